@@ -36,11 +36,12 @@ private:
 #define RTL_EXCEPTION_CLASS(Name, Base)                                        \
     class Name : public Base {                                                 \
     public:                                                                    \
-        using Base::Base;                                                      \
-        rtl::String ClassName() const override { return QStringLiteral(#Name); } \
+        using base_type = Base;                                                \
+        using base_type::base_type;                                            \
+        ::rtl::String ClassName() const override { return QStringLiteral(#Name); } \
     protected:                                                                 \
         QStringList ancestry() const override {                                \
-            QStringList l = Base::ancestry();                                  \
+            QStringList l = base_type::ancestry();                                  \
             l.prepend(QStringLiteral(#Name));                                  \
             return l;                                                          \
         }                                                                      \
