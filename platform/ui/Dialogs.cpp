@@ -1,0 +1,113 @@
+#include "Dialogs.h"
+#include "Forms.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+IDialogService* g_service = nullptr;
+}
+
+IDialogService& DialogService() {
+    static QtDialogService qt;
+    return g_service ? *g_service : qt;
+}
+
+void SetDialogService(IDialogService* service) { g_service = service; }
+
+int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) {
+    return DialogService().MessageDlg(msg, type, buttons, helpCtx);
+}
+
+void ShowMessage(const String& msg) { DialogService().MessageDlg(msg, mtCustom, mbOK, 0); }
+
+static const struct {
+    TMsgDlgBtn btn;
+    int result;
+    const char* caption;
+} kButtons[] = {
+    {mbYes, mrYes, "&Yes"}, {mbNo, mrNo, "&No"}, {mbOK, mrOk, "OK"}, {mbCancel, mrCancel, "Cancel"},
+    {mbAbort, mrAbort, "&Abort"}, {mbRetry, mrRetry, "&Retry"}, {mbIgnore, mrIgnore, "&Ignore"},
+    {mbAll, mrAll, "&All"}, {mbNoToAll, mrNoToAll, "N&o to All"}, {mbYesToAll, mrYesToAll, "Yes to &All"},
+    {mbHelp, mrNone, "&Help"}, {mbClose, mrClose, "&Close"},
+};
+
+int QtDialogService::MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    EnsureQtApplication();
+    static const char* titles[] = {"Warning", "Error", "Information", "Confirm", ""};
+    QMessageBox box;
+    box.setWindowTitle(type == mtCustom && Application ? Application->Title() : QString::fromLatin1(titles[type]));
+    box.setText(msg);
+    box.setIcon(type == mtWarning ? QMessageBox::Warning
+                : type == mtError ? QMessageBox::Critical
+                : type == mtInformation ? QMessageBox::Information
+                : type == mtConfirmation ? QMessageBox::Question
+                                         : QMessageBox::NoIcon);
+    std::vector<std::pair<QAbstractButton*, int>> map;
+    for (const auto& b : kButtons)
+        if (buttons & b.btn) map.emplace_back(box.addButton(QString::fromLatin1(b.caption).remove(QLatin1Char('&')),
+                                                            QMessageBox::AcceptRole), b.result);
+    box.exec();
+    for (const auto& [btn, result] : map)
+        if (box.clickedButton() == btn) return result;
+    return mrCancel;
+}
+
+bool QtDialogService::ExecuteFileDialog(TOpenDialog& dialog, bool save) {
+    EnsureQtApplication();
+    QFileDialog fd(nullptr, dialog.Title, dialog.InitialDir);
+    fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fd.setNameFilters(dialog.QtNameFilters());
+    if (!dialog.DefaultExt.isEmpty()) fd.setDefaultSuffix(QString(dialog.DefaultExt).remove(QStringLiteral("*.")).remove(QLatin1Char('.')));
+    if (!save) fd.setFileMode((dialog.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!dialog.FileName.isEmpty()) fd.selectFile(dialog.FileName);
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    dialog.Files = fd.selectedFiles();
+    dialog.FileName = dialog.Files.first();
+    return true;
+}
+
+int ScriptedDialogService::MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    Messages.push_back({msg, type, buttons});
+    if (!Answers.empty()) {
+        const int a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    for (const auto& b : kButtons)
+        if (buttons & b.btn) return b.result;
+    return mrOk;
+}
+
+bool ScriptedDialogService::ExecuteFileDialog(TOpenDialog& dialog, bool save) {
+    FileDialogs.push_back({dialog.DefaultExt, dialog.Filter, dialog.InitialDir, dialog.Options, save});
+    if (FilesToPick.empty()) return false;
+    const String f = FilesToPick.front();
+    FilesToPick.pop_front();
+    if (f.isEmpty()) return false;
+    dialog.FileName = f;
+    dialog.Files = QStringList{f};
+    return true;
+}
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TOpenDialog::Execute() { return DialogService().ExecuteFileDialog(*this, false); }
+bool TSaveDialog::Execute() { return DialogService().ExecuteFileDialog(*this, true); }
+
+QStringList TOpenDialog::QtNameFilters() const {
+    QStringList out;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    }
+    return out;
+}
+
+}  // namespace ui

@@ -1,0 +1,212 @@
+#include "Forms.h"
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+#include <cstdlib>
+
+namespace ui {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Top-level peer of a form: routes close and dialog keys back to the form.
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(TCustomForm* form) : QWidget(nullptr), form_(form) {}
+    QEventLoop* loop = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const int vk = QtKeyToVirtualKey(e->key());
+        if ((vk == VK_RETURN || vk == VK_ESCAPE)) {
+            bool handled = false;
+            RunGuarded(form_, [&] { handled = form_->HandleDialogKey(vk, QtModifiersToShift(e->modifiers())); });
+            if (handled) return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        RunGuarded(form_, [&] { form_->Close(); });
+    }
+
+private:
+    TCustomForm* form_;
+};
+
+}  // namespace
+
+void EnsureQtApplication() {
+    if (QApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char arg0[] = "app";
+    static char* argv[] = {arg0, nullptr};
+    new QApplication(argc, argv);
+}
+
+QtRuntime::QtRuntime(int& argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = new QApplication(argc, argv);
+}
+
+QtRuntime::~QtRuntime() { delete app_; }
+
+// ---------------------------------------------------------------- TCustomForm
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    EnsureQtApplication();
+    SetVisible(false);
+}
+
+TCustomForm::~TCustomForm() {
+    if (OnDestroy) RunGuarded(this, [&] { OnDestroy(this); });
+    if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::SetClientSize(int w, int h) {
+    clientWidth_ = w;
+    clientHeight_ = h;
+    TWinControl::SetBounds(Left(), Top(), w, h);
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    clientWidth_ = width;
+    clientHeight_ = height;
+    TWinControl::SetBounds(left, top, width, height);
+}
+
+void TCustomForm::SetModalResult(int r) {
+    modalResult_ = r;
+    if (modal_ && r != mrNone) Close();
+}
+
+void TCustomForm::DoCreate() {
+    if (OnCreate) OnCreate(this);
+}
+
+QWidget* TCustomForm::CreatePeer(QWidget* parentWidget) {
+    auto* w = new FormWidget(this);
+    if (parentWidget) w->setParent(parentWidget);
+    return w;
+}
+
+void TCustomForm::UpdatePeer() {
+    TWinControl::UpdatePeer();
+    if (QWidget* w = peerOrNull()) {
+        w->setWindowTitle(Caption());
+        w->setFont(Font()->ToQFont());
+    }
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    QWidget* w = Handle();
+    w->resize(clientWidth_, clientHeight_);
+    w->show();
+    if (OnShow) OnShow(this);
+}
+
+int TCustomForm::ShowModal() {
+    modalResult_ = mrNone;
+    modal_ = true;
+    Show();
+    auto* w = static_cast<FormWidget*>(Handle());
+    w->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    w->loop = &loop;
+    if (modalResult_ == mrNone) loop.exec();
+    w->loop = nullptr;
+    modal_ = false;
+    return modalResult_;
+}
+
+void TCustomForm::Close() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    if (!canClose) {
+        modalResult_ = mrNone;
+        return;
+    }
+    TCloseAction action = caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) return;
+    if (modal_ && modalResult_ == mrNone) modalResult_ = mrCancel;
+    SetVisible(false);
+    if (QWidget* w = peerOrNull()) {
+        w->hide();
+        if (auto* fw = dynamic_cast<FormWidget*>(w); fw && fw->loop) fw->loop->quit();
+    }
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+bool TCustomForm::HandleDialogKey(int key, TShiftState shift) { return DialogKey(key, shift); }
+
+// ---------------------------------------------------------------- TApplication
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+    if (!Application) Application = this;
+}
+
+TApplication::~TApplication() {
+    // Forms die with the application, before the global goes.
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() { EnsureQtApplication(); }
+
+void TApplication::SetTitle(const String& t) {
+    title_ = t;
+    QApplication::setApplicationDisplayName(t);
+}
+
+void TApplication::Run() {
+    if (terminated_) return;
+    if (mainForm_) mainForm_->Show();
+    if (terminated_) return;
+    running_ = true;
+    QApplication::exec();
+    running_ = false;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (running_) QCoreApplication::quit();
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::HandleException(TObject* sender, const rtl::Exception& e) {
+    if (OnException) {
+        OnException(sender, e);
+        return;
+    }
+    if (e.InheritsFrom(QStringLiteral("EAbort"))) return;
+    ShowException(e);
+}
+
+void TApplication::ShowException(const rtl::Exception& e) {
+    String msg = e.Message;
+    if (!msg.isEmpty() && !msg.endsWith(QLatin1Char('.'))) msg += QLatin1Char('.');
+    DialogService().MessageDlg(msg, mtError, mbOK, 0);
+}
+
+bool TApplication::HelpContext(int context) {
+    if (OnHelp) {
+        OnHelp(context);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ui

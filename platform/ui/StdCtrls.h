@@ -1,0 +1,271 @@
+// Standard controls, the timer, and the grid-suite check box and button.
+#pragma once
+
+#include "Controls.h"
+
+#include <QImage>
+
+class QTabWidget;
+
+namespace ui {
+
+// A bitmap held by a control (glyphs, masks).
+class TBitmap : public classes::TPersistent {
+    OX_OBJECT(TBitmap, classes::TPersistent)
+public:
+    QImage Image;
+    bool Empty() const { return Image.isNull(); }
+    int Width() const { return Image.width(); }
+    int Height() const { return Image.height(); }
+    void Assign(classes::TPersistent* source) override;
+};
+
+class TPopupMenu : public TComponent {
+    OX_OBJECT(TPopupMenu, TComponent)
+public:
+    using TComponent::TComponent;
+};
+
+class TLabel : public TControl {
+    OX_OBJECT(TLabel, TControl)
+public:
+    explicit TLabel(TComponent* AOwner = nullptr);
+    bool AutoSize = true;
+    bool Transparent = true;
+    TAlignment Alignment = taLeftJustify;
+    void SetCaption(const String& c) override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+};
+
+class TEdit : public TWinControl {
+    OX_OBJECT(TEdit, TWinControl)
+public:
+    explicit TEdit(TComponent* AOwner = nullptr);
+    String Text() const;
+    void SetText(const String& t);
+    bool ReadOnly = false;
+    int MaxLength = 0;
+    TNotifyEvent OnChange;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+
+private:
+    String text_;
+};
+
+class TButton : public TWinControl {
+    OX_OBJECT(TButton, TWinControl)
+public:
+    explicit TButton(TComponent* AOwner = nullptr);
+    bool Default() const { return default_; }
+    void SetDefault(bool v) { default_ = v; }
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool v) { cancel_ = v; }
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int v) { modalResult_ = v; }
+    // Click sets the owning form's modal result first, as buttons on dialogs do.
+    void Click() override;
+    bool DialogKey(int key, TShiftState shift) override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+
+private:
+    bool default_ = false, cancel_ = false;
+    int modalResult_ = mrNone;
+};
+
+class TGroupBox : public TWinControl {
+    OX_OBJECT(TGroupBox, TWinControl)
+public:
+    explicit TGroupBox(TComponent* AOwner = nullptr);
+    QRect ClientRect() const override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+};
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
+class TPanel : public TWinControl {
+    OX_OBJECT(TPanel, TWinControl)
+public:
+    explicit TPanel(TComponent* AOwner = nullptr);
+    TBevelCut BevelOuter = bvRaised;
+    TBevelCut BevelInner = bvNone;
+    bool Ctl3D = true;
+    // Flat: no bevels, as the integrator's step panel is drawn.
+    void SetFlat();
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+};
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+    OX_OBJECT(TTabSheet, TWinControl)
+public:
+    explicit TTabSheet(TComponent* AOwner = nullptr);
+    ~TTabSheet() override;
+    TPageControl* PageControl() const { return pageControl_; }
+    void SetPageControl(TPageControl* pc);
+    int PageIndex() const;
+    bool TabVisible = true;
+    void SetCaption(const String& c) override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+
+private:
+    TPageControl* pageControl_ = nullptr;
+};
+
+class TPageControl : public TWinControl {
+    OX_OBJECT(TPageControl, TWinControl)
+public:
+    explicit TPageControl(TComponent* AOwner = nullptr);
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    TTabSheet* Pages(int i) const { return pages_.at(static_cast<size_t>(i)); }
+    TTabSheet* ActivePage() const { return active_; }
+    void SetActivePage(TTabSheet* page);
+    int ActivePageIndex() const;
+    void SetActivePageIndex(int i);
+    TNotifyEvent OnChange;
+    QRect ClientRect() const override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    QWidget* ChildHost() override;
+
+private:
+    friend class TTabSheet;
+    void addPage(TTabSheet* p);
+    void removePage(TTabSheet* p);
+    void syncTabs();
+    std::vector<TTabSheet*> pages_;
+    TTabSheet* active_ = nullptr;
+};
+
+class TTimer : public TComponent {
+    OX_OBJECT(TTimer, TComponent)
+public:
+    explicit TTimer(TComponent* AOwner = nullptr);
+    ~TTimer() override;
+    unsigned Interval() const { return interval_; }
+    void SetInterval(unsigned ms);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    TNotifyEvent OnTimer;
+    void Loaded() override;
+
+private:
+    void update();
+    unsigned interval_ = 1000;
+    bool enabled_ = true;
+    int timerId_ = 0;
+};
+
+// The grid suite's check box: an edit value with ticked and unticked values.
+enum TcxCheckBoxNullValueShowingStyle { nssUnchecked, nssGrayedChecked, nssInactive };
+enum TcxCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
+
+struct TcxCheckBoxProperties {
+    rtl::Variant ValueChecked = rtl::Variant(true);
+    rtl::Variant ValueUnchecked = rtl::Variant(false);
+    rtl::Variant ValueGrayed;
+    String DisplayChecked = QStringLiteral("True");
+    String DisplayUnchecked = QStringLiteral("False");
+    String DisplayGrayed;
+    TcxCheckBoxNullValueShowingStyle NullStyle = nssGrayedChecked;
+    bool AllowGrayed = false;
+};
+
+class TcxCheckBox : public TWinControl {
+    OX_OBJECT(TcxCheckBox, TWinControl)
+public:
+    explicit TcxCheckBox(TComponent* AOwner = nullptr);
+    TcxCheckBoxProperties Properties;
+
+    rtl::Variant EditValue() const { return value_; }
+    void SetEditValue(const rtl::Variant& v);
+    bool Checked() const { return State() == cbsChecked; }
+    void SetChecked(bool v);
+    TcxCheckBoxState State() const;
+    // The text the box shows for its value ("Sim"/"Não").
+    String DisplayText() const;
+    TNotifyEvent OnChange;
+    void Click() override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+
+private:
+    rtl::Variant value_ = rtl::Variant(false);
+};
+
+// The grid suite's button with speed-button options and colours.
+struct TcxSpeedButtonOptions {
+    bool Flat = false;
+    bool CanBeFocused = true;
+    bool Transparent = false;
+    int GroupIndex = 0;
+    bool Down = false;
+    bool AllowAllUp = false;
+};
+struct TcxButtonColors {
+    TColor Default = clDefault, Normal = clDefault, Hot = clDefault, Pressed = clDefault, Disabled = clDefault;
+};
+enum TcxButtonKind { cxbkStandard, cxbkDropDown, cxbkDropDownButton };
+enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+
+class TcxButton : public TWinControl {
+    OX_OBJECT(TcxButton, TWinControl)
+public:
+    explicit TcxButton(TComponent* AOwner = nullptr);
+    ~TcxButton() override;
+    TcxSpeedButtonOptions SpeedButtonOptions;
+    TcxButtonColors Colors;
+    TcxButtonKind Kind = cxbkStandard;
+    TBitmap* Glyph() const { return glyph_; }
+    void SetGlyph(const TBitmap* b);
+    TButtonLayout Layout = blGlyphLeft;
+    int Margin = -1, NumGlyphs = 1, Spacing = 4;
+    TPopupMenu* DropDownMenu() const { return dropDownMenu_; }
+    virtual void SetDropDownMenu(TPopupMenu* m) { dropDownMenu_ = m; }
+    bool Default() const { return default_; }
+    void SetDefault(bool v) { default_ = v; }
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool v) { cancel_ = v; }
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int v) { modalResult_ = v; }
+    bool CanFocus() const override;
+    // The suite's click: OnClick, then the owning form's modal result.
+    void Click() override;
+    bool DialogKey(int key, TShiftState shift) override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+
+private:
+    TBitmap* glyph_;
+    TPopupMenu* dropDownMenu_ = nullptr;
+    bool default_ = false, cancel_ = false;
+    int modalResult_ = mrNone;
+};
+
+// The form that holds a control, or nullptr.
+class TCustomForm;
+TCustomForm* GetParentForm(TControl* control);
+
+}  // namespace ui
