@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev googletest
   libsqlite3-dev sqlite3
-  unixodbc-dev unixodbc odbcinst tdsodbc
+  unixodbc-dev unixodbc odbcinst tdsodbc libsqliteodbc
   libxml2-dev libmsgpack-dev
   zlib1g-dev libminizip-dev libpcre2-dev libjpeg-dev
   fonts-dejavu-core

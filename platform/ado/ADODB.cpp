@@ -1,0 +1,247 @@
+#include "ado/ADODB.h"
+
+#include "ado/Backend.h"
+#include "ado/Udl.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace ado {
+
+using rtl::String;
+using rtl::Variant;
+
+// ---------------------------------------------------------------- TField
+
+bool TField::IsNull() const { return query_->valueAt(index_).IsEmptyOrNull(); }
+
+String TField::AsString() const {
+    const Variant& v = query_->valueAt(index_);
+    return v.IsEmptyOrNull() ? String() : v.AsString();
+}
+
+double TField::AsFloat() const {
+    const Variant& v = query_->valueAt(index_);
+    if (v.IsEmptyOrNull()) return 0;
+    if (v.IsString()) return rtl::StrToFloat(v.AsString());
+    return v.AsDouble();
+}
+
+int TField::AsInteger() const { return static_cast<int>(AsLargeInt()); }
+
+int64_t TField::AsLargeInt() const {
+    const Variant& v = query_->valueAt(index_);
+    if (v.IsEmptyOrNull()) return 0;
+    if (v.IsString()) {
+        int64_t out = 0;
+        if (!rtl::TryStrToInt64(v.AsString(), out))
+            throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.AsString()));
+        return out;
+    }
+    return v.AsInt64();
+}
+
+Variant TField::Value() const {
+    const Variant& v = query_->valueAt(index_);
+    return v.IsEmptyOrNull() ? Variant::Null() : v;
+}
+
+// ---------------------------------------------------------------- TADOConnection
+
+TADOConnection::TADOConnection(classes::TComponent* AOwner) : classes::TComponent(AOwner) {}
+
+TADOConnection::~TADOConnection() {
+    for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) q->SetConnection(nullptr);
+    backend_.reset();
+}
+
+void TADOConnection::SetConnectionString(const String& value) {
+    if (value == connectionString_) return;
+    Close();
+    connectionString_ = value;
+}
+
+void TADOConnection::Open() {
+    if (backend_) return;
+    detail::OpenOptions opts;
+    TInitString given = TInitString::Parse(connectionString_);
+    const String udl = given.Value(QStringLiteral("File Name"));
+    if (given.Has(QStringLiteral("File Name"))) {
+        opts.props = TInitString::Parse(ReadUdlFile(udl));
+        opts.baseFolder = QFileInfo(udl).absolutePath();
+        given.Remove(QStringLiteral("File Name"));
+        for (const auto& kv : given.Items())  // the connection string adds what the file does not say
+            if (!opts.props.Has(kv.first)) opts.props.Set(kv.first, kv.second);
+    } else {
+        opts.props = given;
+    }
+    if (!opts.props.Has(QStringLiteral("Provider"))) opts.props.Set(QStringLiteral("Provider"), provider_);
+    opts.connectTimeout = connectionTimeout_;
+    opts.commandTimeout = commandTimeout_;
+    backend_ = detail::OpenBackend(opts);
+    inTransaction_ = false;
+}
+
+void TADOConnection::Close() {
+    for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) q->Close();
+    backend_.reset();  // an open transaction is rolled back with the connection
+    inTransaction_ = false;
+}
+
+detail::Backend& TADOConnection::Backend() {
+    if (!backend_) Open();
+    return *backend_;
+}
+
+int TADOConnection::BeginTrans() {
+    if (inTransaction_) throw rtl::EOleException(QStringLiteral("A transaction is already active on this connection."));
+    Backend().beginTrans();
+    inTransaction_ = true;
+    return 1;
+}
+
+void TADOConnection::CommitTrans() {
+    if (!inTransaction_ || !backend_) throw rtl::EOleException(QStringLiteral("No transaction is active."));
+    inTransaction_ = false;
+    backend_->commitTrans();
+}
+
+void TADOConnection::RollbackTrans() {
+    if (!inTransaction_ || !backend_) throw rtl::EOleException(QStringLiteral("No transaction is active."));
+    inTransaction_ = false;
+    backend_->rollbackTrans();
+}
+
+void TADOConnection::attach(TADOQuery* q) {
+    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
+}
+
+void TADOConnection::detach(TADOQuery* q) { queries_.erase(std::remove(queries_.begin(), queries_.end(), q), queries_.end()); }
+
+// ---------------------------------------------------------------- TADOQuery
+
+TADOQuery::TADOQuery(classes::TComponent* AOwner) : classes::TComponent(AOwner) {}
+
+TADOQuery::~TADOQuery() {
+    if (connection_) connection_->detach(this);
+}
+
+void TADOQuery::SetConnection(TADOConnection* value) {
+    if (value == connection_) return;
+    Close();
+    if (connection_) connection_->detach(this);
+    connection_ = value;
+    if (connection_) connection_->attach(this);
+}
+
+String TADOQuery::SQLText() const {
+    String out;
+    for (const String& line : sql_) out += line + QStringLiteral("\r\n");
+    return out;
+}
+
+static detail::Backend& backendOf(TADOConnection* c) {
+    if (!c) throw rtl::EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    return c->Backend();
+}
+
+void TADOQuery::Open() {
+    if (active_) return;
+    detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
+    rowsAffected_ = static_cast<int>(r.rowsAffected);
+    if (!r.hasResultSet) throw rtl::EDatabaseError(QStringLiteral("CommandText does not return a result set"));
+    data_ = std::make_unique<detail::ResultSet>(std::move(r.data));
+    fields_.clear();
+    for (int i = 0; i < data_->columns.size(); ++i) fields_.push_back(std::make_unique<TField>(this, i, data_->columns[i]));
+    active_ = true;
+    First();
+}
+
+int TADOQuery::ExecSQL() {
+    Close();
+    const detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
+    rowsAffected_ = static_cast<int>(r.rowsAffected);
+    return rowsAffected_;
+}
+
+void TADOQuery::Close() {
+    active_ = false;
+    fields_.clear();
+    data_.reset();
+    current_ = 0;
+    eof_ = bof_ = true;
+}
+
+const std::vector<std::vector<Variant>>& TADOQuery::rows() const {
+    static const std::vector<std::vector<Variant>> none;
+    return data_ ? data_->rows : none;
+}
+
+void TADOQuery::checkActive() const {
+    if (!active_) throw rtl::EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name()));
+}
+
+void TADOQuery::First() {
+    checkActive();
+    current_ = 0;
+    bof_ = true;
+    eof_ = rows().empty();
+}
+
+void TADOQuery::Last() {
+    checkActive();
+    current_ = std::max(0, static_cast<int>(rows().size()) - 1);
+    eof_ = true;
+    bof_ = rows().empty();
+}
+
+void TADOQuery::Next() {
+    checkActive();
+    if (current_ + 1 < static_cast<int>(rows().size())) {
+        ++current_;
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void TADOQuery::Prior() {
+    checkActive();
+    if (current_ > 0) {
+        --current_;
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+bool TADOQuery::IsEmpty() const { return rows().empty(); }
+
+int TADOQuery::RecordCount() const {
+    checkActive();
+    return static_cast<int>(rows().size());
+}
+
+TField* TADOQuery::Fields(int index) const {
+    if (index < 0 || index >= FieldCount()) throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return fields_[index].get();
+}
+
+TField* TADOQuery::FindField(const String& name) const {
+    for (const auto& f : fields_)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+TField* TADOQuery::FieldByName(const String& name) const {
+    if (TField* f = FindField(name)) return f;
+    throw rtl::EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+const Variant& TADOQuery::valueAt(int column) const {
+    static const Variant null = Variant::Null();
+    if (!active_ || rows().empty()) return null;
+    return rows()[current_][column];
+}
+
+}  // namespace ado

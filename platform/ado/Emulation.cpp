@@ -1,0 +1,791 @@
+// The embedded emulation: an ERP (Oracle) or portal (SQL Server) database kept in a
+// SQLite file, with the SQL of each dialect translated token by token.
+//
+// Dialect rules kept here:
+// - Oracle: one statement per command, or an anonymous "begin ... end;" block that is
+//   atomic (an unhandled error rolls back every statement of the block, as Oracle does).
+// - T-SQL: a batch of statements, with or without ";" between them. A failing statement
+//   stops the batch and raises; the statements before it stay committed (each runs in
+//   autocommit) unless the connection is inside BeginTrans. Real servers may carry on
+//   after some statement-level errors; stopping keeps a half-done batch visible at once.
+#include "ado/Backend.h"
+#include "ado/SqlLexer.h"
+#include "ado/SqlValues.h"
+
+#include "rtl/Clock.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+
+namespace ado::detail {
+
+using rtl::String;
+using rtl::Variant;
+using namespace ado::sql;
+
+namespace {
+
+[[noreturn]] void fail(const String& msg) { throw rtl::EOleException(msg); }
+
+QByteArray utf8(const String& s) { return s.toUtf8(); }
+
+Value fromSqlite(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return Value::real(sqlite3_value_double(v));
+    case SQLITE_NULL: return Value::null();
+    default: return Value::text(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+    }
+}
+
+void toSqlite(sqlite3_context* ctx, const Value& v) {
+    switch (v.kind) {
+    case Value::Null: sqlite3_result_null(ctx); break;
+    case Value::Int: sqlite3_result_int64(ctx, v.i); break;
+    case Value::Real: sqlite3_result_double(ctx, v.d); break;
+    case Value::Text: {
+        const QByteArray b = utf8(v.s);
+        sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+// Wraps a scalar function so that our exceptions become SQLite errors.
+template <class F>
+void guarded(sqlite3_context* ctx, F&& f) {
+    try {
+        toSqlite(ctx, f());
+    } catch (const rtl::Exception& e) {
+        const QByteArray b = utf8(e.Message);
+        sqlite3_result_error(ctx, b.constData(), b.size());
+    }
+}
+
+Dialect dialectOf(sqlite3_context* ctx) { return *static_cast<Dialect*>(sqlite3_user_data(ctx)); }
+
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    guarded(ctx, [] { return Value::text(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), rtl::Now())); });
+}
+void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        return OracleToDate(fromSqlite(argv[0]), argc > 1 ? fromSqlite(argv[1]).toText() : QStringLiteral("DD/MM/YYYY"));
+    });
+}
+void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] { return OracleToChar(fromSqlite(argv[0]), argc > 1 ? fromSqlite(argv[1]).toText() : String()); });
+}
+void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const int style = argc > 2 ? int(fromSqlite(argv[2]).number()) : 0;
+        return TsqlConvert(fromSqlite(argv[0]).toText(), fromSqlite(argv[1]), style);
+    });
+}
+// ox_conv(value, declared type, column): the implicit conversion of a value stored into a column.
+void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        return ConvertForColumn(fromSqlite(argv[0]), ParseDeclType(fromSqlite(argv[1]).toText()), dialectOf(ctx),
+                                fromSqlite(argv[2]).toText());
+    });
+}
+
+bool isKeyword(const Token& t) {
+    static const char* const kw[] = {"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "ON", "SET", "VALUES",
+                                     "GROUP", "ORDER", "HAVING", "UNION", "SELECT", "OUTER", "AS", "USING", "WITH"};
+    for (const char* k : kw)
+        if (t.isWord(k)) return true;
+    return false;
+}
+
+struct ColumnInfo {
+    String name;
+    String declType;
+};
+
+struct TableRef {
+    String schema, table, alias;
+};
+
+// Reads "name" or "schema.name" at i; returns the index after it, or -1.
+int readName(const Tokens& t, int i, QStringList& parts) {
+    parts.clear();
+    if (i >= t.size() || !t[i].isName()) return -1;
+    parts << t[i].text;
+    ++i;
+    while (i + 1 < t.size() && t[i].isOp(".") && t[i + 1].isName()) {
+        parts << t[i + 1].text;
+        i += 2;
+    }
+    return i;
+}
+
+class Emulation final : public Backend {
+public:
+    explicit Emulation(const OpenOptions& opts) {
+        const TInitString ext = TInitString::Parse(opts.props.Value(QStringLiteral("Extended Properties")));
+        const String dialect = ext.Value(QStringLiteral("Dialect"));
+        if (dialect.compare(QStringLiteral("Oracle"), Qt::CaseInsensitive) == 0) dialect_ = Dialect::Oracle;
+        else if (dialect.compare(QStringLiteral("SQLServer"), Qt::CaseInsensitive) == 0) dialect_ = Dialect::SqlServer;
+        else fail(QStringLiteral("The emulated database needs Extended Properties=\"Dialect=Oracle\" or \"Dialect=SQLServer\"."));
+        schema_ = ext.Value(QStringLiteral("Schema"));
+        if (schema_.isEmpty()) schema_ = dialect_ == Dialect::Oracle ? QStringLiteral("oxopf") : QStringLiteral("integ");
+        String path = opts.props.Value(QStringLiteral("Data Source"));
+        if (path.isEmpty()) fail(QStringLiteral("The emulated database has no Data Source."));
+        if (QFileInfo(path).isRelative() && !opts.baseFolder.isEmpty()) path = QDir(opts.baseFolder).filePath(path);
+        if (!QFileInfo(path).isFile()) fail(QStringLiteral("Database file '%1' not found.").arg(path));
+        commandTimeout_ = opts.commandTimeout;
+
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The SQLite engine could not start."));
+        sqlite3_extended_result_codes(db_, 0);
+        sqlite3_busy_timeout(db_, ClampTimeout(opts.connectTimeout, 60) * 1000);
+        try {
+            sqlite3_stmt* st = prepare(QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(schema_));
+            const QByteArray p = utf8(QFileInfo(path).absoluteFilePath());
+            sqlite3_bind_text(st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
+            stepAll(st, nullptr);
+            // A file that is not a database is only noticed on first read.
+            exec(QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(schema_));
+            exec(QStringLiteral("CREATE TEMP TABLE dual(DUMMY VARCHAR(1)); INSERT INTO temp.dual VALUES('X')"));
+        } catch (...) {
+            sqlite3_close(db_);
+            throw;
+        }
+        const int flags = SQLITE_UTF8;
+        sqlite3_create_function_v2(db_, "ox_now", 0, flags, &dialect_, fnNow, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db_, "ox_to_date", -1, flags | SQLITE_DETERMINISTIC, &dialect_, fnToDate, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db_, "ox_to_char", -1, flags | SQLITE_DETERMINISTIC, &dialect_, fnToChar, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db_, "ox_convert", -1, flags | SQLITE_DETERMINISTIC, &dialect_, fnConvert, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db_, "ox_conv", 3, flags | SQLITE_DETERMINISTIC, &dialect_, fnConv, nullptr, nullptr, nullptr);
+        sqlite3_progress_handler(db_, 10000, &Emulation::progress, this);
+    }
+
+    ~Emulation() override { sqlite3_close_v2(db_); }
+
+    ExecResult execute(const String& sql, int timeoutSeconds) override {
+        timeoutSeconds_ = ClampTimeout(timeoutSeconds > 0 ? timeoutSeconds : commandTimeout_, 24 * 3600);
+        clock_.start();
+        const Tokens t = Tokenize(sql);
+        if (t.isEmpty()) fail(QStringLiteral("Command text was not set for the command object."));
+        ExecResult res;
+        if (dialect_ == Dialect::Oracle) runOracle(t, res);
+        else runTsqlBatch(t, res);
+        return res;
+    }
+
+    void beginTrans() override { exec(QStringLiteral("BEGIN")); }
+    void commitTrans() override { exec(QStringLiteral("COMMIT")); }
+    void rollbackTrans() override { exec(QStringLiteral("ROLLBACK")); }
+
+private:
+    // ------------------------------------------------------------ SQLite plumbing
+
+    static int progress(void* self) {
+        auto* e = static_cast<Emulation*>(self);
+        return e->timeoutSeconds_ > 0 && e->clock_.elapsed() > qint64(e->timeoutSeconds_) * 1000 ? 1 : 0;
+    }
+
+    String engineError() const {
+        const int code = sqlite3_errcode(db_);
+        const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        if (code == SQLITE_INTERRUPT) return QStringLiteral("Query timeout expired");
+        // The engine's text, led by the words the real server would use.
+        struct Map { const char* sqlite; const char* oracle; const char* tsql; };
+        static const Map maps[] = {
+            {"no such table", "ORA-00942: table or view does not exist", "Invalid object name."},
+            {"no such column", "ORA-00904: invalid identifier", "Invalid column name."},
+            {"UNIQUE constraint failed", "ORA-00001: unique constraint violated", "Violation of PRIMARY KEY or UNIQUE KEY constraint."},
+            {"NOT NULL constraint failed", "ORA-01400: cannot insert NULL", "Cannot insert the value NULL into the column."},
+            {"syntax error", "ORA-00900: invalid SQL statement", "Incorrect syntax."},
+        };
+        for (const Map& m : maps)
+            if (msg.contains(QLatin1String(m.sqlite)))
+                return QString::fromLatin1(dialect_ == Dialect::Oracle ? m.oracle : m.tsql) + QStringLiteral(" (") + msg + QLatin1Char(')');
+        return msg;
+    }
+
+    sqlite3_stmt* prepare(const String& sql) {
+        const QByteArray b = utf8(sql);
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, b.constData(), b.size(), &st, &tail) != SQLITE_OK) fail(engineError());
+        if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+            sqlite3_finalize(st);
+            fail(QStringLiteral("Only one statement can be sent at a time."));
+        }
+        return st;
+    }
+
+    Variant cell(sqlite3_stmt* st, int c) const {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: return Variant::Null();
+        case SQLITE_INTEGER: return Variant(int64_t(sqlite3_column_int64(st, c)));
+        case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
+        default: {
+            const String s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            const char* decl = sqlite3_column_decltype(st, c);
+            const ColumnType ct = ParseDeclType(decl ? QString::fromLatin1(decl) : String());
+            DateParts p;
+            if ((ct.kind == ColumnType::Date || ct.kind == ColumnType::DateTime) && ParseIsoDate(s, p))
+                return Variant::FromDate(rtl::EncodeDate(p.y, p.m, p.d) + rtl::EncodeTime(p.h, p.mi, p.s, 0));
+            return Variant(s);
+        }
+        }
+    }
+
+    // Steps a prepared statement to its end, keeping its rows when asked.
+    void stepAll(sqlite3_stmt* st, ExecResult* res) {
+        struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{st};
+        const int cols = sqlite3_column_count(st);
+        const bool keep = res && cols > 0 && !res->hasResultSet;
+        if (keep) {
+            for (int c = 0; c < cols; ++c) {
+                String name = QString::fromUtf8(sqlite3_column_name(st, c));
+                res->data.columns << (dialect_ == Dialect::Oracle ? name.toUpper() : name);
+            }
+        }
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(engineError());
+            if (keep) {
+                std::vector<Variant> row;
+                row.reserve(cols);
+                for (int c = 0; c < cols; ++c) row.push_back(cell(st, c));
+                res->data.rows.push_back(std::move(row));
+            }
+        }
+        if (res) {
+            if (keep) res->hasResultSet = true;
+            else if (cols == 0 && !sqlite3_stmt_readonly(st)) res->rowsAffected += sqlite3_changes(db_);
+        }
+    }
+
+    void exec(const String& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const String msg = err ? QString::fromUtf8(err) : engineError();
+            sqlite3_free(err);
+            fail(msg);
+        }
+    }
+
+    // Runs f inside a savepoint: everything it did is undone when it raises.
+    template <class F>
+    void atomically(F&& f) {
+        const String sp = QStringLiteral("ox_sp%1").arg(++savepoints_);
+        exec(QStringLiteral("SAVEPOINT ") + sp);
+        try {
+            f();
+        } catch (...) {
+            char* err = nullptr;
+            sqlite3_exec(db_, utf8(QStringLiteral("ROLLBACK TO ") + sp + QStringLiteral("; RELEASE ") + sp).constData(), nullptr,
+                         nullptr, &err);
+            sqlite3_free(err);
+            --savepoints_;
+            throw;
+        }
+        exec(QStringLiteral("RELEASE ") + sp);
+        --savepoints_;
+    }
+
+    // ------------------------------------------------------------ catalog
+
+    QList<ColumnInfo> columnsOf(const QStringList& nameParts) {
+        const String table = nameParts.last();
+        QStringList schemas;
+        if (nameParts.size() > 1) schemas << nameParts[nameParts.size() - 2];
+        else schemas << QStringLiteral("temp") << QStringLiteral("main") << schema_;
+        for (const String& schema : schemas) {
+            const String key = (schema + QLatin1Char('.') + table).toLower();
+            auto it = columns_.find(key);
+            if (it == columns_.end()) {
+                QList<ColumnInfo> cols;
+                String s = schema, tb = table;
+                s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                tb.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                sqlite3_stmt* st = nullptr;
+                const QByteArray q = utf8(QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(s, tb));
+                if (sqlite3_prepare_v2(db_, q.constData(), q.size(), &st, nullptr) == SQLITE_OK) {
+                    while (sqlite3_step(st) == SQLITE_ROW)
+                        cols.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))});
+                }
+                sqlite3_finalize(st);
+                it = columns_.insert(key, cols);
+            }
+            if (!it->isEmpty()) return *it;
+        }
+        return {};
+    }
+
+    qint64 nextVal(const String& schema, const String& seq) {
+        String s = schema.isEmpty() ? schema_ : schema;
+        s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        sqlite3_stmt* up = prepare(QStringLiteral("UPDATE \"%1\".ox_sequencia SET valor = valor + 1 WHERE nome = ?1").arg(s));
+        const QByteArray name = utf8(seq);
+        sqlite3_bind_text(up, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        ExecResult r;
+        stepAll(up, &r);
+        if (r.rowsAffected == 0) fail(QStringLiteral("ORA-02289: sequence does not exist (%1)").arg(seq));
+        sqlite3_stmt* sel = prepare(QStringLiteral("SELECT valor FROM \"%1\".ox_sequencia WHERE nome = ?1").arg(s));
+        sqlite3_bind_text(sel, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        ExecResult v;
+        stepAll(sel, &v);
+        return v.data.rows.at(0).at(0).AsInt64();
+    }
+
+    // ------------------------------------------------------------ translation
+
+    // Functions, pseudo-columns, literals and operators of the dialect.
+    Tokens rewriteExpressions(const Tokens& in) {
+        Tokens out;
+        const bool ora = dialect_ == Dialect::Oracle;
+        for (int i = 0; i < in.size(); ++i) {
+            const Token& k = in[i];
+            const bool afterDot = i > 0 && in[i - 1].isOp(".");
+            const bool call = i + 1 < in.size() && in[i + 1].isOp("(");
+            if (ora && k.kind == Tok::String && k.text.isEmpty()) { out << Token::word(QStringLiteral("NULL")); continue; }
+            if (ora && k.isOp("/")) { out << Token::op(QStringLiteral("*")) << Token::number(QStringLiteral("1.0")) << k; continue; }
+            if (ora && !afterDot && k.isName()) {
+                // schema.sequence.NEXTVAL or sequence.NEXTVAL
+                if (i + 4 < in.size() && in[i + 1].isOp(".") && in[i + 2].isName() && in[i + 3].isOp(".") && in[i + 4].isWord("NEXTVAL")) {
+                    out << Token::number(QString::number(nextVal(k.text, in[i + 2].text)));
+                    i += 4;
+                    continue;
+                }
+                if (i + 2 < in.size() && in[i + 1].isOp(".") && in[i + 2].isWord("NEXTVAL")) {
+                    out << Token::number(QString::number(nextVal(String(), k.text)));
+                    i += 2;
+                    continue;
+                }
+            }
+            if (ora && !afterDot && !call && k.isWord("SYSDATE")) {
+                out << Token::word(QStringLiteral("ox_now")) << Token::op(QStringLiteral("(")) << Token::op(QStringLiteral(")"));
+                continue;
+            }
+            if (!afterDot && call && k.kind == Tok::Word) {
+                static const struct { const char* name; const char* to; bool oracle; } renames[] = {
+                    {"TO_DATE", "ox_to_date", true}, {"TO_CHAR", "ox_to_char", true}, {"NVL", "ifnull", true},
+                    {"GETDATE", "ox_now", false}, {"ISNULL", "ifnull", false}, {"LEN", "length", false},
+                    {"SUBSTRING", "substr", false},
+                };
+                bool renamed = false;
+                for (const auto& r : renames) {
+                    if (r.oracle == ora && k.isWord(r.name)) {
+                        out << Token::word(QString::fromLatin1(r.to));
+                        renamed = true;
+                        break;
+                    }
+                }
+                if (renamed) continue;
+                if (!ora && k.isWord("CONVERT")) {
+                    // CONVERT(type, value [, style]) -> ox_convert('type', value [, style])
+                    const int close = MatchParen(in, i + 1);
+                    int comma = -1, depth = 0;
+                    for (int j = i + 1; j < (close < 0 ? in.size() : close); ++j) {
+                        if (in[j].isOp("(")) ++depth;
+                        else if (in[j].isOp(")")) --depth;
+                        else if (depth == 1 && in[j].isOp(",")) { comma = j; break; }
+                    }
+                    if (comma < 0) fail(QStringLiteral("Incorrect syntax near 'CONVERT'."));
+                    out << Token::word(QStringLiteral("ox_convert")) << Token::op(QStringLiteral("("))
+                        << Token::string(Render(in.mid(i + 2, comma - i - 2)));
+                    i = comma - 1;
+                    continue;
+                }
+            }
+            out << k;
+        }
+        return out;
+    }
+
+    // TRUNCATE TABLE, DELETE without FROM, and new objects created in the database's schema.
+    Tokens rewriteHead(Tokens t) {
+        if (t.size() >= 3 && t[0].isWord("TRUNCATE") && t[1].isWord("TABLE")) {
+            t[0] = Token::word(QStringLiteral("DELETE"));
+            t[1] = Token::word(QStringLiteral("FROM"));
+        } else if (t.size() >= 2 && t[0].isWord("DELETE") && !t[1].isWord("FROM")) {
+            t.insert(1, Token::word(QStringLiteral("FROM")));
+        } else if (t.size() >= 3 && t[0].isWord("CREATE")) {
+            int i = 1;
+            if (t[i].isWord("UNIQUE")) ++i;
+            if (i < t.size() && (t[i].isWord("TEMP") || t[i].isWord("TEMPORARY"))) return t;
+            if (i < t.size() && (t[i].isWord("TABLE") || t[i].isWord("VIEW") || t[i].isWord("INDEX") || t[i].isWord("TRIGGER"))) {
+                ++i;
+                if (i + 2 < t.size() && t[i].isWord("IF") && t[i + 1].isWord("NOT") && t[i + 2].isWord("EXISTS")) i += 3;
+                if (i < t.size() && t[i].isName() && !(i + 1 < t.size() && t[i + 1].isOp(".")))
+                    t.insert(i, Token{Tok::QuotedIdent, schema_, true}), t.insert(i + 1, Token::op(QStringLiteral(".")));
+            }
+        }
+        return t;
+    }
+
+    // INSERT ... VALUES(...): each value passes through the column's implicit conversion.
+    Tokens coerceInsert(const Tokens& t) {
+        if (t.size() < 4 || !t[0].isWord("INSERT")) return t;
+        int i = 1;
+        if (t[i].isWord("INTO")) ++i;
+        QStringList name;
+        i = readName(t, i, name);
+        if (i < 0) return t;
+        const QList<ColumnInfo> cols = columnsOf(name);
+        if (cols.isEmpty()) return t;
+        QStringList target;
+        if (i < t.size() && t[i].isOp("(")) {
+            const int close = MatchParen(t, i);
+            if (close < 0) return t;
+            for (const Tokens& c : SplitTopLevel(t.mid(i + 1, close - i - 1), ","))
+                target << (c.size() == 1 ? c[0].text : String());
+            i = close + 1;
+        } else {
+            for (const ColumnInfo& c : cols) target << c.name;
+        }
+        if (i >= t.size() || !t[i].isWord("VALUES")) return t;
+        Tokens out = t.mid(0, i + 1);
+        ++i;
+        while (i < t.size()) {
+            if (t[i].isOp(",")) { out << t[i++]; continue; }
+            if (!t[i].isOp("(")) { out << t.mid(i); break; }
+            const int close = MatchParen(t, i);
+            if (close < 0) return t;
+            const QList<Tokens> values = SplitTopLevel(t.mid(i + 1, close - i - 1), ",");
+            out << t[i];
+            for (int v = 0; v < values.size(); ++v) {
+                if (v) out << Token::op(QStringLiteral(","));
+                const ColumnInfo* ci = nullptr;
+                if (v < target.size())
+                    for (const ColumnInfo& c : cols)
+                        if (c.name.compare(target[v], Qt::CaseInsensitive) == 0) ci = &c;
+                if (!ci || values.size() != target.size() || ParseDeclType(ci->declType).kind == ColumnType::Other) {
+                    out << values[v];
+                    continue;
+                }
+                out << Token::word(QStringLiteral("ox_conv")) << Token::op(QStringLiteral("(")) << values[v]
+                    << Token::op(QStringLiteral(",")) << Token::string(ci->declType) << Token::op(QStringLiteral(","))
+                    << Token::string(ci->name) << Token::op(QStringLiteral(")"));
+            }
+            out << t[close];
+            i = close + 1;
+        }
+        return out;
+    }
+
+    QList<TableRef> tablesOf(const Tokens& t) {
+        QList<TableRef> refs;
+        for (int i = 0; i < t.size(); ++i) {
+            if (!(t[i].isWord("FROM") || t[i].isWord("JOIN") || t[i].isWord("UPDATE") || t[i].isWord("INTO"))) continue;
+            int j = i + 1;
+            for (;;) {
+                QStringList name;
+                j = readName(t, j, name);
+                if (j < 0) break;
+                TableRef r{name.size() > 1 ? name[name.size() - 2] : String(), name.last(), name.last()};
+                if (j < t.size() && t[j].isWord("AS")) ++j;
+                if (j < t.size() && t[j].kind == Tok::Word && !isKeyword(t[j])) r.alias = t[j++].text;
+                refs << r;
+                if (!(t[i].isWord("FROM") && j < t.size() && t[j].isOp(","))) break;
+                ++j;
+            }
+        }
+        return refs;
+    }
+
+    // 'dd/mm/yyyy' compared with a date column: the server converts the text to a date.
+    Tokens convertDateComparisons(Tokens t) {
+        static const char* const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+        auto isCmp = [](const Token& k) {
+            for (const char* o : ops)
+                if (k.isOp(o)) return true;
+            return false;
+        };
+        QList<TableRef> refs;
+        bool refsRead = false;
+        for (int i = 0; i < t.size(); ++i) {
+            if (!isCmp(t[i])) continue;
+            int lit = -1, colEnd = -1;
+            if (i + 1 < t.size() && t[i + 1].kind == Tok::String && i >= 1 && t[i - 1].isName()) { lit = i + 1; colEnd = i - 1; }
+            else if (i >= 1 && t[i - 1].kind == Tok::String && i + 1 < t.size() && t[i + 1].isName()) { lit = i - 1; colEnd = -(i + 1); }
+            if (lit < 0) continue;
+            String qualifier, column;
+            if (colEnd >= 0) {
+                column = t[colEnd].text;
+                if (colEnd >= 2 && t[colEnd - 1].isOp(".")) qualifier = t[colEnd - 2].text;
+            } else {
+                const int c = -colEnd;
+                column = t[c].text;
+                if (c + 2 < t.size() && t[c + 1].isOp(".") && t[c + 2].isName()) { qualifier = column; column = t[c + 2].text; }
+            }
+            if (!refsRead) { refs = tablesOf(t); refsRead = true; }
+            for (const TableRef& r : refs) {
+                if (!qualifier.isEmpty() && qualifier.compare(r.alias, Qt::CaseInsensitive) != 0 &&
+                    qualifier.compare(r.table, Qt::CaseInsensitive) != 0)
+                    continue;
+                QStringList name;
+                if (!r.schema.isEmpty()) name << r.schema;
+                name << r.table;
+                bool found = false;
+                for (const ColumnInfo& c : columnsOf(name)) {
+                    if (c.name.compare(column, Qt::CaseInsensitive) != 0) continue;
+                    const ColumnType ct = ParseDeclType(c.declType);
+                    if (ct.kind == ColumnType::Date || ct.kind == ColumnType::DateTime) {
+                        const Value v = ConvertForColumn(Value::text(t[lit].text), ct, dialect_, c.name);
+                        t[lit] = v.isNull() ? Token::word(QStringLiteral("NULL")) : Token::string(v.s);
+                    }
+                    found = true;
+                    break;
+                }
+                if (found) break;
+            }
+        }
+        return t;
+    }
+
+    String translate(const Tokens& stmt) {
+        Tokens t = rewriteHead(stmt);
+        t = rewriteExpressions(t);
+        t = coerceInsert(t);
+        t = convertDateComparisons(t);
+        return Render(t);
+    }
+
+    void runStatement(const Tokens& stmt, ExecResult& res) {
+        const bool ddl = !stmt.isEmpty() && (stmt[0].isWord("CREATE") || stmt[0].isWord("DROP") || stmt[0].isWord("ALTER"));
+        stepAll(prepare(translate(stmt)), &res);
+        if (ddl) columns_.clear();
+    }
+
+    // ------------------------------------------------------------ procedures
+
+    // "name.name(args)" with nothing after it.
+    static bool isCall(const Tokens& t, QStringList& name, QList<Tokens>& args) {
+        const int i = readName(t, 0, name);
+        if (i < 0) return false;
+        args.clear();
+        if (i == t.size()) return true;
+        if (!t[i].isOp("(") || MatchParen(t, i) != t.size() - 1) return false;
+        const Tokens inner = t.mid(i + 1, t.size() - i - 2);
+        if (!inner.isEmpty()) args = SplitTopLevel(inner, ",");
+        return true;
+    }
+
+    Value evaluate(const Tokens& expr) {
+        ExecResult r;
+        Tokens sel{Token::word(QStringLiteral("SELECT"))};
+        sel << expr;
+        stepAll(prepare(translate(sel)), &r);
+        const Variant& v = r.data.rows.at(0).at(0);
+        if (v.IsNull()) return Value::null();
+        if (v.VarType() == rtl::varInt64) return Value::integer(v.AsInt64());
+        if (v.VarType() == rtl::varDouble) return Value::real(v.AsDouble());
+        return Value::text(v.AsString());
+    }
+
+    void callProcedure(QStringList name, const QList<Tokens>& args, ExecResult& res) {
+        const bool ora = dialect_ == Dialect::Oracle;
+        if (name.size() > 1 && (name[0].compare(schema_, Qt::CaseInsensitive) == 0 ||
+                                (!ora && name[0].compare(QStringLiteral("dbo"), Qt::CaseInsensitive) == 0)))
+            name.removeFirst();
+        const String procName = name.join(QLatin1Char('.'));
+        const String notFound = ora ? QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(procName.toUpper())
+                                    : QStringLiteral("Could not find stored procedure '%1'.").arg(procName);
+        sqlite3_stmt* st = nullptr;
+        const QByteArray q = utf8(QStringLiteral("SELECT parametros, corpo FROM \"%1\".ox_procedimento WHERE nome = ?1").arg(schema_));
+        if (sqlite3_prepare_v2(db_, q.constData(), q.size(), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(notFound);
+        }
+        const QByteArray pn = utf8(procName);
+        sqlite3_bind_text(st, 1, pn.constData(), pn.size(), SQLITE_TRANSIENT);
+        ExecResult def;
+        stepAll(st, &def);
+        if (def.data.rows.empty()) fail(notFound);
+        QStringList params;
+        for (const String& p : def.data.rows[0][0].AsString().split(QLatin1Char(',')))
+            if (!p.trimmed().isEmpty()) params << p.trimmed();
+        const String body = def.data.rows[0][1].AsString();
+
+        QHash<String, Value> bound;
+        for (int a = 0; a < args.size(); ++a) {
+            Tokens expr = args[a];
+            String pname;
+            // named: @p = value (T-SQL) or p => value (Oracle)
+            if (expr.size() >= 3 && (expr[1].isOp("=") || expr[1].isOp("=>")) && (expr[0].kind == Tok::Param || expr[0].isName())) {
+                pname = expr[0].text;
+                if (pname.startsWith(QLatin1Char('@')) || pname.startsWith(QLatin1Char(':'))) pname = pname.mid(1);
+                expr = expr.mid(2);
+            } else if (a < params.size()) {
+                pname = params[a];
+            } else {
+                fail(ora ? QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(procName.toUpper())
+                         : QStringLiteral("Procedure or function '%1' has too many arguments specified.").arg(procName));
+            }
+            bound.insert(pname.toLower(), evaluate(expr));
+        }
+        atomically([&] {
+            const QByteArray b = utf8(body);
+            const char* sql = b.constData();
+            const char* end = sql + b.size();
+            while (sql < end) {
+                sqlite3_stmt* s = nullptr;
+                const char* tail = nullptr;
+                if (sqlite3_prepare_v2(db_, sql, int(end - sql), &s, &tail) != SQLITE_OK)
+                    fail(QStringLiteral("%1: %2").arg(procName, engineError()));
+                sql = tail;
+                if (!s) continue;  // only blanks or comments were left
+                for (const String& p : params) {
+                    const QByteArray key = utf8(QLatin1Char(':') + p);
+                    const int idx = sqlite3_bind_parameter_index(s, key.constData());
+                    if (idx <= 0) continue;
+                    const Value v = bound.value(p.toLower());
+                    switch (v.kind) {
+                    case Value::Null: sqlite3_bind_null(s, idx); break;
+                    case Value::Int: sqlite3_bind_int64(s, idx, v.i); break;
+                    case Value::Real: sqlite3_bind_double(s, idx, v.d); break;
+                    case Value::Text: {
+                        const QByteArray tv = utf8(v.s);
+                        sqlite3_bind_text(s, idx, tv.constData(), tv.size(), SQLITE_TRANSIENT);
+                        break;
+                    }
+                    }
+                }
+                try {
+                    ExecResult ignored;
+                    stepAll(s, &ignored);
+                    res.rowsAffected += ignored.rowsAffected;
+                } catch (const rtl::Exception& e) {
+                    fail(QStringLiteral("%1: %2").arg(procName, e.Message));
+                }
+            }
+        });
+        columns_.clear();  // a body may have changed the tables
+    }
+
+    // ------------------------------------------------------------ Oracle
+
+    void runOracle(const Tokens& t, ExecResult& res) {
+        if (t[0].isWord("DECLARE")) fail(QStringLiteral("Blocks with declarations are not supported by the emulated database."));
+        if (t[0].isWord("BEGIN")) { runOracleBlock(t, res); return; }
+        const QList<Tokens> parts = SplitTopLevel(t, ";");
+        if (parts.size() > 1) fail(QStringLiteral("ORA-00911: invalid character"));
+        QStringList name;
+        QList<Tokens> args;
+        if (!t[0].isWord("SELECT") && !t[0].isWord("WITH") && isCall(t, name, args) && name.size() > 1)
+            fail(QStringLiteral("ORA-00900: invalid SQL statement"));
+        runStatement(t, res);
+    }
+
+    void runOracleBlock(const Tokens& t, ExecResult& res) {
+        int endAt = t.size() - 1;
+        if (t[endAt].isOp(";")) --endAt;
+        else fail(QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: ;"));
+        if (endAt < 1 || !t[endAt].isWord("END"))
+            fail(QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: end"));
+        const QList<Tokens> stmts = SplitTopLevel(t.mid(1, endAt - 1), ";");
+        if (stmts.size() < 2 || !stmts.last().isEmpty())
+            fail(QStringLiteral("PLS-00103: Encountered the symbol \"END\" when expecting one of the following: ;"));
+        atomically([&] {
+            for (int i = 0; i + 1 < stmts.size(); ++i) {
+                const Tokens& s = stmts[i];
+                if (s.isEmpty()) fail(QStringLiteral("PLS-00103: Encountered the symbol \";\""));
+                const Token& head = s[0];
+                QStringList name;
+                QList<Tokens> args;
+                if (head.isWord("NULL") && s.size() == 1) continue;
+                if (head.isWord("INSERT") || head.isWord("UPDATE") || head.isWord("DELETE")) runStatement(s, res);
+                else if (head.isWord("SELECT")) fail(QStringLiteral("PLS-00428: an INTO clause is expected in this SELECT statement"));
+                else if (head.isWord("BEGIN") || head.isWord("DECLARE") || head.isWord("IF") || head.isWord("FOR") ||
+                         head.isWord("LOOP") || head.isWord("WHILE") || head.isWord("EXCEPTION"))
+                    fail(QStringLiteral("Nested PL/SQL (%1) is not supported by the emulated database.").arg(head.text.toUpper()));
+                else if (isCall(s, name, args)) callProcedure(name, args, res);
+                else fail(QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(head.text.toUpper()));
+            }
+        });
+    }
+
+    // ------------------------------------------------------------ T-SQL
+
+    static bool startsStatement(const Tokens& cur, const Token& k, const Token* prev) {
+        if (cur.isEmpty() || k.kind != Tok::Word) return false;
+        const Token& first = cur[0];
+        const bool compound = first.isWord("CREATE") || first.isWord("ALTER") || first.isWord("MERGE");
+        if (k.isWord("INSERT") || k.isWord("UPDATE") || k.isWord("DELETE")) return !compound;
+        if (k.isWord("TRUNCATE") || k.isWord("EXEC") || k.isWord("EXECUTE") || k.isWord("DROP") || k.isWord("CREATE") ||
+            k.isWord("ALTER") || k.isWord("DECLARE"))
+            return true;
+        if (k.isWord("SELECT")) {
+            if (prev && (prev->isWord("UNION") || prev->isWord("ALL") || prev->isWord("EXCEPT") || prev->isWord("INTERSECT") ||
+                         prev->isWord("AS")))
+                return false;
+            bool valuesOrSelect = false;
+            int depth = 0;
+            for (const Token& c : cur) {
+                if (c.isOp("(")) ++depth;
+                else if (c.isOp(")")) --depth;
+                else if (depth == 0 && c.isWord("VALUES")) valuesOrSelect = true;
+                else if (depth == 0 && c.isWord("SELECT") && &c != &cur[0]) valuesOrSelect = true;
+            }
+            if (first.isWord("INSERT") || compound) return valuesOrSelect;
+            return true;
+        }
+        return false;
+    }
+
+    // Statements of a batch, with or without ";" between them.
+    static QList<Tokens> splitBatch(const Tokens& t) {
+        QList<Tokens> out;
+        Tokens cur;
+        int depth = 0;
+        for (int i = 0; i < t.size(); ++i) {
+            const Token& k = t[i];
+            if (k.isOp("(")) ++depth;
+            else if (k.isOp(")")) --depth;
+            if (depth == 0 && k.isOp(";")) {
+                if (!cur.isEmpty()) out << cur;
+                cur.clear();
+                continue;
+            }
+            if (depth == 0 && startsStatement(cur, k, i > 0 ? &t[i - 1] : nullptr)) {
+                out << cur;
+                cur.clear();
+            }
+            cur << k;
+        }
+        if (!cur.isEmpty()) out << cur;
+        return out;
+    }
+
+    void runTsqlBatch(const Tokens& t, ExecResult& res) {
+        for (const Tokens& s : splitBatch(t)) {
+            if (s[0].isWord("SET") && s.size() >= 2 && s[1].isWord("NOCOUNT")) continue;
+            if (s[0].isWord("EXEC") || s[0].isWord("EXECUTE")) {
+                QStringList name;
+                const int i = readName(s, 1, name);
+                if (i < 0) fail(QStringLiteral("Incorrect syntax near 'exec'."));
+                const Tokens rest = s.mid(i);
+                callProcedure(name, rest.isEmpty() ? QList<Tokens>() : SplitTopLevel(rest, ","), res);
+                continue;
+            }
+            runStatement(s, res);
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    Dialect dialect_ = Dialect::Oracle;
+    String schema_;
+    int commandTimeout_ = 30;
+    int timeoutSeconds_ = 0;
+    int savepoints_ = 0;
+    QElapsedTimer clock_;
+    QHash<String, QList<ColumnInfo>> columns_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenEmulation(const OpenOptions& opts) { return std::make_unique<Emulation>(opts); }
+
+}  // namespace ado::detail

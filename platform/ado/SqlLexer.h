@@ -1,0 +1,42 @@
+// A small SQL tokenizer shared by the dialect translators of the emulation.
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <QList>
+
+namespace ado::sql {
+
+enum class Tok { Word, QuotedIdent, String, Number, Param, Op };
+
+struct Token {
+    Tok kind = Tok::Op;
+    rtl::String text;  // Word/Number/Op/Param as written; String and QuotedIdent: the value without quotes
+    bool spaceBefore = false;
+
+    bool isWord(const char* w) const { return kind == Tok::Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+    bool isOp(const char* o) const { return kind == Tok::Op && text == QLatin1String(o); }
+    bool isName() const { return kind == Tok::Word || kind == Tok::QuotedIdent; }
+    static Token word(const rtl::String& w) { return {Tok::Word, w, true}; }
+    static Token op(const rtl::String& o) { return {Tok::Op, o, false}; }
+    static Token string(const rtl::String& s) { return {Tok::String, s, true}; }
+    static Token number(const rtl::String& n) { return {Tok::Number, n, true}; }
+};
+
+using Tokens = QList<Token>;
+
+// Quotes ('..', ".." and [..] names, N'..'), comments (-- and /* */) and multi-character
+// operators are recognised; comments are dropped. Raises rtl::EOleException on an
+// unterminated quote or comment.
+Tokens Tokenize(const rtl::String& text);
+
+// SQLite text for the tokens.
+rtl::String Render(const Tokens& tokens);
+rtl::String QuoteString(const rtl::String& value);  // 'O''Brien'
+
+// Index of the token closing the parenthesis opened at `open`, or -1.
+int MatchParen(const Tokens& t, int open);
+// Splits at top-level tokens equal to `op` (the separators are dropped).
+QList<Tokens> SplitTopLevel(const Tokens& t, const char* op);
+
+}  // namespace ado::sql

@@ -1,0 +1,330 @@
+#include "ado/SqlValues.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace ado::sql {
+
+using rtl::String;
+
+namespace {
+
+[[noreturn]] void fail(const String& msg) { throw rtl::EOleException(msg); }
+
+String two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+String four(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); }
+
+int daysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && rtl::IsLeapYear(y) ? 29 : days[m - 1];
+}
+
+bool parseNumber(const String& text, Value& out) {
+    const String t = text.trimmed();
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!re.match(t).hasMatch()) return false;
+    bool ok = false;
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(QLatin1Char('E'))) {
+        const qlonglong v = t.toLongLong(&ok);
+        if (ok) { out = Value::integer(v); return true; }
+    }
+    const double d = t.toDouble(&ok);
+    if (!ok) return false;
+    out = Value::real(d);
+    return true;
+}
+
+double roundTo(double v, int scale) {
+    const double f = std::pow(10.0, scale);
+    return std::round(v * f) / f;
+}
+
+// Day, month and year of 'dd/mm/yyyy'-like text in the given field order ("dmy" or "mdy").
+bool parseNumericDate(const String& text, const char* order, DateParts& out) {
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch()) return false;
+    const int a = m.captured(1).toInt(), b = m.captured(2).toInt();
+    out.y = m.captured(3).toInt();
+    out.d = order[0] == 'd' ? a : b;
+    out.m = order[0] == 'd' ? b : a;
+    out.hasTime = !m.captured(4).isEmpty();
+    out.h = m.captured(4).toInt();
+    out.mi = m.captured(5).toInt();
+    out.s = m.captured(6).toInt();
+    return true;
+}
+
+}  // namespace
+
+String Value::toText() const {
+    switch (kind) {
+    case Int: return QString::number(i);
+    case Real: {
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return QString::number(qint64(d)) + QStringLiteral(".0");
+        return QString::number(d, 'g', 15);
+    }
+    case Text: return s;
+    default: return String();
+    }
+}
+
+ColumnType ParseDeclType(const String& declType) {
+    ColumnType t;
+    const String u = declType.toUpper();
+    static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
+    const auto m = args.match(u);
+    if (u.contains(QStringLiteral("INT"))) t.kind = ColumnType::Integer;
+    else if (u.contains(QStringLiteral("CHAR")) || u.contains(QStringLiteral("CLOB")) || u.contains(QStringLiteral("TEXT"))) {
+        t.kind = ColumnType::Text;
+        if (m.hasMatch()) t.length = m.captured(1).toInt();
+        t.fixed = !u.contains(QStringLiteral("VAR")) && u.startsWith(QStringLiteral("CHAR"));
+    } else if (u.contains(QStringLiteral("DATETIME")) || u.contains(QStringLiteral("TIMESTAMP"))) t.kind = ColumnType::DateTime;
+    else if (u.contains(QStringLiteral("DATE"))) t.kind = ColumnType::Date;
+    else if (u.contains(QStringLiteral("REAL")) || u.contains(QStringLiteral("FLOA")) || u.contains(QStringLiteral("DOUB")) ||
+             u.contains(QStringLiteral("NUM")) || u.contains(QStringLiteral("DEC")) || u.contains(QStringLiteral("MONEY"))) {
+        t.kind = ColumnType::Numeric;
+        if (m.hasMatch()) t.scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+    }
+    return t;
+}
+
+bool ValidDate(const DateParts& p) {
+    return p.y >= 1 && p.y <= 9999 && p.m >= 1 && p.m <= 12 && p.d >= 1 && p.d <= daysInMonth(p.y, p.m) &&
+           p.h >= 0 && p.h < 24 && p.mi >= 0 && p.mi < 60 && p.s >= 0 && p.s < 60;
+}
+
+bool ParseIsoDate(const String& text, DateParts& out) {
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch()) return false;
+    DateParts p;
+    p.y = m.captured(1).toInt();
+    p.m = m.captured(2).toInt();
+    p.d = m.captured(3).toInt();
+    p.hasTime = !m.captured(4).isEmpty();
+    p.h = m.captured(4).toInt();
+    p.mi = m.captured(5).toInt();
+    p.s = m.captured(6).toInt();
+    if (!ValidDate(p)) return false;
+    out = p;
+    return true;
+}
+
+String FormatIso(const DateParts& p, bool withTime) {
+    String s = four(p.y) + QLatin1Char('-') + two(p.m) + QLatin1Char('-') + two(p.d);
+    if (withTime) s += QLatin1Char(' ') + two(p.h) + QLatin1Char(':') + two(p.mi) + QLatin1Char(':') + two(p.s);
+    return s;
+}
+
+namespace {
+
+// Text into a date column, by each server's implicit conversion rules.
+Value implicitDate(const Value& v, Dialect dialect, bool dateOnly) {
+    if (v.isNumber()) {
+        if (dialect == Dialect::Oracle) fail(QStringLiteral("ORA-00932: inconsistent datatypes: expected DATE got NUMBER"));
+        fail(QStringLiteral("Operand type clash: int is incompatible with date"));
+    }
+    const String t = v.s.trimmed();
+    DateParts p;
+    bool ok = ParseIsoDate(t, p);
+    if (!ok) {
+        if (dialect == Dialect::Oracle) {
+            // The session's date format is DD/MM/YYYY.
+            if (!parseNumericDate(t, "dmy", p)) fail(QStringLiteral("ORA-01861: literal does not match format string"));
+            if (p.m < 1 || p.m > 12) fail(QStringLiteral("ORA-01843: not a valid month"));
+            if (!ValidDate(p)) fail(QStringLiteral("ORA-01847: day of month must be between 1 and last day of month"));
+            ok = true;
+        } else {
+            static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+            const auto m = compact.match(t);
+            if (m.hasMatch()) {
+                p.y = m.captured(1).toInt();
+                p.m = m.captured(2).toInt();
+                p.d = m.captured(3).toInt();
+                ok = ValidDate(p);
+            } else if (t.isEmpty()) {
+                p = DateParts{1900, 1, 1};
+                ok = true;
+            } else {
+                ok = parseNumericDate(t, "mdy", p) && ValidDate(p);  // us_english: month first
+            }
+            if (!ok) fail(QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        }
+    }
+    if (dialect == Dialect::SqlServer) return Value::text(FormatIso(p, !dateOnly));
+    return Value::text(FormatIso(p, p.hasTime && (p.h || p.mi || p.s)));
+}
+
+Value implicitNumber(const Value& v, const ColumnType& type, Dialect dialect, const String& column) {
+    Value n = v;
+    if (v.kind == Value::Text) {
+        if (dialect == Dialect::SqlServer && v.s.trimmed().isEmpty() && type.kind == ColumnType::Integer)
+            return Value::integer(0);
+        if (!parseNumber(v.s, n)) {
+            if (dialect == Dialect::Oracle) fail(QStringLiteral("ORA-01722: invalid number"));
+            if (type.kind == ColumnType::Integer)
+                fail(QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(v.s));
+            fail(QStringLiteral("Error converting data type varchar to numeric."));
+        }
+    }
+    Q_UNUSED(column);
+    if (type.kind == ColumnType::Integer) {
+        if (n.kind == Value::Real) return Value::integer(qint64(dialect == Dialect::Oracle ? std::round(n.d) : std::trunc(n.d)));
+        return n;
+    }
+    if (type.scale >= 0) {
+        const double r = roundTo(n.number(), type.scale);
+        return type.scale == 0 ? Value::integer(qint64(r)) : Value::real(r);
+    }
+    return n;
+}
+
+}  // namespace
+
+Value ConvertForColumn(const Value& v, const ColumnType& type, Dialect dialect, const String& column) {
+    if (v.isNull()) return v;
+    if (dialect == Dialect::Oracle && v.kind == Value::Text && v.s.isEmpty()) return Value::null();
+    switch (type.kind) {
+    case ColumnType::Integer:
+    case ColumnType::Numeric:
+        return implicitNumber(v, type, dialect, column);
+    case ColumnType::Date:
+    case ColumnType::DateTime:
+        return implicitDate(v, dialect, type.kind == ColumnType::Date);
+    case ColumnType::Text: {
+        const String t = v.toText();
+        if (type.length >= 0 && t.size() > type.length) {
+            if (dialect == Dialect::Oracle)
+                fail(QStringLiteral("ORA-12899: value too large for column \"%1\" (actual: %2, maximum: %3)")
+                         .arg(column.toUpper()).arg(t.size()).arg(type.length));
+            fail(QStringLiteral("String or binary data would be truncated in column '%1'.").arg(column));
+        }
+        return Value::text(t);
+    }
+    default:
+        return v;
+    }
+}
+
+Value OracleToDate(const Value& v, const String& format) {
+    if (v.isNull() || (v.kind == Value::Text && v.s.isEmpty())) return Value::null();
+    const String in = v.toText().trimmed();
+    const String fmt = format.toUpper();
+    DateParts p{1, 1, 1};
+    int i = 0, f = 0;
+    auto readNum = [&](int maxDigits, int& out) {
+        int digits = 0, val = 0;
+        while (i < in.size() && digits < maxDigits && in[i].isDigit()) { val = val * 10 + in[i].digitValue(); ++i; ++digits; }
+        if (digits == 0) fail(QStringLiteral("ORA-01858: a non-numeric character was found where a numeric was expected"));
+        out = val;
+    };
+    while (f < fmt.size()) {
+        if (i >= in.size()) fail(QStringLiteral("ORA-01840: input value not long enough for date format"));
+        const String rest = fmt.mid(f);
+        if (rest.startsWith(QStringLiteral("YYYY"))) { readNum(4, p.y); f += 4; }
+        else if (rest.startsWith(QStringLiteral("YY"))) { readNum(2, p.y); p.y += 2000; f += 2; }
+        else if (rest.startsWith(QStringLiteral("MM"))) { readNum(2, p.m); f += 2; }
+        else if (rest.startsWith(QStringLiteral("DD"))) { readNum(2, p.d); f += 2; }
+        else if (rest.startsWith(QStringLiteral("HH24"))) { readNum(2, p.h); p.hasTime = true; f += 4; }
+        else if (rest.startsWith(QStringLiteral("HH"))) { readNum(2, p.h); p.hasTime = true; f += 2; }
+        else if (rest.startsWith(QStringLiteral("MI"))) { readNum(2, p.mi); p.hasTime = true; f += 2; }
+        else if (rest.startsWith(QStringLiteral("SS"))) { readNum(2, p.s); p.hasTime = true; f += 2; }
+        else if (!fmt[f].isLetterOrNumber()) {
+            if (in[i].isLetterOrNumber()) fail(QStringLiteral("ORA-01861: literal does not match format string"));
+            ++i;
+            ++f;
+        } else fail(QStringLiteral("ORA-01821: date format not recognized"));
+    }
+    if (i < in.size()) fail(QStringLiteral("ORA-01830: date format picture ends before converting entire input string"));
+    if (p.m < 1 || p.m > 12) fail(QStringLiteral("ORA-01843: not a valid month"));
+    if (p.d < 1 || p.d > daysInMonth(p.y, p.m)) fail(QStringLiteral("ORA-01847: day of month must be between 1 and last day of month"));
+    if (p.h > 23) fail(QStringLiteral("ORA-01850: hour must be between 0 and 23"));
+    if (p.mi > 59) fail(QStringLiteral("ORA-01851: minutes must be between 0 and 59"));
+    if (p.s > 59) fail(QStringLiteral("ORA-01852: seconds must be between 0 and 59"));
+    return Value::text(FormatIso(p, p.h || p.mi || p.s));
+}
+
+namespace {
+
+String formatDate(const DateParts& p, const String& format) {
+    const String fmt = format.toUpper();
+    String out;
+    int f = 0;
+    while (f < fmt.size()) {
+        const String rest = fmt.mid(f);
+        if (rest.startsWith(QStringLiteral("YYYY"))) { out += four(p.y); f += 4; }
+        else if (rest.startsWith(QStringLiteral("YY"))) { out += two(p.y % 100); f += 2; }
+        else if (rest.startsWith(QStringLiteral("MM"))) { out += two(p.m); f += 2; }
+        else if (rest.startsWith(QStringLiteral("DD"))) { out += two(p.d); f += 2; }
+        else if (rest.startsWith(QStringLiteral("HH24"))) { out += two(p.h); f += 4; }
+        else if (rest.startsWith(QStringLiteral("HH"))) { out += two(p.h % 12 == 0 ? 12 : p.h % 12); f += 2; }
+        else if (rest.startsWith(QStringLiteral("MI"))) { out += two(p.mi); f += 2; }
+        else if (rest.startsWith(QStringLiteral("SS"))) { out += two(p.s); f += 2; }
+        else { out += format[f]; ++f; }
+    }
+    return out;
+}
+
+String oracleNumberText(const Value& v) {
+    if (v.kind == Value::Int) return QString::number(v.i);
+    String s = QString::number(v.d, 'g', 15);
+    if (s.startsWith(QStringLiteral("0."))) s = s.mid(1);
+    else if (s.startsWith(QStringLiteral("-0."))) s = QLatin1Char('-') + s.mid(2);
+    return s;
+}
+
+}  // namespace
+
+Value OracleToChar(const Value& v, const String& format) {
+    if (v.isNull()) return v;
+    if (v.isNumber()) return Value::text(oracleNumberText(v));
+    DateParts p;
+    if (!format.isEmpty() && ParseIsoDate(v.s, p)) return Value::text(formatDate(p, format));
+    return v;
+}
+
+Value TsqlConvert(const String& type, const Value& v, int style) {
+    const ColumnType t = ParseDeclType(type);
+    if (v.isNull()) return v;
+    switch (t.kind) {
+    case ColumnType::Date:
+    case ColumnType::DateTime: {
+        if (v.isNumber()) return ConvertForColumn(v, t, Dialect::SqlServer, String());
+        const String text = v.s.trimmed();
+        DateParts p;
+        bool ok = false;
+        if (text.isEmpty()) { p = DateParts{1900, 1, 1}; ok = true; }
+        else if (style == 103 || style == 3 || style == 104 || style == 105) ok = parseNumericDate(text, "dmy", p) && ValidDate(p);
+        else if (style == 101 || style == 1) ok = parseNumericDate(text, "mdy", p) && ValidDate(p);
+        if (!ok) return ConvertForColumn(Value::text(text), t, Dialect::SqlServer, String());
+        return Value::text(FormatIso(p, t.kind == ColumnType::DateTime));
+    }
+    case ColumnType::Text: {
+        String out = v.toText();
+        DateParts p;
+        if (v.kind == Value::Text && ParseIsoDate(v.s, p)) {
+            switch (style) {
+            case 103: out = formatDate(p, QStringLiteral("DD/MM/YYYY")); break;
+            case 101: out = formatDate(p, QStringLiteral("MM/DD/YYYY")); break;
+            case 104: out = formatDate(p, QStringLiteral("DD.MM.YYYY")); break;
+            case 105: out = formatDate(p, QStringLiteral("DD-MM-YYYY")); break;
+            case 112: out = formatDate(p, QStringLiteral("YYYYMMDD")); break;
+            default: out = FormatIso(p, p.hasTime); break;
+            }
+        }
+        if (t.length >= 0 && out.size() > t.length) out = out.left(t.length);
+        if (t.fixed && t.length > out.size()) out += String(t.length - out.size(), QLatin1Char(' '));
+        return Value::text(out);
+    }
+    case ColumnType::Integer:
+    case ColumnType::Numeric:
+        return ConvertForColumn(v, t, Dialect::SqlServer, String());
+    default:
+        return v;
+    }
+}
+
+}  // namespace ado::sql
