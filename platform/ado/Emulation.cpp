@@ -605,9 +605,9 @@ private:
         stepAll(st, &def);
         if (def.data.rows.empty()) fail(notFound);
         QStringList params;
-        for (const String& p : def.data.rows[0][0].AsString().split(QLatin1Char(',')))
+        for (const String& p : rtl::VarToStr(def.data.rows[0][0]).split(QLatin1Char(',')))
             if (!p.trimmed().isEmpty()) params << p.trimmed();
-        const String body = def.data.rows[0][1].AsString();
+        const String body = rtl::VarToStr(def.data.rows[0][1]);
 
         QHash<String, Value> bound;
         for (int a = 0; a < args.size(); ++a) {

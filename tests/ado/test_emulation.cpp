@@ -1,1 +1,257 @@
-#include <gtest/gtest.h>
+// The embedded emulation of the ERP (Oracle) and the portal (SQL Server) on SQLite,
+// driven through TADOConnection/TADOQuery with the statements the integrator sends.
+#include "AdoTestSupport.h"
+
+#include "rtl/Clock.h"
+
+using namespace adotest;
+
+namespace {
+
+struct OracleDb : EmulatedDb {
+    OracleDb() : EmulatedDb(QStringLiteral("Oracle")) {
+        exec(QStringLiteral("CREATE TABLE ox_sequencia(nome TEXT PRIMARY KEY COLLATE NOCASE, valor INTEGER)"));
+        exec(QStringLiteral("INSERT INTO ox_sequencia(nome, valor) VALUES('opf_seq_log_integracao', 0)"));
+        exec(QStringLiteral("CREATE TABLE ox_procedimento(nome TEXT PRIMARY KEY COLLATE NOCASE, parametros TEXT, corpo TEXT)"));
+        exec(QStringLiteral("CREATE TABLE opf_log_integracao(LOG_IN_CODIGO NUMBER(10), LOG_DT_CADASTRO DATE, "
+                            "LOG_ST_DESCRICAO VARCHAR2(4000), LOG_ST_TEXTO VARCHAR2(4000))"));
+        exec(QStringLiteral("CREATE TABLE opf_tmp_integra_cto_cessao(contrato_nro VARCHAR2(20), dt_cessao DATE, "
+                            "cod_cliente VARCHAR2(10), vlr NUMBER(15,2))"));
+    }
+    void addProcedure(const QString& name, const QString& params, const QString& body) {
+        exec(QStringLiteral("INSERT INTO ox_procedimento(nome, parametros, corpo) VALUES(%1, %2, %3)")
+                 .arg(rtl::QuotedStr(name), rtl::QuotedStr(params), rtl::QuotedStr(body)));
+    }
+};
+
+struct PortalDb : EmulatedDb {
+    PortalDb() : EmulatedDb(QStringLiteral("SQLServer")) {
+        exec(QStringLiteral("CREATE TABLE ox_procedimento(nome TEXT PRIMARY KEY COLLATE NOCASE, parametros TEXT, corpo TEXT)"));
+        exec(QStringLiteral("CREATE TABLE contrato(contrato_nro VARCHAR(20), dt_contrato DATE, vlr_contrato NUMERIC(15,2), "
+                            "dthora DATETIME, lote VARCHAR(3))"));
+        exec(QStringLiteral("CREATE TABLE log(tabela VARCHAR(60), atividade VARCHAR(200), registros INT, dthora DATETIME)"));
+    }
+};
+
+}  // namespace
+
+TEST(OracleEmulation, LogRowsUseTheSequenceSysdateAndEmptyTextAsNull) {
+    rtl::FakeClock clock(rtl::EncodeDate(2025, 12, 31) + rtl::EncodeTime(23, 15, 7, 0));
+    rtl::SetClock(&clock);
+    OracleDb db;
+    for (int expected = 1; expected <= 2; ++expected)
+        EXPECT_EQ(db.open(QStringLiteral("SELECT oxopf.opf_seq_log_integracao.NEXTVAL Log_in_Cod from dual"))
+                      .FieldByName(QStringLiteral("Log_in_Cod"))->AsInteger(),
+                  expected);
+    db.q->SQL().clear();
+    db.q->SQL() << QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO, LOG_DT_CADASTRO, LOG_ST_DESCRICAO, LOG_ST_TEXTO)")
+                << QStringLiteral("VALUES(3, sysdate, 'Não foram encontrados contratos de Gestão de Repasses. O''Brien', '')");
+    EXPECT_EQ(db.q->ExecSQL(), 1);
+    EXPECT_EQ(db.rows(QStringLiteral("select LOG_IN_CODIGO, to_char(LOG_DT_CADASTRO, 'DD/MM/YYYY HH24:MI:SS') d, "
+                                     "LOG_ST_DESCRICAO, LOG_ST_TEXTO from oxopf.opf_log_integracao")),
+              QStringList{QStringLiteral("3|31/12/2025 23:15:07|Não foram encontrados contratos de Gestão de Repasses. O'Brien|<null>")});
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*)total_inserir from oxopf.opf_log_integracao where LOG_ST_TEXTO = ''")),
+              QStringLiteral("0"));
+    rtl::SetClock(nullptr);
+}
+
+TEST(OracleEmulation, DeleteBlockIsAtomicAndComparesDateTextWithDates) {
+    OracleDb db;
+    db.exec(QStringLiteral("INSERT INTO oxopf.opf_tmp_integra_cto_cessao VALUES('C1', to_date('31/12/2025','DD/MM/YYYY'), '7', 1)"));
+    db.exec(QStringLiteral("INSERT INTO oxopf.opf_tmp_integra_cto_cessao VALUES('C2', null, '8', 2)"));
+    db.exec(QStringLiteral("INSERT INTO oxopf.opf_tmp_integra_cto_cessao VALUES('C3', '01/02/2024', '9', 750/100)"));
+    EXPECT_EQ(db.rows(QStringLiteral("select contrato_nro, to_char(dt_cessao, 'DD/MM/YYYY') dt_cessao, vlr "
+                                     "from oxopf.opf_tmp_integra_cto_cessao order by 1")),
+              (QStringList{QStringLiteral("C1|31/12/2025|1"), QStringLiteral("C2|<null>|2"), QStringLiteral("C3|01/02/2024|7.5")}));
+
+    // One statement of the block fails: none of its deletes stays done.
+    const QString failing = QStringLiteral(
+        "begin Delete oxopf.opf_tmp_integra_cto_cessao where contrato_nro='C1' and dt_cessao='31/12/2025' and cod_cliente='7';"
+        "Delete oxopf.opf_tmp_integra_cto_cessao where contrato_nro='C3' and dt_cessao='31/02/2024' and cod_cliente='9'; end;");
+    EXPECT_TRUE(errorOf([&] { db.exec(failing); }).contains(QStringLiteral("ORA-01847")));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from oxopf.opf_tmp_integra_cto_cessao")), QStringLiteral("3"));
+
+    // The integrator's block: dd/mm/yyyy compared with the DATE column; '' (NULL) matches nothing.
+    db.exec(QStringLiteral(
+        "begin Delete oxopf.opf_tmp_integra_cto_cessao where contrato_nro='C1' and dt_cessao='31/12/2025' and cod_cliente='7';"
+        "Delete oxopf.opf_tmp_integra_cto_cessao where contrato_nro='C2' and dt_cessao='' and cod_cliente='8';\n"
+        "DELETE oxopf.opf_tmp_integra_cto_cessao WHERE contrato_nro='C3' and dt_cessao='01/02/2024' and cod_cliente='9'; END;"));
+    EXPECT_EQ(db.rows(QStringLiteral("select contrato_nro from oxopf.opf_tmp_integra_cto_cessao")), QStringList{QStringLiteral("C2")});
+    db.exec(QStringLiteral("truncate table oxopf.opf_tmp_integra_cto_cessao"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*)total from oxopf.opf_tmp_integra_cto_cessao")), QStringLiteral("0"));
+}
+
+TEST(OracleEmulation, PackageProceduresRunAtomicallyWithTheirArguments) {
+    OracleDb db;
+    db.addProcedure(QStringLiteral("pck_opf_integracao.prc_opf_integra_ctos"), QStringLiteral("p_calcula_saldo"),
+                    QStringLiteral("DELETE FROM oxopf.opf_tmp_integra_cto_cessao;\n"
+                                   "INSERT INTO oxopf.opf_tmp_integra_cto_cessao(contrato_nro, cod_cliente) VALUES('A', :p_calcula_saldo);\n"
+                                   "INSERT INTO oxopf.opf_tmp_integra_cto_cessao(contrato_nro, cod_cliente) VALUES('B', :p_calcula_saldo);"));
+    db.addProcedure(QStringLiteral("pck_opf_integracao.prc_opf_integra_cto_retorno"), QString(),
+                    QStringLiteral("DELETE FROM oxopf.opf_tmp_integra_cto_cessao; INSERT INTO oxopf.no_such_table VALUES(1);"));
+    for (const QString arg : {QStringLiteral("S"), QStringLiteral("N")}) {
+        db.q->SQL().clear();
+        db.q->SQL() << QStringLiteral("Begin") << QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_ctos('%1');").arg(arg)
+                    << QStringLiteral("End;");
+        db.q->ExecSQL();
+        EXPECT_EQ(db.rows(QStringLiteral("select contrato_nro || cod_cliente from oxopf.opf_tmp_integra_cto_cessao order by 1")),
+                  (QStringList{QStringLiteral("A") + arg, QStringLiteral("B") + arg}));
+    }
+    const struct { const char* sql; const char* error; } failures[] = {
+        {"begin\noxopf.pck_opf_integracao.prc_opf_integra_cto_retorno;\nend;", "ORA-00942"},
+        {"begin oxopf.pck_opf_integracao.prc_nao_existe; end;", "PLS-00201"},
+        {"begin oxopf.pck_opf_integracao.prc_opf_integra_ctos('S', 'x'); end;", "PLS-00306"},
+        {"begin oxopf.pck_opf_integracao.prc_opf_integra_ctos('S') end;", "PLS-00103"},
+        {"begin truncate table oxopf.opf_tmp_integra_cto_cessao; end;", "PLS-00103"},
+        {"begin select * from dual; end;", "PLS-00428"},
+        {"oxopf.pck_opf_integracao.prc_opf_integra_ctos('S')", "ORA-00900"},
+        {"delete from oxopf.opf_tmp_integra_cto_cessao;", "ORA-00911"},
+    };
+    for (const auto& f : failures) {
+        const QString msg = errorOf([&] { db.exec(QString::fromUtf8(f.sql)); });
+        EXPECT_TRUE(msg.contains(QLatin1String(f.error))) << f.sql << " -> " << msg.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from oxopf.opf_tmp_integra_cto_cessao")), QStringLiteral("2")) << f.sql;
+    }
+}
+
+TEST(PortalEmulation, GluedBatchConvertsDatesAndAmountsLikeSqlServer) {
+    rtl::FakeClock clock(rtl::EncodeDate(2025, 6, 1) + rtl::EncodeTime(8, 30, 0, 0));
+    rtl::SetClock(&clock);
+    PortalDb db;
+    const int n = db.exec(
+        QStringLiteral("INSERT INTO integ.contrato(contrato_nro, dt_contrato, vlr_contrato, dthora) VALUES('1', CONVERT(Date,'31/12/2025',103), 123456/100.00, getdate());"
+                       "INSERT INTO integ.contrato(contrato_nro, dt_contrato, vlr_contrato, dthora) VALUES('2', CONVERT(Date,'',103), 12345.678/100.00, getdate())"
+                       "INSERT INTO integ.contrato(contrato_nro, dt_contrato, vlr_contrato, dthora) VALUES('', null, 0/100.00, getdate())"));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(db.rows(QStringLiteral("select contrato_nro, Convert(char(10), dt_contrato,103)dt_contrato, vlr_contrato, "
+                                     "CONVERT(CHAR(10), dthora, 103) d from integ.contrato order by contrato_nro")),
+              (QStringList{QStringLiteral("|<null>|0|01/06/2025"), QStringLiteral("1|31/12/2025|1234.56|01/06/2025"),
+                           QStringLiteral("2|01/01/1900|123.46|01/06/2025")}));
+    // '' is a value in SQL Server: only the row with a number passes "<> ''".
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*)total_inserido from integ.contrato where contrato_nro <> ''")), QStringLiteral("2"));
+    EXPECT_EQ(db.open(QStringLiteral("select dt_contrato from integ.contrato where contrato_nro = '1'")).Fields(0)->Value().VarType(),
+              rtl::varDate);
+    rtl::SetClock(nullptr);
+}
+
+TEST(PortalEmulation, BatchFailingHalfWayRaisesAndKeepsTheStatementsBefore) {
+    PortalDb db;
+    auto batch = [](int badRow) {
+        QString sql;
+        for (int i = 1; i <= 120; ++i)
+            sql += QStringLiteral("INSERT INTO integ.contrato(contrato_nro, vlr_contrato) VALUES('%1', %2)")
+                       .arg(i)
+                       .arg(i == badRow ? QStringLiteral("'12,50'") : QStringLiteral("%1/100.00").arg(i * 100));
+        return sql;
+    };
+    const QString msg = errorOf([&] { db.exec(batch(57)); });
+    EXPECT_TRUE(msg.contains(QStringLiteral("Error converting data type varchar to numeric"))) << msg.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from integ.contrato")), QStringLiteral("56"));
+
+    db.exec(QStringLiteral("truncate table integ.contrato"));
+    db.conn->BeginTrans();
+    EXPECT_TRUE(db.conn->InTransaction());
+    EXPECT_FALSE(errorOf([&] { db.exec(batch(57)); }).isEmpty());
+    db.conn->RollbackTrans();
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from integ.contrato")), QStringLiteral("0"));
+    db.conn->BeginTrans();
+    db.exec(batch(0));
+    db.conn->CommitTrans();
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from integ.contrato")), QStringLiteral("120"));
+    db.exec(QStringLiteral("Delete integ.contrato where contrato_nro <> '7'"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select vlr_contrato from integ.contrato")), QStringLiteral("7"));
+}
+
+TEST(PortalEmulation, ExecRunsTheProcedureBodyAtomically) {
+    PortalDb db;
+    db.exec(QStringLiteral("INSERT INTO integ.ox_procedimento VALUES('sp_integracao_orvex', '', "
+                           "'INSERT INTO integ.log(tabela) VALUES(''a''); INSERT INTO integ.log(tabela) VALUES(''b'')')"));
+    db.exec(QStringLiteral("exec sp_integracao_orvex"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from integ.log")), QStringLiteral("2"));
+    db.exec(QStringLiteral("UPDATE integ.ox_procedimento SET corpo = 'DELETE FROM integ.log; SELECT * FROM integ.nada'"));
+    EXPECT_TRUE(errorOf([&] { db.exec(QStringLiteral("exec dbo.sp_integracao_orvex")); }).contains(QStringLiteral("sp_integracao_orvex")));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from integ.log")), QStringLiteral("2"));
+    EXPECT_TRUE(errorOf([&] { db.exec(QStringLiteral("exec sp_nao_existe")); }).contains(QStringLiteral("Could not find stored procedure")));
+}
+
+TEST(Emulation, ValuesTheServerWouldRejectRaise) {
+    const struct { const char* dialect; const char* insert; const char* error; } cases[] = {
+        {"Oracle", "INSERT INTO oxopf.t(n) VALUES('abc')", "ORA-01722"},
+        {"Oracle", "INSERT INTO oxopf.t(d) VALUES('31/02/2025')", "ORA-01847"},
+        {"Oracle", "INSERT INTO oxopf.t(d) VALUES('2025/13/01')", "ORA-01861"},
+        {"Oracle", "INSERT INTO oxopf.t(d) VALUES(to_date('2025','DD/MM/YYYY'))", "ORA-01"},
+        {"Oracle", "INSERT INTO oxopf.t(s) VALUES('abcd')", "ORA-12899"},
+        {"SQLServer", "INSERT INTO integ.t(n) VALUES('abc')", "Error converting data type varchar to numeric"},
+        {"SQLServer", "INSERT INTO integ.t(i) VALUES('x1')", "Conversion failed when converting the varchar value 'x1'"},
+        {"SQLServer", "INSERT INTO integ.t(d) VALUES(CONVERT(Date,'32/01/2025',103))", "Conversion failed when converting date"},
+        {"SQLServer", "INSERT INTO integ.t(d) VALUES('31/12/2025')", "Conversion failed when converting date"},
+        {"SQLServer", "INSERT INTO integ.t(s) VALUES('abcd')", "String or binary data would be truncated"},
+    };
+    for (const auto& c : cases) {
+        EmulatedDb db{QString::fromLatin1(c.dialect)};
+        db.exec(QStringLiteral("CREATE TABLE t(n NUMERIC(15,2), i INT, d DATE, s VARCHAR(3))"));
+        const QString msg = errorOf([&] { db.exec(QString::fromLatin1(c.insert)); });
+        EXPECT_TRUE(msg.contains(QLatin1String(c.error))) << c.insert << " -> " << msg.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
+    }
+}
+
+TEST(Emulation, QuotesAccentsAndNullsRoundTrip) {
+    rtl::ResetFormatSettings();
+    rtl::FormatSettings().DecimalSeparator = QLatin1Char(',');
+    for (const char* dialect : {"Oracle", "SQLServer"}) {
+        SCOPED_TRACE(dialect);
+        EmulatedDb db{QString::fromLatin1(dialect)};
+        db.exec(QStringLiteral("CREATE TABLE t(k INT, s VARCHAR(100), v NUMERIC(15,2))"));
+        db.exec(QStringLiteral("INSERT INTO t(k, s, v) VALUES(1, 'O''Brien -- São João /* ação */ ; ''x''', 1234.5)"));
+        db.exec(QStringLiteral("INSERT INTO t(k, s, v) VALUES(2, NULL, NULL)"));
+        auto& q = db.open(QStringLiteral("select k, s, v from t order by k"));
+        EXPECT_EQ(q.RecordCount(), 2);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("S"))->AsString(), QStringLiteral("O'Brien -- São João /* ação */ ; 'x'"));
+        EXPECT_EQ(q.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("1234,5"));
+        EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("v"))->AsFloat(), 1234.5);
+        q.Next();
+        EXPECT_TRUE(q.FieldByName(QStringLiteral("s"))->IsNull());
+        EXPECT_TRUE(q.FieldByName(QStringLiteral("s"))->Value().IsNull());
+        EXPECT_EQ(q.FieldByName(QStringLiteral("s"))->AsString(), QString());
+        EXPECT_EQ(q.FieldByName(QStringLiteral("v"))->AsFloat(), 0.0);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("k"))->AsInteger(), 2);
+    }
+    rtl::ResetFormatSettings();
+}
+
+TEST(Emulation, QueryNavigationAndMisuse) {
+    PortalDb db;
+    db.exec(QStringLiteral("INSERT INTO integ.log(tabela) VALUES('a') INSERT INTO integ.log(tabela) VALUES('b')"));
+    auto& q = db.open(QStringLiteral("select tabela from integ.log order by tabela"));
+    EXPECT_TRUE(q.Active());
+    EXPECT_TRUE(q.Bof());
+    EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral("a"));
+    q.Last();
+    EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral("b"));
+    q.Prior();
+    EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral("a"));
+    q.Next();
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.FindField(QStringLiteral("nada")), nullptr);
+    EXPECT_EQ(errorOf([&] { q.FieldByName(QStringLiteral("nada")); }), QStringLiteral("Field 'nada' not found"));
+
+    // Opening a statement without rows raises; the text stays for the error report.
+    db.q->Close();
+    db.q->SQL().clear();
+    db.q->SQL() << QStringLiteral("INSERT INTO integ.log(tabela)") << QStringLiteral("VALUES('c')");
+    EXPECT_THROW(db.q->Open(), rtl::EDatabaseError);
+    EXPECT_EQ(db.q->SQLText(), QStringLiteral("INSERT INTO integ.log(tabela)\r\nVALUES('c')\r\n"));
+    db.q->SQL().clear();
+    db.q->SQL() << QStringLiteral("INSERT INTO integ.nada VALUES(1)");
+    EXPECT_THROW(db.q->ExecSQL(), rtl::EOleException);
+    EXPECT_EQ(db.q->SQLText(), QStringLiteral("INSERT INTO integ.nada VALUES(1)\r\n"));
+
+    // Closing the connection closes its queries; the next command opens it again.
+    db.open(QStringLiteral("select * from integ.log"));
+    db.conn->Close();
+    EXPECT_FALSE(db.q->Active());
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from integ.log")), QStringLiteral("3"));
+    EXPECT_TRUE(db.conn->Connected());
+}
