@@ -1,0 +1,12 @@
+# Writes OUT, a header holding each script of DIR as a raw string literal.
+set(text "// Generated from db/emulated/*.sql; do not edit.\n#pragma once\nnamespace dbgen::scripts {\n")
+foreach(pair "erp=erp.sql" "portal=portal.sql" "erpProcedimentos=erp_procedimentos.sql"
+             "portalProcedimentos=portal_procedimentos.sql")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 file)
+  file(READ "${DIR}/${file}" content)
+  string(APPEND text "inline constexpr const char ${name}[] = R\"__sql__(${content})__sql__\";\n")
+endforeach()
+string(APPEND text "}  // namespace dbgen::scripts\n")
+file(WRITE "${OUT}" "${text}")
