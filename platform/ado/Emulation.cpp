@@ -137,7 +137,6 @@ public:
         if (path.isEmpty()) fail(QStringLiteral("The emulated database has no Data Source."));
         if (QFileInfo(path).isRelative() && !opts.baseFolder.isEmpty()) path = QDir(opts.baseFolder).filePath(path);
         if (!QFileInfo(path).isFile()) fail(QStringLiteral("Database file '%1' not found.").arg(path));
-        commandTimeout_ = opts.commandTimeout;
 
         if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
             fail(QStringLiteral("The SQLite engine could not start."));
@@ -167,7 +166,7 @@ public:
     ~Emulation() override { sqlite3_close_v2(db_); }
 
     ExecResult execute(const String& sql, int timeoutSeconds) override {
-        timeoutSeconds_ = ClampTimeout(timeoutSeconds > 0 ? timeoutSeconds : commandTimeout_, 24 * 3600);
+        timeoutSeconds_ = ClampTimeout(timeoutSeconds, 24 * 3600);  // 0: no limit, as in ADO
         clock_.start();
         const Tokens t = Tokenize(sql);
         if (t.isEmpty()) fail(QStringLiteral("Command text was not set for the command object."));
@@ -777,7 +776,6 @@ private:
     sqlite3* db_ = nullptr;
     Dialect dialect_ = Dialect::Oracle;
     String schema_;
-    int commandTimeout_ = 30;
     int timeoutSeconds_ = 0;
     int savepoints_ = 0;
     QElapsedTimer clock_;
