@@ -187,6 +187,8 @@ void TControl::Click() {
 QWidget* TControl::Handle() {
     if (!peer_) {
         QWidget* host = parent_ ? parent_->ChildHost() : nullptr;
+        // Creating the parent's peer creates its children's, ours included.
+        if (peer_) return peer_.data();
         peer_ = CreatePeer(host);
         peer_->setGeometry(left_, top_, width_, height_);
         UpdatePeer();
@@ -268,6 +270,13 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TWinControl::Realign() {
+    // Placing an aligned child calls back here through its SetBounds.
+    if (realigning_) return;
+    realigning_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{realigning_};
     QRect r = ClientRect();
     // Top and bottom first, then left and right, then the client filler.
     for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {

@@ -28,6 +28,23 @@ QColor ColorToQColor(TColor c);
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Control style flags; they describe the control and drive no behaviour here.
+enum TControlStyleFlag : unsigned {
+    csAcceptsControls = 1 << 0, csCaptureMouse = 1 << 1, csDesignInteractive = 1 << 2, csClickEvents = 1 << 3,
+    csFramed = 1 << 4, csSetCaption = 1 << 5, csOpaque = 1 << 6, csDoubleClicks = 1 << 7,
+    csFixedWidth = 1 << 8, csFixedHeight = 1 << 9, csNoDesignVisible = 1 << 10, csReplicatable = 1 << 11,
+    csNoStdEvents = 1 << 12, csDisplayDragImage = 1 << 13, csReflector = 1 << 14, csActionClient = 1 << 15,
+    csMenuEvents = 1 << 16
+};
+using TControlStyle = unsigned;
+
+// Drag events, published by controls that forms may wire up.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TObject*& DragObject)>;
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -124,6 +141,9 @@ public:
     TNotifyEvent OnClick;
     virtual void Click();
 
+    TControlStyle ControlStyle() const { return controlStyle_; }
+    void SetControlStyle(TControlStyle s) { controlStyle_ = s; }
+
     // The Qt peer; windowed controls create it on demand, graphic ones too
     // (a QLabel stands in for a painted control).
     QWidget* Handle();
@@ -158,6 +178,7 @@ private:
     TColor color_ = clBtnFace;
     bool parentColor_ = false, parentFont_ = true;
     int helpContext_ = 0;
+    TControlStyle controlStyle_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     QPointer<QWidget> peer_;
 };
 
@@ -199,6 +220,7 @@ private:
     std::vector<TControl*> controls_;
     int tabOrder_ = -1;
     bool tabStop_ = false;
+    bool realigning_ = false;
 };
 
 // Catches whatever leaves an event handler and hands it to the application,

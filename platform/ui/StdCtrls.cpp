@@ -374,6 +374,11 @@ void TcxButton::SetGlyph(const TBitmap* b) {
     UpdatePeer();
 }
 
+void TcxButton::Notification(TComponent* component, classes::TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == classes::opRemove && component == dropDownMenu_) dropDownMenu_ = nullptr;
+}
+
 bool TcxButton::CanFocus() const { return SpeedButtonOptions.CanBeFocused && TWinControl::CanFocus(); }
 
 void TcxButton::Click() {

@@ -241,7 +241,10 @@ public:
     TButtonLayout Layout = blGlyphLeft;
     int Margin = -1, NumGlyphs = 1, Spacing = 4;
     TPopupMenu* DropDownMenu() const { return dropDownMenu_; }
-    virtual void SetDropDownMenu(TPopupMenu* m) { dropDownMenu_ = m; }
+    virtual void SetDropDownMenu(TPopupMenu* m) {
+        dropDownMenu_ = m;
+        if (m) m->FreeNotification(this);
+    }
     bool Default() const { return default_; }
     void SetDefault(bool v) { default_ = v; }
     bool Cancel() const { return cancel_; }
@@ -256,6 +259,8 @@ public:
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
     void UpdatePeer() override;
+    // A freed drop-down menu is let go of.
+    void Notification(TComponent* component, classes::TOperation operation) override;
 
 private:
     TBitmap* glyph_;

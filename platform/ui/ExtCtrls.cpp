@@ -1,0 +1,497 @@
+#include "ExtCtrls.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace ui {
+
+// ---------------------------------------------------------------- publishing helpers
+
+namespace published {
+
+int EnumOrdinal(const String& propName, const QStringList& names, const Variant& v) {
+    if (v.VarType() == rtl::varUString || v.VarType() == rtl::varString || v.VarType() == rtl::varOleStr) {
+        const String text = v.AsString();
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(text, Qt::CaseInsensitive) == 0) return i;
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (ok && n >= 0 && n < names.size()) return n;
+        throw rtl::EPropertyError(QStringLiteral("Invalid property value %1 for %2").arg(text, propName));
+    }
+    const int n = v.AsInteger();
+    if (n < 0 || n >= names.size())
+        throw rtl::EPropertyError(QStringLiteral("Invalid property value %1 for %2").arg(n).arg(propName));
+    return n;
+}
+
+const QStringList& AlignmentNames() {
+    static const QStringList n{QStringLiteral("taLeftJustify"), QStringLiteral("taRightJustify"),
+                               QStringLiteral("taCenter")};
+    return n;
+}
+
+const QStringList& ButtonLayoutNames() {
+    static const QStringList n{QStringLiteral("blGlyphLeft"), QStringLiteral("blGlyphRight"),
+                               QStringLiteral("blGlyphTop"), QStringLiteral("blGlyphBottom")};
+    return n;
+}
+
+void PublishControl(const classes::TClassInfo* cls) {
+    using C = TControl;
+    static const QStringList alignNames{QStringLiteral("alNone"), QStringLiteral("alTop"), QStringLiteral("alBottom"),
+                                        QStringLiteral("alLeft"), QStringLiteral("alRight"), QStringLiteral("alClient")};
+    RegisterProperty(cls, Str<C>(QStringLiteral("Name"), [](const C& c) { return c.Name(); },
+                                 [](C& c, const String& v) { c.SetName(v); }));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Tag"), [](const C& c) { return c.Tag(); },
+                                 [](C& c, int v) { c.SetTag(v); }));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Left"), [](const C& c) { return c.Left(); },
+                                 [](C& c, int v) { c.SetLeft(v); }));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Top"), [](const C& c) { return c.Top(); },
+                                 [](C& c, int v) { c.SetTop(v); }));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Width"), [](const C& c) { return c.Width(); },
+                                 [](C& c, int v) { c.SetWidth(v); }));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Height"), [](const C& c) { return c.Height(); },
+                                 [](C& c, int v) { c.SetHeight(v); }));
+    RegisterProperty(cls, Enum<C>(QStringLiteral("Align"), QStringLiteral("TAlign"), alignNames,
+                                  [](const C& c) { return int(c.Align()); },
+                                  [](C& c, int v) { c.SetAlign(TAlign(v)); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Visible"), [](const C& c) { return c.Visible(); },
+                                  [](C& c, bool v) { c.SetVisible(v); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Enabled"), [](const C& c) { return c.Enabled(); },
+                                  [](C& c, bool v) { c.SetEnabled(v); }));
+    RegisterProperty(cls, Str<C>(QStringLiteral("Hint"), [](const C& c) { return c.Hint(); },
+                                 [](C& c, const String& v) { c.SetHint(v); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ShowHint"), [](const C& c) { return c.ShowHint(); },
+                                  [](C& c, bool v) { c.SetShowHint(v); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentShowHint"), [](const C& c) { return c.ParentShowHint(); },
+                                  [](C& c, bool v) { c.SetParentShowHint(v); }));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnClick"), QStringLiteral("TNotifyEvent"),
+                                   [](const C& c) { return bool(c.OnClick); }));
+}
+
+void PublishAppearance(const classes::TClassInfo* cls) {
+    using C = TControl;
+    RegisterProperty(cls, Color<C>(QStringLiteral("Color"), [](const C& c) { return c.Color(); },
+                                   [](C& c, TColor v) { c.SetColor(v); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentColor"), [](const C& c) { return c.ParentColor(); },
+                                  [](C& c, bool v) { c.SetParentColor(v); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentFont"), [](const C& c) { return c.ParentFont(); },
+                                  [](C& c, bool v) { c.SetParentFont(v); }));
+    RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"),
+                                    [](const C& c) -> TObject* { return c.Font(); },
+                                    [](C& c, TObject* v) { c.Font()->Assign(dynamic_cast<classes::TPersistent*>(v)); }));
+}
+
+void PublishCaption(const classes::TClassInfo* cls) {
+    using C = TControl;
+    RegisterProperty(cls, Str<C>(QStringLiteral("Caption"), [](const C& c) { return c.Caption(); },
+                                 [](C& c, const String& v) { c.SetCaption(v); }));
+}
+
+void PublishTabbing(const classes::TClassInfo* cls) {
+    using C = TWinControl;
+    RegisterProperty(cls, Int<C>(QStringLiteral("TabOrder"), [](const C& c) { return c.TabOrder(); },
+                                 [](C& c, int v) { c.SetTabOrder(v); }, QStringLiteral("TTabOrder")));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("TabStop"), [](const C& c) { return c.TabStop(); },
+                                  [](C& c, bool v) { c.SetTabStop(v); }));
+}
+
+}  // namespace published
+
+// ---------------------------------------------------------------- TPen, TBrush
+
+void TPen::Assign(classes::TPersistent* source) {
+    if (auto* p = dynamic_cast<TPen*>(source)) {
+        Color = p->Color;
+        Width = p->Width;
+        Style = p->Style;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TBrush::Assign(classes::TPersistent* source) {
+    if (auto* b = dynamic_cast<TBrush*>(source)) {
+        Color = b->Color;
+        Style = b->Style;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+// ---------------------------------------------------------------- TImage
+
+TImage::TImage(TComponent* AOwner) : TControl(AOwner), picture_(new TBitmap) {
+    SetBounds(0, 0, 105, 105);
+    SetControlStyle(ControlStyle() | csReplicatable);
+}
+
+TImage::~TImage() { delete picture_; }
+
+void TImage::SetPicture(const TBitmap* b) {
+    picture_->Image = b ? b->Image : QImage();
+    fitToPicture();
+    UpdatePeer();
+}
+
+void TImage::SetAutoSize(bool v) {
+    autoSize_ = v;
+    fitToPicture();
+}
+
+void TImage::fitToPicture() {
+    if (autoSize_ && !picture_->Empty()) SetBounds(Left(), Top(), picture_->Width(), picture_->Height());
+}
+
+QWidget* TImage::CreatePeer(QWidget* parentWidget) { return new QLabel(parentWidget); }
+
+void TImage::UpdatePeer() {
+    TControl::UpdatePeer();
+    auto* l = qobject_cast<QLabel*>(peerOrNull());
+    if (!l) return;
+    l->setAutoFillBackground(false);
+    if (picture_->Empty()) {
+        l->setPixmap(QPixmap());
+        return;
+    }
+    QPixmap pm = QPixmap::fromImage(picture_->Image);
+    const bool shrink = proportional_ && (pm.width() > Width() || pm.height() > Height());
+    if (stretch_ || shrink)
+        pm = pm.scaled(Width(), Height(), proportional_ ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                       Qt::SmoothTransformation);
+    l->setPixmap(pm);
+    l->setAlignment(center_ ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+}
+
+// ---------------------------------------------------------------- TShape
+
+namespace {
+class ShapeWidget : public QWidget {
+public:
+    ShapeWidget(TShape* shape, QWidget* parent) : QWidget(parent), shape_(shape) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        shape_->PaintShape(p);
+    }
+
+private:
+    TShape* shape_;
+};
+}  // namespace
+
+TShape::TShape(TComponent* AOwner) : TControl(AOwner), pen_(new TPen), brush_(new TBrush) {
+    SetBounds(0, 0, 65, 65);
+    SetControlStyle(ControlStyle() | csReplicatable);
+}
+
+TShape::~TShape() {
+    delete pen_;
+    delete brush_;
+}
+
+void TShape::PaintShape(QPainter& p) const {
+    p.setRenderHint(QPainter::Antialiasing);
+    const int pw = pen_->Style == psClear ? 0 : std::max(1, pen_->Width);
+    QPen pen(ColorToQColor(pen_->Color), pw);
+    static const Qt::PenStyle penStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                             Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
+    pen.setStyle(penStyles[pen_->Style]);
+    p.setPen(pen);
+    p.setBrush(brush_->Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ColorToQColor(brush_->Color)));
+    int x = pw / 2, y = pw / 2, w = Width() - pw, h = Height() - pw;
+    if (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle) {
+        const int side = std::min(w, h);
+        x += (w - side) / 2;
+        y += (h - side) / 2;
+        w = h = side;
+    }
+    const QRect r(x, y, std::max(0, w), std::max(0, h));
+    switch (shape_) {
+    case stRectangle: case stSquare: p.drawRect(r); break;
+    case stRoundRect: case stRoundSquare: {
+        const int radius = std::min(w, h) / 4;
+        p.drawRoundedRect(r, radius, radius);
+        break;
+    }
+    case stEllipse: case stCircle: p.drawEllipse(r); break;
+    }
+}
+
+QWidget* TShape::CreatePeer(QWidget* parentWidget) { return new ShapeWidget(this, parentWidget); }
+
+// ---------------------------------------------------------------- TSplitter
+
+namespace {
+class SplitterWidget : public QFrame {
+public:
+    SplitterWidget(TSplitter* s, QWidget* parent) : QFrame(parent), splitter_(s) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) last_ = e->globalPosition().toPoint();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const QPoint pos = e->globalPosition().toPoint();
+        const bool horizontal = splitter_->Align() == alLeft || splitter_->Align() == alRight;
+        const int delta = horizontal ? pos.x() - last_.x() : pos.y() - last_.y();
+        if (delta == 0) return;
+        RunGuarded(splitter_, [&] {
+            if (splitter_->MoveBy(delta)) last_ = pos;
+        });
+    }
+
+private:
+    TSplitter* splitter_;
+    QPoint last_;
+};
+}  // namespace
+
+TSplitter::TSplitter(TComponent* AOwner) : TControl(AOwner) {
+    SetBounds(0, 0, 3, 100);
+    SetAlign(alLeft);
+}
+
+TControl* TSplitter::ResizedControl() const {
+    TWinControl* p = Parent();
+    if (!p) return nullptr;
+    for (int i = 0; i < p->ControlCount(); ++i) {
+        TControl* c = p->Controls(i);
+        if (c == this || !c->Visible() || c->Align() != Align()) continue;
+        switch (Align()) {
+        case alLeft: if (c->Left() + c->Width() == Left()) return c; break;
+        case alRight: if (c->Left() == Left() + Width()) return c; break;
+        case alTop: if (c->Top() + c->Height() == Top()) return c; break;
+        case alBottom: if (c->Top() == Top() + Height()) return c; break;
+        default: break;
+        }
+    }
+    return nullptr;
+}
+
+bool TSplitter::MoveBy(int delta) {
+    TControl* c = ResizedControl();
+    if (!c) return false;
+    const bool horizontal = Align() == alLeft || Align() == alRight;
+    const int old = horizontal ? c->Width() : c->Height();
+    // Right and bottom siblings grow when the splitter moves towards the origin.
+    int size = (Align() == alLeft || Align() == alTop) ? old + delta : old - delta;
+    size = std::max(size, MinSize);
+    if (OnCanResize) {
+        bool accept = true;
+        OnCanResize(this, size, accept);
+        if (!accept) return false;
+    }
+    if (size == old) return false;
+    if (horizontal) c->SetWidth(size);
+    else c->SetHeight(size);
+    if (OnMoved) OnMoved(this);
+    return true;
+}
+
+QWidget* TSplitter::CreatePeer(QWidget* parentWidget) { return new SplitterWidget(this, parentWidget); }
+
+void TSplitter::UpdatePeer() {
+    TControl::UpdatePeer();
+    if (auto* f = qobject_cast<QFrame*>(peerOrNull())) {
+        const bool horizontal = Align() == alLeft || Align() == alRight;
+        f->setCursor(horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+        f->setFrameStyle(Beveled ? QFrame::Panel | QFrame::Raised : QFrame::NoFrame);
+        f->setAutoFillBackground(true);
+    }
+}
+
+// ---------------------------------------------------------------- TStaticText
+
+TStaticText::TStaticText(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 65, 17); }
+
+void TStaticText::SetAutoSize(bool v) {
+    autoSize_ = v;
+    fitToText();
+}
+
+void TStaticText::SetCaption(const String& c) {
+    TWinControl::SetCaption(c);
+    fitToText();
+}
+
+void TStaticText::fitToText() {
+    if (!autoSize_) return;
+    const QFontMetrics fm(Font()->ToQFont());
+    String shown = Caption();
+    if (showAccelChar_) shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const int frame = borderStyle_ == sbsNone ? 0 : 2;
+    TControl::SetBounds(Left(), Top(), fm.horizontalAdvance(shown) + 2 * frame, fm.height() + 2 * frame);
+}
+
+void TStaticText::SetFocusControl(TWinControl* c) {
+    focusControl_ = c;
+    if (c) c->FreeNotification(this);
+}
+
+void TStaticText::Notification(TComponent* component, classes::TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == classes::opRemove && component == focusControl_) focusControl_ = nullptr;
+}
+
+QWidget* TStaticText::CreatePeer(QWidget* parentWidget) { return new QLabel(parentWidget); }
+
+void TStaticText::UpdatePeer() {
+    TWinControl::UpdatePeer();
+    auto* l = qobject_cast<QLabel*>(peerOrNull());
+    if (!l) return;
+    // QLabel shows a mnemonic only with a buddy; otherwise drop the single ampersands.
+    String shown = Caption();
+    if (showAccelChar_) shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    l->setText(shown);
+    l->setAlignment(alignment_ == taCenter ? Qt::AlignHCenter | Qt::AlignTop
+                    : alignment_ == taRightJustify ? Qt::AlignRight | Qt::AlignTop
+                                                   : Qt::AlignLeft | Qt::AlignTop);
+    l->setFrameStyle(borderStyle_ == sbsNone ? QFrame::NoFrame
+                     : borderStyle_ == sbsSingle ? QFrame::Box | QFrame::Plain
+                                                 : QFrame::Panel | QFrame::Sunken);
+    l->setAutoFillBackground(!transparent_);
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace {
+
+void RegistraClassesExtCtrls() {
+    using namespace published;
+    {
+        using C = TImage;
+        const auto* cls = C::StaticClassInfo();
+        PublishControl(cls);
+        RegisterProperty(cls, Object<C>(QStringLiteral("Picture"), QStringLiteral("TPicture"),
+                                        [](const C& c) -> TObject* { return c.Picture(); },
+                                        [](C& c, TObject* v) { c.SetPicture(dynamic_cast<TBitmap*>(v)); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), [](const C& c) { return c.AutoSize(); },
+                                      [](C& c, bool v) { c.SetAutoSize(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Center"), [](const C& c) { return c.Center(); },
+                                      [](C& c, bool v) { c.SetCenter(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Stretch"), [](const C& c) { return c.Stretch(); },
+                                      [](C& c, bool v) { c.SetStretch(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Proportional"), [](const C& c) { return c.Proportional(); },
+                                      [](C& c, bool v) { c.SetProportional(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Transparent"), [](const C& c) { return c.Transparent(); },
+                                      [](C& c, bool v) { c.SetTransparent(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("IncrementalDisplay"),
+                                      [](const C& c) { return c.IncrementalDisplay; },
+                                      [](C& c, bool v) { c.IncrementalDisplay = v; }));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnDblClick"), QStringLiteral("TNotifyEvent"),
+                                       [](const C& c) { return bool(c.OnDblClick); }));
+        classes::RegisterComponentClass<C>();
+    }
+    {
+        static const QStringList penStyles{QStringLiteral("psSolid"), QStringLiteral("psDash"),
+                                           QStringLiteral("psDot"), QStringLiteral("psDashDot"),
+                                           QStringLiteral("psDashDotDot"), QStringLiteral("psClear"),
+                                           QStringLiteral("psInsideFrame")};
+        static const QStringList brushStyles{QStringLiteral("bsSolid"), QStringLiteral("bsClear"),
+                                             QStringLiteral("bsHorizontal"), QStringLiteral("bsVertical"),
+                                             QStringLiteral("bsFDiagonal"), QStringLiteral("bsBDiagonal"),
+                                             QStringLiteral("bsCross"), QStringLiteral("bsDiagCross")};
+        RegisterProperty(TPen::StaticClassInfo(),
+                         Color<TPen>(QStringLiteral("Color"), [](const TPen& p) { return p.Color; },
+                                     [](TPen& p, TColor v) { p.Color = v; }));
+        RegisterProperty(TPen::StaticClassInfo(), Int<TPen>(QStringLiteral("Width"), [](const TPen& p) { return p.Width; },
+                                                            [](TPen& p, int v) { p.Width = v; }));
+        RegisterProperty(TPen::StaticClassInfo(),
+                         Enum<TPen>(QStringLiteral("Style"), QStringLiteral("TPenStyle"), penStyles,
+                                    [](const TPen& p) { return int(p.Style); },
+                                    [](TPen& p, int v) { p.Style = TPenStyle(v); }));
+        RegisterProperty(TBrush::StaticClassInfo(),
+                         Color<TBrush>(QStringLiteral("Color"), [](const TBrush& b) { return b.Color; },
+                                       [](TBrush& b, TColor v) { b.Color = v; }));
+        RegisterProperty(TBrush::StaticClassInfo(),
+                         Enum<TBrush>(QStringLiteral("Style"), QStringLiteral("TBrushStyle"), brushStyles,
+                                      [](const TBrush& b) { return int(b.Style); },
+                                      [](TBrush& b, int v) { b.Style = TBrushStyle(v); }));
+
+        using C = TShape;
+        static const QStringList shapes{QStringLiteral("stRectangle"), QStringLiteral("stSquare"),
+                                        QStringLiteral("stRoundRect"), QStringLiteral("stRoundSquare"),
+                                        QStringLiteral("stEllipse"), QStringLiteral("stCircle")};
+        const auto* cls = C::StaticClassInfo();
+        PublishControl(cls);
+        RegisterProperty(cls, Object<C>(QStringLiteral("Pen"), QStringLiteral("TPen"),
+                                        [](const C& c) -> TObject* { return c.Pen(); },
+                                        [](C& c, TObject* v) {
+                                            c.Pen()->Assign(dynamic_cast<classes::TPersistent*>(v));
+                                            c.StyleChanged();
+                                        }));
+        RegisterProperty(cls, Object<C>(QStringLiteral("Brush"), QStringLiteral("TBrush"),
+                                        [](const C& c) -> TObject* { return c.Brush(); },
+                                        [](C& c, TObject* v) {
+                                            c.Brush()->Assign(dynamic_cast<classes::TPersistent*>(v));
+                                            c.StyleChanged();
+                                        }));
+        RegisterProperty(cls, Enum<C>(QStringLiteral("Shape"), QStringLiteral("TShapeType"), shapes,
+                                      [](const C& c) { return int(c.Shape()); },
+                                      [](C& c, int v) { c.SetShape(TShapeType(v)); }));
+        classes::RegisterComponentClass<C>();
+    }
+    {
+        using C = TSplitter;
+        static const QStringList styles{QStringLiteral("rsNone"), QStringLiteral("rsLine"), QStringLiteral("rsUpdate"),
+                                        QStringLiteral("rsPattern")};
+        const auto* cls = C::StaticClassInfo();
+        PublishControl(cls);
+        PublishAppearance(cls);
+        RegisterProperty(cls, Int<C>(QStringLiteral("MinSize"), [](const C& c) { return c.MinSize; },
+                                     [](C& c, int v) { c.MinSize = v; }, QStringLiteral("NaturalNumber")));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSnap"), [](const C& c) { return c.AutoSnap; },
+                                      [](C& c, bool v) { c.AutoSnap = v; }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Beveled"), [](const C& c) { return c.Beveled; },
+                                      [](C& c, bool v) { c.Beveled = v; }));
+        RegisterProperty(cls, Enum<C>(QStringLiteral("ResizeStyle"), QStringLiteral("TResizeStyle"), styles,
+                                      [](const C& c) { return int(c.ResizeStyle); },
+                                      [](C& c, int v) { c.ResizeStyle = TResizeStyle(v); }));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnMoved"), QStringLiteral("TNotifyEvent"),
+                                       [](const C& c) { return bool(c.OnMoved); }));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnCanResize"), QStringLiteral("TCanResizeEvent"),
+                                       [](const C& c) { return bool(c.OnCanResize); }));
+        classes::RegisterComponentClass<C>();
+    }
+    {
+        using C = TStaticText;
+        static const QStringList borders{QStringLiteral("sbsNone"), QStringLiteral("sbsSingle"),
+                                         QStringLiteral("sbsSunken")};
+        const auto* cls = C::StaticClassInfo();
+        PublishControl(cls);
+        PublishAppearance(cls);
+        PublishCaption(cls);
+        PublishTabbing(cls);
+        RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TAlignment"), AlignmentNames(),
+                                      [](const C& c) { return int(c.Alignment()); },
+                                      [](C& c, int v) { c.SetAlignment(TAlignment(v)); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), [](const C& c) { return c.AutoSize(); },
+                                      [](C& c, bool v) { c.SetAutoSize(v); }));
+        RegisterProperty(cls, Enum<C>(QStringLiteral("BorderStyle"), QStringLiteral("TStaticBorderStyle"), borders,
+                                      [](const C& c) { return int(c.BorderStyle()); },
+                                      [](C& c, int v) { c.SetBorderStyle(TStaticBorderStyle(v)); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("ShowAccelChar"), [](const C& c) { return c.ShowAccelChar(); },
+                                      [](C& c, bool v) { c.SetShowAccelChar(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Transparent"), [](const C& c) { return c.Transparent(); },
+                                      [](C& c, bool v) { c.SetTransparent(v); }));
+        RegisterProperty(cls, Object<C>(QStringLiteral("FocusControl"), QStringLiteral("TWinControl"),
+                                        [](const C& c) -> TObject* { return c.FocusControl(); },
+                                        [](C& c, TObject* v) { c.SetFocusControl(dynamic_cast<TWinControl*>(v)); }));
+        classes::RegisterComponentClass<C>();
+    }
+}
+
+const bool registered = (RegistraClassesExtCtrls(), true);
+
+}  // namespace
+
+}  // namespace ui
