@@ -211,6 +211,8 @@ protected:
     void UpdatePeer() override;
     // Widget that hosts child peers (a group box's or panel's own widget by default).
     virtual QWidget* ChildHost() { return Handle(); }
+
+public:
     void SetBounds(int left, int top, int width, int height) override;
 
 private:

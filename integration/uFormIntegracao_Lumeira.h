@@ -1,0 +1,170 @@
+// The integrator's window: settings, connections, logs and the integration run.
+#pragma once
+
+#include "ado/ADODB.h"
+#include "framework/controls/cOxButton.h"
+#include "framework/controls/cOxDialogs.h"
+#include "ui/Forms.h"
+#include "ui/StdCtrls.h"
+
+#include <functional>
+
+namespace integracao {
+
+using rtl::String;
+using ui::TObject;
+
+class TForm_Integracao_Lumeira : public ui::TForm {
+    OX_OBJECT(TForm_Integracao_Lumeira, ui::TForm)
+public:
+    explicit TForm_Integracao_Lumeira(classes::TComponent* AOwner = nullptr);
+    ~TForm_Integracao_Lumeira() override;
+
+    // Components
+    ui::TPageControl* PC_Integracao;
+    ui::TTabSheet* Ts_Conexao;
+    ui::TGroupBox* Gb_Conexao;
+    ui::TGroupBox* Gb_SQLServer;
+    ui::TEdit* Ed_SQLSERVER;
+    TOxSpeedButton* sbSqlServer;
+    ui::TGroupBox* Gb_Oracle;
+    ui::TEdit* Ed_Oracle;
+    TOxSpeedButton* sbOracle;
+    ui::TGroupBox* Gb_opcoes;
+    ui::TcxCheckBox* ck_CalculaSaldo;
+    ui::TcxCheckBox* ck_IntegrarExtrato;
+    ui::TButton* Bt_Salvar;
+    ui::TTabSheet* Ts_Integracao;
+    ui::TGroupBox* Gb_integracao;
+    ui::TButton* Bt_Exec_Integracao;
+    ui::TButton* Bt_Fechar;
+    ui::TButton* bt_Retorno;
+    ui::TPanel* Panel1;
+    ado::TADOConnection* Conecta_SQLServer;
+    ado::TADOConnection* Conecta_Oracle;
+    ado::TADOQuery* Qr_SQl_Temp_;
+    ado::TADOQuery* Cl_Temp_;
+    ado::TADOQuery* Cl_TempDel_;
+    ToxOpenDialog* dlgCaminhoUdl;
+    ui::TTimer* Timer;
+
+    // Step rows: caption label, OK mark, X mark.
+    ui::TLabel *LbIntPopulaTabs, *LbPopulaOK, *LbPopulaX;
+    ui::TLabel *LbIntCtos, *lbCtosOK, *lbCtosX;
+    ui::TLabel *LbIntCtoCessao, *LbCessaoOK, *LbCessaoX;
+    ui::TLabel *LBIntParticip, *LbParticipOK, *LbParticipX;
+    ui::TLabel *LbIntCliente, *LbClientesOK, *LbClientesX;
+    ui::TLabel *LbIntContato, *LbContatoOK, *LbContatoX;
+    ui::TLabel *LbIntBlocos, *LbBlocosOK, *LbBlocosX;
+    ui::TLabel *LbIntBancos, *LbBancosOK, *LbBancosX;
+    ui::TLabel *LbIntEmp, *LbEmpOK, *LbEmpX;
+    ui::TLabel *LbIntAssessoria, *LbAssessoriaOK, *LbAssessoriaX;
+    ui::TLabel *LbIntCidade, *LbCidadeOK, *LbCidadeX;
+    ui::TLabel *LbIntModalidade, *LbModalidadeOK, *LbModalidadeX;
+    ui::TLabel *LbIntCtoStatus, *LbCtoStatusOK, *LbCtoStatusX;
+    ui::TLabel *LbIntExtrato, *LbExtratoOK, *LbExtratoX;
+    ui::TLabel *LbExecPrcSqlServer, *LbExecPrcSqlOK, *LbExecPrcSqlX;
+    ui::TLabel *LbIntRetorno, *LbRetornoOK, *LbRetornoX;
+    ui::TLabel *LbIntDashBoard, *LbDashBoardOK, *LbDashBoardX;
+
+    // Event handlers
+    void FormCreate(TObject* Sender);
+    void TimerTimer(TObject* Sender);
+    void sbSqlServerClick(TObject* Sender);
+    void sbOracleClick(TObject* Sender);
+    void Bt_SalvarClick(TObject* Sender);
+    void Bt_FecharClick(TObject* Sender);
+    void bt_RetornoClick(TObject* Sender);
+    void Bt_Exec_IntegracaoClick(TObject* Sender);
+
+    // Settings
+    void ArquivoIni(const String& Operacao);
+    void SelecionaArquivoUdl(const String& Banco);
+
+    // Connections and statements
+    void ConectarOracle();
+    void ConectarSQLServer();
+    void ReconectaOracle();
+    void ReconectaSQLServer();
+    void ExecutaSQLOracle(const String& Sql, bool Bloco);
+    void ExecutaSQLServer(const String& Sql);
+    int TotalInserirOracle(const String& Tabela);
+    int TotalInseridoSQLServer(const String& Tabela);
+    void GravaLogConexao(const String& Linha);
+
+    // Logs
+    int ProximoCodigoLog();
+    void GravaLogInicioOracle(const String& Descricao, int Quantidade);
+    void GravaLogFimOracle(const String& Descricao, int Quantidade);
+    void GravaLogErroOracle(const String& Descricao, const String& Texto);
+    void GravaLogErroConexao(const String& Banco, const String& Texto);
+    void GravaLogInicioSQLServer(const String& Tabela);
+    void GravaLogFimSQLServer(const String& Tabela, int Quantidade);
+    void GravaLogErroSQLServer(const String& Tabela, const String& Texto);
+
+    // The run
+    void ExecutaProcesso(const String& Processo);
+    void OcultaIndicadores();
+    bool ExisteContratoRepasse();
+    void LimpaTabelas();
+    void ExecutaProcedureOracle(const String& Procedimento);
+    void LimpaTabelasSQLServer();
+    void InsereIntegContrato();
+    void InsereIntegContratoCessao();
+    void InsereIntegContratoParticipante();
+    void InsereIntegCliente();
+    void InsereIntegClienteContato();
+    void InsereIntegBanco();
+    void InsereIntegContratoStatus();
+    void InsereIntegExtrato();
+    void InsereIntegBloco();
+    void InsereIntegEmpreendimento();
+    void InsereIntegAssessoria();
+    void InsereIntegModalidade();
+    void InsereIntegCidade();
+    void Exec_SP_Integracao_Orvex();
+    void InsereContratoRetorno();
+    void ExecutaProcRetorno();
+    void InsereDashBoard();
+
+    // State read by tests and by the program entry.
+    unsigned char FalhaConexao() const { return FalhaConexao_; }
+    int ExecucoesTimer() const { return ExecucoesTimer_; }
+    const String& UltimaMensagemErro() const { return UltimaMensagemErro_; }
+    bool EmExecucao() const { return emExecucao_; }
+    // Processes pending window messages; tests replace it to act mid-run.
+    std::function<void()> ProcessaMensagens;
+
+private:
+    void criaComponentes();
+    ui::TLabel* criaLabel(ui::TWinControl* parent, const String& name, const String& caption, int left, int top);
+    void criaLinhaEtapa(int row, const String& caption, ui::TLabel*& lb, const String& lbName, ui::TLabel*& ok,
+                        const String& okName, ui::TLabel*& x, const String& xName);
+    String arquivoIniNome() const;
+    void conectar(bool oracle);
+    void reconectar(bool oracle);
+    void marca(ui::TLabel* ok, ui::TLabel* x);
+    void processaMensagens();
+    bool passoAtual(const String& processo);
+
+    // Fields of the window
+    String UltimaMensagemErro_;
+    String SqlInsert;
+    String SqlDelete;
+    unsigned char FalhaConexao_ = 0;
+    int ExecucoesTimer_ = 0;
+    int QtdeInserida = 0;
+    int QtdeLote = 0;
+
+    bool emExecucao_ = false;
+    // A flush whose portal INSERT batch was committed but whose staging DELETE
+    // block failed: it is replayed before the next attempt reads staging again.
+    String deletePendente_;
+    String deletePendenteProcesso_;
+
+    friend class CopiaLote;
+};
+
+extern TForm_Integracao_Lumeira* Form_Integracao_Lumeira;
+
+}  // namespace integracao

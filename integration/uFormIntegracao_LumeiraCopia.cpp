@@ -1,0 +1,1034 @@
+// The integration run: step sequence with retry, staging procedures and the
+// copies between the ERP and the portal.
+#include "uFormIntegracao_Lumeira.h"
+
+#include "framework/services/cUtil.h"
+#include "rtl/Clock.h"
+#include "ui/Dialogs.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+namespace integracao {
+
+using namespace ui;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+enum class Cod {
+    Texto,          // quoted literal, NULL gives ''
+    TextoAparado,   // quoted after trimming
+    TextoBruto,     // unquoted when a plain number
+    DataPortal,     // CONVERT(Date,'dd/mm/yyyy',103) or null
+    DataPortalSemNulo,
+    ValorPortal,    // amount*100 + "/100.00"
+    ValorErp,       // amount*100 + "/100"
+    DataErp,        // to_date('dd/mm/yyyy','DD/MM/YYYY') or null
+    Agora,          // getdate()
+    Nulo,           // the word null
+};
+
+struct Coluna {
+    const char* nome;
+    const char* fonte;
+    Cod cod;
+};
+
+rtl::TFormatSettings formatoSql() {
+    rtl::TFormatSettings fs = rtl::FormatSettings();
+    fs.DecimalSeparator = QLatin1Char('.');
+    fs.ThousandSeparator = QChar();
+    return fs;
+}
+
+// Amounts go out scaled by 100 so two-decimal values carry no decimal point;
+// any remaining fraction is written with a dot, never the process comma,
+// which would split the value into two columns.
+QString valorEscalado(double v) { return rtl::FloatToStr(v * 100.0, formatoSql()); }
+
+bool numeroSimples(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return re.match(s).hasMatch();
+}
+
+QString codifica(ado::TADOQuery* q, const Coluna& c) {
+    if (c.cod == Cod::Agora) return QStringLiteral("getdate()");
+    if (c.cod == Cod::Nulo) return QStringLiteral("null");
+    ado::TField* f = q->FieldByName(QString::fromLatin1(c.fonte));
+    switch (c.cod) {
+    case Cod::Texto: return rtl::QuotedStr(f->AsString());
+    case Cod::TextoAparado: return rtl::QuotedStr(AllTrim(f->AsString()));
+    case Cod::TextoBruto: {
+        // Only a plain number goes out unquoted: anything else in the field
+        // would otherwise run as SQL on the portal.
+        if (f->IsNull()) return QStringLiteral("null");
+        const QString t = f->AsString();
+        return numeroSimples(t) ? t : rtl::QuotedStr(t);
+    }
+    case Cod::DataPortal:
+        if (f->IsNull()) return QStringLiteral("null");
+        [[fallthrough]];
+    case Cod::DataPortalSemNulo:
+        return QStringLiteral("CONVERT(Date,") + rtl::QuotedStr(f->AsString()) + QStringLiteral(",103)");
+    case Cod::ValorPortal: return valorEscalado(f->AsFloat()) + QStringLiteral("/100.00");
+    case Cod::ValorErp: return valorEscalado(f->AsFloat()) + QStringLiteral("/100");
+    case Cod::DataErp:
+        if (f->IsNull()) return QStringLiteral("null");
+        return QStringLiteral("to_date(") + rtl::QuotedStr(f->AsString()) + QStringLiteral(",'DD/MM/YYYY')");
+    default: return QStringLiteral("null");
+    }
+}
+
+QString listaColunas(const std::vector<Coluna>& cols, const QString& sep) {
+    QStringList l;
+    for (const auto& c : cols) l << QString::fromLatin1(c.nome);
+    return l.join(sep);
+}
+
+QStringList valores(ado::TADOQuery* q, const std::vector<Coluna>& cols) {
+    QStringList l;
+    for (const auto& c : cols) l << codifica(q, c);
+    return l;
+}
+
+// ---------------------------------------------------------------- batched copies
+
+struct DefLote {
+    const char* chave;
+    const char* tabelaContada;
+    const char* descricao;
+    const char* rotulo;
+    QStringList select;
+    const char* alvo;
+    std::vector<Coluna> colunas;
+    const char* terminador;  // ";" or ""
+    std::function<QString(ado::TADOQuery*)> del;
+    const char* rotuloLinha;
+    const char* campoChave;
+    const char* contada;
+    bool limpaConsulta;
+    bool erroSoPortal;       // the row error quotes only the portal query's text
+    int reconectaACada;      // rows between extra portal reconnects, 0 for none
+};
+
+QString q(ado::TADOQuery* qr, const char* campo) { return rtl::QuotedStr(qr->FieldByName(QString::fromLatin1(campo))->AsString()); }
+
+QStringList linhasSelect(const char* primeira, std::initializer_list<const char*> resto, const char* from) {
+    QStringList l;
+    l << QString::fromUtf8(primeira);
+    for (const char* r : resto) l << QStringLiteral(",") + QString::fromUtf8(r);
+    l << QString::fromUtf8(from);
+    return l;
+}
+
+const std::vector<DefLote>& definicoesLote() {
+    static const std::vector<DefLote> defs = {
+        {"InsereIntegContrato", "OPF_TMP_INTEGRA_CTOS", "Tabela Contrato", "Contrato",
+         linhasSelect("SELECT CONTRATO_NRO",
+                      {"CLIENTE", "ASS_IN_CODIGO", "COD_BLOCO", "UNIDADE", "to_char(DT_CONTRATO, 'DD/MM/YYYY') DT_CONTRATO",
+                       "VLR_CONTRATO", "VLR_FGTS", "VLR_SUBSIDIO", "VLR_FINANC", "FLX_RE_VALORCRI", "FLX_RE_VALORITBI",
+                       "FLX_RE_VALOROUTRASTX", "VLR_TERRENO", "TOTAL_SALDO", "PERCENTUAL_PRO_SOLUTO", "TOTAL_PAGO_CONTRATO",
+                       "TIPO_CONTRATO", "FLAG_CESSAO", "TIPO_RENDA", "VLR_AVALIACAO", "SITUACAO_ORIGINAL", "PREVISAO_PROCESSO",
+                       "POSICAO_PROCESSO", "ANALISTA", "to_char(DT_ENVIO_ASSESSORIA, 'DD/MM/YYYY') DT_ENVIO_ASSESSORIA",
+                       "VLR_FGTS_APROVADO", "VLR_SUBSIDIO_APROVADO", "VLR_FINANCIAMENTO", "TAXA_BANCO", "BANCO_FINANCIAMENTO",
+                       "TAXA_VMD", "LOTE_ASSOCIATIVO", "to_char(DT_LOTE_ASSOCIATIVO, 'DD/MM/YYYY') DT_LOTE_ASSOCIATIVO",
+                       "COD_ORVEX", "COD_UNIDADE", "to_char(DT_HORA, 'DD/MM/YYYY')DT_HORA", "VLR_MULTA", "VLR_JUROS",
+                       "TOTAL_PAGO_C", "TOTAL_PAGO_NC", "VLR_RECURSO_PROPRIO", "to_char(DT_CONGELAMENTO, 'DD/MM/YYYY') DT_CONGELAMENTO",
+                       "FLX_BO_SFH", "CNPJ_ASSESSORIA", "COD_ASSESSORIA", "NUM_CONTRATO_AG_FIN", "VLR_TOTAL_APORTE",
+                       "VLR_TOTAL_DEVOLUCAO", "CTO_RENEGOCIADO", "CPF_RESP_PASTA", "GARAGEM"},
+                      "  FROM OXOPF.OPF_TMP_INTEGRA_CTOS"),
+         "integ.contrato",
+         {{"contrato_nro", "contrato_nro", Cod::Texto}, {"cod_bloco", "cod_bloco", Cod::Texto},
+          {"unidade", "unidade", Cod::Texto}, {"dt_contrato", "dt_contrato", Cod::DataPortal},
+          {"vlr_contrato", "vlr_contrato", Cod::ValorPortal}, {"vlr_fgts", "vlr_fgts", Cod::ValorPortal},
+          {"vlr_subsidio", "vlr_subsidio", Cod::ValorPortal}, {"vlr_financ", "vlr_financ", Cod::ValorPortal},
+          {"vlr_cri", "flx_re_valorcri", Cod::ValorPortal}, {"vlr_itbi", "flx_re_valoritbi", Cod::ValorPortal},
+          {"vlr_outras_taxas", "flx_re_valoroutrastx", Cod::ValorPortal}, {"vlr_terreno", "vlr_terreno", Cod::ValorPortal},
+          {"total_saldo", "total_saldo", Cod::ValorPortal}, {"percentual_pro_soluto", "percentual_pro_soluto", Cod::ValorPortal},
+          {"total_pago_contrato", "total_pago_contrato", Cod::ValorPortal}, {"tipo_contrato", "tipo_contrato", Cod::Texto},
+          {"tipo_renda", "tipo_renda", Cod::Texto}, {"vlr_avaliacao", "vlr_avaliacao", Cod::ValorPortal},
+          {"situacao_original", "situacao_original", Cod::Texto}, {"previsao_processo", "previsao_processo", Cod::Texto},
+          {"analista", "analista", Cod::Texto}, {"dt_envio_assessoria", "dt_envio_assessoria", Cod::DataPortal},
+          {"vlr_fgts_aprovado", "vlr_fgts_aprovado", Cod::ValorPortal},
+          {"vlr_subsidio_aprovado", "vlr_subsidio_aprovado", Cod::ValorPortal},
+          {"vlr_financiamento", "vlr_financiamento", Cod::ValorPortal}, {"taxa_banco", "taxa_banco", Cod::ValorPortal},
+          {"banco_financiamento", "banco_financiamento", Cod::Texto}, {"taxa_vmd", "taxa_vmd", Cod::ValorPortal},
+          {"vlr_total_aporte", "vlr_total_aporte", Cod::ValorPortal},
+          {"vlr_total_devolucao", "vlr_total_devolucao", Cod::ValorPortal},
+          {"lote_associativo", "lote_associativo", Cod::TextoBruto},
+          {"dt_lote_associativo", "dt_lote_associativo", Cod::DataPortal}, {"cod_orvex", "cod_orvex", Cod::Texto},
+          {"cod_unidade", "cod_unidade", Cod::Texto}, {"dthora", "", Cod::Agora}, {"vlr_multa", "vlr_multa", Cod::ValorPortal},
+          {"vlr_juros", "vlr_juros", Cod::ValorPortal}, {"total_pago_nc", "total_pago_nc", Cod::ValorPortal},
+          {"total_pago_c", "total_pago_c", Cod::ValorPortal}, {"vlr_recurso_proprio", "vlr_recurso_proprio", Cod::ValorPortal},
+          {"cod_assessoria", "cod_assessoria", Cod::Texto}, {"dt_congelamento", "dt_congelamento", Cod::DataPortal},
+          {"cto_renegociado", "cto_renegociado", Cod::Texto}, {"cpf_resp_pasta", "cpf_resp_pasta", Cod::Texto},
+          {"garagem", "garagem", Cod::Texto}, {"num_contrato_ag_fin", "num_contrato_ag_fin", Cod::Texto}},
+         ";",
+         [](ado::TADOQuery* r) {
+             const bool nulo = r->FieldByName(QStringLiteral("contrato_nro"))->IsNull();
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_ctos") + QStringLiteral(" where ") +
+                    (nulo ? QStringLiteral("contrato_nro is null ") : QStringLiteral("contrato_nro=") + q(r, "contrato_nro")) +
+                    QStringLiteral(" and ass_in_codigo=") + q(r, "ass_in_codigo") + QStringLiteral(" and cod_bloco=") +
+                    q(r, "cod_bloco") + QStringLiteral(" and unidade=") + q(r, "unidade") + QStringLiteral(";");
+         },
+         "Contrato ", "contrato_nro", "integ.contrato", true, false, 0},
+        {"InsereIntegContratoCessao", "opf_tmp_integra_cto_cessao", "Tabela Contrato Cessão", "Contrato_Cessao",
+         QStringList{QStringLiteral("select CONTRATO_NRO,"), QStringLiteral("to_char(DT_HORA, 'DD/MM/YYYY') DT_HORA,"),
+                     QStringLiteral("CPF_CLIENTE,"), QStringLiteral("to_char(DT_CESSAO, 'DD/MM/YYYY') DT_CESSAO,"),
+                     QStringLiteral("COD_CLIENTE"), QStringLiteral("  from oxopf.opf_tmp_integra_cto_cessao")},
+         "INTEG.contrato_cessao",
+         {{"contrato_nro", "contrato_nro", Cod::Texto}, {"dthora", "", Cod::Agora}, {"cpf_cliente", "cpf_cliente", Cod::Texto},
+          {"dt_cessao", "dt_cessao", Cod::DataPortal}, {"cod_cliente", "cod_cliente", Cod::Texto}},
+         "",
+         [](ado::TADOQuery* r) {
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_cto_cessao") + QStringLiteral(" where contrato_nro=") +
+                    q(r, "contrato_nro") + QStringLiteral(" and dt_cessao=") + q(r, "dt_cessao") +
+                    QStringLiteral(" and cod_cliente=") + q(r, "cod_cliente") + QStringLiteral(";");
+         },
+         "Contrato ", "contrato_nro", "integ.contrato_cessao", false, false, 0},
+        {"InsereIntegContratoParticipante", "opf_tmp_integra_participante", "Tabela Contrato Participante",
+         "Contrato_Participante", QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_participante")},
+         "integ.contrato_participante",
+         {{"contrato_nro", "contrato_nro", Cod::Texto}, {"cpf_cliente", "cpf_cliente", Cod::TextoAparado},
+          {"dthora", "", Cod::Agora}, {"cod_cliente", "cod_orvex", Cod::Texto},
+          {"pecent_participacao", "percent_participacao", Cod::ValorPortal}, {"participantes", "participantes", Cod::Texto},
+          {"flg_principal", "flag_principal", Cod::Texto}},
+         ";",
+         [](ado::TADOQuery* r) {
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_participante") + QStringLiteral(" where contrato_nro=") +
+                    q(r, "contrato_nro") + QStringLiteral(" and cod_orvex=") + q(r, "cod_orvex") + QStringLiteral(";");
+         },
+         "AgenteParticip ", "cod_orvex", "integ.contrato_participante", true, false, 0},
+        {"InsereIntegCliente", "opf_tmp_integra_cliente", "Tabela Cliente", "Cliente",
+         linhasSelect("select nome",
+                      {"tipo", "cpf_cnpj", "rg", "to_char(dt_emissao_rg,'DD/MM/YYYY')dt_emissao_rg", "end_logradouro", "end_num",
+                       "end_cidade", "end_cep", "end_bairro", "email", "email_comerc", "to_char(dt_nasc,'DD/MM/YYYY')dt_nasc",
+                       "local_nasc", "nome_pai", "nome_mae", "nacionalidade", "estado_civil", "sexo", "regime_matrimonio",
+                       "conjuge_cpf", "cod_orvex", "profissao", "conj_nome", "conj_profissao", "conj_rg",
+                       "to_char(conj_dt_emissao_rg,'DD/MM/YYYY')conj_dt_emissao_rg", "conj_sexo", "conj_nacionalidade",
+                       "to_char(conj_dt_nasc,'DD/MM/YYYY')conj_dt_nasc", "to_char(dt_hora,'DD/MM/YYYY')dt_hora"},
+                      "     from oxopf.opf_tmp_integra_cliente"),
+         "integ.cliente",
+         {{"nome", "nome", Cod::Texto}, {"tipo", "tipo", Cod::Texto}, {"cpf_cnpj", "cpf_cnpj", Cod::Texto},
+          {"rg", "rg", Cod::Texto}, {"dt_emissao_rg", "dt_emissao_rg", Cod::DataPortal},
+          {"end_logradouro", "end_logradouro", Cod::Texto}, {"end_cidade", "end_cidade", Cod::Texto},
+          {"end_cep", "end_cep", Cod::Texto}, {"end_bairro", "end_bairro", Cod::Texto}, {"email", "email", Cod::Texto},
+          {"email2", "", Cod::Nulo}, {"dt_nasc", "dt_nasc", Cod::DataPortal}, {"local_nasc", "local_nasc", Cod::Texto},
+          {"nome_pai", "nome_pai", Cod::Texto}, {"nome_mae", "nome_mae", Cod::Texto},
+          {"nacionalidade", "nacionalidade", Cod::Texto}, {"estado_civil", "estado_civil", Cod::Texto},
+          {"sexo", "sexo", Cod::Texto}, {"regime_matrimonio", "regime_matrimonio", Cod::Texto},
+          {"conjuge_cpf", "conjuge_cpf", Cod::Texto}, {"cod_orvex", "cod_orvex", Cod::Texto},
+          {"profissao", "profissao", Cod::Texto}, {"conj_nome", "conj_nome", Cod::Texto},
+          {"conj_profissao", "conj_profissao", Cod::Texto}, {"conj_rg", "conj_rg", Cod::Texto},
+          {"conj_dt_emissao_rg", "conj_dt_emissao_rg", Cod::DataPortal}, {"conj_sexo", "conj_sexo", Cod::Texto},
+          {"conj_nacionalidade", "conj_nacionalidade", Cod::Texto}, {"conj_dt_nasc", "conj_dt_nasc", Cod::DataPortal},
+          {"dthora", "", Cod::Agora}},
+         ";",
+         [](ado::TADOQuery* r) {
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_cliente") + QStringLiteral(" where cod_orvex=") +
+                    q(r, "cod_orvex") + QStringLiteral(";");
+         },
+         "Cliente ", "cod_orvex", "integ.cliente", true, false, 0},
+        {"InsereIntegClienteContato", "opf_tmp_integra_contato", "Tabela Cliente Contato", "Cliente_Contato",
+         linhasSelect("select cpf_cliente", {"fone", "tipo", "to_char(dt_hora, 'DD/MM/YYYY')dt_hora", "cod_orvex"},
+                      "  from oxopf.opf_tmp_integra_contato"),
+         "INTEG.CLIENTE_CONTATO",
+         {{"cpf_cliente", "cpf_cliente", Cod::Texto}, {"fone", "fone", Cod::Texto}, {"tipo", "tipo", Cod::Texto},
+          {"cod_cliente", "cod_orvex", Cod::Texto}, {"dthora", "", Cod::Agora}},
+         ";",
+         [](ado::TADOQuery* r) {
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_contato") + QStringLiteral(" where cod_orvex=") +
+                    q(r, "cod_orvex") + QStringLiteral(" and fone=") + q(r, "fone") + QStringLiteral(";");
+         },
+         "Cpf_cliente ", "cpf_cliente", "integ.cliente_contato", true, false, 0},
+        {"InsereIntegBanco", "opf_tmp_integra_banco", "Tabela Banco", "Banco",
+         QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_banco")}, "integ.banco",
+         {{"codigo", "codigo", Cod::Texto}, {"nome", "nome", Cod::Texto}, {"cod_orvex", "cod_orvex", Cod::Texto},
+          {"dthora", "", Cod::Agora}},
+         "",
+         [](ado::TADOQuery* r) {
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_banco") + QStringLiteral(" where codigo=") +
+                    q(r, "codigo") + QStringLiteral(";");
+         },
+         "Banco ", "codigo", "integ.banco", false, false, 0},
+        {"InsereIntegContratoStatus", "opf_tmp_integra_cto_status", "Tabela Contrato_Status", "Contrato_Status",
+         linhasSelect("select cod_orvex",
+                      {"stat", "to_char(dt_status, 'DD/MM/YYYY')dt_status", "to_char(dthora, 'DD/MM/YYYY')dthora"},
+                      " from oxopf.opf_tmp_integra_cto_status"),
+         "integ.Contrato_Status",
+         {{"cod_orvex", "cod_orvex", Cod::Texto}, {"stat", "stat", Cod::Texto},
+          {"dt_status", "dt_status", Cod::DataPortal}, {"dthora", "", Cod::Agora}},
+         ";",
+         [](ado::TADOQuery* r) {
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_cto_status") + QStringLiteral(" where cod_orvex=") +
+                    q(r, "cod_orvex") + QStringLiteral(";");
+         },
+         "Contrato ", "cod_orvex", "integ.Contrato_Status", false, true, 0},
+        {"InsereIntegExtrato", "opf_tmp_integra_extratocli", "Tabela Extrato", "Extrato",
+         linhasSelect("select contrato_nro",
+                      {"parcela_nro", "parcela_tipo", "sequencia", "to_char(dt_venc, 'DD/MM/YYYY')dt_venc", "vlr_original",
+                       "vlr_corrigido", "vlr_atraso", "vlr_multa", "vlr_juros", "vlr_desconto", "vlr_taxas", "vlr_pago",
+                       "vlr_presente", "vlr_residuoagerar", "to_char(dt_pgto, 'DD/MM/YYYY')dt_pgto", "receita_pgto",
+                       "situacao", "receita_parcela"},
+                      "  from oxopf.opf_tmp_integra_extratocli"),
+         "integ.Extrato",
+         {{"contrato_nro", "contrato_nro", Cod::Texto}, {"parcela_nro", "parcela_nro", Cod::Texto},
+          {"parcela_tipo", "parcela_tipo", Cod::Texto}, {"sequencia", "sequencia", Cod::Texto},
+          {"dt_venc", "dt_venc", Cod::DataPortal}, {"vlr_original", "vlr_original", Cod::ValorPortal},
+          {"vlr_corrigido", "vlr_corrigido", Cod::ValorPortal}, {"vlr_multa", "vlr_multa", Cod::ValorPortal},
+          {"vlr_juros", "vlr_juros", Cod::ValorPortal}, {"vlr_atraso", "vlr_atraso", Cod::ValorPortal},
+          {"vlr_desconto", "vlr_desconto", Cod::ValorPortal}, {"vlr_taxas", "vlr_taxas", Cod::ValorPortal},
+          {"vlr_pago", "vlr_pago", Cod::ValorPortal}, {"vlr_presente", "vlr_presente", Cod::ValorPortal},
+          {"vlr_residuoagerar", "vlr_residuoagerar", Cod::ValorPortal}, {"dt_pgto", "dt_pgto", Cod::DataPortal},
+          {"receita_pgto", "receita_pgto", Cod::Texto}, {"situacao", "situacao", Cod::Texto}, {"dthora", "", Cod::Agora},
+          {"receita", "receita_parcela", Cod::Texto}},
+         ";",
+         [](ado::TADOQuery* r) {
+             return QStringLiteral("Delete oxopf.opf_tmp_integra_extratocli") + QStringLiteral(" where contrato_nro=") +
+                    q(r, "contrato_nro") + QStringLiteral(" and parcela_nro=") + q(r, "parcela_nro") + QStringLiteral(";");
+         },
+         "Parcela ", "parcela_nro", "integ.extrato", true, false, 2500},
+    };
+    return defs;
+}
+
+const DefLote& defLote(const char* chave) {
+    for (const auto& d : definicoesLote())
+        if (qstrcmp(d.chave, chave) == 0) return d;
+    throw rtl::Exception(QStringLiteral("copy step not defined: %1").arg(QString::fromLatin1(chave)));
+}
+
+// ---------------------------------------------------------------- per-row reloads
+
+struct DefRecarga {
+    const char* chave;
+    const char* tabelaContada;
+    const char* descricao;
+    const char* rotulo;
+    QStringList select;
+    const char* alvo;
+    std::vector<Coluna> colunas;
+    const char* rotuloLinha;
+    const char* campoChave;
+    bool contaInseridos;   // count the inserts instead of the portal table
+    bool erroEmpreendimento;
+};
+
+const std::vector<DefRecarga>& definicoesRecarga() {
+    static const std::vector<DefRecarga> defs = {
+        {"InsereIntegBloco", "opf_tmp_integra_bloco", "Tabela Bloco", "Bloco",
+         linhasSelect("select cod_bloco",
+                      {"nome", "unidades", "andares", "to_char(dt_lancamento, 'DD/MM/YYYY')dt_lancamento", "conta_bancaria",
+                       "to_char(dt_ref_juros, 'DD/MM/YYYY')dt_ref_juros", "cod_empreendimento",
+                       "to_char(dt_hora, 'DD/MM/YYYY')dt_hora", "cod_orvex", "cod_banco", "emp_est_in_codigo", "ag_bancaria",
+                       "bloco_tipo"},
+                      " from oxopf.opf_tmp_integra_bloco"),
+         "integ.bloco",
+         {{"cod_bloco", "cod_bloco", Cod::Texto}, {"nome", "nome", Cod::Texto}, {"unidades", "unidades", Cod::Texto},
+          {"andares", "andares", Cod::Texto}, {"dt_lancamento", "dt_lancamento", Cod::DataPortalSemNulo},
+          {"conta_bancaria", "conta_bancaria", Cod::Texto}, {"dt_ref_juros", "dt_ref_juros", Cod::DataPortalSemNulo},
+          {"cod_empreend", "cod_empreendimento", Cod::Texto}, {"cod_orvex", "cod_orvex", Cod::Texto},
+          {"cod_banco", "cod_banco", Cod::Texto}, {"ag_bancaria", "ag_bancaria", Cod::Texto},
+          {"bloco_tipo", "bloco_tipo", Cod::Texto}, {"dthora", "", Cod::Agora}},
+         "Bloco ", "cod_orvex", false, false},
+        {"InsereIntegEmpreendimento", "opf_tmp_integra_empreendimento", "Tabela Empreendimento", "Empreendimento",
+         linhasSelect("select cod_empreend",
+                      {"nome", "unidades", "cidade", "endereco", "to_char(dt_lancamento, 'DD/MM/YYYY')dt_lancamento",
+                       "to_char(dt_habitesse, 'DD/MM/YYYY')dt_habitesse", "to_char(dt_averbacao, 'DD/MM/YYYY')dt_averbacao",
+                       "to_char(dt_condominio, 'DD/MM/YYYY')dt_condominio", "conta_bancaria", "situacao", "blocos",
+                       "to_char(dt_hora, 'DD/MM/YYYY')dt_hora", "cod_orvex", "cod_banco", "ag_bancaria", "cod_cidade",
+                       "estado", "spe", "nome_real", "end_numero", "end_complemento", "end_bairro", "end_cep"},
+                      "  from oxopf.opf_tmp_integra_empreendimento"),
+         "integ.empreend",
+         {{"cod_empreend", "cod_empreend", Cod::Texto}, {"nome", "nome", Cod::Texto}, {"unidades", "unidades", Cod::Texto},
+          {"dt_lancamento", "dt_lancamento", Cod::DataPortal}, {"dt_habitesse", "dt_habitesse", Cod::DataPortal},
+          {"dt_averbacao", "dt_averbacao", Cod::DataPortal}, {"dt_condominio", "dt_condominio", Cod::DataPortal},
+          {"conta_bancaria", "conta_bancaria", Cod::Texto}, {"situacao", "situacao", Cod::Texto},
+          {"blocos", "blocos", Cod::Texto}, {"dthora", "", Cod::Agora}, {"cod_orvex", "cod_orvex", Cod::Texto},
+          {"cod_banco", "cod_banco", Cod::Texto}, {"cod_cidade", "cod_cidade", Cod::Texto},
+          {"cod_cidade_uf", "estado", Cod::Texto}, {"ag_bancaria", "ag_bancaria", Cod::Texto}, {"spe", "spe", Cod::Texto},
+          {"nome_real", "nome_real", Cod::Texto}, {"end_endereco", "endereco", Cod::Texto},
+          {"end_numero", "end_numero", Cod::Texto}, {"end_complemento", "end_complemento", Cod::Texto},
+          {"end_bairro", "end_bairro", Cod::Texto}, {"end_cep", "end_cep", Cod::Texto}},
+         "Empreendimento ", "cod_orvex", false, true},
+        {"InsereIntegAssessoria", "opf_tmp_integra_assessoria", "Tabela Assessoria", "Assessoria",
+         QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_assessoria")}, "integ.assessoria",
+         {{"nome", "nome", Cod::Texto}, {"endereco", "endereco", Cod::Texto}, {"email", "email", Cod::Texto},
+          {"telefone", "telefone", Cod::Texto}, {"cnpj", "cnpj", Cod::Texto}, {"cod_regional", "", Cod::Nulo},
+          {"razao_social", "razao_social", Cod::Texto}, {"dthora", "", Cod::Agora},
+          {"cod_assessoria", "cod_orvex", Cod::Texto}},
+         "Agente ", "cod_orvex", false, false},
+        {"InsereIntegModalidade", "opf_tmp_integra_modalidade", "Tabela Modalidade", "Modalidade",
+         QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_modalidade")}, "integ.modalidade",
+         {{"cod_modalidade", "cod_modalidade", Cod::Texto}, {"nome", "nome", Cod::Texto}, {"dthora", "", Cod::Agora}},
+         "Modalidade ", "cod_modalidade", true, false},
+    };
+    return defs;
+}
+
+const DefRecarga& defRecarga(const char* chave) {
+    for (const auto& d : definicoesRecarga())
+        if (qstrcmp(d.chave, chave) == 0) return d;
+    throw rtl::Exception(QStringLiteral("reload step not defined: %1").arg(QString::fromLatin1(chave)));
+}
+
+// Key of a generated INSERT, to recognise a row already committed to the portal.
+QByteArray chaveInsert(const QString& sql) {
+    return QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Md5);
+}
+
+void abre(ado::TADOQuery* qr, const QStringList& linhas) {
+    qr->Close();
+    qr->SQL().clear();
+    qr->SQL().append(linhas);
+    qr->Open();
+}
+
+void executa(ado::TADOQuery* qr, const QStringList& linhas) {
+    qr->Close();
+    qr->SQL().clear();
+    qr->SQL().append(linhas);
+    qr->ExecSQL();
+}
+
+}  // namespace
+
+// Rows of the current step already committed to the portal, kept across the
+// step's retries so that no retry sends a row a second time.
+struct EnviadosEtapa {
+    QString chave;
+    QHash<QByteArray, int> enviados;
+};
+static EnviadosEtapa g_enviados;
+
+// ---------------------------------------------------------------- marks and messages
+
+void TForm_Integracao_Lumeira::marca(TLabel* ok, TLabel* x) {
+    if (UltimaMensagemErro_.isEmpty()) ok->SetVisible(true);
+    else x->SetVisible(true);
+}
+
+void TForm_Integracao_Lumeira::processaMensagens() {
+    if (ProcessaMensagens) ProcessaMensagens();
+    else if (Application) Application->ProcessMessages();
+}
+
+void TForm_Integracao_Lumeira::OcultaIndicadores() {
+    for (TLabel* l : {LbPopulaOK, lbCtosOK, LbCessaoOK, LbParticipOK, LbClientesOK, LbContatoOK, LbBlocosOK, LbBancosOK,
+                      LbEmpOK, LbAssessoriaOK, LbCidadeOK, LbModalidadeOK, LbCtoStatusOK, LbExtratoOK, LbExecPrcSqlOK,
+                      LbRetornoOK, LbDashBoardOK})
+        l->SetVisible(false);
+    for (TLabel* l : {LbPopulaX, lbCtosX, LbCessaoX, LbParticipX, LbClientesX, LbContatoX, LbBlocosX, LbBancosX, LbEmpX,
+                      LbAssessoriaX, LbCidadeX, LbModalidadeX, LbCtoStatusX, LbExtratoX, LbExecPrcSqlX, LbRetornoX,
+                      LbDashBoardX})
+        l->SetVisible(false);
+}
+
+// ---------------------------------------------------------------- the run
+
+bool TForm_Integracao_Lumeira::ExisteContratoRepasse() {
+    abre(Cl_Temp_, {QStringLiteral("select * from oxopf.opf_associativo a"),
+                    QStringLiteral("where a.ass_bo_gestaorepasse = 'S'")});
+    return Cl_Temp_->RecordCount() > 0;
+}
+
+void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
+    // A click or tick that arrives while a run is processing its messages is ignored.
+    if (emExecucao_) return;
+    emExecucao_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{emExecucao_};
+    g_enviados = EnviadosEtapa();
+
+    OcultaIndicadores();
+    if (Ed_Oracle->Text().isEmpty()) {
+        MessageDlg(QStringLiteral("Conexão Oracle não encontrada!"), mtError, mbOK, 0);
+        rtl::Abort();
+    }
+    ConectarOracle();
+    if (Ed_SQLSERVER->Text().isEmpty()) {
+        MessageDlg(QStringLiteral("Conexão SQL Server não encontrada!"), mtError, mbOK, 0);
+        rtl::Abort();
+    }
+    ConectarSQLServer();
+    GravaLogInicioOracle(String(), 0);
+    GravaLogInicioSQLServer(String());
+    if (ExisteContratoRepasse()) {
+        static const char* passos[] = {
+            "LimpaTabelas", "PopulaContrato", "PopulaContratoCessao", "PopulaContratoParticipante",
+            "PopulaContratoCliente", "PopulaCtoContato", "PopulaBloco", "PopulaBanco", "PopulaEmpreendimento",
+            "PopulaAssessoria", "PopulaCidade", "PopulaModalidade", "PopulaCtoStatus", "PopulaExtrato",
+            "LimpaTabelasSQLServer", "InsereIntegContrato", "InsereIntegContratoCessao",
+            "InsereIntegContratoParticipante", "InsereIntegCliente", "InsereIntegClienteContato", "InsereIntegBloco",
+            "InsereIntegBanco", "InsereIntegEmpreendimento", "InsereIntegAssessoria", "InsereIntegCidade",
+            "InsereIntegModalidade", "InsereIntegContratoStatus", "InsereIntegExtrato", "Exec_SP_Integracao_Orvex",
+            "InsereContratoRetorno", "InsereDashBoard"};
+        for (const char* p : passos) {
+            const QString chave = QString::fromLatin1(p);
+            if ((chave == QLatin1String("PopulaExtrato") || chave == QLatin1String("InsereIntegExtrato")) &&
+                !ck_IntegrarExtrato->Checked())
+                continue;
+            ExecutaProcesso(chave);
+        }
+    } else {
+        const int codigo = ProximoCodigoLog();
+        executa(Cl_Temp_, {QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO,LOG_DT_CADASTRO,LOG_ST_DESCRICAO,LOG_ST_TEXTO)"),
+                           QStringLiteral("VALUES(%1, sysdate, 'Não foram encontrados contratos de Gestão de Repasses.', '')").arg(codigo)});
+    }
+    GravaLogFimOracle(String(), 0);
+    GravaLogFimSQLServer(String(), 0);
+}
+
+bool TForm_Integracao_Lumeira::passoAtual(const String& p) {
+    static const QHash<QString, std::function<void(TForm_Integracao_Lumeira*)>> tabela = {
+        {QStringLiteral("LimpaTabelas"), [](auto* f) {
+             f->GravaLogInicioSQLServer(QStringLiteral("Procedures Oracle"));
+             f->LimpaTabelas();
+         }},
+        {QStringLiteral("PopulaContrato"), [](auto* f) {
+             f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_ctos") +
+                                       IIf(f->ck_CalculaSaldo->Checked(), "('S')", "('N')"));
+         }},
+        {QStringLiteral("PopulaContratoCessao"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cessao")); }},
+        {QStringLiteral("PopulaContratoParticipante"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_participante")); }},
+        {QStringLiteral("PopulaContratoCliente"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cliente")); }},
+        {QStringLiteral("PopulaCtoContato"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_contato")); }},
+        {QStringLiteral("PopulaBloco"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_bloco")); }},
+        {QStringLiteral("PopulaBanco"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_banco")); }},
+        {QStringLiteral("PopulaEmpreendimento"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_empreendimento")); }},
+        {QStringLiteral("PopulaAssessoria"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_assessoria")); }},
+        {QStringLiteral("PopulaCidade"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cidade")); }},
+        {QStringLiteral("PopulaModalidade"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_modalidade")); }},
+        {QStringLiteral("PopulaCtoStatus"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cto_status")); }},
+        {QStringLiteral("PopulaExtrato"), [](auto* f) {
+             f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_extrato_cli"));
+             f->GravaLogFimSQLServer(QStringLiteral("Procedures Oracle"), 0);
+             f->LbPopulaOK->SetVisible(true);
+             f->processaMensagens();
+         }},
+        {QStringLiteral("LimpaTabelasSQLServer"), [](auto* f) { f->LimpaTabelasSQLServer(); }},
+        {QStringLiteral("InsereIntegContrato"), [](auto* f) { f->InsereIntegContrato(); }},
+        {QStringLiteral("InsereIntegContratoCessao"), [](auto* f) { f->InsereIntegContratoCessao(); }},
+        {QStringLiteral("InsereIntegContratoParticipante"), [](auto* f) { f->InsereIntegContratoParticipante(); }},
+        {QStringLiteral("InsereIntegCliente"), [](auto* f) { f->InsereIntegCliente(); }},
+        {QStringLiteral("InsereIntegClienteContato"), [](auto* f) { f->InsereIntegClienteContato(); }},
+        {QStringLiteral("InsereIntegBloco"), [](auto* f) { f->InsereIntegBloco(); }},
+        {QStringLiteral("InsereIntegBanco"), [](auto* f) { f->InsereIntegBanco(); }},
+        {QStringLiteral("InsereIntegEmpreendimento"), [](auto* f) { f->InsereIntegEmpreendimento(); }},
+        {QStringLiteral("InsereIntegAssessoria"), [](auto* f) { f->InsereIntegAssessoria(); }},
+        {QStringLiteral("InsereIntegCidade"), [](auto* f) { f->InsereIntegCidade(); }},
+        {QStringLiteral("InsereIntegModalidade"), [](auto* f) { f->InsereIntegModalidade(); }},
+        {QStringLiteral("InsereIntegContratoStatus"), [](auto* f) { f->InsereIntegContratoStatus(); }},
+        {QStringLiteral("InsereIntegExtrato"), [](auto* f) { f->InsereIntegExtrato(); }},
+        {QStringLiteral("Exec_SP_Integracao_Orvex"), [](auto* f) { f->Exec_SP_Integracao_Orvex(); }},
+        {QStringLiteral("InsereContratoRetorno"), [](auto* f) { f->InsereContratoRetorno(); }},
+        {QStringLiteral("InsereDashBoard"), [](auto* f) { f->InsereDashBoard(); }},
+    };
+    if ((p == QLatin1String("PopulaExtrato") || p == QLatin1String("InsereIntegExtrato")) && !ck_IntegrarExtrato->Checked())
+        return true;  // the option was turned off meanwhile: nothing to do
+    auto it = tabela.constFind(p);
+    if (it != tabela.constEnd()) (*it)(this);
+    return true;
+}
+
+void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
+    static const QHash<QString, QString> tabelaLog = {
+        {QStringLiteral("InsereIntegContrato"), QStringLiteral("Contrato")},
+        {QStringLiteral("InsereIntegContratoCessao"), QStringLiteral("Contrato_Cessao")},
+        {QStringLiteral("InsereIntegContratoParticipante"), QStringLiteral("Contrato_Participante")},
+        {QStringLiteral("InsereIntegCliente"), QStringLiteral("Cliente")},
+        {QStringLiteral("InsereIntegClienteContato"), QStringLiteral("Cliente_Contato")},
+        {QStringLiteral("InsereIntegBloco"), QStringLiteral("Bloco")},
+        {QStringLiteral("InsereIntegBanco"), QStringLiteral("Banco")},
+        {QStringLiteral("InsereIntegEmpreendimento"), QStringLiteral("Empreendimento")},
+        {QStringLiteral("InsereIntegAssessoria"), QStringLiteral("Assessoria")},
+        {QStringLiteral("InsereIntegCidade"), QStringLiteral("Cidade")},
+        {QStringLiteral("InsereIntegModalidade"), QStringLiteral("Modalidade")},
+        {QStringLiteral("InsereIntegContratoStatus"), QStringLiteral("Contrato_Status")},
+        {QStringLiteral("InsereIntegExtrato"), QStringLiteral("Extrato")},
+        {QStringLiteral("Exec_SP_Integracao_Orvex"), QStringLiteral("sp_Integracao_Orvex")},
+        {QStringLiteral("InsereContratoRetorno"), QStringLiteral("Contrato_Retorno")},
+        {QStringLiteral("InsereDashBoard"), QStringLiteral("Repasse_DashBoard")},
+    };
+    if (g_enviados.chave != Processo) g_enviados = EnviadosEtapa{Processo, {}};
+    int Tentativas = 1;
+    unsigned char Continuar = 1;
+    String TabelaLog;
+    while (Continuar == 1) {
+        try {
+            passoAtual(Processo);
+            Continuar = 0;
+        } catch (const rtl::Exception& e) {
+            if (Tentativas > 70) {
+                Continuar = 0;
+                UltimaMensagemErro_ = e.Message;
+            } else {
+                ++Tentativas;
+                try {
+                    GravaLogErroOracle(QStringLiteral("##Erro ao executar ") + Processo, e.Message);
+                } catch (const rtl::Exception&) {
+                    // the retry goes on even when the ERP log is out of reach
+                }
+                rtl::Sleep(300000);
+            }
+            if (Continuar == 0) {
+                TabelaLog = tabelaLog.value(Processo, QStringLiteral("Procedures Oracle"));
+                try {
+                    GravaLogErroOracle(QStringLiteral("##Não foi possível executar o processo ") + Processo +
+                                           QStringLiteral(". Foram realizadas ") + QStringLiteral("70") +
+                                           QStringLiteral(" tentativas. A integração será abortada."),
+                                       UltimaMensagemErro_);
+                } catch (const rtl::Exception&) {
+                }
+                try {
+                    GravaLogErroSQLServer(TabelaLog, UltimaMensagemErro_);
+                } catch (const rtl::Exception&) {
+                }
+                if (Application) Application->Terminate();
+                rtl::Abort();
+            }
+        }
+    }
+    g_enviados = EnviadosEtapa();
+}
+
+// ---------------------------------------------------------------- staging procedures
+
+void TForm_Integracao_Lumeira::LimpaTabelas() {
+    GravaLogInicioOracle(QStringLiteral("- Limpando tabelas temporárias"), 0);
+    GravaLogInicioSQLServer(QStringLiteral("- Limpando tabelas temporárias"));
+    static const char* tabelas[] = {
+        "opf_tmp_integra_ctos", "opf_tmp_integra_cto_cessao", "opf_tmp_integra_participante", "opf_tmp_integra_cliente",
+        "opf_tmp_integra_contato", "opf_tmp_integra_bloco", "opf_tmp_integra_banco", "opf_tmp_integra_empreendimento",
+        "opf_tmp_integra_assessoria", "opf_tmp_integra_cidade", "opf_tmp_integra_modalidade",
+        "opf_tmp_integra_cto_status", "opf_tmp_integra_extratocli"};
+    for (const char* t : tabelas) ExecutaSQLOracle(QStringLiteral("truncate table oxopf.") + QString::fromLatin1(t), false);
+}
+
+void TForm_Integracao_Lumeira::ExecutaProcedureOracle(const String& Procedimento) {
+    GravaLogInicioOracle(QStringLiteral("- ") + Procedimento, 0);
+    GravaLogInicioSQLServer(QStringLiteral("- ") + Procedimento.mid(25));
+    ExecutaSQLOracle(Procedimento + QStringLiteral(";"), false);
+}
+
+void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
+    GravaLogInicioOracle(QStringLiteral("- Limpando tabelas SQL Server"), 0);
+    static const char* tabelas[] = {"contrato", "contrato_cessao", "contrato_participante", "cliente",
+                                    "cliente_contato", "banco", "Contrato_Status", "extrato"};
+    for (const char* t : tabelas) ExecutaSQLServer(QStringLiteral("truncate table integ.") + QString::fromLatin1(t));
+}
+
+// ---------------------------------------------------------------- batched copy
+
+class CopiaLote {
+public:
+    static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, TLabel* ok, TLabel* x) {
+        f->ReconectaOracle();
+        f->ReconectaSQLServer();
+        f->UltimaMensagemErro_.clear();
+        f->QtdeInserida = 0;
+        f->GravaLogInicioOracle(QString::fromUtf8(d.descricao), f->TotalInserirOracle(QString::fromLatin1(d.tabelaContada)));
+        f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
+        abre(f->Cl_Temp_, d.select);
+        f->Cl_Temp_->Last();
+        f->Cl_Temp_->First();
+        if (f->Cl_Temp_->RecordCount() > 0) {
+            f->SqlInsert.clear();
+            f->SqlDelete.clear();
+            f->QtdeLote = 0;
+            if (d.limpaConsulta) {
+                f->Qr_SQl_Temp_->Close();
+                f->Qr_SQl_Temp_->SQL().clear();
+            }
+            std::vector<QByteArray> lote;  // keys of the INSERTs in the batch
+            int lidas = 0;
+            while (!f->Cl_Temp_->Eof()) {
+                try {
+                    if (d.reconectaACada > 0 && ++lidas > d.reconectaACada) {
+                        f->ReconectaSQLServer();
+                        lidas = 1;
+                    }
+                    const QString insert = QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
+                                           listaColunas(d.colunas, QStringLiteral(", ")) + QStringLiteral(") VALUES(") +
+                                           valores(f->Cl_Temp_, d.colunas).join(QStringLiteral(", ")) + QLatin1Char(')') +
+                                           QString::fromLatin1(d.terminador);
+                    const QByteArray k = chaveInsert(insert);
+                    auto jaEnviado = g_enviados.enviados.find(k);
+                    if (jaEnviado != g_enviados.enviados.end() && jaEnviado.value() > 0) {
+                        // Committed by an earlier attempt whose staging delete did not
+                        // take effect: only the delete is sent again.
+                        if (--jaEnviado.value() == 0) g_enviados.enviados.erase(jaEnviado);
+                    } else {
+                        f->SqlInsert += insert;
+                        lote.push_back(k);
+                    }
+                    f->SqlDelete += d.del(f->Cl_Temp_);
+                    ++f->QtdeLote;
+                    if (f->QtdeLote == 120) descarrega(f, lote);
+                } catch (const rtl::Exception& e) {
+                    erroLinha(f, d, e);
+                }
+                f->Cl_Temp_->Next();
+            }
+            if (f->QtdeLote >= 1) {
+                try {
+                    descarrega(f, lote);
+                } catch (const rtl::Exception& e) {
+                    erroLinha(f, d, e);
+                }
+            }
+            f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
+            f->marca(ok, x);
+        }
+        f->GravaLogFimOracle(QString::fromUtf8(d.descricao), f->QtdeInserida);
+        f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), f->QtdeInserida);
+        f->processaMensagens();
+    }
+
+private:
+    static void descarrega(TForm_Integracao_Lumeira* f, std::vector<QByteArray>& lote) {
+        if (!f->SqlInsert.isEmpty()) {
+            // The batch goes in as one transaction: either every row of it is
+            // in the portal or none is, so a retry never finds half a batch.
+            f->UltimaMensagemErro_.clear();
+            f->ReconectaSQLServer();
+            try {
+                f->Conecta_SQLServer->BeginTrans();
+                f->Qr_SQl_Temp_->Close();
+                f->Qr_SQl_Temp_->SQL().clear();
+                f->Qr_SQl_Temp_->SQL().append(f->SqlInsert);
+                f->Qr_SQl_Temp_->ExecSQL();
+                f->Conecta_SQLServer->CommitTrans();
+            } catch (const rtl::Exception& e) {
+                try {
+                    if (f->Conecta_SQLServer->InTransaction()) f->Conecta_SQLServer->RollbackTrans();
+                } catch (const rtl::Exception&) {
+                }
+                f->UltimaMensagemErro_ = (e.Message + CRLF + f->SqlInsert + CRLF).left(3995);
+                throw rtl::Exception(f->UltimaMensagemErro_);
+            }
+            for (const auto& k : lote) ++g_enviados.enviados[k];
+        }
+        lote.clear();
+        f->ExecutaSQLOracle(f->SqlDelete, true);
+        f->QtdeLote = 0;
+        f->SqlInsert.clear();
+        f->SqlDelete.clear();
+    }
+
+    static void erroLinha(TForm_Integracao_Lumeira* f, const DefLote& d, const rtl::Exception& e) {
+        f->UltimaMensagemErro_ = f->Qr_SQl_Temp_->SQLText();
+        if (!d.erroSoPortal && f->UltimaMensagemErro_.isEmpty()) f->UltimaMensagemErro_ = f->Cl_TempDel_->SQLText();
+        const QString chave = f->Cl_Temp_->Active() && !f->Cl_Temp_->Eof()
+                                  ? f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString()
+                                  : QString();
+        f->UltimaMensagemErro_ = (e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
+                                  f->UltimaMensagemErro_ + CRLF)
+                                     .left(3955);
+        throw rtl::Exception(f->UltimaMensagemErro_);
+    }
+};
+
+void TForm_Integracao_Lumeira::InsereIntegContrato() { CopiaLote::executa(this, defLote("InsereIntegContrato"), lbCtosOK, lbCtosX); }
+void TForm_Integracao_Lumeira::InsereIntegContratoCessao() { CopiaLote::executa(this, defLote("InsereIntegContratoCessao"), LbCessaoOK, LbCessaoX); }
+void TForm_Integracao_Lumeira::InsereIntegContratoParticipante() { CopiaLote::executa(this, defLote("InsereIntegContratoParticipante"), LbParticipOK, LbParticipX); }
+void TForm_Integracao_Lumeira::InsereIntegCliente() { CopiaLote::executa(this, defLote("InsereIntegCliente"), LbClientesOK, LbClientesX); }
+void TForm_Integracao_Lumeira::InsereIntegClienteContato() { CopiaLote::executa(this, defLote("InsereIntegClienteContato"), LbContatoOK, LbContatoX); }
+void TForm_Integracao_Lumeira::InsereIntegBanco() { CopiaLote::executa(this, defLote("InsereIntegBanco"), LbBancosOK, LbBancosX); }
+void TForm_Integracao_Lumeira::InsereIntegContratoStatus() { CopiaLote::executa(this, defLote("InsereIntegContratoStatus"), LbCtoStatusOK, LbCtoStatusX); }
+void TForm_Integracao_Lumeira::InsereIntegExtrato() { CopiaLote::executa(this, defLote("InsereIntegExtrato"), LbExtratoOK, LbExtratoX); }
+
+// ---------------------------------------------------------------- per-row reloads
+
+namespace {
+
+void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabel* x, String& ultimaMensagem,
+             int& qtdeInserida, const std::function<void()>& processa,
+             const std::function<void(TLabel*, TLabel*)>& marca) {
+    f->ReconectaOracle();
+    f->ReconectaSQLServer();
+    ultimaMensagem.clear();
+    qtdeInserida = 0;
+    f->GravaLogInicioOracle(QString::fromUtf8(d.descricao), f->TotalInserirOracle(QString::fromLatin1(d.tabelaContada)));
+    f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
+    abre(f->Cl_Temp_, d.select);
+    executa(f->Qr_SQl_Temp_, {QStringLiteral("truncate table ") + QString::fromLatin1(d.alvo)});
+    f->Cl_Temp_->Last();
+    f->Cl_Temp_->First();
+    const bool temLinhas = f->Cl_Temp_->RecordCount() > 0;
+    if (temLinhas) {
+        while (!f->Cl_Temp_->Eof()) {
+            try {
+                QStringList linhas;
+                linhas << QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
+                              listaColunas(d.colunas, QStringLiteral(", ")) + QStringLiteral(") VALUES(");
+                const QStringList v = valores(f->Cl_Temp_, d.colunas);
+                for (int i = 0; i < v.size(); ++i) linhas << v[i] + (i + 1 < v.size() ? QStringLiteral(",") : QStringLiteral(")"));
+                executa(f->Qr_SQl_Temp_, linhas);
+                if (d.contaInseridos) ++qtdeInserida;
+            } catch (const rtl::Exception& e) {
+                const QString sql = f->Qr_SQl_Temp_->SQLText();
+                const QString chave = f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString();
+                if (d.erroEmpreendimento)
+                    ultimaMensagem = (sql + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") + CRLF +
+                                      e.Message + CRLF)
+                                         .left(3955);
+                else
+                    ultimaMensagem = (e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
+                                      sql + CRLF)
+                                         .left(3955);
+                throw rtl::Exception(ultimaMensagem);
+            }
+            f->Cl_Temp_->Next();
+        }
+    }
+    if (!d.contaInseridos) qtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.alvo));
+    if (temLinhas) marca(ok, x);
+    f->GravaLogFimOracle(QString::fromUtf8(d.descricao), qtdeInserida);
+    f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), qtdeInserida);
+    processa();
+}
+
+}  // namespace
+
+#define RECARGA(chave, ok, x)                                                                      \
+    recarga(this, defRecarga(chave), ok, x, UltimaMensagemErro_, QtdeInserida, [this] { processaMensagens(); }, \
+            [this](TLabel* o, TLabel* e) { marca(o, e); })
+
+void TForm_Integracao_Lumeira::InsereIntegBloco() { RECARGA("InsereIntegBloco", LbBlocosOK, LbBlocosX); }
+void TForm_Integracao_Lumeira::InsereIntegEmpreendimento() { RECARGA("InsereIntegEmpreendimento", LbEmpOK, LbEmpX); }
+void TForm_Integracao_Lumeira::InsereIntegAssessoria() { RECARGA("InsereIntegAssessoria", LbAssessoriaOK, LbAssessoriaX); }
+void TForm_Integracao_Lumeira::InsereIntegModalidade() { RECARGA("InsereIntegModalidade", LbModalidadeOK, LbModalidadeX); }
+
+void TForm_Integracao_Lumeira::InsereIntegCidade() {
+    ReconectaOracle();
+    ReconectaSQLServer();
+    UltimaMensagemErro_.clear();
+    QtdeInserida = 0;
+    GravaLogInicioOracle(QStringLiteral("Tabela Cidade"), 0);
+    GravaLogInicioSQLServer(QStringLiteral("Cidade"));
+    abre(Cl_Temp_, {QStringLiteral("select * from oxopf.opf_tmp_integra_cidade")});
+    try {
+        abre(Qr_SQl_Temp_, {QStringLiteral("select * from integ.cidade")});
+    } catch (const rtl::Exception& e) {
+        UltimaMensagemErro_ = Qr_SQl_Temp_->SQLText();
+        UltimaMensagemErro_ = (e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.cidade:") +
+                               UltimaMensagemErro_ + CRLF)
+                                  .left(3955);
+    }
+    if (UltimaMensagemErro_.isEmpty() && Cl_Temp_->RecordCount() != Qr_SQl_Temp_->RecordCount()) {
+        executa(Qr_SQl_Temp_, {QStringLiteral("truncate table integ.cidade")});
+        Cl_Temp_->Last();
+        Cl_Temp_->First();
+        if (Cl_Temp_->RecordCount() > 0) {
+            Qr_SQl_Temp_->Close();
+            Qr_SQl_Temp_->SQL().clear();
+            SqlInsert.clear();
+            QtdeLote = 0;
+            auto envia = [this] {
+                Qr_SQl_Temp_->SQL().append(SqlInsert);
+                Qr_SQl_Temp_->ExecSQL();
+                Qr_SQl_Temp_->Close();
+                Qr_SQl_Temp_->SQL().clear();
+            };
+            while (!Cl_Temp_->Eof()) {
+                try {
+                    SqlInsert += QStringLiteral("INSERT INTO integ.cidade(cod_cidade , nome , estado , dthora) VALUES(") +
+                                 q(Cl_Temp_, "cod_cidade") + QStringLiteral(" ,") + q(Cl_Temp_, "nome") +
+                                 QStringLiteral(" ,") + q(Cl_Temp_, "uf") + QStringLiteral(" ,getdate());");
+                    ++QtdeLote;
+                    if (QtdeLote == 120) {
+                        envia();
+                        QtdeLote = 0;
+                        SqlInsert.clear();
+                    }
+                } catch (const rtl::Exception& e) {
+                    UltimaMensagemErro_ = Qr_SQl_Temp_->SQLText();
+                    UltimaMensagemErro_ = (e.Message + CRLF + QStringLiteral("Cidade ") +
+                                           Cl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() +
+                                           QStringLiteral(":") + UltimaMensagemErro_ + CRLF)
+                                              .left(3955);
+                    throw rtl::Exception(UltimaMensagemErro_);
+                }
+                ++QtdeInserida;
+                Cl_Temp_->Next();
+            }
+            if (QtdeLote > 0) envia();
+        }
+    }
+    marca(LbCidadeOK, LbCidadeX);
+    GravaLogFimOracle(QStringLiteral("Tabela Cidade"), QtdeInserida);
+    GravaLogFimSQLServer(QStringLiteral("Cidade"), QtdeInserida);
+    processaMensagens();
+}
+
+// ---------------------------------------------------------------- portal procedure, return, dashboard
+
+void TForm_Integracao_Lumeira::Exec_SP_Integracao_Orvex() {
+    ReconectaOracle();
+    ReconectaSQLServer();
+    UltimaMensagemErro_.clear();
+    QtdeInserida = 0;
+    GravaLogInicioOracle(QStringLiteral("Proc sp_integracao_orvex"), 0);
+    GravaLogInicioSQLServer(QStringLiteral("sp_integracao_orvex"));
+    try {
+        executa(Qr_SQl_Temp_, {QStringLiteral("exec sp_integracao_orvex")});
+    } catch (const rtl::Exception& e) {
+        UltimaMensagemErro_ = (QStringLiteral("##Erro ao executar a procedure sp_integracao_orvex:") + CRLF + e.Message + CRLF).left(3955);
+        throw rtl::Exception(UltimaMensagemErro_);
+    }
+    marca(LbExecPrcSqlOK, LbExecPrcSqlX);
+    GravaLogFimOracle(QStringLiteral("Proc sp_integracao_orvex"), QtdeInserida);
+    GravaLogFimSQLServer(QStringLiteral("sp_integracao_orvex"), QtdeInserida);
+    processaMensagens();
+}
+
+namespace {
+
+const std::vector<Coluna>& colunasRetorno() {
+    static const std::vector<Coluna> c = {
+        {"contrato_nro", "cod_orvex", Cod::Texto}, {"flx_re_valorcri", "vlr_cri", Cod::ValorErp},
+        {"flx_re_valoritbi", "vlr_itbi", Cod::ValorErp}, {"flx_re_valoroutrastx", "vlr_outras_taxas", Cod::ValorErp},
+        {"tipo_renda", "tipo_renda", Cod::Texto}, {"previsao_processo", "previsao_processo", Cod::Texto},
+        {"posicao_processo", "posicao_processo", Cod::Texto}, {"analista", "analista", Cod::Texto},
+        {"dt_envio_assessoria", "dt_envio_assessoria", Cod::DataErp},
+        {"vlr_fgts_aprovado", "vlr_fgts_aprovado", Cod::ValorErp},
+        {"vlr_subsidio_aprovado", "vlr_subsidio_aprovado", Cod::ValorErp},
+        {"vlr_financiamento", "vlr_financiamento", Cod::ValorErp}, {"taxa_banco", "taxa_banco", Cod::ValorErp},
+        {"banco_financiamento", "banco_financiamento", Cod::Texto}, {"taxa_vmd", "taxa_vmd", Cod::ValorErp},
+        {"lote_associativo", "lote_associativo", Cod::Texto}, {"dt_lote_associativo", "dt_lote_associativo", Cod::DataErp},
+        {"cod_modalidade", "cod_modalidade", Cod::Texto}, {"cod_orvex", "cod_orvex", Cod::Texto},
+        {"num_contrato_ag_fin", "num_contrato_ag_fin", Cod::Texto}, {"dt_congelamento", "dt_congelamento", Cod::DataErp},
+        {"flg_negconcluida", "flg_fim_negoc", Cod::Texto}, {"vlr_finan_cred", "vlr_finan_cred", Cod::ValorErp},
+        {"flg_associativo", "flg_associativo", Cod::Texto}};
+    return c;
+}
+
+const std::vector<Coluna>& colunasDashboard() {
+    static const std::vector<Coluna> c = {
+        {"cto_in_codigo", "cod_orvex", Cod::Texto}, {"est_st_codigo", "unidade", Cod::Texto},
+        {"ban_in_numero", "banco_financiamento", Cod::Texto}, {"rep_st_nomebanco", "banco_finan_nome", Cod::Texto},
+        {"rep_dt_altetapa", "dt_alt_etapa", Cod::DataErp}, {"rep_ch_tipoetapa", "tipo_etapa", Cod::Texto},
+        {"rep_dt_emissao", "dt_emissao", Cod::DataErp}, {"rep_dt_forarepasse", "dt_fora_repasse", Cod::DataErp},
+        {"rep_in_tempomedio", "tempo_medio", Cod::Texto}, {"rep_dt_tempomedio", "dt_tempo_medio", Cod::DataErp},
+        {"rep_in_qtdediasatraso", "qtd_dias_atraso", Cod::Texto}, {"rep_st_grupoprocesso", "grupo_processo", Cod::Texto},
+        {"rep_st_posicaoprocesso", "posicao_processo", Cod::Texto}};
+    return c;
+}
+
+QStringList selectRetorno() {
+    QStringList l{QStringLiteral("select cod_orvex ")};
+    for (const char* c : {"vlr_cri", "vlr_itbi", "vlr_outras_taxas", "tipo_renda", "previsao_processo", "posicao_processo",
+                          "analista", "Convert(char(10), dt_envio_assessoria,103)dt_envio_assessoria", "vlr_fgts_aprovado",
+                          "vlr_subsidio_aprovado", "vlr_financiamento", "taxa_banco", "banco_financiamento", "taxa_vmd",
+                          "lote_associativo", "Convert(char(10), dt_lote_associativo,103)dt_lote_associativo",
+                          "cod_modalidade", "num_contrato_ag_fin", "Convert(char(10), dt_congelamento,103)dt_congelamento",
+                          "flg_fim_negoc", "vlr_finan_cred", "flg_associativo"})
+        l << QStringLiteral(" , ") + QString::fromLatin1(c);
+    l << QStringLiteral(" from integ.contrato_retorno where cod_orvex <> '' and cod_unidade <> ''");
+    return l;
+}
+
+QStringList selectDashboard() {
+    return linhasSelect("select cod_orvex",
+                        {"unidade", "banco_financiamento", "banco_finan_nome",
+                         "CONVERT(CHAR(10), dt_alt_etapa, 103) dt_alt_etapa", "tipo_etapa",
+                         "CONVERT(CHAR(10), dt_emissao, 103) dt_emissao", "CONVERT(CHAR(10), dt_fora_repasse, 103) dt_fora_repasse",
+                         "tempo_medio", "CONVERT(CHAR(10), dt_tempo_medio, 103) dt_tempo_medio", "qtd_dias_atraso",
+                         "grupo_processo", "posicao_processo"},
+                        "from integ.contrato_retorno where cod_orvex <> '' and cod_unidade <> ''");
+}
+
+}  // namespace
+
+// Shared body of the return and dashboard copies: portal rows, one ERP insert each.
+static void copiaParaErp(TForm_Integracao_Lumeira* f, String& ultima, String& sqlInsert, int& qtde,
+                         const QStringList& select, const QString& truncate, const QString& tabela,
+                         const std::vector<Coluna>& cols, const std::function<void()>& depois) {
+    try {
+        abre(f->Qr_SQl_Temp_, select);
+    } catch (const rtl::Exception& e) {
+        ultima = f->Qr_SQl_Temp_->SQLText();
+        ultima = (e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.contrato_retorno:") + ultima + CRLF).left(3955);
+        throw rtl::Exception(ultima);
+    }
+    executa(f->Cl_Temp_, {truncate});
+    f->Qr_SQl_Temp_->Last();
+    f->Qr_SQl_Temp_->First();
+    if (f->Qr_SQl_Temp_->RecordCount() > 0) {
+        f->Cl_Temp_->Close();
+        f->Cl_Temp_->SQL().clear();
+        while (!f->Qr_SQl_Temp_->Eof()) {
+            try {
+                sqlInsert = QStringLiteral("insert into ") + tabela + QLatin1Char('(') + listaColunas(cols, QStringLiteral(", ")) +
+                            QStringLiteral(") VALUES(") + valores(f->Qr_SQl_Temp_, cols).join(QStringLiteral(" ,")) +
+                            QLatin1Char(')');
+                f->Cl_Temp_->SQL().append(sqlInsert);
+                f->Cl_Temp_->ExecSQL();
+                f->Cl_Temp_->Close();
+                f->Cl_Temp_->SQL().clear();
+                ++qtde;
+            } catch (const rtl::Exception& e) {
+                ultima = f->Cl_Temp_->SQLText();
+                ultima = (e.Message + CRLF + QStringLiteral("Contrato ") +
+                          f->Qr_SQl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() + QStringLiteral(":") + ultima + CRLF)
+                             .left(3955);
+                throw rtl::Exception(ultima);
+            }
+            f->Qr_SQl_Temp_->Next();
+        }
+        if (depois) depois();
+    }
+}
+
+void TForm_Integracao_Lumeira::InsereContratoRetorno() {
+    ReconectaOracle();
+    ReconectaSQLServer();
+    UltimaMensagemErro_.clear();
+    QtdeInserida = 0;
+    GravaLogInicioOracle(QStringLiteral("Tabela Contrato Retorno"), 0);
+    GravaLogInicioSQLServer(QStringLiteral("Contrato_Retorno"));
+    copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectRetorno(),
+                 QStringLiteral("truncate table oxopf.opf_tmp_integra_ctos_retorno"),
+                 QStringLiteral("oxopf.opf_tmp_integra_ctos_retorno"), colunasRetorno(), [this] { ExecutaProcRetorno(); });
+    marca(LbRetornoOK, LbRetornoX);
+    GravaLogFimOracle(QStringLiteral("Tabela Contrato Retorno"), QtdeInserida);
+    GravaLogFimSQLServer(QStringLiteral("Contrato_Retorno"), QtdeInserida);
+    processaMensagens();
+}
+
+void TForm_Integracao_Lumeira::ExecutaProcRetorno() {
+    ReconectaOracle();
+    try {
+        executa(Cl_Temp_, {QStringLiteral("begin"), QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cto_retorno;"),
+                           QStringLiteral("end;")});
+    } catch (const rtl::Exception& e) {
+        UltimaMensagemErro_ = Cl_Temp_->SQLText();
+        UltimaMensagemErro_ = (e.Message + CRLF + QStringLiteral("##Erro ao executar procedure prc_opf_integra_cto_retorno:") +
+                               UltimaMensagemErro_ + CRLF)
+                                  .left(3955);
+        throw rtl::Exception(UltimaMensagemErro_);
+    }
+}
+
+void TForm_Integracao_Lumeira::InsereDashBoard() {
+    ReconectaOracle();
+    ReconectaSQLServer();
+    UltimaMensagemErro_.clear();
+    QtdeInserida = 0;
+    GravaLogInicioOracle(QStringLiteral("Tabela Repasse DashBoard"), 0);
+    GravaLogInicioSQLServer(QStringLiteral("Repasse_DashBoard"));
+    copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectDashboard(),
+                 QStringLiteral("truncate table oxopf.opf_tmp_repassedashboard"),
+                 QStringLiteral("oxopf.opf_tmp_repassedashboard"), colunasDashboard(), nullptr);
+    marca(LbDashBoardOK, LbDashBoardX);
+    GravaLogFimOracle(QStringLiteral("Tabela Repasse DashBoard"), QtdeInserida);
+    GravaLogFimSQLServer(QStringLiteral("Repasse_DashBoard"), QtdeInserida);
+    processaMensagens();
+}
+
+}  // namespace integracao
