@@ -10,9 +10,6 @@ class TCustomImageList;
 }
 
 using rtl::String;
-using ui::TBitmap;
-using ui::TColor;
-using ui::TNotifyEvent;
 
 enum TButtonDisplayMode { dmBoth, dmGlyphOnly, dmTextOnly };
 
@@ -53,9 +50,9 @@ public:
     bool Flat() const { return flat_; }
     void SetFlat(bool v);
     // Created empty on first read; owned by the button.
-    TBitmap* GlyphMask();
+    ui::TBitmap* GlyphMask();
     // Copies the given bitmap into the button's own mask.
-    void SetGlyphMask(const TBitmap* b);
+    void SetGlyphMask(const ui::TBitmap* b);
     bool HasGlyphMask() const { return glyphMask_ != nullptr; }
     bool HighlightWhenDown() const { return highlightWhenDown_; }
     void SetHighlightWhenDown(bool v) { highlightWhenDown_ = v; }
@@ -80,9 +77,9 @@ public:
     TSetOxImagem OxImagem() const { return siNone; }
     void SetOxImagem(TSetOxImagem) {}
 
-    TNotifyEvent OnBeforeClick, OnAfterClick;
+    ui::TNotifyEvent OnBeforeClick, OnAfterClick;
     TButtonDropdownEvent OnDropdown;          // kept, never raised
-    TNotifyEvent OnMouseEnter, OnMouseExit;   // kept, never raised
+    ui::TNotifyEvent OnMouseEnter, OnMouseExit;   // kept, never raised
     ui::TDragDropEvent OnDragDrop;
     ui::TDragOverEvent OnDragOver;
     ui::TEndDragEvent OnEndDrag;
@@ -107,7 +104,7 @@ private:
     bool flat_ = true, highlightWhenDown_ = true, noBorder_ = false, oldDisabledStyle_ = false, opaque_ = true;
     bool repeating_ = false, showBorderWhenInactive_ = false;
     int repeatDelay_ = 400, repeatInterval_ = 100;
-    TBitmap* glyphMask_ = nullptr;
+    ui::TBitmap* glyphMask_ = nullptr;
     bool dropdown_ = false;  // DropdownAlways or a drop-down menu set
 };
 
@@ -134,7 +131,7 @@ struct TBitBtnKindInfo {
 const TBitBtnKindInfo& BitBtnKindInfo(TBitBtnKind kind);
 // The process-wide glyph of a kind (enabled and disabled side by side),
 // drawn on first use; empty for bkCustom.
-const TBitmap& BitBtnKindGlyph(TBitBtnKind kind);
+const ui::TBitmap& BitBtnKindGlyph(TBitBtnKind kind);
 // The glyph bitmaps by resource name ("BBOK", "BBCANCEL", ...); null image when unknown.
 QImage LoadGlyphResource(const String& name);
 
