@@ -197,16 +197,28 @@ QWidget* TControl::Handle() {
         if (auto* w = dynamic_cast<TWinControl*>(this)) {
             for (TControl* c : w->controls_) c->Handle();
         }
+        PeerCreated();
     }
     return peer_.data();
 }
 
 QImage TControl::RenderToImage() {
     QWidget* w = Handle();
+    // Layouts (tab pages among them) settle only once a window is shown.
+    const bool mostrar = w->isWindow() && !w->isVisible();
+    if (mostrar) {
+        w->setAttribute(Qt::WA_DontShowOnScreen, true);
+        w->show();
+        QCoreApplication::processEvents();
+    }
     w->ensurePolished();
     QImage img(w->size(), QImage::Format_ARGB32);
     img.fill(Qt::white);
     w->render(&img);
+    if (mostrar) {
+        w->hide();
+        w->setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
     return img;
 }
 

@@ -159,6 +159,8 @@ public:
 
 protected:
     virtual QWidget* CreatePeer(QWidget* parentWidget) = 0;
+    // Runs once the peer and the peers of the children exist.
+    virtual void PeerCreated() {}
     // Copies the control's state into its peer.
     virtual void UpdatePeer();
     void destroyPeer();

@@ -145,6 +145,7 @@ public:
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
     QWidget* ChildHost() override;
+    void PeerCreated() override { syncTabs(); }
 
 private:
     friend class TTabSheet;

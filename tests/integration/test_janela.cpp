@@ -1,0 +1,132 @@
+#include "Fixture.h"
+
+#include <QImage>
+
+using namespace ui;
+
+TEST_F(IntegradorTest, JanelaComSeusComponentesECapturaOffscreen) {
+    auto* f = criaJanela();
+    EXPECT_EQ(f->Caption(), QStringLiteral("Integração - Orvex/Lumeira"));
+    EXPECT_EQ(f->ClientWidth(), 319);
+    EXPECT_EQ(f->ClientHeight(), 319);
+    EXPECT_EQ(f->PC_Integracao->ActivePage(), f->Ts_Conexao);
+    EXPECT_EQ(f->Ts_Conexao->Caption(), QStringLiteral("Conexão"));
+    EXPECT_EQ(f->Ts_Integracao->Caption(), QStringLiteral("Integração"));
+    EXPECT_EQ(f->Gb_SQLServer->Caption(), QStringLiteral("Caminho da conexão para o SQL Server (*.udl)"));
+    EXPECT_EQ(f->Gb_Oracle->Caption(), QStringLiteral("Caminho da conexão para o Oracle (*.udl)"));
+    EXPECT_EQ(f->ck_CalculaSaldo->Caption(), QStringLiteral("Calcular do saldo dos contratos"));
+    EXPECT_EQ(f->ck_IntegrarExtrato->Caption(), QStringLiteral("Realizar integração do extrato financeiro"));
+    EXPECT_EQ(f->Bt_Salvar->Caption(), QStringLiteral("Salvar Parâmetros"));
+    EXPECT_EQ(f->Bt_Salvar->Hint(), QStringLiteral("Salva os caminhos das conexões .udl em um arquivo .ini\r\n"
+                                                   "no mesmo diretório onde o executável se encontra."));
+    EXPECT_FALSE(f->bt_Retorno->Visible());
+    EXPECT_EQ(f->Timer->Interval(), 3600000u);
+    EXPECT_TRUE(f->Timer->Enabled());
+    EXPECT_EQ(f->dlgCaminhoUdl->DefaultExt, QStringLiteral("*.udl"));
+    EXPECT_EQ(f->dlgCaminhoUdl->Filter, QStringLiteral("Arquivos Udl (*.udl)|*.udl"));
+    EXPECT_EQ(f->dlgCaminhoUdl->Options, unsigned(ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing));
+    EXPECT_FALSE(f->sbSqlServer->SpeedButtonOptions.CanBeFocused);
+
+    // Every row of the step panel: a caption and two hidden marks.
+    int linhas = 0;
+    for (int i = 0; i < f->Panel1->ControlCount(); ++i) {
+        auto* l = dynamic_cast<TLabel*>(f->Panel1->Controls(i));
+        ASSERT_NE(l, nullptr);
+        if (l->Caption() == QLatin1String("OK") || l->Caption() == QLatin1String("X")) EXPECT_FALSE(l->Visible()) << l->Name().toStdString();
+        else ++linhas;
+    }
+    EXPECT_EQ(linhas, 17);
+    EXPECT_EQ(f->Panel1->ControlCount(), 51);
+    EXPECT_EQ(f->LbIntDashBoard->Caption(), QStringLiteral("Integração do DashBoard:"));
+    EXPECT_EQ(f->FindComponent(QStringLiteral("LbExecPrcSqlX")), f->LbExecPrcSqlX);
+
+    const QImage img = f->RenderToImage();
+    EXPECT_EQ(img.size(), QSize(319, 319));
+    img.save(QStringLiteral("/tmp/integrador_conexao.png"));
+    f->PC_Integracao->SetActivePage(f->Ts_Integracao);
+    f->RenderToImage().save(QStringLiteral("/tmp/integrador_integracao.png"));
+}
+
+TEST_F(IntegradorTest, LeituraDoArquivoIni) {
+    const struct {
+        const char* linha;  // INTEGRAEXTRATO section body
+        bool marcado;
+    } casos[] = {{"BOOLEAN=N\r\n", false}, {"BOOLEAN=S\r\n", true}, {"BOOLEAN=n\r\n", true},
+                 {"BOOLEAN=\r\n", true}, {"OUTRA=N\r\n", true}};
+    auto* f = criaJanela();
+    for (const auto& c : casos) {
+        escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=C:\\Dados\\Sql Server\\portal.udl\r\n[INTEGRAEXTRATO]\r\n") +
+                   QString::fromLatin1(c.linha));
+        f->ArquivoIni(QStringLiteral("L"));
+        EXPECT_EQ(f->ck_IntegrarExtrato->Checked(), c.marcado) << c.linha;
+        EXPECT_EQ(f->ck_IntegrarExtrato->DisplayText(), c.marcado ? QStringLiteral("Sim") : QStringLiteral("Não"));
+        EXPECT_TRUE(f->ck_CalculaSaldo->Checked());
+        EXPECT_EQ(f->Ed_SQLSERVER->Text(), QStringLiteral("C:\\Dados\\Sql Server\\portal.udl"));
+        EXPECT_EQ(f->Ed_Oracle->Text(), QString());
+    }
+    f->ck_IntegrarExtrato->SetEditValue(rtl::Variant::Null());
+    EXPECT_FALSE(f->ck_IntegrarExtrato->Checked());  // a null value shows unticked
+}
+
+TEST_F(IntegradorTest, SemIniNaoHaExecucaoEOPrimeiroTiqueEncerra) {
+    auto* f = criaJanela();
+    EXPECT_EQ(f->Ed_SQLSERVER->Text(), QString());
+    EXPECT_EQ(f->Ed_Oracle->Text(), QString());
+    EXPECT_TRUE(f->ck_CalculaSaldo->Checked());
+    EXPECT_TRUE(f->ck_IntegrarExtrato->Checked());
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("LogConexao.log"))));
+    relogio.clock.Advance(3600000 - 1);
+    EXPECT_FALSE(app->Terminated());
+    relogio.clock.Advance(1);
+    EXPECT_TRUE(app->Terminated());
+    EXPECT_FALSE(f->Timer->Enabled());
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty());
+}
+
+TEST_F(IntegradorTest, SalvarParametros) {
+    auto* f = criaJanela();
+    const struct {
+        const char* sql;
+        const char* ora;
+        const char* aviso;  // nullptr: saved
+    } casos[] = {
+        {"", "/b/erp.udl", "As duas conexões devem ser cadastradas!"},
+        {"/a/portal.udl", "", "As duas conexões devem ser cadastradas!"},
+        {"/a/x.udl", "/a/x.udl", "As conexões não podem ser iguais para SQL Server e Oracle!"},
+        {"/a/X.udl", "/a/x.udl", nullptr},
+    };
+    for (const auto& c : casos) {
+        QFile::remove(caminho(QStringLiteral("Conexao.ini")));
+        dialogos.dialogs.Messages.clear();
+        f->Ed_SQLSERVER->SetText(QString::fromUtf8(c.sql));
+        f->Ed_Oracle->SetText(QString::fromUtf8(c.ora));
+        f->ck_CalculaSaldo->SetChecked(false);
+        RunGuarded(f, [&] { f->Bt_Salvar->Click(); });  // as a user click: a silent stop shows nothing
+        if (c.aviso) {
+            ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+            EXPECT_EQ(dialogos.dialogs.Messages[0].Text, QString::fromUtf8(c.aviso));
+            EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtWarning);
+            EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("Conexao.ini"))));
+        } else {
+            EXPECT_TRUE(dialogos.dialogs.Messages.empty());
+            rtl::TIniFile ini(caminho(QStringLiteral("Conexao.ini")));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("SQLSERVER"), QStringLiteral("CAMINHO"), {}), QStringLiteral("/a/X.udl"));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("ORACLE"), QStringLiteral("CAMINHO"), {}), QStringLiteral("/a/x.udl"));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("CALCULASALDO"), QStringLiteral("BOOLEAN"), {}), QStringLiteral("N"));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("INTEGRAEXTRATO"), QStringLiteral("BOOLEAN"), {}), QStringLiteral("S"));
+        }
+    }
+}
+
+TEST_F(IntegradorTest, EscolhaDoArquivoUdl) {
+    auto* f = criaJanela();
+    dialogos.dialogs.FilesToPick = {QStringLiteral("/dados/portal.udl"), QString(), QStringLiteral("/dados/erp.udl")};
+    f->sbSqlServer->Click();
+    f->sbOracle->Click();  // cancelled: nothing changes
+    EXPECT_EQ(f->Ed_SQLSERVER->Text(), QStringLiteral("/dados/portal.udl"));
+    EXPECT_EQ(f->Ed_Oracle->Text(), QString());
+    f->sbOracle->Click();
+    EXPECT_EQ(f->Ed_Oracle->Text(), QStringLiteral("/dados/erp.udl"));
+    EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("Conexao.ini"))));  // nothing saved until asked
+}
