@@ -145,8 +145,18 @@ static detail::Backend& backendOf(TADOConnection* c) {
     return c->Backend();
 }
 
+namespace {
+TStatementHook& statementHook() {
+    static TStatementHook h;
+    return h;
+}
+}  // namespace
+
+void SetStatementHook(TStatementHook hook) { statementHook() = std::move(hook); }
+
 void TADOQuery::Open() {
     if (active_) return;
+    if (statementHook()) statementHook()(connection_, commandText());
     detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
     if (!r.hasResultSet) throw rtl::EDatabaseError(QStringLiteral("CommandText does not return a result set"));
@@ -159,6 +169,7 @@ void TADOQuery::Open() {
 
 int TADOQuery::ExecSQL() {
     Close();
+    if (statementHook()) statementHook()(connection_, commandText());
     const detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
     return rowsAffected_;

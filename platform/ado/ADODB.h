@@ -5,6 +5,7 @@
 #include "rtl/Variant.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,12 @@ struct ResultSet;
 }  // namespace detail
 
 class TADOQuery;
+class TADOConnection;
+
+// Sees every statement before it is sent. Tests capture the texts and inject
+// failures: a hook that throws stops the statement before it reaches the database.
+using TStatementHook = std::function<void(const TADOConnection* connection, const rtl::String& sql)>;
+void SetStatementHook(TStatementHook hook);
 
 // One column of an open query, read at the current row.
 class TField {
