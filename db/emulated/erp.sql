@@ -467,6 +467,16 @@ CREATE TABLE opf_tmp_integra_extratocli (
 );
 
 -- Filled by the integrator from the portal's return table.
+-- The copy deletes staged rows one by one by these keys.
+CREATE INDEX ix_tmp_ctos_chave ON opf_tmp_integra_ctos(contrato_nro);
+CREATE INDEX ix_tmp_cessao_chave ON opf_tmp_integra_cto_cessao(contrato_nro);
+CREATE INDEX ix_tmp_participante_chave ON opf_tmp_integra_participante(contrato_nro);
+CREATE INDEX ix_tmp_cliente_chave ON opf_tmp_integra_cliente(cod_orvex);
+CREATE INDEX ix_tmp_contato_chave ON opf_tmp_integra_contato(cod_orvex);
+CREATE INDEX ix_tmp_banco_chave ON opf_tmp_integra_banco(codigo);
+CREATE INDEX ix_tmp_cto_status_chave ON opf_tmp_integra_cto_status(cod_orvex);
+CREATE INDEX ix_tmp_extratocli_chave ON opf_tmp_integra_extratocli(contrato_nro, parcela_nro);
+
 CREATE TABLE opf_tmp_integra_ctos_retorno (
   contrato_nro          VARCHAR2(20),
   flx_re_valorcri       REAL,

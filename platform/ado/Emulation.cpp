@@ -141,6 +141,8 @@ public:
         if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
             fail(QStringLiteral("The SQLite engine could not start."));
         sqlite3_extended_result_codes(db_, 0);
+        // Reconnects are frequent; the log is checkpointed as it grows, not at every close.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_timeout(db_, ClampTimeout(opts.connectTimeout, 60) * 1000);
         try {
             sqlite3_stmt* st = prepare(QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(schema_));
@@ -149,6 +151,10 @@ public:
             stepAll(st, nullptr);
             // A file that is not a database is only noticed on first read.
             exec(QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(schema_));
+            // Every statement commits on its own: without the write-ahead log each
+            // commit would wait for the disk twice.
+            exec(QStringLiteral("PRAGMA \"%1\".journal_mode=WAL").arg(schema_));
+            exec(QStringLiteral("PRAGMA \"%1\".synchronous=NORMAL").arg(schema_));
             exec(QStringLiteral("CREATE TEMP TABLE dual(DUMMY VARCHAR(1)); INSERT INTO temp.dual VALUES('X')"));
         } catch (...) {
             sqlite3_close(db_);
