@@ -141,8 +141,6 @@ public:
         if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
             fail(QStringLiteral("The SQLite engine could not start."));
         sqlite3_extended_result_codes(db_, 0);
-        // Reconnects are frequent; the log is checkpointed as it grows, not at every close.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_timeout(db_, ClampTimeout(opts.connectTimeout, 60) * 1000);
         try {
             sqlite3_stmt* st = prepare(QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(schema_));
