@@ -99,3 +99,10 @@ String LeShortString(rtl::TStream& Stream);
 void GravaShortString(rtl::TStream& Stream, const String& Texto);
 void RedirecionaArquivoTemp(const String& Arquivo, String& Anterior, String& Destino);
 void ListaCaminhos(const String& Caminho, rtl::TStringList& Lista);
+
+// The rest of the unit: error model, property access by name, input dialog and
+// remembered values, processes and windows.
+#include "framework/services/cUtilErros.h"
+#include "framework/services/cUtilPropriedades.h"
+#include "framework/services/cUtilDialogos.h"
+#include "framework/services/cUtilProcessos.h"

@@ -1,0 +1,2 @@
+// cUtilDialogos
+#pragma once

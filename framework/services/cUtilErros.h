@@ -1,0 +1,2 @@
+// cUtilErros
+#pragma once

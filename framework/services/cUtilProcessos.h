@@ -1,0 +1,2 @@
+// cUtilProcessos
+#pragma once

@@ -1,0 +1,2 @@
+// cUtilPropriedades
+#pragma once
