@@ -7,6 +7,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest
   libsqlite3-dev sqlite3
   unixodbc-dev unixodbc odbcinst tdsodbc libsqliteodbc
+  postgresql odbc-postgresql
   libxml2-dev libmsgpack-dev
   zlib1g-dev libminizip-dev libpcre2-dev libjpeg-dev
   fonts-dejavu-core
@@ -21,4 +22,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# Debian's tdsodbc may leave FreeTDS unregistered; the SQL Server providers use it by name.
+if ! odbcinst -q -d -n FreeTDS >/dev/null 2>&1 && [ -f /usr/share/tdsodbc/odbcinst.ini ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO odbcinst -i -d -f /usr/share/tdsodbc/odbcinst.ini
 fi
