@@ -157,7 +157,12 @@ void TextoParaArray(const String& Texto, const String& Separador, Variant& Lista
 }
 
 String GetToken(const String& Texto, const String& Separador, int& Posicao) {
-    if (Posicao < 1 || Posicao > Texto.size()) return String();
+    if (Posicao < 1) return String();
+    if (Posicao > Texto.size()) {
+        // Past a trailing separator: the end, or a reader would ask again for ever.
+        Posicao = -1;
+        return String();
+    }
     const String resto = Texto.mid(Posicao - 1);
     int p = -1, tamanho = 0;
     if (Separador.size() == 1) {

@@ -135,7 +135,7 @@ TEST_F(CUtil, TextoParaArrayIsOneLongerThanTheParts) {
 TEST_F(CUtil, GetTokenSequences) {
     const struct { const char* texto; const char* sep; int inicio; std::vector<std::pair<const char*, int>> passos; } cases[] = {
         {"a;b", ";", 1, {{"a", 3}, {"b", -1}}},
-        {"a;b;", ";", 1, {{"a", 3}, {"b", 5}, {"", 5}}},
+        {"a;b;", ";", 1, {{"a", 3}, {"b", 5}, {"", -1}}},
         {"X = 1 AND Y = 2", "and", 1, {{"X = 1", 11}, {"Y = 2", -1}}},
         {"a or b OR c", "or", 1, {{"a", 6}, {"b", 11}, {"c", -1}}},
         {"xANDy", "and", 1, {{"xANDy", -1}}},
