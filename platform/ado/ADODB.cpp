@@ -156,6 +156,7 @@ void SetStatementHook(TStatementHook hook) { statementHook() = std::move(hook); 
 
 void TADOQuery::Open() {
     if (active_) return;
+    rowsAffected_ = 0;
     if (statementHook()) statementHook()(connection_, commandText());
     detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
@@ -169,6 +170,7 @@ void TADOQuery::Open() {
 
 int TADOQuery::ExecSQL() {
     Close();
+    rowsAffected_ = 0;  // a failed command must not show the count of the one before
     if (statementHook()) statementHook()(connection_, commandText());
     const detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
