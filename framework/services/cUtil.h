@@ -14,9 +14,8 @@
 
 using rtl::String;
 
-// The framework's error. Only the plain-text form lives here for now; the
-// numbered form (error number, parameters fetched from the server) grows on it.
-RTL_EXCEPTION_CLASS(EOxError, rtl::Exception)
+// The framework's error EOxError is declared in cUtilErros.h (end of this header).
+class EOxError;
 
 // The report request filled by a form before the listing window opens.
 // Its fields come with the listing window.
