@@ -8,7 +8,7 @@ PKGS=(
   libsqlite3-dev sqlite3
   unixodbc-dev unixodbc odbcinst tdsodbc libsqliteodbc
   postgresql odbc-postgresql
-  libxml2-dev libxml2-utils libmsgpack-dev
+  libxml2-dev libxml2-utils libmsgpack-dev libmsgpack-cxx-dev
   zlib1g-dev libminizip-dev libpcre2-dev libjpeg-dev
   fonts-dejavu-core
 )

@@ -1,0 +1,101 @@
+// Client channels: one interface, three transports. Every channel carries
+// encoded messages, so the local one exercises the same bytes as the others.
+#pragma once
+
+#include "Dispatcher.h"
+#include "Socket.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace remoting {
+
+struct ChannelSettings {
+    int ConnectTimeoutMs = 10000;
+    int RequestTimeoutMs = 60000;  // <= 0: wait without limit
+    size_t MaxMessageSize = kDefaultMaxMessageSize;
+};
+
+class Channel {
+public:
+    virtual ~Channel() = default;
+    // Sends one request message and blocks for its reply. Raises
+    // EROConnectionError, EROTimeout, EROMessageTooLarge or EROProtocolError.
+    virtual std::string Exchange(const std::string& request) = 0;
+    // Drops a kept connection; the next exchange connects again.
+    virtual void Disconnect() {}
+    virtual String Description() const = 0;
+
+    ChannelSettings Settings;
+
+protected:
+    void checkSize(const char* what, size_t size) const;
+};
+
+// In-process: hands the encoded request to a dispatcher in the calling thread.
+class LocalChannel : public Channel {
+public:
+    explicit LocalChannel(const Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+    std::string Exchange(const std::string& request) override;
+    String Description() const override { return QStringLiteral("local"); }
+
+private:
+    const Dispatcher& dispatcher_;
+};
+
+// A stream connection kept between calls and opened again when it dropped.
+class StreamChannel : public Channel {
+public:
+    StreamChannel(const String& host, int port) : host_(host), port_(port) {}
+    std::string Exchange(const std::string& request) override;
+    void Disconnect() override;
+    void SetHost(const String& host);
+    void SetPort(int port);
+    const String& Host() const { return host_; }
+    int Port() const { return port_; }
+
+protected:
+    enum class Step { Send, Receive };
+    // Writes the request; reads and returns the reply.
+    virtual void send(net::Socket& s, const std::string& request, net::Deadline d) = 0;
+    virtual std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) = 0;
+    [[noreturn]] void fail(net::IoResult r, Step step);
+    String endpoint() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
+
+private:
+    std::mutex lock_;
+    String host_;
+    int port_;
+    net::Socket socket_;
+};
+
+// Length-prefixed frames: 4 bytes big-endian length, then the message.
+class TcpChannel : public StreamChannel {
+public:
+    using StreamChannel::StreamChannel;
+    String Description() const override { return QStringLiteral("tcp://") + endpoint(); }
+
+protected:
+    void send(net::Socket& s, const std::string& request, net::Deadline d) override;
+    std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
+};
+
+// HTTP/1.1 POST of the message to http://host:port/bin, keep-alive.
+class HttpChannel : public StreamChannel {
+public:
+    using StreamChannel::StreamChannel;
+    // "http://host:port/path"; raises EROConnectionError for anything else.
+    explicit HttpChannel(const String& url);
+    String TargetUrl() const;
+    String Description() const override { return TargetUrl(); }
+
+protected:
+    void send(net::Socket& s, const std::string& request, net::Deadline d) override;
+    std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
+
+private:
+    String path_ = QStringLiteral("/bin");
+};
+
+}  // namespace remoting

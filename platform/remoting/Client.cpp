@@ -1,0 +1,24 @@
+#include "Client.h"
+
+namespace remoting {
+
+Params Client::Call(const String& service, const String& method, const Params& in) {
+    if (!channel_) throw EROConnectionError(QStringLiteral("No channel to call %1.%2 on").arg(service, method));
+    Request req;
+    req.Id = nextId_++;
+    req.Service = service;
+    req.Method = method;
+    req.Parameters = in;
+    Response resp = DecodeResponse(channel_->Exchange(EncodeRequest(req)));
+    if (resp.IsError) {
+        // Id 0: the server refused the message before it could read its id.
+        if (resp.Id != req.Id && resp.Id != 0)
+            throw EROProtocolError(QStringLiteral("Reply %1 does not answer request %2").arg(resp.Id).arg(req.Id));
+        RaiseRemoteError(resp.Error);
+    }
+    if (resp.Id != req.Id)
+        throw EROProtocolError(QStringLiteral("Reply %1 does not answer request %2").arg(resp.Id).arg(req.Id));
+    return std::move(resp.Parameters);
+}
+
+}  // namespace remoting

@@ -1,0 +1,89 @@
+#include "Dispatcher.h"
+
+namespace remoting {
+
+namespace {
+QString key(const String& service, const String& method) { return (service + QLatin1Char('.') + method).toUpper(); }
+}  // namespace
+
+String TooLargeMessage(const char* what, size_t size, size_t max) {
+    return QStringLiteral("%1 of %2 bytes exceeds the maximum message size of %3 bytes")
+        .arg(QString::fromLatin1(what)).arg(size).arg(max);
+}
+
+void Dispatcher::Register(const String& service, const String& method, MethodHandler handler,
+                          std::vector<ParamDecl> signature) {
+    std::lock_guard<std::mutex> g(lock_);
+    methods_.insert(key(service, method), Method{std::move(handler), std::move(signature)});
+    services_.insert(service.toUpper(), true);
+}
+
+bool Dispatcher::Has(const String& service, const String& method) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return methods_.contains(key(service, method));
+}
+
+void Dispatcher::call(const Request& req, Params& out) const {
+    Method m;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = methods_.constFind(key(req.Service, req.Method));
+        if (it == methods_.constEnd()) {
+            if (!services_.contains(req.Service.toUpper()))
+                throw EROProtocolError(QStringLiteral("Unknown service \"%1\"").arg(req.Service));
+            throw EROProtocolError(QStringLiteral("Unknown method \"%1\" of service \"%2\"").arg(req.Method, req.Service));
+        }
+        m = *it;
+    }
+    for (const auto& decl : m.signature) {
+        if (decl.Flag != ParamFlag::In && decl.Flag != ParamFlag::InOut) continue;
+        const Param* p = req.Parameters.Find(decl.Name);
+        if (!p)
+            throw EROProtocolError(QStringLiteral("Parameter \"%1\" is missing in the call of %2.%3")
+                                       .arg(decl.Name, req.Service, req.Method));
+        const auto complex = FindComplexType(decl.TypeName);
+        const bool ok = complex ? (p->Val.IsScalar() ? p->Val.AsVariant().IsEmptyOrNull()
+                                                     : p->Val.TypeName().compare(complex->Name, Qt::CaseInsensitive) == 0)
+                                : p->Val.IsScalar();
+        if (!ok)
+            throw EROProtocolError(QStringLiteral("Parameter \"%1\" of %2.%3 must be of type %4")
+                                       .arg(decl.Name, req.Service, req.Method, decl.TypeName));
+    }
+    m.handler(req.Parameters, out);
+}
+
+std::string Dispatcher::ErrorReply(uint64_t id, const RemoteError& err) {
+    Response r;
+    r.Id = id;
+    r.IsError = true;
+    r.Error = err;
+    return EncodeResponse(r);
+}
+
+std::string Dispatcher::Process(const std::string& request) const {
+    uint64_t id = 0;
+    try {
+        if (request.size() > MaxMessageSize)
+            throw EROMessageTooLarge(TooLargeMessage("Request", request.size(), MaxMessageSize));
+        const Request req = DecodeRequest(request);
+        id = req.Id;
+        Response resp;
+        resp.Id = id;
+        call(req, resp.Parameters);
+        std::string bytes = EncodeResponse(resp);
+        if (bytes.size() > MaxMessageSize)
+            throw EROMessageTooLarge(TooLargeMessage("Response", bytes.size(), MaxMessageSize));
+        return bytes;
+    } catch (...) {
+        RemoteError err = CaptureCurrentException();
+        try {
+            return ErrorReply(id, err);
+        } catch (...) {
+            // Fields that cannot be encoded: the class and text still go back.
+            err.Fields.clear();
+            return ErrorReply(id, err);
+        }
+    }
+}
+
+}  // namespace remoting

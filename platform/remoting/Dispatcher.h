@@ -1,0 +1,56 @@
+// Server side: services register methods by name; the dispatcher turns
+// request bytes into response bytes and never throws.
+#pragma once
+
+#include "Message.h"
+
+#include <QHash>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace remoting {
+
+// The largest message either side accepts, in bytes.
+constexpr size_t kDefaultMaxMessageSize = 52428800;
+
+struct ParamDecl {
+    String Name;
+    ParamFlag Flag = ParamFlag::In;
+    String TypeName = QStringLiteral("Variant");  // or a registered complex type
+};
+
+// Reads the in and in-out parameters, fills the out, in-out and result ones.
+using MethodHandler = std::function<void(const Params& in, Params& out)>;
+
+class Dispatcher {
+public:
+    // A declared signature makes the dispatcher refuse calls that miss an in
+    // parameter or pass a value of another complex type; empty = no check.
+    void Register(const String& service, const String& method, MethodHandler handler,
+                  std::vector<ParamDecl> signature = {});
+    bool Has(const String& service, const String& method) const;
+
+    // Handles one request message; every failure becomes an exception reply.
+    std::string Process(const std::string& request) const;
+    // The reply sent for a request that could not be read at all.
+    static std::string ErrorReply(uint64_t id, const RemoteError& err);
+
+    size_t MaxMessageSize = kDefaultMaxMessageSize;
+
+private:
+    struct Method {
+        MethodHandler handler;
+        std::vector<ParamDecl> signature;
+    };
+    void call(const Request& req, Params& out) const;
+
+    mutable std::mutex lock_;
+    QHash<QString, Method> methods_;  // "SERVICE.METHOD", upper-cased
+    QHash<QString, bool> services_;
+};
+
+// Message of the size error, the same on both sides.
+String TooLargeMessage(const char* what, size_t size, size_t max);
+
+}  // namespace remoting

@@ -1,0 +1,220 @@
+#include "Message.h"
+
+#include "WireCodec.h"
+
+namespace remoting {
+
+using namespace wire;
+
+namespace {
+
+const QString kTypeKey = QStringLiteral("@");
+
+ComplexTypeInfo requireType(const String& name) {
+    auto info = FindComplexType(name);
+    if (!info) throw EROProtocolError(QStringLiteral("Unknown complex type \"%1\"").arg(name));
+    return *info;
+}
+
+void packValue(Packer& pk, const Value& v) {
+    switch (v.GetKind()) {
+    case Value::Kind::Scalar:
+        return PackVariant(pk, v.AsVariant());
+    case Value::Kind::Struct: {
+        requireType(v.TypeName());
+        pk.pack_map(static_cast<uint32_t>(v.Fields().size() + 1));
+        PackString(pk, kTypeKey);
+        PackString(pk, v.TypeName());
+        for (const auto& [name, field] : v.Fields()) {
+            PackString(pk, name);
+            packValue(pk, field);
+        }
+        return;
+    }
+    case Value::Kind::Array: {
+        requireType(v.TypeName());
+        const QByteArray name = v.TypeName().toUtf8();
+        pk.pack_array(static_cast<uint32_t>(v.Count() + 1));
+        pk.pack_ext(static_cast<uint32_t>(name.size()), extComplexArray);
+        pk.pack_ext_body(name.constData(), static_cast<uint32_t>(name.size()));
+        for (const auto& item : v.Items()) packValue(pk, item);
+        return;
+    }
+    }
+}
+
+// Checks a value against the declared type of its field or array slot.
+void checkDeclared(const Value& v, const String& declared, const String& where) {
+    auto info = FindComplexType(declared);
+    if (!info) {
+        if (!v.IsScalar()) Malformed(QStringLiteral("%1 holds a complex value where a scalar is declared").arg(where));
+        return;
+    }
+    if (v.IsScalar() && v.AsVariant().IsEmptyOrNull()) return;  // nil reference
+    if (v.IsScalar() || v.TypeName().compare(info->Name, Qt::CaseInsensitive) != 0)
+        Malformed(QStringLiteral("%1 is not of type %2").arg(where, info->Name));
+}
+
+Value unpackValue(const msgpack::object& o, int depth) {
+    if (depth > kMaxDepth) Malformed(QStringLiteral("nested too deeply"));
+    if (o.type == msgpack::type::MAP) {
+        const auto& m = o.via.map;
+        String typeName;
+        for (uint32_t i = 0; i < m.size; ++i)
+            if (UnpackString(m.ptr[i].key) == kTypeKey) typeName = UnpackString(m.ptr[i].val);
+        if (typeName.isEmpty()) Malformed(QStringLiteral("struct without its type name"));
+        const ComplexTypeInfo info = requireType(typeName);
+        if (info.IsArray) Malformed(QStringLiteral("%1 is an array type, not a struct").arg(info.Name));
+        Value v = Value::Struct(info.Name);
+        for (uint32_t i = 0; i < m.size; ++i) {
+            const String name = UnpackString(m.ptr[i].key);
+            if (name == kTypeKey) continue;
+            Value field = unpackValue(m.ptr[i].val, depth + 1);
+            for (const auto& decl : info.Fields)
+                if (decl.Name.compare(name, Qt::CaseInsensitive) == 0)
+                    checkDeclared(field, decl.TypeName, QStringLiteral("Field %1.%2").arg(info.Name, name));
+            v.Field(name) = std::move(field);  // undeclared fields are kept, not dropped
+        }
+        return v;
+    }
+    if (o.type == msgpack::type::ARRAY && o.via.array.size > 0 && o.via.array.ptr[0].type == msgpack::type::EXT &&
+        o.via.array.ptr[0].via.ext.type() == extComplexArray) {
+        const auto& ext = o.via.array.ptr[0].via.ext;
+        const ComplexTypeInfo info = requireType(QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size)));
+        if (!info.IsArray) Malformed(QStringLiteral("%1 is a struct type, not an array").arg(info.Name));
+        Value v = Value::Array(info.Name);
+        for (uint32_t i = 1; i < o.via.array.size; ++i) {
+            Value item = unpackValue(o.via.array.ptr[i], depth + 1);
+            checkDeclared(item, info.ElementType, QStringLiteral("An item of %1").arg(info.Name));
+            v.Add(item);
+        }
+        return v;
+    }
+    return Value(UnpackVariant(o, depth));
+}
+
+void packParams(Packer& pk, const Params& params) {
+    pk.pack_array(static_cast<uint32_t>(params.Count()));
+    for (const auto& p : params.List()) {
+        pk.pack_array(3);
+        PackString(pk, p.Name);
+        pk.pack_uint8(static_cast<uint8_t>(p.Flag));
+        packValue(pk, p.Val);
+    }
+}
+
+Params unpackParams(const msgpack::object& o) {
+    if (o.type != msgpack::type::ARRAY) Malformed(QStringLiteral("parameter list expected"));
+    Params params;
+    for (uint32_t i = 0; i < o.via.array.size; ++i) {
+        const auto& p = o.via.array.ptr[i];
+        if (p.type != msgpack::type::ARRAY || p.via.array.size != 3) Malformed(QStringLiteral("bad parameter"));
+        const int64_t flag = UnpackInt(p.via.array.ptr[1]);
+        if (flag < 0 || flag > 3) Malformed(QStringLiteral("bad parameter flag %1").arg(flag));
+        params.Add(UnpackString(p.via.array.ptr[0]), unpackValue(p.via.array.ptr[2], 1), static_cast<ParamFlag>(flag));
+    }
+    return params;
+}
+
+std::string finish(const msgpack::sbuffer& buf) { return std::string(buf.data(), buf.size()); }
+
+// Checks the envelope and returns its elements.
+const msgpack::object* envelope(const msgpack::object& o, int kind, uint32_t size) {
+    if (o.type != msgpack::type::ARRAY || o.via.array.size < 3) Malformed(QStringLiteral("not a message"));
+    const msgpack::object* a = o.via.array.ptr;
+    if (UnpackInt(a[0]) != kWireVersion) Malformed(QStringLiteral("unsupported version %1").arg(UnpackInt(a[0])));
+    if (kind >= 0 && UnpackInt(a[1]) != kind) Malformed(QStringLiteral("unexpected message kind"));
+    if (o.via.array.size != size) Malformed(QStringLiteral("wrong number of elements"));
+    return a;
+}
+
+uint64_t unpackId(const msgpack::object& o) {
+    if (o.type != msgpack::type::POSITIVE_INTEGER) Malformed(QStringLiteral("bad message id"));
+    return o.via.u64;
+}
+
+}  // namespace
+
+std::string EncodeRequest(const Request& r) {
+    msgpack::sbuffer buf;
+    Packer pk(&buf);
+    pk.pack_array(6);
+    pk.pack_int(kWireVersion);
+    pk.pack_int(0);
+    pk.pack_uint64(r.Id);
+    PackString(pk, r.Service);
+    PackString(pk, r.Method);
+    packParams(pk, r.Parameters);
+    return finish(buf);
+}
+
+Request DecodeRequest(const std::string& bytes) {
+    auto oh = Parse(bytes);
+    const msgpack::object* a = envelope(oh.get(), 0, 6);
+    Request r;
+    r.Id = unpackId(a[2]);
+    r.Service = UnpackString(a[3]);
+    r.Method = UnpackString(a[4]);
+    r.Parameters = unpackParams(a[5]);
+    return r;
+}
+
+std::string EncodeResponse(const Response& r) {
+    msgpack::sbuffer buf;
+    Packer pk(&buf);
+    if (!r.IsError) {
+        pk.pack_array(4);
+        pk.pack_int(kWireVersion);
+        pk.pack_int(1);
+        pk.pack_uint64(r.Id);
+        packParams(pk, r.Parameters);
+        return finish(buf);
+    }
+    pk.pack_array(6);
+    pk.pack_int(kWireVersion);
+    pk.pack_int(2);
+    pk.pack_uint64(r.Id);
+    PackString(pk, r.Error.ClassName);
+    PackString(pk, r.Error.Message);
+    pk.pack_map(static_cast<uint32_t>(r.Error.Fields.size()));
+    for (const auto& [name, value] : r.Error.Fields) {
+        PackString(pk, name);
+        PackVariant(pk, value);
+    }
+    return finish(buf);
+}
+
+Response DecodeResponse(const std::string& bytes) {
+    auto oh = Parse(bytes);
+    const msgpack::object& o = oh.get();
+    const msgpack::object* a = envelope(o, -1, o.type == msgpack::type::ARRAY ? o.via.array.size : 0);
+    Response r;
+    r.Id = unpackId(a[2]);
+    const int64_t kind = UnpackInt(a[1]);
+    if (kind == 1 && o.via.array.size == 4) {
+        r.Parameters = unpackParams(a[3]);
+        return r;
+    }
+    if (kind != 2 || o.via.array.size != 6 || a[5].type != msgpack::type::MAP) Malformed(QStringLiteral("not a response"));
+    r.IsError = true;
+    r.Error.ClassName = UnpackString(a[3]);
+    r.Error.Message = UnpackString(a[4]);
+    const auto& m = a[5].via.map;
+    for (uint32_t i = 0; i < m.size; ++i)
+        r.Error.Fields.emplace_back(UnpackString(m.ptr[i].key), UnpackVariant(m.ptr[i].val, 1));
+    return r;
+}
+
+std::string EncodeValue(const Value& v) {
+    msgpack::sbuffer buf;
+    Packer pk(&buf);
+    packValue(pk, v);
+    return finish(buf);
+}
+
+Value DecodeValue(const std::string& bytes) {
+    auto oh = Parse(bytes);
+    return unpackValue(oh.get(), 0);
+}
+
+}  // namespace remoting

@@ -1,0 +1,170 @@
+#include "Servers.h"
+
+#include "BigEndian.h"
+
+namespace remoting {
+
+using net::Deadline;
+using net::IoResult;
+
+// --------------------------------------------------------------- Server
+
+Server::~Server() { Stop(); }
+
+void Server::Start(const String& host, int port) {
+    Stop();
+    listener_.Bind(host, port);
+    stop_.Reset();
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+void Server::acceptLoop() {
+    for (;;) {
+        net::Socket s = listener_.Accept(stop_.Fd());
+        if (!s.IsOpen()) return;
+        auto c = std::make_shared<Connection>();
+        c->socket = std::move(s);
+        std::lock_guard<std::mutex> g(lock_);
+        reap(false);
+        c->thread = std::thread([this, c] {
+            try {
+                serve(c->socket, stop_.Fd());
+            } catch (...) {
+                // A broken connection ends here; the server goes on.
+            }
+            std::lock_guard<std::mutex> g2(lock_);
+            c->done = true;
+        });
+        connections_.push_back(std::move(c));
+    }
+}
+
+// Joins finished connection threads (all of them when `all`); lock_ held.
+void Server::reap(bool all) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || (*it)->done) {
+            if ((*it)->thread.joinable()) (*it)->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Server::DropConnections() {
+    std::list<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        open.swap(connections_);
+        for (auto& c : open) c->socket.Shutdown();
+    }
+    for (auto& c : open)
+        if (c->thread.joinable()) c->thread.join();
+}
+
+void Server::Stop() {
+    if (!acceptThread_.joinable()) return;
+    stop_.Set();
+    acceptThread_.join();
+    listener_.Close();
+    DropConnections();
+}
+
+// ------------------------------------------------------------------ tcp
+
+namespace {
+std::string tooLargeReply(size_t size, size_t max) {
+    return Dispatcher::ErrorReply(0, RemoteError{QStringLiteral("EROMessageTooLarge"),
+                                                 TooLargeMessage("Request", size, max), {}});
+}
+}  // namespace
+
+void TcpServer::serve(net::Socket& s, int wakeFd) {
+    const Deadline never = Deadline::Never();
+    for (;;) {
+        char header[4];
+        if (s.ReadExact(header, 4, never, wakeFd) != IoResult::Ok) return;
+        const uint32_t size = be::Get32(header);
+        std::string reply;
+        const bool refuse = size > dispatcher_.MaxMessageSize;
+        if (refuse) {
+            // The body is not read: explain and close.
+            reply = tooLargeReply(size, dispatcher_.MaxMessageSize);
+        } else {
+            std::string request(size, '\0');
+            if (s.ReadExact(request.data(), size, never, wakeFd) != IoResult::Ok) return;
+            reply = dispatcher_.Process(request);
+        }
+        be::Put32(header, static_cast<uint32_t>(reply.size()));
+        if (s.WriteAll(header, 4, never, wakeFd) != IoResult::Ok) return;
+        if (s.WriteAll(reply, never, wakeFd) != IoResult::Ok) return;
+        if (refuse) return;
+    }
+}
+
+// ----------------------------------------------------------------- http
+
+namespace {
+IoResult sendHttp(net::Socket& s, int wakeFd, const char* status, const std::string& body, bool close) {
+    const std::string head = QStringLiteral("HTTP/1.1 %1\r\nContent-Type: application/octet-stream\r\n"
+                                            "Content-Length: %2\r\nConnection: %3\r\n\r\n")
+                                 .arg(QString::fromLatin1(status))
+                                 .arg(body.size())
+                                 .arg(close ? QStringLiteral("close") : QStringLiteral("keep-alive"))
+                                 .toStdString();
+    const Deadline never = Deadline::Never();
+    if (IoResult r = s.WriteAll(head, never, wakeFd); r != IoResult::Ok) return r;
+    return s.WriteAll(body, never, wakeFd);
+}
+
+std::string protocolReply(const QString& message) {
+    return Dispatcher::ErrorReply(0, RemoteError{QStringLiteral("EROProtocolError"), message, {}});
+}
+}  // namespace
+
+void HttpServer::serve(net::Socket& s, int wakeFd) {
+    const Deadline never = Deadline::Never();
+    for (;;) {
+        std::string line;
+        if (s.ReadLine(line, 8192, never, wakeFd) != IoResult::Ok) return;
+        if (line.empty()) continue;  // stray CR LF between requests
+        const QList<QByteArray> parts = QByteArray::fromStdString(line).split(' ');
+        if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) {
+            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(QStringLiteral("Bad HTTP request line")), true);
+            return;
+        }
+        bool keepAlive = parts[2] == "HTTP/1.1";
+        qint64 length = -1;
+        bool chunked = false;
+        for (int n = 0;; ++n) {
+            if (n > 100 || s.ReadLine(line, 8192, never, wakeFd) != IoResult::Ok) return;
+            if (line.empty()) break;
+            const QByteArray h = QByteArray::fromStdString(line);
+            const int colon = h.indexOf(':');
+            const QByteArray name = h.left(colon).trimmed().toLower();
+            const QByteArray value = h.mid(colon + 1).trimmed().toLower();
+            if (name == "content-length") length = value.toLongLong();
+            else if (name == "transfer-encoding" && value != "identity") chunked = true;
+            else if (name == "connection") keepAlive = value == "keep-alive" || (keepAlive && value != "close");
+        }
+        const QByteArray path = parts[1].split('?').first();
+        if (parts[0] != "POST" || path != "/bin") {
+            sendHttp(s, wakeFd, parts[0] != "POST" ? "405 Method Not Allowed" : "404 Not Found",
+                     protocolReply(QStringLiteral("Messages are posted to /bin")), true);
+            return;
+        }
+        if (chunked || length < 0) {
+            sendHttp(s, wakeFd, "411 Length Required", protocolReply(QStringLiteral("A Content-Length is required")), true);
+            return;
+        }
+        if (static_cast<uint64_t>(length) > dispatcher_.MaxMessageSize) {
+            sendHttp(s, wakeFd, "413 Payload Too Large", tooLargeReply(static_cast<size_t>(length), dispatcher_.MaxMessageSize), true);
+            return;
+        }
+        std::string request(static_cast<size_t>(length), '\0');
+        if (s.ReadExact(request.data(), request.size(), never, wakeFd) != IoResult::Ok) return;
+        if (sendHttp(s, wakeFd, "200 OK", dispatcher_.Process(request), !keepAlive) != IoResult::Ok || !keepAlive) return;
+    }
+}
+
+}  // namespace remoting

@@ -1,0 +1,70 @@
+// Servers that host a dispatcher on a thread of their own: length-prefixed
+// TCP frames, or HTTP/1.1 POST to /bin. One thread per connection.
+#pragma once
+
+#include "Dispatcher.h"
+#include "Socket.h"
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace remoting {
+
+class Server {
+public:
+    explicit Server(const Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+    virtual ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds (port 0: any free port) and starts accepting; raises EROConnectionError.
+    void Start(const String& host = QStringLiteral("127.0.0.1"), int port = 0);
+    int Port() const { return listener_.Port(); }
+    bool Active() const { return acceptThread_.joinable(); }
+    // Closes the listener and every connection, and waits for handlers to end.
+    void Stop();
+    // Closes the open connections and waits for their threads; the server keeps listening.
+    void DropConnections();
+
+protected:
+    // Serves one connection until it closes or wakeFd is set.
+    virtual void serve(net::Socket& s, int wakeFd) = 0;
+    const Dispatcher& dispatcher_;
+
+private:
+    struct Connection {
+        net::Socket socket;
+        std::thread thread;
+        bool done = false;
+    };
+    void acceptLoop();
+    void reap(bool all);
+
+    net::Listener listener_;
+    net::WakeEvent stop_;
+    std::thread acceptThread_;
+    std::mutex lock_;
+    std::list<std::shared_ptr<Connection>> connections_;
+};
+
+class TcpServer : public Server {
+public:
+    using Server::Server;
+    ~TcpServer() override { Stop(); }
+
+protected:
+    void serve(net::Socket& s, int wakeFd) override;
+};
+
+class HttpServer : public Server {
+public:
+    using Server::Server;
+    ~HttpServer() override { Stop(); }
+
+protected:
+    void serve(net::Socket& s, int wakeFd) override;
+};
+
+}  // namespace remoting

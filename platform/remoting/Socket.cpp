@@ -1,0 +1,256 @@
+#include "Socket.h"
+
+#include "Exceptions.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace remoting::net {
+
+namespace {
+
+String errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+String endpoint(const String& host, int port) { return QStringLiteral("%1:%2").arg(host).arg(port); }
+
+[[noreturn]] void notEstablished(const String& host, int port, const String& why) {
+    throw EROConnectionError(QStringLiteral("Connection to the server could not be established (%1): %2")
+                                 .arg(endpoint(host, port), why));
+}
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
+
+}  // namespace
+
+// ------------------------------------------------------------ Deadline
+
+Deadline Deadline::After(int ms) {
+    Deadline d;
+    d.infinite_ = ms <= 0;
+    d.at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return d;
+}
+
+int Deadline::RemainingMs() const {
+    if (infinite_) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// ------------------------------------------------------------ WakeEvent
+
+WakeEvent::WakeEvent() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+WakeEvent::~WakeEvent() { if (fd_ >= 0) ::close(fd_); }
+void WakeEvent::Set() {
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd_, &one, sizeof one);
+}
+void WakeEvent::Reset() {
+    uint64_t v;
+    [[maybe_unused]] auto n = ::read(fd_, &v, sizeof v);
+}
+
+// --------------------------------------------------------------- Socket
+
+Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_) { o.fd_ = -1; o.pos_ = 0; }
+
+Socket& Socket::operator=(Socket&& o) noexcept {
+    if (this != &o) {
+        Close();
+        fd_ = o.fd_;
+        buf_ = std::move(o.buf_);
+        pos_ = o.pos_;
+        o.fd_ = -1;
+        o.pos_ = 0;
+    }
+    return *this;
+}
+
+void Socket::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buf_.clear();
+    pos_ = 0;
+}
+
+void Socket::Shutdown() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+Socket Socket::Connect(const String& host, int port, int timeoutMs) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const QByteArray h = host.toUtf8();
+    const QByteArray p = QByteArray::number(port);
+    if (host.isEmpty() || port <= 0 || port > 65535) notEstablished(host, port, QStringLiteral("no host or port"));
+    if (int rc = ::getaddrinfo(h.constData(), p.constData(), &hints, &list); rc != 0)
+        notEstablished(host, port, QString::fromLocal8Bit(::gai_strerror(rc)));
+    const Deadline deadline = Deadline::After(timeoutMs);
+    String why = QStringLiteral("no address");
+    for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+        Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
+        if (!s.IsOpen()) { why = errnoText(errno); continue; }
+        setNonBlocking(s.fd_);
+        if (::connect(s.fd_, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
+            why = errnoText(errno);
+            continue;
+        }
+        const IoResult r = s.wait(POLLOUT, deadline, -1);
+        if (r == IoResult::TimedOut) {
+            why = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
+            break;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        ::getsockopt(s.fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err != 0) { why = errnoText(err); continue; }
+        const int one = 1;
+        ::setsockopt(s.fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::freeaddrinfo(list);
+        return s;
+    }
+    ::freeaddrinfo(list);
+    notEstablished(host, port, why);
+}
+
+IoResult Socket::wait(short events, Deadline d, int wakeFd) {
+    for (;;) {
+        pollfd fds[2] = {{fd_, events, 0}, {wakeFd, POLLIN, 0}};
+        const int n = ::poll(fds, wakeFd >= 0 ? 2 : 1, d.RemainingMs());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return IoResult::Failed;
+        }
+        if (n == 0) return IoResult::TimedOut;
+        if (wakeFd >= 0 && (fds[1].revents & POLLIN)) return IoResult::Stopped;
+        return IoResult::Ok;  // ready, or an error that the next call reports
+    }
+}
+
+IoResult Socket::WriteAll(const char* data, size_t size, Deadline d, int wakeFd) {
+    if (fd_ < 0) return IoResult::Closed;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
+        if (n > 0) { done += static_cast<size_t>(n); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (IoResult r = wait(POLLOUT, d, wakeFd); r != IoResult::Ok) return r;
+            continue;
+        }
+        return (errno == EPIPE || errno == ECONNRESET) ? IoResult::Closed : IoResult::Failed;
+    }
+    return IoResult::Ok;
+}
+
+IoResult Socket::fill(Deadline d, int wakeFd) {
+    if (fd_ < 0) return IoResult::Closed;
+    if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n > 0) { buf_.append(chunk, static_cast<size_t>(n)); return IoResult::Ok; }
+        if (n == 0) return IoResult::Closed;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (IoResult r = wait(POLLIN, d, wakeFd); r != IoResult::Ok) return r;
+            continue;
+        }
+        return errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
+    }
+}
+
+IoResult Socket::ReadExact(char* out, size_t size, Deadline d, int wakeFd) {
+    size_t done = 0;
+    while (done < size) {
+        if (pos_ == buf_.size()) {
+            if (IoResult r = fill(d, wakeFd); r != IoResult::Ok) return r;
+        }
+        const size_t take = std::min(size - done, buf_.size() - pos_);
+        std::memcpy(out + done, buf_.data() + pos_, take);
+        pos_ += take;
+        done += take;
+    }
+    return IoResult::Ok;
+}
+
+IoResult Socket::ReadLine(std::string& line, size_t maxLen, Deadline d, int wakeFd) {
+    line.clear();
+    for (;;) {
+        const size_t nl = buf_.find('\n', pos_);
+        if (nl != std::string::npos) {
+            line.assign(buf_, pos_, nl - pos_);
+            pos_ = nl + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line.size() > maxLen ? IoResult::Failed : IoResult::Ok;
+        }
+        if (buf_.size() - pos_ > maxLen) return IoResult::Failed;
+        if (IoResult r = fill(d, wakeFd); r != IoResult::Ok) return r;
+    }
+}
+
+bool Socket::Stale() {
+    if (fd_ < 0) return true;
+    if (pos_ < buf_.size()) return true;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;  // readable while idle: closed, reset or unasked data
+}
+
+// ------------------------------------------------------------- Listener
+
+void Listener::Bind(const String& host, int port) {
+    Close();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host.toLatin1().constData(), &addr.sin_addr) != 1)
+        throw EROConnectionError(QStringLiteral("Cannot listen on %1: not an IPv4 address").arg(host));
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 64) != 0) {
+        const String why = errnoText(errno);
+        Close();
+        throw EROConnectionError(QStringLiteral("Cannot listen on %1: %2").arg(endpoint(host, port), why));
+    }
+    setNonBlocking(fd_);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+}
+
+Socket Listener::Accept(int wakeFd) {
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return Socket();
+        }
+        if (fds[1].revents & POLLIN) return Socket();
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c >= 0) {
+            const int one = 1;
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            return Socket(c);
+        }
+        // Transient failures (a client gone before accept, fd pressure): keep listening.
+    }
+}
+
+void Listener::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace remoting::net

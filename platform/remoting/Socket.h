@@ -1,0 +1,95 @@
+// Blocking TCP sockets with deadlines, built on poll(); internal to the layer.
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <chrono>
+#include <string>
+
+namespace remoting::net {
+
+using rtl::String;
+
+class Deadline {
+public:
+    // ms <= 0: no limit.
+    static Deadline After(int ms);
+    static Deadline Never() { return After(0); }
+    int RemainingMs() const;  // -1 = no limit; 0 = expired
+    bool Expired() const { return RemainingMs() == 0; }
+
+private:
+    bool infinite_ = true;
+    std::chrono::steady_clock::time_point at_;
+};
+
+enum class IoResult { Ok, Closed, TimedOut, Stopped, Failed };
+
+// An eventfd that wakes every wait that includes it, until reset.
+class WakeEvent {
+public:
+    WakeEvent();
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+    void Set();
+    void Reset();
+    int Fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+class Socket {
+public:
+    Socket() = default;
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() { Close(); }
+    Socket(Socket&& o) noexcept;
+    Socket& operator=(Socket&& o) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Raises EROConnectionError naming host and port.
+    static Socket Connect(const String& host, int port, int timeoutMs);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+    // Ends the connection for a thread blocked on it, without freeing the fd.
+    void Shutdown();
+
+    IoResult WriteAll(const char* data, size_t size, Deadline d, int wakeFd = -1);
+    IoResult WriteAll(const std::string& s, Deadline d, int wakeFd = -1) { return WriteAll(s.data(), s.size(), d, wakeFd); }
+    IoResult ReadExact(char* out, size_t size, Deadline d, int wakeFd = -1);
+    // One line without its CR LF; Failed when longer than maxLen.
+    IoResult ReadLine(std::string& line, size_t maxLen, Deadline d, int wakeFd = -1);
+    // For a connection kept between calls: true when the peer closed it (or
+    // sent something unasked), so it must not be reused.
+    bool Stale();
+
+private:
+    IoResult wait(short events, Deadline d, int wakeFd);
+    IoResult fill(Deadline d, int wakeFd);
+
+    int fd_ = -1;
+    std::string buf_;
+    size_t pos_ = 0;
+};
+
+class Listener {
+public:
+    Listener() = default;
+    ~Listener() { Close(); }
+    // Raises EROConnectionError when the address cannot be bound.
+    void Bind(const String& host, int port);
+    int Port() const { return port_; }
+    // Blocks until a client connects or wakeFd is set (then returns a closed socket).
+    Socket Accept(int wakeFd);
+    void Close();
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace remoting::net

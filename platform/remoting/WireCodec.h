@@ -1,0 +1,27 @@
+// MessagePack-level pieces of the wire encoding, shared by the message layer.
+#pragma once
+
+#define MSGPACK_NO_BOOST
+#include <msgpack.hpp>
+
+#include "Wire.h"
+
+namespace remoting::wire {
+
+using Packer = msgpack::packer<msgpack::sbuffer>;
+
+void PackVariant(Packer& pk, const Variant& v);
+void PackString(Packer& pk, const String& s);
+// Both raise EROProtocolError on anything outside the format.
+Variant UnpackVariant(const msgpack::object& o, int depth = 0);
+String UnpackString(const msgpack::object& o);
+int64_t UnpackInt(const msgpack::object& o);
+
+// Parses exactly one MessagePack value from the bytes, with bounded nesting.
+msgpack::object_handle Parse(const std::string& bytes);
+
+[[noreturn]] void Malformed(const QString& what);
+
+constexpr int kMaxDepth = 64;
+
+}  // namespace remoting::wire

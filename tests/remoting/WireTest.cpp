@@ -1,0 +1,147 @@
+#include "Cases.h"
+
+#include "remoting/Message.h"
+#include "remoting/Wire.h"
+
+using namespace remoting;
+using namespace remoting_test;
+
+TEST(RemotingWire, EveryVariantKindRoundTrips) {
+    for (const auto& c : VariantCases()) ExpectSame(c.value, DecodeVariant(EncodeVariant(c.value)), c.name);
+}
+
+TEST(RemotingWire, UnassignedNullAndIntegerWidthsStayApart) {
+    // Distinct encodings, not just distinct decodings.
+    EXPECT_NE(EncodeVariant(Variant()), EncodeVariant(Variant::Null()));
+    EXPECT_NE(EncodeVariant(Variant::Typed(rtl::varByte, 1)), EncodeVariant(Variant::Typed(rtl::varWord, 1)));
+    EXPECT_NE(EncodeVariant(Variant(1)), EncodeVariant(Variant::Typed(rtl::varInt64, 1)));
+}
+
+TEST(RemotingWire, BlobsAreCompact) {
+    // 300 bytes of data in a bin: 3 bytes of header, not one value per byte.
+    EXPECT_EQ(EncodeVariant(byteArray(0, 300)).size(), 303u);
+}
+
+TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
+    const std::string array2x2 = EncodeVariant(Variant::CreateArray({{0, 1}, {0, 1}}));
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += '\x91';  // array of one element, nested 200 times
+    deep += '\xc0';
+    std::string hugeBounds = EncodeVariant(Variant::CreateArray(0, 0));
+    hugeBounds[11] = '\x7f';  // high bound of the header made enormous; one item present
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", std::string()},
+        {"truncated", array2x2.substr(0, array2x2.size() - 1)},
+        {"trailing", EncodeVariant(Variant(1)) + '\x01'},
+        {"unknown ext", std::string("\xd4\x63\x00", 3)},
+        {"map is not a Variant", std::string("\x80", 1)},
+        {"array without header", std::string("\x91\x01", 2)},
+        {"bounds larger than items", hugeBounds},
+        {"nested too deeply", deep},
+        {"bad typed int kind", std::string("\xc7\x09\x01\x07\0\0\0\0\0\0\0\0", 12)},
+    };
+    for (const auto& [name, bytes] : cases) EXPECT_THROW(DecodeVariant(bytes), EROProtocolError) << name;
+}
+
+// ---------------------------------------------------------------- values
+
+namespace {
+void registerLoginTypes() {
+    RegisterStructType(QStringLiteral("TVariaveisStruct"),
+                       {{QStringLiteral("Nome"), QStringLiteral("String")}, {QStringLiteral("Valor"), QStringLiteral("Variant")}});
+    RegisterArrayType(QStringLiteral("TVariaveisStructArray"), QStringLiteral("TVariaveisStruct"));
+}
+}  // namespace
+
+TEST(RemotingValues, StructArrayRoundTripsWithFieldsInOrder) {
+    registerLoginTypes();
+    Value arr = Value::Array(QStringLiteral("TVariaveisStructArray"));
+    arr.Resize(2);
+    arr.Item(0).Field(QStringLiteral("Nome")) = QStringLiteral("UserId");
+    arr.Item(0).Field(QStringLiteral("Valor")) = Variant::Typed(rtl::varSmallint, 7);
+    arr.Item(1).Field(QStringLiteral("Nome")) = QStringLiteral("competencia");
+    arr.Item(1).Field(QStringLiteral("Valor")) = Variant::FromDate(45322);
+    const Value back = DecodeValue(EncodeValue(arr));
+    EXPECT_EQ(back, arr);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Item(1).Fields()[0].first, QStringLiteral("Nome"));
+    EXPECT_EQ(back.Item(1).Field(QStringLiteral("valor")).AsVariant().VarType(), rtl::varDate);
+}
+
+TEST(RemotingValues, ArrayIndexErrorsNameTheIndex) {
+    registerLoginTypes();
+    Value arr = Value::Array(QStringLiteral("TVariaveisStructArray"));
+    arr.Resize(3);
+    EXPECT_EQ(arr.Item(2).Field(QStringLiteral("Nome")), Value());  // new items are empty structs
+    EXPECT_TRUE(arr.Item(2).IsStruct());
+    try {
+        arr.Item(5);
+        FAIL() << "no exception";
+    } catch (const EROException& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Array index out of bounds (5)."));
+    }
+    try {
+        arr.Delete(3);
+        FAIL() << "no exception";
+    } catch (const EROException& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Invalid index 3"));
+    }
+}
+
+TEST(RemotingValues, VariantListTravelsAsNameValuePairs) {
+    VariantList session;
+    session.Set(QStringLiteral("UserId"), Variant(12));
+    session.Set(QStringLiteral("Rs_Orvex2000_SessionID"), Variant::Null());
+    session.Set(QStringLiteral("ClientId"), Variant::FromDate(45000.25));
+    session.Set(QStringLiteral("userid"), Variant(13));  // same name, any case: replaced in place
+    const VariantList back = VariantList::FromValue(DecodeValue(EncodeValue(session.ToValue())));
+    EXPECT_EQ(back, session);
+    ASSERT_EQ(back.Count(), 3);
+    EXPECT_EQ(back.Entries()[0].second.AsInteger(), 13);
+    EXPECT_TRUE(back.Get(QStringLiteral("RS_ORVEX2000_SESSIONID")).IsNull());
+    EXPECT_TRUE(back.Get(QStringLiteral("absent")).IsEmpty());
+}
+
+TEST(RemotingValues, UnregisteredAndMismatchedComplexTypesAreRefused) {
+    registerLoginTypes();
+    EXPECT_THROW(EncodeValue(Value::Struct(QStringLiteral("TNoSuchStruct"))), EROProtocolError);
+    Value wrong = Value::Array(QStringLiteral("TVariaveisStructArray"));
+    wrong.Add(Value(5));  // a scalar where a TVariaveisStruct is declared
+    EXPECT_THROW(DecodeValue(EncodeValue(wrong)), EROProtocolError);
+}
+
+// ------------------------------------------------------------ exceptions
+
+TEST(RemotingExceptions, ErrorResponseCarriesClassMessageAndFields) {
+    Response r;
+    r.Id = 9;
+    r.IsError = true;
+    r.Error = RemoteError{QStringLiteral("EOxROException"), QStringLiteral("Falha X"),
+                          {{QStringLiteral("ErrorCode"), Variant(0)}, {QStringLiteral("ErrorMessage"), Variant(QStringLiteral("Falha X"))}}};
+    const Response back = DecodeResponse(EncodeResponse(r));
+    EXPECT_TRUE(back.IsError);
+    EXPECT_EQ(back.Id, 9u);
+    EXPECT_EQ(back.Error.ClassName, r.Error.ClassName);
+    EXPECT_EQ(back.Error.Message, r.Error.Message);
+    EXPECT_EQ(back.Error.Fields, r.Error.Fields);
+}
+
+TEST(RemotingExceptions, RequestsKeepParameterNamesFlagsAndOrder) {
+    Request r;
+    r.Id = 3;
+    r.Service = QStringLiteral("OrvexConnectionManagerService");
+    r.Method = QStringLiteral("GetHTTPServerPort");
+    r.Parameters.Add(QStringLiteral("pServerName"), QStringLiteral("SrvOx2000.DM_Orvex2000_Server"))
+        .Add(QStringLiteral("pStartServer"), true)
+        .Add(QStringLiteral("pInOut"), Variant::Typed(rtl::varWord, 9), ParamFlag::InOut);
+    const Request back = DecodeRequest(EncodeRequest(r));
+    EXPECT_EQ(back.Service, r.Service);
+    EXPECT_EQ(back.Method, r.Method);
+    ASSERT_EQ(back.Parameters.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.Parameters.List()[i].Name, r.Parameters.List()[i].Name);
+        EXPECT_EQ(back.Parameters.List()[i].Flag, r.Parameters.List()[i].Flag);
+        EXPECT_EQ(back.Parameters.List()[i].Val, r.Parameters.List()[i].Val);
+    }
+    EXPECT_THROW(DecodeResponse(EncodeRequest(r)), EROProtocolError);  // a request is no reply
+}
