@@ -1,5 +1,6 @@
 #include "Forms.h"
 #include "Dialogs.h"
+#include "Screen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,9 +67,11 @@ QtRuntime::~QtRuntime() { delete app_; }
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     EnsureQtApplication();
     SetVisible(false);
+    Screen->AddForm(this);
 }
 
 TCustomForm::~TCustomForm() {
+    Screen->RemoveForm(this);
     if (OnDestroy) RunGuarded(this, [&] { OnDestroy(this); });
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
 }

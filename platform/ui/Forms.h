@@ -7,6 +7,7 @@ namespace ui {
 
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+struct THintInfo;
 
 class TCustomForm : public TWinControl {
     OX_OBJECT(TCustomForm, TWinControl)
@@ -94,6 +95,10 @@ public:
     void ShowException(const rtl::Exception& e);
     std::function<void(int)> OnHelp;
     bool HelpContext(int context);
+    // Raised when the current hint changes; controls raise it on entry too.
+    TNotifyEvent OnHint;
+    // Lets the program adjust or veto a hint before it shows.
+    std::function<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)> OnShowHint;
 
 private:
     String title_;

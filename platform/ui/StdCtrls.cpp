@@ -68,7 +68,7 @@ void TLabel::UpdatePeer() {
 
 // ---------------------------------------------------------------- TEdit
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
     SetBounds(0, 0, 121, 21);
     SetColor(clWindow);
     SetTabStop(true);
@@ -224,6 +224,10 @@ void TPageControl::SetActivePage(TTabSheet* page) {
     if (page == active_) return;
     active_ = page;
     syncTabs();
+    Change();
+}
+
+void TPageControl::Change() {
     if (OnChange) OnChange(this);
 }
 
@@ -245,7 +249,7 @@ QWidget* TPageControl::CreatePeer(QWidget* parentWidget) {
             for (TTabSheet* p : pages_)
                 if (p->HandleAllocated() && p->Handle() == w && p != active_) {
                     active_ = p;
-                    if (OnChange) OnChange(this);
+                    Change();
                 }
         });
     });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "CustomEdit.h"
 
 #include <QImage>
 
@@ -40,8 +41,8 @@ protected:
     void UpdatePeer() override;
 };
 
-class TEdit : public TWinControl {
-    OX_OBJECT(TEdit, TWinControl)
+class TEdit : public TCustomEdit {
+    OX_OBJECT(TEdit, TCustomEdit)
 public:
     explicit TEdit(TComponent* AOwner = nullptr);
     String Text() const;
@@ -143,6 +144,8 @@ public:
     QRect ClientRect() const override;
 
 protected:
+    // A change of the active page; raises OnChange.
+    virtual void Change();
     QWidget* CreatePeer(QWidget* parentWidget) override;
     QWidget* ChildHost() override;
     void PeerCreated() override { syncTabs(); }

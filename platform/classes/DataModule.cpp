@@ -1,0 +1,34 @@
+#include "DataModule.h"
+
+#include <algorithm>
+
+namespace classes {
+
+namespace {
+std::vector<TDataModule*>& modules() {
+    static std::vector<TDataModule*> list;
+    return list;
+}
+}  // namespace
+
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) { modules().push_back(this); }
+
+TDataModule::~TDataModule() {
+    auto& l = modules();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    if (OnDestroy) OnDestroy(this);
+}
+
+void TDataModule::DoCreate() {
+    if (OnCreate) OnCreate(this);
+}
+
+int DataModuleCount() { return static_cast<int>(modules().size()); }
+
+TDataModule* DataModuleAt(int index) {
+    if (index < 0 || index >= DataModuleCount())
+        throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return modules()[static_cast<size_t>(index)];
+}
+
+}  // namespace classes

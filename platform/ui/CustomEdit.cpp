@@ -1,0 +1,111 @@
+#include "CustomEdit.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace ui {
+
+namespace {
+
+class InputFilter : public QObject {
+public:
+    InputFilter(QObject* parent, TInputHooks hooks) : QObject(parent), hooks_(std::move(hooks)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (replaying_) return false;
+        bool swallow = false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            const TShiftState shift = QtModifiersToShift(e->modifiers());
+            if (hooks_.KeyDown) {
+                uint16_t key = static_cast<uint16_t>(QtKeyToVirtualKey(e->key()));
+                if (key != 0) {
+                    RunGuarded(nullptr, [&] { hooks_.KeyDown(key, shift); });
+                    if (key == 0) return true;
+                }
+            }
+            if (hooks_.KeyPress && !e->text().isEmpty()) {
+                const QChar original = e->text().at(0);
+                QChar key = original;
+                RunGuarded(nullptr, [&] { hooks_.KeyPress(key); });
+                if (key.isNull()) return true;
+                if (key != original) {
+                    // The handler chose another character: type that one instead.
+                    QKeyEvent replacement(QEvent::KeyPress, 0, e->modifiers(), QString(key));
+                    replaying_ = true;
+                    QCoreApplication::sendEvent(watched, &replacement);
+                    replaying_ = false;
+                    return true;
+                }
+            }
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            if (hooks_.KeyUp) {
+                uint16_t key = static_cast<uint16_t>(QtKeyToVirtualKey(e->key()));
+                if (key != 0) {
+                    RunGuarded(nullptr, [&] { hooks_.KeyUp(key, QtModifiersToShift(e->modifiers())); });
+                    swallow = key == 0;
+                }
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+            if (hooks_.Enter) RunGuarded(nullptr, [&] { hooks_.Enter(); });
+            break;
+        case QEvent::FocusOut:
+            if (hooks_.Exit) RunGuarded(nullptr, [&] { hooks_.Exit(); });
+            break;
+        default:
+            break;
+        }
+        return swallow;
+    }
+
+private:
+    TInputHooks hooks_;
+    bool replaying_ = false;
+};
+
+}  // namespace
+
+void InstallInputHooks(QWidget* peer, TInputHooks hooks) {
+    if (!peer) return;
+    peer->installEventFilter(new InputFilter(peer, std::move(hooks)));
+}
+
+void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TCustomEdit::KeyPress(QChar& Key) {
+    if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+void TCustomEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
+    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TCustomEdit::DoEnter() {
+    if (OnEnter) OnEnter(this);
+}
+
+void TCustomEdit::DoExit() {
+    if (OnExit) OnExit(this);
+}
+
+void TCustomEdit::PeerCreated() {
+    TWinControl::PeerCreated();
+    TInputHooks h;
+    h.KeyDown = [this](uint16_t& k, TShiftState s) { KeyDown(k, s); };
+    h.KeyUp = [this](uint16_t& k, TShiftState s) { KeyUp(k, s); };
+    h.KeyPress = [this](QChar& k) { KeyPress(k); };
+    h.Enter = [this] { DoEnter(); };
+    h.Exit = [this] { DoExit(); };
+    InstallInputHooks(peerOrNull(), std::move(h));
+}
+
+}  // namespace ui

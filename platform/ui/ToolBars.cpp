@@ -1,0 +1,36 @@
+#include "ToolBars.h"
+
+#include <QFrame>
+
+namespace ui {
+
+TDock97::TDock97(TComponent* AOwner) : TWinControl(AOwner) {
+    SetBounds(0, 0, 185, 9);
+    SetAlign(alTop);
+}
+
+void TDock97::SetPosition(TDockPosition p) {
+    position_ = p;
+    static const TAlign aligns[] = {alTop, alBottom, alLeft, alRight};
+    SetAlign(aligns[p]);
+}
+
+QWidget* TDock97::CreatePeer(QWidget* parentWidget) { return new QFrame(parentWidget); }
+
+TToolbar97::TToolbar97(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 100, 22); }
+
+QWidget* TToolbar97::CreatePeer(QWidget* parentWidget) {
+    auto* f = new QFrame(parentWidget);
+    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    return f;
+}
+
+TToolbarSep97::TToolbarSep97(TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 6, 22); }
+
+QWidget* TToolbarSep97::CreatePeer(QWidget* parentWidget) {
+    auto* f = new QFrame(parentWidget);
+    f->setFrameStyle(Blank ? QFrame::NoFrame : QFrame::VLine | QFrame::Sunken);
+    return f;
+}
+
+}  // namespace ui

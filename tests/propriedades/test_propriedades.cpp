@@ -1,0 +1,266 @@
+// Property access by name on framework controls, and the search for open
+// forms and data modules.
+#include "framework/controls/cOxStandard.h"
+#include "framework/services/cUtilPropriedades.h"
+#include "classes/DataModule.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+
+using namespace ui;
+using classes::TObject;
+using rtl::Variant;
+
+namespace {
+
+// A component with a float property and a "Titulo" that is an integer.
+class TComValor : public classes::TComponent {
+    OX_OBJECT(TComValor, classes::TComponent)
+public:
+    using classes::TComponent::TComponent;
+    double Value = 0;
+    int Titulo = 3;
+    static void Publica() {
+        using namespace ui::published;
+        using C = TComValor;
+        classes::RegisterProperty(StaticClassInfo(),
+                                  Prop<C>(QStringLiteral("Value"), classes::tkFloat, QStringLiteral("Double"),
+                                          [](const C& c) { return Variant(c.Value); },
+                                          [](C& c, const Variant& v) { c.Value = v.AsDouble(); }));
+        classes::RegisterProperty(StaticClassInfo(), Int<C>(QStringLiteral("Titulo"), [](const C& c) { return c.Titulo; },
+                                                            [](C& c, int v) { c.Titulo = v; }));
+    }
+};
+
+class TFormBase : public TForm {
+    OX_OBJECT(TFormBase, TForm)
+public:
+    using TForm::TForm;
+};
+
+class TFormDerivado : public TFormBase {
+    OX_OBJECT(TFormDerivado, TFormBase)
+public:
+    using TFormBase::TFormBase;
+};
+
+class PropriedadesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApplication();
+        RegistraClassesOxStandard();
+        static const bool publicado = (TComValor::Publica(), true);
+        (void)publicado;
+        form = std::make_unique<TForm>(nullptr);
+        edit = new ToxEdit(form.get());
+        edit->SetParent(form.get());
+        edit->SetHint(QStringLiteral("Nome~Nome do cliente"));
+        edit->SetTag(7);
+        edit->SetText(QStringLiteral("abc"));
+        label = new ToxLabel(form.get());
+        label->SetParent(form.get());
+        check = new ToxCheckBox(form.get());
+        check->SetParent(form.get());
+        botao = new TOxSpeedButton(form.get());
+        botao->SetParent(form.get());
+        valor = new TComValor(form.get());
+    }
+
+    std::unique_ptr<TForm> form;
+    ToxEdit* edit = nullptr;
+    ToxLabel* label = nullptr;
+    ToxCheckBox* check = nullptr;
+    TOxSpeedButton* botao = nullptr;
+    TComValor* valor = nullptr;
+};
+
+TEST_F(PropriedadesTest, ExistePropriedadeIgnoresCaseAndWalksObjects) {
+    const struct {
+        TObject* obj;
+        const char* nome;
+        bool existe;
+    } casos[] = {
+        {edit, "Hint", true},          {edit, "hINT", true},        {edit, "Font.Color", true},
+        {edit, "font.size", true},     {edit, "Font.Nada", false},  {edit, "Hint.Color", false},
+        {edit, "Protegido", false},    {check, "Properties.ReadOnly", true},
+        {botao, "SpeedButtonOptions.Flat", true},                   {nullptr, "Hint", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ExistePropriedade(c.obj, c.nome), c.existe) << c.nome;
+}
+
+TEST_F(PropriedadesTest, CheckedGettersReadOnlyTheirKind) {
+    String s = QStringLiteral("lixo");
+    int i = 99;
+    uint8_t e = 99;
+    struct Caso {
+        const char* rotina;
+        TObject* obj;
+        const char* nome;
+        bool lido;
+        QString texto;  // expected value, as text
+    };
+    const Caso casos[] = {
+        {"string", edit, "Hint", true, "Nome~Nome do cliente"},
+        {"string", edit, "hint", true, "Nome~Nome do cliente"},
+        {"string", edit, "Text", true, "abc"},
+        {"string", edit, "Font.Name", true, "Tahoma"},
+        {"string", edit, "Titulo", false, ""},   // missing
+        {"string", valor, "Titulo", false, ""},  // an integer
+        {"integer", edit, "Tag", true, "7"},
+        {"integer", edit, "Hint", false, "0"},
+        {"integer", edit, "Nada", false, "0"},
+        {"enum", check, "Alignment", true, "1"},   // taRightJustify
+        {"enum", check, "State", true, "0"},
+        {"enum", edit, "Enabled", true, "1"},
+        {"enum", edit, "Tag", false, "99"},        // unchanged
+        {"enum", edit, "Primarykey", false, "99"},
+    };
+    for (const auto& c : casos) {
+        s = QStringLiteral("lixo");
+        i = 99;
+        e = 99;
+        bool lido = false;
+        QString obtido;
+        if (QString(c.rotina) == "string") {
+            lido = GetPropString(c.obj, c.nome, s);
+            obtido = s;
+        } else if (QString(c.rotina) == "integer") {
+            lido = GetPropInteger(c.obj, c.nome, i);
+            obtido = QString::number(i);
+        } else {
+            lido = GetPropEnum(c.obj, c.nome, e);
+            obtido = QString::number(e);
+        }
+        EXPECT_EQ(lido, c.lido) << c.rotina << " " << c.nome;
+        EXPECT_EQ(obtido, c.texto) << c.rotina << " " << c.nome;
+    }
+}
+
+TEST_F(PropriedadesTest, UncheckedGettersReadAnyKind) {
+    check->SetState(cbGrayed);
+    EXPECT_FALSE(GetPropBoolean(check, "State"));  // ordinal 2
+    EXPECT_TRUE(GetPropBoolean(check, "Alignment"));  // ordinal 1
+    EXPECT_TRUE(GetPropBoolean(edit, "Visible"));
+    EXPECT_FALSE(GetPropBoolean(edit, "Nada"));
+
+    edit->SetColor(clRed);
+    EXPECT_EQ(GetPropOrdinal(edit, "Color"), int64_t(clRed));
+    EXPECT_EQ(GetPropOrdinal(edit, "Tag"), 7);
+    EXPECT_EQ(GetPropOrdinal(check, "state"), 2);
+    EXPECT_EQ(GetPropOrdinal(edit, "Font"), reinterpret_cast<intptr_t>(edit->Font()));
+    EXPECT_EQ(GetPropOrdinal(edit, "Nada"), 0);
+
+    String t = QStringLiteral("lixo");
+    GetPropTexto(edit, "TEXT", t);
+    EXPECT_EQ(t, "abc");
+    GetPropTexto(edit, "Nada", t);
+    EXPECT_EQ(t, "");
+}
+
+TEST_F(PropriedadesTest, ObjectsAndFonts) {
+    TObject* o = edit;
+    EXPECT_TRUE(GetPropObjeto(edit, "Font", o));
+    EXPECT_EQ(o, edit->Font());
+    EXPECT_FALSE(GetPropObjeto(edit, "Hint", o));
+    EXPECT_EQ(o, nullptr);
+    o = edit;
+    EXPECT_FALSE(GetPropObjeto(edit, "FocusControl", o));
+    EXPECT_EQ(o, nullptr);
+
+    EXPECT_EQ(GetPropFont(edit), edit->Font());
+    EXPECT_EQ(GetPropFont(valor), nullptr);
+
+    SetPropObjeto(label, "focuscontrol", edit);
+    EXPECT_EQ(label->FocusControl(), edit);
+    SetPropObjeto(label, "Caption", edit);  // not an object property
+    EXPECT_EQ(label->Caption(), "");
+    SetPropOrdinal(label, "FocusControl", 0);
+    EXPECT_EQ(label->FocusControl(), nullptr);
+}
+
+TEST_F(PropriedadesTest, SettersWriteThroughTheSetterOnlyForTheirKind) {
+    struct Caso {
+        const char* descricao;
+        std::function<void()> escreve;
+        std::function<bool()> confere;
+    };
+    const int larguraAntes = label->Width();
+    const Caso casos[] = {
+        {"string through the setter (label resizes)", [&] { SetPropString(label, "CAPTION", "Um texto longo"); },
+         [&] { return label->Caption() == "Um texto longo" && label->Width() != larguraAntes; }},
+        {"string on an integer", [&] { SetPropString(edit, "Tag", "x"); }, [&] { return edit->Tag() == 7; }},
+        {"enum boolean", [&] { SetPropEnum(edit, "Enabled", 0); }, [&] { return !edit->Enabled(); }},
+        {"enum by ordinal", [&] { SetPropEnum(check, "State", 1); }, [&] { return check->State() == cbChecked; }},
+        {"enum on a missing property", [&] { SetPropEnum(edit, "Protegido", 1); }, [] { return true; }},
+        {"enum on a string", [&] { SetPropEnum(edit, "Hint", 1); },
+         [&] { return edit->Hint() == "Nome~Nome do cliente"; }},
+        {"ordinal colour", [&] { SetPropOrdinal(edit, "Color", clWindow); }, [&] { return edit->Color() == clWindow; }},
+        {"ordinal enumeration", [&] { SetPropOrdinal(edit, "Visible", 0); }, [&] { return !edit->Visible(); }},
+        {"ordinal on a string", [&] { SetPropOrdinal(edit, "Text", 5); }, [&] { return edit->Text() == "abc"; }},
+        {"float", [&] { SetPropFloat(valor, "value", 1.25); }, [&] { return valor->Value == 1.25; }},
+        {"float on an integer", [&] { SetPropFloat(edit, "Tag", 1.5); }, [&] { return edit->Tag() == 7; }},
+        {"nested font colour", [&] { SetPropOrdinal(edit, "Font.Color", clRed); },
+         [&] { return edit->Font()->Color == clRed; }},
+        {"nested font name", [&] { SetPropString(edit, "font.name", "Arial"); },
+         [&] { return edit->Font()->Name == "Arial"; }},
+        {"nested properties object", [&] { SetPropEnum(check, "Properties.ReadOnly", 1); },
+         [&] { return check->ReadOnly(); }},
+        {"flat dotted name", [&] { SetPropEnum(botao, "SpeedButtonOptions.Flat", 0); },
+         [&] { return !botao->SpeedButtonOptions.Flat; }},
+    };
+    for (const auto& c : casos) {
+        EXPECT_NO_THROW(c.escreve()) << c.descricao;
+        EXPECT_TRUE(c.confere()) << c.descricao;
+    }
+}
+
+TEST_F(PropriedadesTest, ErrorsOfTheSetterItselfPropagate) {
+    EXPECT_THROW(SetPropEnum(check, "Alignment", 9), rtl::EPropertyError);
+}
+
+TEST_F(PropriedadesTest, FormsAreFoundByExactNameAndExactClass) {
+    form->SetName(QStringLiteral("FormCliente"));
+    EXPECT_EQ(ProcuraForm("FormCliente"), form.get());
+    EXPECT_EQ(ProcuraForm("formcliente"), nullptr);
+    EXPECT_EQ(ProcuraForm("Outro"), nullptr);
+
+    auto derivado = std::make_unique<TFormDerivado>(nullptr);
+    EXPECT_EQ(ProcuraFormClasse(TFormBase::StaticClassInfo()), nullptr);
+    EXPECT_EQ(ProcuraFormClasse(TFormDerivado::StaticClassInfo()), derivado.get());
+    auto base = std::make_unique<TFormBase>(nullptr);
+    EXPECT_EQ(ProcuraFormClasse(TFormBase::StaticClassInfo()), base.get());
+
+    auto* ponteiro = derivado.get();
+    derivado.reset();
+    EXPECT_NE(ProcuraFormClasse(TFormDerivado::StaticClassInfo()), ponteiro);
+    EXPECT_EQ(ProcuraFormClasse(TFormDerivado::StaticClassInfo()), nullptr);
+}
+
+TEST_F(PropriedadesTest, DataModulesAreFoundByExactName) {
+    auto dm = std::make_unique<classes::TDataModule>(nullptr);
+    dm->SetName(QStringLiteral("DM_Geral"));
+    EXPECT_EQ(ProcuraDataModule("DM_Geral"), dm.get());
+    EXPECT_EQ(ProcuraDataModule("DM_GERAL"), nullptr);
+    dm.reset();
+    EXPECT_EQ(ProcuraDataModule("DM_Geral"), nullptr);
+}
+
+TEST_F(PropriedadesTest, HerdaDeClasseIgnoresCase) {
+    const struct {
+        TObject* obj;
+        const char* classe;
+        bool herda;
+    } casos[] = {
+        {edit, "tcustomedit", true}, {edit, "ToxEdit", true},     {edit, "TWINCONTROL", true},
+        {edit, "TLabel", false},     {check, "TcxCheckBox", true}, {nullptr, "TObject", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(HerdaDeClasse(c.obj, c.classe), c.herda) << c.classe;
+}
+
+}  // namespace
