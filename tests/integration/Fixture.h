@@ -9,12 +9,22 @@
 #include "rtl/IniFiles.h"
 #include "ui/Dialogs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 using integracao::TForm_Integracao_Lumeira;
+
+// Template for the tests' folders: memory-backed when the system offers it,
+// since every statement of a run reopens and syncs the database files.
+inline QString pastaTemporaria() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/integrador-XXXXXX");
+}
 
 class IntegradorTest : public ::testing::Test {
 protected:
@@ -78,7 +88,7 @@ protected:
     }
     int conta(const QString& arquivo, const QString& comando) { return sql(arquivo, comando).value(0).value(0).toInt(); }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir{pastaTemporaria()};
     rtl::ScopedFakeClock relogio;
     ui::ScopedScriptedDialogs dialogos;
     ui::TApplication* app = nullptr;
