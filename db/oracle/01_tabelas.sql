@@ -499,6 +499,6 @@ CREATE TABLE opf_tmp_repassedashboard (
 CREATE TABLE opf_log_integracao (
   log_in_codigo    NUMBER(10) PRIMARY KEY,
   log_dt_cadastro  DATE,
-  log_st_descricao VARCHAR2(4000),
-  log_st_texto     VARCHAR2(4000)
+  log_st_descricao VARCHAR2(4000 CHAR),
+  log_st_texto     VARCHAR2(4000 CHAR)
 );

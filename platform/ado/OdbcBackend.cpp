@@ -34,7 +34,9 @@ String diagnostics(SQLSMALLINT type, SQLHANDLE h) {
         const String text = QString::fromUtf16(reinterpret_cast<const char16_t*>(msg));
         const String st = QString::fromUtf16(reinterpret_cast<const char16_t*>(state));
         // Warnings only tell the story when nothing else does ("Can't open lib ...").
-        (st.startsWith(QStringLiteral("01")) ? warnings : out) << QStringLiteral("[%1] %2").arg(st, text);
+        QStringList& lista = st.startsWith(QStringLiteral("01")) ? warnings : out;
+        const String linha = QStringLiteral("[%1] %2").arg(st, text);
+        if (!lista.contains(linha)) lista << linha;  // some drivers repeat a record
     }
     return (out.isEmpty() ? warnings : out).join(QStringLiteral("\r\n"));
 }
