@@ -1,0 +1,41 @@
+#include "FiltroTeclas.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWhatsThis>
+
+namespace forms {
+
+FiltroTeclas::FiltroTeclas(QWidget* janela, ui::TObject* dono, Tratador tratador)
+    : QObject(janela), janela_(janela), dono_(dono), tratador_(std::move(tratador)) {
+    QApplication::instance()->installEventFilter(this);
+}
+
+bool FiltroTeclas::eventFilter(QObject* alvo, QEvent* evento) {
+    const auto tipo = evento->type();
+    if (tipo != QEvent::KeyPress && tipo != QEvent::KeyRelease && tipo != QEvent::EnterWhatsThisMode) return false;
+    auto* w = qobject_cast<QWidget*>(alvo);
+    if (!w || w->window() != janela_) return false;
+    bool engole = false;
+    if (tipo == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        int tecla = 0;
+        ui::RunGuarded(dono_, [&] { tratador_(TEventoTecla::Ajuda, tecla, 0); });
+        return true;
+    }
+    auto* k = static_cast<QKeyEvent*>(evento);
+    // A key reaches the filter once per widget it travels through: only its first
+    // receiver counts (the focused control, or the window when none has the focus).
+    QWidget* foco = QApplication::focusWidget();
+    QWidget* primeiro = foco && foco->window() == janela_ ? foco : janela_;
+    if (w != primeiro) return false;
+    int tecla = ui::QtKeyToVirtualKey(k->key());
+    if (tecla == 0) return false;
+    ui::RunGuarded(dono_, [&] {
+        engole = tratador_(tipo == QEvent::KeyPress ? TEventoTecla::Desce : TEventoTecla::Sobe, tecla,
+                           ui::QtModifiersToShift(k->modifiers()));
+    });
+    return engole;
+}
+
+}  // namespace forms

@@ -1,0 +1,80 @@
+#include "MsgCtrls.h"
+#include "Forms.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <algorithm>
+#include <map>
+
+namespace ui {
+
+// ---------------------------------------------------------------- TProgressBar
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 150, 16); }
+
+void TProgressBar::SetMin(int v) {
+    min_ = v;
+    max_ = std::max(max_, min_);
+    SetPosition(position_);
+}
+
+void TProgressBar::SetMax(int v) {
+    max_ = v;
+    min_ = std::min(min_, max_);
+    SetPosition(position_);
+}
+
+void TProgressBar::SetPosition(int v) {
+    position_ = std::clamp(v, min_, max_);
+    UpdatePeer();
+}
+
+QWidget* TProgressBar::CreatePeer(QWidget* parentWidget) {
+    auto* b = new QProgressBar(parentWidget);
+    b->setTextVisible(false);
+    return b;
+}
+
+void TProgressBar::UpdatePeer() {
+    TWinControl::UpdatePeer();
+    if (auto* b = qobject_cast<QProgressBar*>(peerOrNull())) {
+        b->setRange(min_, max_);
+        b->setValue(position_);
+    }
+}
+
+// ---------------------------------------------------------------- posted messages
+
+namespace {
+
+std::map<int, TPostedMessageHandler>& handlers() {
+    static std::map<int, TPostedMessageHandler> h;
+    return h;
+}
+
+}  // namespace
+
+int AddPostedMessageHandler(TPostedMessageHandler handler) {
+    static int next = 0;
+    handlers()[++next] = std::move(handler);
+    return next;
+}
+
+void RemovePostedMessageHandler(int id) { handlers().erase(id); }
+
+void PostFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_t lParam) {
+    if (!target) return;
+    // The form's window going away (with the form) cancels the delivery.
+    QPointer<QWidget> janela = target->Handle();
+    const TPostedMessage m{msg, wParam, lParam};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [janela, target, m] {
+            if (!janela) return;
+            auto copia = handlers();
+            for (auto& [id, h] : copia) RunGuarded(target, [&] { h(target, m); });
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace ui
