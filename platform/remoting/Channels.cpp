@@ -39,11 +39,15 @@ void StreamChannel::Disconnect() {
     socket_.Close();
 }
 
+namespace {
+// A kept connection found closed before the reply began: safe to send again.
+struct StaleConnection {};
+}  // namespace
+
 void StreamChannel::fail(IoResult r, Step step) {
     if (r == IoResult::TimedOut)
         throw EROTimeout(QStringLiteral("Remote request timed out after %1 ms (%2)").arg(Settings.RequestTimeoutMs).arg(endpoint()));
-    if (step == Step::Send)
-        throw EROConnectionError(QStringLiteral("Connection failure: the request could not be sent (%1)").arg(endpoint()));
+    if (step != Step::Receive) throw StaleConnection{};
     throw EROConnectionError(QStringLiteral("Connection failure: the server closed the connection (%1)").arg(endpoint()));
 }
 
@@ -54,18 +58,26 @@ std::string StreamChannel::Exchange(const std::string& request) {
     const bool reused = socket_.IsOpen() && !socket_.Stale();
     if (!reused) socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
     const Deadline deadline = Deadline::After(Settings.RequestTimeoutMs);
-    try {
-        try {
-            send(socket_, request, deadline);
-        } catch (const EROConnectionError&) {
-            if (!reused) throw;
-            socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
-            send(socket_, request, deadline);
-        }
+    auto attempt = [&] {
+        send(socket_, request, deadline);
         bool keepOpen = true;
         std::string reply = receive(socket_, deadline, keepOpen);
         if (!keepOpen) socket_.Close();
         return reply;
+    };
+    try {
+        if (reused) {
+            // The server may have closed a kept connection just as we reused it.
+            try {
+                return attempt();
+            } catch (const StaleConnection&) {
+                socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
+            }
+        }
+        return attempt();
+    } catch (const StaleConnection&) {
+        socket_.Close();
+        throw EROConnectionError(QStringLiteral("Connection failure: the server closed the connection (%1)").arg(endpoint()));
     } catch (...) {
         // After a failure the stream's state is unknown (a late reply may follow).
         socket_.Close();
@@ -84,7 +96,7 @@ void TcpChannel::send(net::Socket& s, const std::string& request, Deadline d) {
 
 std::string TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
     char header[4];
-    if (IoResult r = s.ReadExact(header, 4, d); r != IoResult::Ok) fail(r, Step::Receive);
+    if (IoResult r = s.ReadExact(header, 4, d); r != IoResult::Ok) fail(r, Step::FirstRead);
     const uint32_t size = be::Get32(header);
     checkSize("Response", size);
     std::string reply(size, '\0');
@@ -120,7 +132,7 @@ std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
         throw EROProtocolError(QStringLiteral("Bad HTTP reply from %1: %2").arg(TargetUrl(), why));
     };
     std::string line;
-    if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) fail(r, Step::Receive);
+    if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) fail(r, Step::FirstRead);
     const QList<QByteArray> status = QByteArray::fromStdString(line).split(' ');
     bool ok = false;
     const int code = status.size() >= 2 ? status[1].toInt(&ok) : 0;

@@ -56,7 +56,8 @@ public:
     int Port() const { return port_; }
 
 protected:
-    enum class Step { Send, Receive };
+    // FirstRead: nothing of the reply has arrived yet.
+    enum class Step { Send, FirstRead, Receive };
     // Writes the request; reads and returns the reply.
     virtual void send(net::Socket& s, const std::string& request, net::Deadline d) = 0;
     virtual std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) = 0;

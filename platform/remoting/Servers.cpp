@@ -32,6 +32,7 @@ void Server::acceptLoop() {
             } catch (...) {
                 // A broken connection ends here; the server goes on.
             }
+            c->socket.Shutdown();  // the client sees the end at once, not at its time-out
             std::lock_guard<std::mutex> g2(lock_);
             c->done = true;
         });

@@ -1,0 +1,243 @@
+#include "cUtilProcessos.h"
+
+#include "cUtil.h"
+#include "ui/Forms.h"
+#include "ui/Screen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using rtl::String;
+
+int UsuarioLogado = 0;
+
+// ================================================================ processes
+
+void AdicionaProcesso(uint32_t Pid, const String& Caminho, const String& Exe, TListProcessWindows& Lista) {
+    Lista.push_back(TProcessWindows{Pid, Caminho.toUpper(), Exe.toUpper()});
+}
+
+void ListaProcessos(TListProcessWindows& Lista) {
+    Lista.clear();
+    const QStringList ids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const String& id : ids) {
+        bool numero = false;
+        const uint32_t pid = id.toUInt(&numero);
+        if (!numero) continue;
+        const String base = QStringLiteral("/proc/") + id;
+        // The program file, when this user may read it.
+        String exe = QFile::symLinkTarget(base + QStringLiteral("/exe"));
+        exe.remove(QStringLiteral(" (deleted)"));
+        if (!exe.isEmpty()) {
+            AdicionaProcesso(pid, exe, QFileInfo(exe).fileName(), Lista);
+            continue;
+        }
+        // Otherwise the first word of its command line gives folder and name.
+        QFile cmd(base + QStringLiteral("/cmdline"));
+        if (!cmd.open(QIODevice::ReadOnly)) continue;  // gone meanwhile
+        const QByteArray linha = cmd.readAll();
+        String arg0 = QString::fromLocal8Bit(linha.left(linha.indexOf('\0')));
+        if (arg0.isEmpty()) {
+            // Kernel threads have no command line: their name only.
+            QFile comm(base + QStringLiteral("/comm"));
+            if (!comm.open(QIODevice::ReadOnly)) continue;
+            AdicionaProcesso(pid, String(), QString::fromLocal8Bit(comm.readAll()).trimmed(), Lista);
+            continue;
+        }
+        const QFileInfo info(arg0);
+        AdicionaProcesso(pid, arg0.contains(QLatin1Char('/')) ? info.path() + QLatin1Char('/') : String(),
+                         info.fileName(), Lista);
+    }
+}
+
+uint32_t ProcessoAtivo(const String& Caminho, const String& Exe) {
+    TListProcessWindows lista;
+    ListaProcessos(lista);
+    String completo;
+    if (!Caminho.isEmpty()) {
+        const QFileInfo info(rtl::IncludeTrailingPathDelimiter(Caminho) + Exe);
+        const String canonico = info.canonicalFilePath();
+        completo = (canonico.isEmpty() ? info.absoluteFilePath() : canonico).toUpper();
+    }
+    for (const TProcessWindows& p : lista) {
+        if (p.Exe.compare(Exe, Qt::CaseInsensitive) != 0) continue;
+        if (!completo.isEmpty() && !p.Caminho.isEmpty() && p.Caminho != completo) continue;
+        return p.ProcessID;
+    }
+    return 0;
+}
+
+// ================================================================ programs
+
+QStringList SeparaLinhaComando(const String& LinhaComando) {
+    QStringList partes;
+    String atual;
+    bool aspas = false, tem = false;
+    for (int i = 0; i < LinhaComando.size(); ++i) {
+        const QChar c = LinhaComando.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < LinhaComando.size() && LinhaComando.at(i + 1) == QLatin1Char('"')) {
+            atual += QLatin1Char('"');
+            tem = true;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            aspas = !aspas;
+            tem = true;
+        } else if ((c == QLatin1Char(' ') || c == QLatin1Char('\t')) && !aspas) {
+            if (tem) partes << atual;
+            atual.clear();
+            tem = false;
+        } else {
+            atual += c;
+            tem = true;
+        }
+    }
+    if (tem) partes << atual;
+    return partes;
+}
+
+namespace {
+
+[[noreturn]] void FalhaExecucao(int codigo) {
+    throw rtl::EOSError(QStringLiteral("Falha na execução do aplicativo. Código de Erro %1").arg(codigo));
+}
+
+uint32_t CodigoSaida(int status) {
+    if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+    // Ended by a signal: the shell's convention.
+    if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
+    return 0;
+}
+
+int Espera(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+uint32_t ExecutaEEspera(void* /*Reservado*/, const String& LinhaComando, uint16_t /*Show*/, bool Espera) {
+    const QStringList partes = SeparaLinhaComando(LinhaComando);
+    if (partes.isEmpty()) FalhaExecucao(ENOENT);
+    std::vector<QByteArray> bytes;
+    for (const String& p : partes) bytes.push_back(p.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    // No handle of this program reaches the new one, the standard three aside.
+    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
+    pid_t pid = 0;
+    const int erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    if (erro != 0) FalhaExecucao(erro);
+
+    if (Espera) return CodigoSaida(::Espera(pid));
+    // Nobody waits for it: a thread of its own collects its end, so no zombie stays.
+    std::thread([pid] { ::Espera(pid); }).detach();
+    return 0;
+}
+
+uint32_t ExecutaAplicativo(const String& Exe, const String& Parametros, bool Espera) {
+    return ExecutaEEspera(nullptr, QLatin1Char('"') + Exe + QStringLiteral("\" ") + Parametros, SW_SHOWNORMAL, Espera);
+}
+
+// ================================================================ windows and session
+
+namespace {
+
+// Adds the window when its upper-cased class name holds the text; always goes on.
+bool EnumJanelasProc(ui::TCustomForm* janela, const String& texto, std::vector<TObjectHandle>& lista) {
+    const String classe = janela->ClassName();
+    if (classe.toUpper().contains(texto.toUpper())) lista.emplace_back(janela, classe);
+    return true;
+}
+
+}  // namespace
+
+int ContaJanelasPrincipais() {
+    std::vector<TObjectHandle> lista;
+    for (int i = 0; i < ui::Screen->FormCount(); ++i) {
+        ui::TCustomForm* f = ui::Screen->Forms(i);
+        if (f->Parent()) continue;  // top-level windows only
+        if (!EnumJanelasProc(f, QStringLiteral("TFORMPRINC"), lista)) break;
+    }
+    return static_cast<int>(lista.size());
+}
+
+String SessaoRemota() {
+    const auto definida = [](const char* nome) { return !qEnvironmentVariableIsEmpty(nome); };
+    if (definida("SSH_CONNECTION") || definida("SSH_CLIENT") || definida("SSH_TTY") || definida("XRDP_SESSION"))
+        return QStringLiteral("S");
+    // A display on another host ("host:0", "localhost:10" of a forwarded X) is remote.
+    const String display = qEnvironmentVariable("DISPLAY");
+    const int doisPontos = display.lastIndexOf(QLatin1Char(':'));
+    if (doisPontos > 0 && !display.startsWith(QLatin1String("unix")) && !display.startsWith(QLatin1Char('/')))
+        return QStringLiteral("S");
+    return QStringLiteral("N");
+}
+
+// ================================================================ report leftovers
+
+namespace {
+
+// A copy that shares no buffer with the original.
+String Propria(const String& s) { return String(s.constData(), s.size()); }
+
+TApagaArquivos::TEspera& EsperaPadrao() {
+    static TApagaArquivos::TEspera espera;
+    return espera;
+}
+
+}  // namespace
+
+TApagaArquivos::TApagaArquivos(const String& NomeProjeto, const String& Pasta, int Usuario, TEspera Espera)
+    : nomeProjeto_(Propria(NomeProjeto)), pasta_(Propria(Pasta)), usuario_(Usuario), espera_(std::move(Espera)) {
+    if (!espera_) espera_ = [](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+}
+
+QStringList TApagaArquivos::Arquivos() const {
+    QStringList nomes;
+    const String base = rtl::IncludeTrailingPathDelimiter(pasta_) + nomeProjeto_ + QString::number(usuario_);
+    for (const char* ext : {".png", ".elf", ".txt"}) nomes << base + QLatin1String(ext);
+    return nomes;
+}
+
+void TApagaArquivos::Execute() {
+    espera_(Atraso);
+    for (const String& arquivo : Arquivos())
+        if (QFileInfo::exists(arquivo)) QFile::remove(arquivo);
+}
+
+void TApagaArquivos::Inicia(TApagaArquivos* Tarefa, std::function<void()> AoTerminar) {
+    std::thread([Tarefa, fim = std::move(AoTerminar)] {
+        // Nothing may leave a thread: a failure only means files stay.
+        try {
+            Tarefa->Execute();
+        } catch (...) {
+        }
+        delete Tarefa;
+        if (fim) fim();
+    }).detach();
+}
+
+void SetEsperaApagaArquivos(TApagaArquivos::TEspera Espera) { EsperaPadrao() = std::move(Espera); }
+
+void IniciaApagaArquivos(std::function<void()> AoTerminar) {
+    TApagaArquivos::Inicia(
+        new TApagaArquivos(NomeProjetoRelatorioErro, PastaRelatorioErro, UsuarioLogado, EsperaPadrao()),
+        std::move(AoTerminar));
+}

@@ -1,0 +1,331 @@
+#include "Cases.h"
+
+#include "remoting/Client.h"
+#include "remoting/Servers.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace remoting;
+using namespace remoting_test;
+
+namespace {
+
+// A registered exception class with fields of its own, as a framework would declare one.
+class ETestWireError : public EROException {
+public:
+    using EROException::EROException;
+    ETestWireError(const String& msg, const String& errorMessage, int errorCode)
+        : EROException(msg), ErrorMessage(errorMessage), ErrorCode(errorCode) {}
+    String ClassName() const override { return QStringLiteral("ETestWireError"); }
+    String ErrorMessage;
+    int ErrorCode = 0;
+    void WriteFields(FieldList& out) const override {
+        out = {{QStringLiteral("ErrorCode"), Variant(ErrorCode)}, {QStringLiteral("ErrorMessage"), Variant(ErrorMessage)}};
+    }
+    void ReadFields(const FieldList& in) override {
+        EROException::ReadFields(in);
+        ErrorCode = Field(QStringLiteral("ErrorCode")).AsInteger();
+        ErrorMessage = Field(QStringLiteral("ErrorMessage")).AsString();
+    }
+};
+
+// A gate the test opens; a handler waiting on it is a server that does not answer.
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock<std::mutex> l(m_);
+        entered_ = true;
+        cv_.notify_all();
+        cv_.wait_for(l, std::chrono::seconds(10), [this] { return open_; });  // bound in case a test fails
+    }
+    void Open() {
+        std::lock_guard<std::mutex> l(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false, entered_ = false;
+};
+
+enum class Transport { Local, Tcp, Http };
+
+const QString kService = QStringLiteral("TestService");
+
+}  // namespace
+
+class RemotingChannel : public ::testing::TestWithParam<Transport> {
+protected:
+    void SetUp() override {
+        RegisterStructType(QStringLiteral("TVariaveisStruct"),
+                           {{QStringLiteral("Nome"), QStringLiteral("String")}, {QStringLiteral("Valor"), QStringLiteral("Variant")}});
+        RegisterArrayType(QStringLiteral("TVariaveisStructArray"), QStringLiteral("TVariaveisStruct"));
+        RegisterExceptionClass<ETestWireError>();
+
+        dispatcher.Register(kService, QStringLiteral("Echo"), [this](const Params& in, Params& out) {
+            ++calls;
+            out.SetResult(in[QStringLiteral("Value")]);
+            if (const Param* p = in.Find(QStringLiteral("Counter"))) out.Add(p->Name, p->Val.AsVariant().AsInteger() + 1, ParamFlag::InOut);
+        });
+        dispatcher.Register(
+            QStringLiteral("LoginService"), QStringLiteral("Login"),
+            [](const Params& in, Params& out) {
+                const Value& vars = in[QStringLiteral("pVariaveis")];
+                QStringList names;
+                for (const auto& item : vars.Items()) names << item.Field(QStringLiteral("Nome")).AsVariant().AsString();
+                out.SetResult(QStringLiteral("%1:%2").arg(in[QStringLiteral("pUserName")].AsVariant().AsString(), names.join(',')));
+            },
+            {{QStringLiteral("pUserId"), ParamFlag::In, QStringLiteral("Integer")},
+             {QStringLiteral("pUserName"), ParamFlag::In, QStringLiteral("String")},
+             {QStringLiteral("pVariaveis"), ParamFlag::In, QStringLiteral("TVariaveisStructArray")}});
+        dispatcher.Register(kService, QStringLiteral("Raise"), [](const Params& in, Params&) {
+            const String kind = in[QStringLiteral("Kind")].AsVariant().AsString();
+            if (kind == QLatin1String("registered")) throw ETestWireError(QStringLiteral("Falha X"), QStringLiteral("detalhe"), 42);
+            if (kind == QLatin1String("convert")) throw rtl::EConvertError(QStringLiteral("'abc' is not a valid integer value"));
+            throw std::runtime_error("plain failure");
+        });
+        dispatcher.Register(kService, QStringLiteral("Hang"), [this](const Params&, Params& out) {
+            gate.Wait();
+            out.SetResult(true);
+        });
+        dispatcher.Register(kService, QStringLiteral("Big"), [](const Params& in, Params& out) {
+            out.SetResult(QString(in[QStringLiteral("Size")].AsVariant().AsInteger(), QLatin1Char('x')));
+        });
+
+        switch (GetParam()) {
+        case Transport::Local:
+            channel = std::make_shared<LocalChannel>(dispatcher);
+            break;
+        case Transport::Tcp:
+            server = std::make_unique<TcpServer>(dispatcher);
+            server->Start();
+            channel = std::make_shared<TcpChannel>(QStringLiteral("127.0.0.1"), server->Port());
+            break;
+        case Transport::Http:
+            server = std::make_unique<HttpServer>(dispatcher);
+            server->Start();
+            channel = std::make_shared<HttpChannel>(QStringLiteral("http://127.0.0.1:%1/bin").arg(server->Port()));
+            break;
+        }
+        client = std::make_unique<Client>(channel);
+    }
+
+    void TearDown() override {
+        gate.Open();
+        server.reset();
+    }
+
+    Dispatcher dispatcher;
+    std::unique_ptr<Server> server;
+    std::shared_ptr<Channel> channel;
+    std::unique_ptr<Client> client;
+    Gate gate;
+    std::atomic<int> calls{0};
+};
+
+// Time-outs, dropped connections and dead ports exist only for the socket channels.
+class RemotingNetworkChannel : public RemotingChannel {};
+
+TEST_P(RemotingChannel, EveryVariantKindTravelsBothWays) {
+    for (const auto& c : VariantCases()) {
+        const Params out = client->Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), c.value}});
+        ExpectSame(c.value, out.Result().AsVariant(), c.name);
+    }
+}
+
+TEST_P(RemotingChannel, InOutParametersAndStructArraysTravel) {
+    const Params out = client->Call(kService, QStringLiteral("Echo"),
+                                    {{QStringLiteral("Value"), Variant()}, {QStringLiteral("Counter"), Value(41), ParamFlag::InOut}});
+    EXPECT_EQ(out[QStringLiteral("Counter")].AsVariant().AsInteger(), 42);
+
+    Value vars = Value::Array(QStringLiteral("TVariaveisStructArray"));
+    for (const char* name : {"UserId", "ComputerName", "competencia"}) {
+        Value& item = vars.Add(Value::Struct(QStringLiteral("TVariaveisStruct")));
+        item.Field(QStringLiteral("Nome")) = QString::fromLatin1(name);
+    }
+    const Params login = {{QStringLiteral("pUserId"), Value(7)},
+                          {QStringLiteral("pUserName"), Value(QStringLiteral("ADMIN"))},
+                          {QStringLiteral("pPassword"), Value(QStringLiteral("x"))},
+                          {QStringLiteral("pVariaveis"), vars}};
+    EXPECT_EQ(client->CallResult(QStringLiteral("LoginService"), QStringLiteral("Login"), login).AsVariant().AsString(),
+              QStringLiteral("ADMIN:UserId,ComputerName,competencia"));
+}
+
+TEST_P(RemotingChannel, ServerExceptionsAreRaisedAgainByClassName) {
+    try {
+        client->Call(kService, QStringLiteral("Raise"), {{QStringLiteral("Kind"), Value(QStringLiteral("registered"))}});
+        FAIL() << "no exception";
+    } catch (const ETestWireError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Falha X"));
+        EXPECT_EQ(e.ErrorMessage, QStringLiteral("detalhe"));
+        EXPECT_EQ(e.ErrorCode, 42);
+    }
+    // Unregistered classes keep their name; their text survives.
+    const std::vector<std::tuple<const char*, QString, QString>> unknown = {
+        {"convert", QStringLiteral("EConvertError"), QStringLiteral("'abc' is not a valid integer value")},
+        {"plain", QStringLiteral("Exception"), QStringLiteral("plain failure")},
+    };
+    for (const auto& [kind, className, message] : unknown) {
+        try {
+            client->Call(kService, QStringLiteral("Raise"), {{QStringLiteral("Kind"), Value(QString::fromLatin1(kind))}});
+            FAIL() << kind;
+        } catch (const ERORemoteException& e) {
+            EXPECT_EQ(e.RemoteClassName, className);
+            EXPECT_EQ(e.Message, message);
+            EXPECT_TRUE(e.InheritsFrom(QStringLiteral("EROException")));
+        }
+    }
+}
+
+TEST_P(RemotingChannel, CallsTheServerCannotRouteAreRefusedClearly) {
+    const std::vector<std::tuple<QString, QString, Params, QString>> cases = {
+        {QStringLiteral("NoService"), QStringLiteral("Echo"), {}, QStringLiteral("Unknown service \"NoService\"")},
+        {kService, QStringLiteral("NoMethod"), {}, QStringLiteral("Unknown method \"NoMethod\" of service \"TestService\"")},
+        {QStringLiteral("LoginService"), QStringLiteral("Login"), {{QStringLiteral("pUserId"), Value(1)}},
+         QStringLiteral("Parameter \"pUserName\" is missing in the call of LoginService.Login")},
+        {QStringLiteral("LoginService"), QStringLiteral("Login"),
+         {{QStringLiteral("pUserId"), Value(1)}, {QStringLiteral("pUserName"), Value(QStringLiteral("A"))}, {QStringLiteral("pVariaveis"), Value(3)}},
+         QStringLiteral("Parameter \"pVariaveis\" of LoginService.Login must be of type TVariaveisStructArray")},
+    };
+    for (const auto& [service, method, params, message] : cases) {
+        try {
+            client->Call(service, method, params);
+            ADD_FAILURE() << message.toStdString();
+        } catch (const EROProtocolError& e) {
+            EXPECT_EQ(e.Message, message);
+        }
+    }
+}
+
+TEST_P(RemotingChannel, OversizeMessagesAreRefusedOnBothSides) {
+    // Client side: refused before anything is sent.
+    channel->Settings.MaxMessageSize = 1000;
+    try {
+        client->Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(QString(2000, QLatin1Char('a')))}});
+        FAIL() << "no exception";
+    } catch (const EROMessageTooLarge& e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Request of "))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.endsWith(QStringLiteral("exceeds the maximum message size of 1000 bytes")));
+    }
+    EXPECT_EQ(calls, 0);
+    // A reply over the client's limit.
+    EXPECT_THROW(client->Call(kService, QStringLiteral("Big"), {{QStringLiteral("Size"), Value(2000)}}), EROMessageTooLarge);
+    channel->Settings.MaxMessageSize = kDefaultMaxMessageSize;
+
+    // Server side: a request over its limit, and a reply it will not send.
+    dispatcher.MaxMessageSize = 1000;
+    const std::vector<std::pair<Params, std::pair<QString, QString>>> cases = {
+        {{{QStringLiteral("Value"), Value(QString(2000, QLatin1Char('a')))}}, {QStringLiteral("Echo"), QStringLiteral("Request of ")}},
+        {{{QStringLiteral("Size"), Value(2000)}}, {QStringLiteral("Big"), QStringLiteral("Response of ")}},
+    };
+    for (const auto& [params, expect] : cases) {
+        try {
+            client->Call(kService, expect.first, params);
+            ADD_FAILURE() << expect.first.toStdString();
+        } catch (const EROMessageTooLarge& e) {
+            EXPECT_TRUE(e.Message.startsWith(expect.second)) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.endsWith(QStringLiteral("exceeds the maximum message size of 1000 bytes")));
+        }
+    }
+    EXPECT_EQ(calls, 0);
+    // The channel is usable afterwards.
+    EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(5)}}).AsVariant().AsInteger(), 5);
+}
+
+TEST_P(RemotingNetworkChannel, AServerThatNeverAnswersHitsTheRequestTimeout) {
+    channel->Settings.RequestTimeoutMs = 150;
+    try {
+        client->Call(kService, QStringLiteral("Hang"));
+        FAIL() << "no exception";
+    } catch (const EROTimeout& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Remote request timed out after 150 ms (127.0.0.1:%1)").arg(server->Port()));
+    }
+    gate.Open();
+    // The next call connects again and is answered.
+    EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}}).AsVariant().AsInteger(), 1);
+}
+
+TEST_P(RemotingNetworkChannel, ADroppedConnectionIsOpenedAgain) {
+    EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}}).AsVariant().AsInteger(), 1);
+    server->DropConnections();
+    EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(2)}}).AsVariant().AsInteger(), 2);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_P(RemotingNetworkChannel, ADeadPortFailsFastWithAClearError) {
+    const int port = server->Port();
+    server.reset();  // nothing listens there any more
+    channel->Settings.ConnectTimeoutMs = 5000;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        client->Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}});
+        FAIL() << "no exception";
+    } catch (const EROConnectionError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Connection to the server could not be established (127.0.0.1:%1): Connection refused").arg(port));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
+    switch (info.param) {
+    case Transport::Local: return "Local";
+    case Transport::Tcp: return "Tcp";
+    case Transport::Http: return "Http";
+    }
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(, RemotingChannel, ::testing::Values(Transport::Local, Transport::Tcp, Transport::Http), transportName);
+INSTANTIATE_TEST_SUITE_P(, RemotingNetworkChannel, ::testing::Values(Transport::Tcp, Transport::Http), transportName);
+
+// ------------------------------------------------ the default size limit
+
+TEST(RemotingLimits, TheDefaultLimitIs52428800BytesOnBothSides) {
+    Dispatcher dispatcher;
+    EXPECT_EQ(dispatcher.MaxMessageSize, 52428800u);
+    TcpServer server(dispatcher);
+    server.Start();
+    TcpChannel channel(QStringLiteral("127.0.0.1"), server.Port());
+    EXPECT_EQ(channel.Settings.MaxMessageSize, 52428800u);
+
+    // One byte over is refused before sending; exactly the limit goes out
+    // (and, not being a message, comes back as a protocol error).
+    std::string bytes(52428801, '\x01');
+    EXPECT_THROW(channel.Exchange(bytes), EROMessageTooLarge);
+    bytes.pop_back();
+    const Response r = DecodeResponse(channel.Exchange(bytes));
+    EXPECT_EQ(r.Error.ClassName, QStringLiteral("EROProtocolError"));
+}
+
+TEST(RemotingLimits, ServersRefuseAnAnnouncedOversizeMessageWithoutReadingIt) {
+    Dispatcher dispatcher;
+    TcpServer tcp(dispatcher);
+    HttpServer http(dispatcher);
+    tcp.Start();
+    http.Start();
+    const auto deadline = net::Deadline::After(5000);
+
+    // A frame header announcing one byte over the limit, and no body.
+    net::Socket s = net::Socket::Connect(QStringLiteral("127.0.0.1"), tcp.Port(), 1000);
+    ASSERT_EQ(s.WriteAll(std::string("\x03\x20\x00\x01", 4), deadline), net::IoResult::Ok);
+    char header[4];
+    ASSERT_EQ(s.ReadExact(header, 4, deadline), net::IoResult::Ok);
+    std::string reply(static_cast<unsigned char>(header[3]) | (static_cast<unsigned char>(header[2]) << 8), '\0');
+    ASSERT_EQ(s.ReadExact(reply.data(), reply.size(), deadline), net::IoResult::Ok);
+    const Response r = DecodeResponse(reply);
+    EXPECT_EQ(r.Error.ClassName, QStringLiteral("EROMessageTooLarge"));
+    EXPECT_EQ(r.Error.Message, QStringLiteral("Request of 52428801 bytes exceeds the maximum message size of 52428800 bytes"));
+    char more;
+    EXPECT_EQ(s.ReadExact(&more, 1, deadline), net::IoResult::Closed);
+
+    net::Socket h = net::Socket::Connect(QStringLiteral("127.0.0.1"), http.Port(), 1000);
+    ASSERT_EQ(h.WriteAll(std::string("POST /bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 52428801\r\n\r\n"), deadline),
+              net::IoResult::Ok);
+    std::string status;
+    ASSERT_EQ(h.ReadLine(status, 1000, deadline), net::IoResult::Ok);
+    EXPECT_EQ(status, "HTTP/1.1 413 Payload Too Large");
+}
