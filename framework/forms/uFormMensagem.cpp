@@ -125,7 +125,14 @@ QWidget* TFormMensagem::CreatePeer(QWidget* parentWidget) {
     w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     w->setCursor(Qt::WaitCursor);
     new forms::FiltroTeclas(w, this, [this](forms::TEventoTecla evento, int& tecla, TShiftState shift) {
-        if (evento == forms::TEventoTecla::Sobe) FormKeyUp(this, tecla, shift);
+        // A key released here counts only when it was also pressed here: the
+        // release of the Esc that answered the question must not ask it again.
+        if (evento == forms::TEventoTecla::Desce) {
+            teclaPressionada_ = tecla;
+        } else if (evento == forms::TEventoTecla::Sobe && tecla == teclaPressionada_) {
+            teclaPressionada_ = 0;
+            FormKeyUp(this, tecla, shift);
+        }
         return false;
     });
     return w;

@@ -44,6 +44,7 @@ protected:
 
 private:
     void repintaJa();
+    int teclaPressionada_ = 0;
 };
 
 // Created by the first module window; nullptr until then.

@@ -481,6 +481,9 @@ TEST_F(Progresso, EscAsksWhetherToCancel) {
     };
     Tecla(form.get(), Qt::Key_Return);
     Tecla(form.get(), Qt::Key_A);
+    // The release of an Esc pressed elsewhere (the one that answered the box) asks nothing.
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form->Handle(), &solta);
     EXPECT_FALSE(perguntou);
     form->Hide();
     EXPECT_TRUE(form->Cancelado);
