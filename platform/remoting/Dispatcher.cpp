@@ -76,6 +76,13 @@ std::string Dispatcher::Process(const std::string& request) const {
         return bytes;
     } catch (...) {
         RemoteError err = CaptureCurrentException();
+        if (OnError) {
+            try {
+                OnError(err);
+            } catch (...) {
+                // A failing hook must not cost the caller its answer.
+            }
+        }
         try {
             return ErrorReply(id, err);
         } catch (...) {

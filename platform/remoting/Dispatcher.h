@@ -37,6 +37,9 @@ public:
     static std::string ErrorReply(uint64_t id, const RemoteError& err);
 
     size_t MaxMessageSize = kDefaultMaxMessageSize;
+    // Rewrites every outgoing exception (a server that sends all failures
+    // under one class of its own, for instance).
+    std::function<void(RemoteError&)> OnError;
 
 private:
     struct Method {

@@ -329,3 +329,26 @@ TEST(RemotingLimits, ServersRefuseAnAnnouncedOversizeMessageWithoutReadingIt) {
     ASSERT_EQ(h.ReadLine(status, 1000, deadline), net::IoResult::Ok);
     EXPECT_EQ(status, "HTTP/1.1 413 Payload Too Large");
 }
+
+TEST(RemotingDispatcher, AnErrorHookRewritesEveryOutgoingException) {
+    Dispatcher dispatcher;
+    dispatcher.Register(kService, QStringLiteral("Fail"), [](const Params&, Params&) {
+        throw rtl::EDatabaseError(QStringLiteral("Falha X"));
+    });
+    dispatcher.OnError = [](RemoteError& err) {
+        err.Fields = {{QStringLiteral("ErrorCode"), Variant(0)}, {QStringLiteral("ErrorMessage"), Variant(err.Message)}};
+        err.ClassName = QStringLiteral("ETestWireError");
+    };
+    RegisterExceptionClass<ETestWireError>();
+    Client client(std::make_shared<LocalChannel>(dispatcher));
+    // Server faults and routing errors alike arrive as the one class.
+    for (const QString& method : {QStringLiteral("Fail"), QStringLiteral("Missing")}) {
+        try {
+            client.Call(kService, method);
+            ADD_FAILURE() << method.toStdString();
+        } catch (const ETestWireError& e) {
+            EXPECT_EQ(e.ErrorMessage, e.Message);
+            EXPECT_EQ(e.ErrorCode, 0);
+        }
+    }
+}
