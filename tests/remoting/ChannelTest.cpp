@@ -36,8 +36,6 @@ class Gate {
 public:
     void Wait() {
         std::unique_lock<std::mutex> l(m_);
-        entered_ = true;
-        cv_.notify_all();
         cv_.wait_for(l, std::chrono::seconds(10), [this] { return open_; });  // bound in case a test fails
     }
     void Open() {
@@ -49,7 +47,7 @@ public:
 private:
     std::mutex m_;
     std::condition_variable cv_;
-    bool open_ = false, entered_ = false;
+    bool open_ = false;
 };
 
 enum class Transport { Local, Tcp, Http };
