@@ -7,6 +7,8 @@
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <functional>
 
 namespace integracao {
@@ -157,10 +159,11 @@ private:
     int QtdeLote = 0;
 
     bool emExecucao_ = false;
-    // A flush whose portal INSERT batch was committed but whose staging DELETE
-    // block failed: it is replayed before the next attempt reads staging again.
-    String deletePendente_;
-    String deletePendenteProcesso_;
+    // Keys of the INSERTs the current step has committed to the portal, kept
+    // across that step's retries so that a retry never sends a row twice.
+    // Empty outside ExecutaProcesso: a copy run on its own starts afresh.
+    String enviadosProcesso_;
+    QHash<QByteArray, int> enviados_;
 
     friend class CopiaLote;
 };

@@ -395,14 +395,6 @@ void executa(ado::TADOQuery* qr, const QStringList& linhas) {
 
 }  // namespace
 
-// Rows of the current step already committed to the portal, kept across the
-// step's retries so that no retry sends a row a second time.
-struct EnviadosEtapa {
-    QString chave;
-    QHash<QByteArray, int> enviados;
-};
-static EnviadosEtapa g_enviados;
-
 // ---------------------------------------------------------------- marks and messages
 
 void TForm_Integracao_Lumeira::marca(TLabel* ok, TLabel* x) {
@@ -442,7 +434,6 @@ void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
         bool& f;
         ~Fim() { f = false; }
     } fim{emExecucao_};
-    g_enviados = EnviadosEtapa();
 
     OcultaIndicadores();
     if (Ed_Oracle->Text().isEmpty()) {
@@ -554,7 +545,15 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
         {QStringLiteral("InsereContratoRetorno"), QStringLiteral("Contrato_Retorno")},
         {QStringLiteral("InsereDashBoard"), QStringLiteral("Repasse_DashBoard")},
     };
-    if (g_enviados.chave != Processo) g_enviados = EnviadosEtapa{Processo, {}};
+    enviadosProcesso_ = Processo;
+    enviados_.clear();
+    struct Enviados {
+        TForm_Integracao_Lumeira* f;
+        ~Enviados() {
+            f->enviadosProcesso_.clear();
+            f->enviados_.clear();
+        }
+    } enviados{this};
     int Tentativas = 1;
     unsigned char Continuar = 1;
     String TabelaLog;
@@ -593,7 +592,6 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
             }
         }
     }
-    g_enviados = EnviadosEtapa();
 }
 
 // ---------------------------------------------------------------- staging procedures
@@ -627,6 +625,7 @@ void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
 class CopiaLote {
 public:
     static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, TLabel* ok, TLabel* x) {
+        if (f->enviadosProcesso_.isEmpty()) f->enviados_.clear();
         f->ReconectaOracle();
         f->ReconectaSQLServer();
         f->UltimaMensagemErro_.clear();
@@ -657,11 +656,11 @@ public:
                                            valores(f->Cl_Temp_, d.colunas).join(QStringLiteral(", ")) + QLatin1Char(')') +
                                            QString::fromLatin1(d.terminador);
                     const QByteArray k = chaveInsert(insert);
-                    auto jaEnviado = g_enviados.enviados.find(k);
-                    if (jaEnviado != g_enviados.enviados.end() && jaEnviado.value() > 0) {
+                    auto jaEnviado = f->enviados_.find(k);
+                    if (jaEnviado != f->enviados_.end() && jaEnviado.value() > 0) {
                         // Committed by an earlier attempt whose staging delete did not
                         // take effect: only the delete is sent again.
-                        if (--jaEnviado.value() == 0) g_enviados.enviados.erase(jaEnviado);
+                        if (--jaEnviado.value() == 0) f->enviados_.erase(jaEnviado);
                     } else {
                         f->SqlInsert += insert;
                         lote.push_back(k);
@@ -711,7 +710,7 @@ private:
                 f->UltimaMensagemErro_ = (e.Message + CRLF + f->SqlInsert + CRLF).left(3995);
                 throw rtl::Exception(f->UltimaMensagemErro_);
             }
-            for (const auto& k : lote) ++g_enviados.enviados[k];
+            for (const auto& k : lote) ++f->enviados_[k];
         }
         lote.clear();
         f->ExecutaSQLOracle(f->SqlDelete, true);

@@ -9,7 +9,11 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <ostream>
 #include <sqlite3.h>
+
+// Readable texts in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // One statement as sent: which side and the command text (lines joined by LF).
 struct Instrucao {
