@@ -1,0 +1,119 @@
+#include "StandinCommon.h"
+
+#include <chrono>
+#include <thread>
+
+namespace standins {
+
+void CallLog::Add(Chamada c) {
+    std::lock_guard<std::mutex> g(lock_);
+    entries_.push_back(std::move(c));
+}
+
+std::vector<Chamada> CallLog::Entries() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return entries_;
+}
+
+QStringList CallLog::Resumo() const {
+    QStringList l;
+    for (const auto& c : Entries()) l << c.Peer + QLatin1Char(':') + c.Metodo;
+    return l;
+}
+
+std::vector<Chamada> CallLog::Of(const String& metodo) const {
+    std::vector<Chamada> r;
+    for (const auto& c : Entries())
+        if (c.Metodo.compare(metodo, Qt::CaseInsensitive) == 0) r.push_back(c);
+    return r;
+}
+
+void CallLog::Clear() {
+    std::lock_guard<std::mutex> g(lock_);
+    entries_.clear();
+}
+
+Falha Falha::Conexao(const String& texto) { return Falha{QStringLiteral("EROException"), texto, {}, {}}; }
+Falha Falha::ServidorReiniciado() {
+    return Falha{QStringLiteral("EROException"), QStringLiteral("Session expired: SERVER WAS RESET"), {}, {}};
+}
+Falha Falha::ErroAplicacao(const String& texto) { return Falha{QStringLiteral("Exception"), texto, {}, {}}; }
+Falha Falha::VersaoIncompativel() {
+    return Falha{QStringLiteral("EOxIncompativel"),
+                 QStringLiteral("Versão do cliente com incompatibilidade com a versão do servidor"), {}, {}};
+}
+Falha Falha::OxRO(int codigo, const String& texto) {
+    return Falha{QStringLiteral("EOxROException"), texto,
+                 {{QStringLiteral("ErrorCode"), Variant(codigo)}, {QStringLiteral("ErrorMessage"), Variant(texto)}},
+                 {}};
+}
+
+Standin::Standin(String nome, std::shared_ptr<CallLog> log)
+    : nome_(std::move(nome)), log_(log ? std::move(log) : std::make_shared<CallLog>()) {}
+
+Standin::~Standin() { Para(); }
+
+void Standin::InjetaFalha(const Falha& f, int vezes) {
+    std::lock_guard<std::mutex> g(falhasLock_);
+    for (int i = 0; i < vezes; ++i) falhas_.push_back(f);
+}
+
+void Standin::SetAtraso(int ms) {
+    std::lock_guard<std::mutex> g(falhasLock_);
+    atrasoMs_ = ms;
+}
+
+int Standin::IniciaTcp() {
+    Para();
+    server_ = std::make_unique<remoting::TcpServer>(dispatcher_);
+    server_->Start();
+    return server_->Port();
+}
+
+int Standin::IniciaHttp() {
+    Para();
+    server_ = std::make_unique<remoting::HttpServer>(dispatcher_);
+    server_->Start();
+    return server_->Port();
+}
+
+int Standin::Porta() const { return server_ ? server_->Port() : 0; }
+
+void Standin::Para() {
+    if (server_) server_->Stop();
+    server_.reset();
+}
+
+void Standin::DerrubaConexoes() {
+    if (server_) server_->DropConnections();
+}
+
+void Standin::Registra(const String& servico, const String& metodo, remoting::MethodHandler h) {
+    dispatcher_.Register(servico, metodo, [this, servico, metodo, h](const remoting::Params& in, remoting::Params& out) {
+        antes(servico, metodo, in);
+        h(in, out);
+    });
+}
+
+void Standin::antes(const String& servico, const String& metodo, const remoting::Params& in) {
+    const String nome = servico + QLatin1Char('.') + metodo;
+    log_->Add(Chamada{nome_, nome, in});
+    int atraso = 0;
+    std::optional<Falha> falha;
+    {
+        std::lock_guard<std::mutex> g(falhasLock_);
+        atraso = atrasoMs_;
+        for (auto it = falhas_.begin(); it != falhas_.end(); ++it) {
+            if (it->SoMetodo.isEmpty() || it->SoMetodo.compare(metodo, Qt::CaseInsensitive) == 0 ||
+                it->SoMetodo.compare(nome, Qt::CaseInsensitive) == 0) {
+                falha = *it;
+                falhas_.erase(it);
+                break;
+            }
+        }
+    }
+    if (atraso > 0) std::this_thread::sleep_for(std::chrono::milliseconds(atraso));
+    if (falha) throw FalhaInjetada(falha->Classe, falha->Mensagem, falha->Campos);
+}
+
+}  // namespace standins

@@ -1,0 +1,106 @@
+// What the test peers share: the log of every request they receive, failures
+// injected by tests, and hosting a dispatcher on loopback TCP or HTTP.
+#pragma once
+
+#include "remoting/Dispatcher.h"
+#include "remoting/Servers.h"
+
+#include <deque>
+#include <optional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace standins {
+
+using rtl::String;
+using rtl::Variant;
+
+// One request as a peer received it.
+struct Chamada {
+    String Peer;    // which stand-in answered
+    String Metodo;  // "Service.Method"
+    remoting::Params Parametros;
+};
+
+// Shared by several peers so a test can assert the order across them.
+class CallLog {
+public:
+    void Add(Chamada c);
+    std::vector<Chamada> Entries() const;
+    // "Peer:Service.Method" for every entry, in order.
+    QStringList Resumo() const;
+    // Entries of one method ("Service.Method", case ignored).
+    std::vector<Chamada> Of(const String& metodo) const;
+    void Clear();
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Chamada> entries_;
+};
+
+// A failure sent under any class name with any fields, as the real servers do.
+class FalhaInjetada : public remoting::EROException {
+public:
+    FalhaInjetada(const String& classe, const String& mensagem, remoting::FieldList campos = {})
+        : EROException(mensagem), Classe(classe) {
+        Fields = std::move(campos);
+    }
+    String ClassName() const override { return Classe; }
+    String Classe;
+};
+
+// The failures a test can queue for a peer.
+struct Falha {
+    String Classe = QStringLiteral("Exception");
+    String Mensagem;
+    remoting::FieldList Campos;
+    String SoMetodo;  // empty: the next request of any method; else only that method
+
+    static Falha Conexao(const String& texto = QStringLiteral("Falha de comunicação com o servidor remoto"));
+    static Falha ServidorReiniciado();  // "SERVER WAS RESET"
+    static Falha ErroAplicacao(const String& texto = QStringLiteral("ORA-20199: Registro bloqueado"));
+    static Falha VersaoIncompativel();
+    static Falha OxRO(int codigo, const String& texto);  // class EOxROException with its fields
+};
+
+// Base of the peers: a dispatcher, the log, queued failures, optional hosting.
+class Standin {
+public:
+    Standin(String nome, std::shared_ptr<CallLog> log);
+    virtual ~Standin();
+
+    remoting::Dispatcher& GetDispatcher() { return dispatcher_; }
+    CallLog& Log() { return *log_; }
+    const String& Nome() const { return nome_; }
+
+    // Queues a failure for the next matching request (count times).
+    void InjetaFalha(const Falha& f, int vezes = 1);
+    // Milliseconds every request waits before it is answered (time-out tests).
+    void SetAtraso(int ms);
+
+    // Hosts the dispatcher on 127.0.0.1 at any free port; returns the port.
+    int IniciaTcp();
+    int IniciaHttp();
+    int Porta() const;
+    void Para();
+    // Closes open connections (a dropped link); the server keeps listening.
+    void DerrubaConexoes();
+
+protected:
+    // Registers a method whose requests are logged and may fail on demand.
+    void Registra(const String& servico, const String& metodo, remoting::MethodHandler h);
+    mutable std::mutex lock_;  // guards the state of the derived peers
+
+private:
+    void antes(const String& servico, const String& metodo, const remoting::Params& in);
+    String nome_;
+    std::shared_ptr<CallLog> log_;
+    remoting::Dispatcher dispatcher_;
+    std::unique_ptr<remoting::Server> server_;
+    std::mutex falhasLock_;
+    std::deque<Falha> falhas_;
+    int atrasoMs_ = 0;
+};
+
+}  // namespace standins
