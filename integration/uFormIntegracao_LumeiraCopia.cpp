@@ -1,6 +1,7 @@
 // The integration run: step sequence with retry, staging procedures and the
 // copies between the ERP and the portal.
 #include "uFormIntegracao_Lumeira.h"
+#include "GeracaoSql.h"
 
 #include "framework/services/cUtil.h"
 #include "rtl/Clock.h"
@@ -374,6 +375,12 @@ const DefRecarga& defRecarga(const char* chave) {
     throw rtl::Exception(QStringLiteral("reload step not defined: %1").arg(QString::fromLatin1(chave)));
 }
 
+QString textoInsert(const DefLote& d, ado::TADOQuery* linha) {
+    return QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
+           listaColunas(d.colunas, QStringLiteral(", ")) + QStringLiteral(") VALUES(") +
+           valores(linha, d.colunas).join(QStringLiteral(", ")) + QLatin1Char(')') + QString::fromLatin1(d.terminador);
+}
+
 // Key of a generated INSERT, to recognise a row already committed to the portal.
 QByteArray chaveInsert(const QString& sql) {
     return QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Md5);
@@ -651,10 +658,7 @@ public:
                         f->ReconectaSQLServer();
                         lidas = 1;
                     }
-                    const QString insert = QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
-                                           listaColunas(d.colunas, QStringLiteral(", ")) + QStringLiteral(") VALUES(") +
-                                           valores(f->Cl_Temp_, d.colunas).join(QStringLiteral(", ")) + QLatin1Char(')') +
-                                           QString::fromLatin1(d.terminador);
+                    const QString insert = textoInsert(d, f->Cl_Temp_);
                     const QByteArray k = chaveInsert(insert);
                     auto jaEnviado = f->enviados_.find(k);
                     if (jaEnviado != f->enviados_.end() && jaEnviado.value() > 0) {
@@ -731,6 +735,30 @@ private:
         throw rtl::Exception(f->UltimaMensagemErro_);
     }
 };
+
+QStringList EtapasLote() {
+    QStringList l;
+    for (const auto& d : definicoesLote()) l << QString::fromLatin1(d.chave);
+    return l;
+}
+
+TabelaLote DescricaoLote(const QString& etapa) {
+    // In the order of Cod.
+    static const char* const nomes[] = {"Texto",     "TextoAparado", "TextoBruto", "DataPortal", "DataPortalSemNulo",
+                                        "ValorPortal", "ValorErp",   "DataErp",    "Agora",      "Nulo"};
+    const DefLote& d = defLote(etapa.toLatin1().constData());
+    TabelaLote t{QString::fromLatin1(d.alvo), QString::fromLatin1(d.tabelaContada), QString::fromUtf8(d.descricao), {}};
+    for (const Coluna& c : d.colunas)
+        t.colunas.append({QString::fromLatin1(c.nome), QString::fromLatin1(c.fonte),
+                          QString::fromLatin1(nomes[static_cast<int>(c.cod)])});
+    return t;
+}
+
+QStringList SelectLote(const QString& etapa) { return defLote(etapa.toLatin1().constData()).select; }
+
+QString InsertLote(const QString& etapa, ado::TADOQuery* linha) {
+    return textoInsert(defLote(etapa.toLatin1().constData()), linha);
+}
 
 void TForm_Integracao_Lumeira::InsereIntegContrato() { CopiaLote::executa(this, defLote("InsereIntegContrato"), lbCtosOK, lbCtosX); }
 void TForm_Integracao_Lumeira::InsereIntegContratoCessao() { CopiaLote::executa(this, defLote("InsereIntegContratoCessao"), LbCessaoOK, LbCessaoX); }

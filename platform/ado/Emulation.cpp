@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <vector>
+
 namespace ado::detail {
 
 using rtl::String;
@@ -66,6 +68,14 @@ void guarded(sqlite3_context* ctx, F&& f) {
     }
 }
 
+// Declared types repeat on every row and every value: each is parsed once.
+const ColumnType& declType(const String& decl) {
+    thread_local QHash<String, ColumnType> parsed;
+    auto it = parsed.constFind(decl);
+    if (it == parsed.constEnd()) it = parsed.insert(decl, ParseDeclType(decl));
+    return *it;
+}
+
 Dialect dialectOf(sqlite3_context* ctx) { return *static_cast<Dialect*>(sqlite3_user_data(ctx)); }
 
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -88,7 +98,7 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // ox_conv(value, declared type, column): the implicit conversion of a value stored into a column.
 void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        return ConvertForColumn(fromSqlite(argv[0]), ParseDeclType(fromSqlite(argv[1]).toText()), dialectOf(ctx),
+        return ConvertForColumn(fromSqlite(argv[0]), declType(fromSqlite(argv[1]).toText()), dialectOf(ctx),
                                 fromSqlite(argv[2]).toText());
     });
 }
@@ -231,7 +241,7 @@ private:
         default: {
             const String s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
             const char* decl = sqlite3_column_decltype(st, c);
-            const ColumnType ct = ParseDeclType(decl ? QString::fromLatin1(decl) : String());
+            const ColumnType& ct = declType(decl ? QString::fromLatin1(decl) : String());
             DateParts p;
             if ((ct.kind == ColumnType::Date || ct.kind == ColumnType::DateTime) && ParseIsoDate(s, p))
                 return Variant::FromDate(rtl::EncodeDate(p.y, p.m, p.d) + rtl::EncodeTime(p.h, p.mi, p.s, 0));
@@ -449,6 +459,12 @@ private:
             for (const ColumnInfo& c : cols) target << c.name;
         }
         if (i >= t.size() || !t[i].isWord("VALUES")) return t;
+        // The column of each target, found once for the statement (the last of equal names, as before).
+        QHash<String, const ColumnInfo*> porNome;
+        for (const ColumnInfo& c : cols) porNome.insert(c.name.toLower(), &c);
+        std::vector<const ColumnInfo*> colunaAlvo;
+        colunaAlvo.reserve(std::size_t(target.size()));
+        for (const String& n : target) colunaAlvo.push_back(porNome.value(n.toLower(), nullptr));
         Tokens out = t.mid(0, i + 1);
         ++i;
         while (i < t.size()) {
@@ -460,11 +476,8 @@ private:
             out << t[i];
             for (int v = 0; v < values.size(); ++v) {
                 if (v) out << Token::op(QStringLiteral(","));
-                const ColumnInfo* ci = nullptr;
-                if (v < target.size())
-                    for (const ColumnInfo& c : cols)
-                        if (c.name.compare(target[v], Qt::CaseInsensitive) == 0) ci = &c;
-                if (!ci || values.size() != target.size() || ParseDeclType(ci->declType).kind == ColumnType::Other) {
+                const ColumnInfo* ci = v < target.size() ? colunaAlvo[std::size_t(v)] : nullptr;
+                if (!ci || values.size() != target.size() || declType(ci->declType).kind == ColumnType::Other) {
                     out << values[v];
                     continue;
                 }
@@ -534,7 +547,7 @@ private:
                 bool found = false;
                 for (const ColumnInfo& c : columnsOf(name)) {
                     if (c.name.compare(column, Qt::CaseInsensitive) != 0) continue;
-                    const ColumnType ct = ParseDeclType(c.declType);
+                    const ColumnType& ct = declType(c.declType);
                     if (ct.kind == ColumnType::Date || ct.kind == ColumnType::DateTime) {
                         const Value v = ConvertForColumn(Value::text(t[lit].text), ct, dialect_, c.name);
                         t[lit] = v.isNull() ? Token::word(QStringLiteral("NULL")) : Token::string(v.s);

@@ -1,0 +1,369 @@
+// bench_integracao [--contratos N] [--pasta DIR] [--semente S]
+// Times a whole integration run on the emulated databases and a direct SQL copy
+// of the same staged rows on a fresh copy of the same generated pair, and prints
+// rows per second for both and their ratio.
+#include "db/GeradorBases.h"
+#include "framework/services/cUtil.h"
+#include "integration/GeracaoSql.h"
+#include "integration/uFormIntegracao_Lumeira.h"
+#include "rtl/SysUtils.h"
+#include "ui/Dialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Opcoes {
+    qint64 contratos = 100000;
+    quint64 semente = 1;
+    QString pasta;
+};
+
+[[noreturn]] void morre(const QString& msg) {
+    std::fprintf(stderr, "bench_integracao: %s\n", qPrintable(msg));
+    std::exit(1);
+}
+
+Opcoes lerArgumentos(int argc, char** argv) {
+    Opcoes o;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const bool temValor = i + 1 < argc;
+        bool ok = true;
+        if (a == QLatin1String("--contratos") && temValor) o.contratos = QString::fromLocal8Bit(argv[++i]).toLongLong(&ok);
+        else if (a == QLatin1String("--semente") && temValor) o.semente = QString::fromLocal8Bit(argv[++i]).toULongLong(&ok);
+        else if (a == QLatin1String("--pasta") && temValor) o.pasta = QString::fromLocal8Bit(argv[++i]);
+        else ok = false;
+        if (!ok || o.contratos < 0) {
+            std::fprintf(stderr, "usage: bench_integracao [--contratos N] [--pasta DIR] [--semente S]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+// Memory-backed when the system offers it: the run commits every batch.
+QString baseTemporaria() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+}
+
+class Sqlite {
+public:
+    Sqlite() {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) morre(QStringLiteral("sqlite3_open failed"));
+    }
+    ~Sqlite() { sqlite3_close(db_); }
+    void exec(const QString& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString m = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
+            sqlite3_free(err);
+            morre(m + QStringLiteral(" in ") + sql.left(300));
+        }
+    }
+    QList<QStringList> linhas(const QString& sql) {
+        QList<QStringList> out;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray b = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, b.constData(), b.size(), &st, nullptr) != SQLITE_OK)
+            morre(QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" in ") + sql);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList l;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                l << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            out << l;
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    qint64 numero(const QString& sql) { return linhas(sql).value(0).value(0).toLongLong(); }
+    qint64 alteradas() const { return sqlite3_changes64(db_); }
+    void anexa(const QString& arquivo, const QString& nome) {
+        exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(QString(arquivo).replace(QLatin1Char('\''), QStringLiteral("''")), nome));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A log row of the run, stamped when its statement went out.
+struct Marca {
+    qint64 ms;
+    QString descricao;
+};
+
+struct Etapa {
+    QString nome;
+    qint64 ms = 0;
+    qint64 linhas = -1;  // -1: a procedure step, no rows counted
+};
+
+// Step durations from the log rows: "Inicio da integração X" to "Fim da integração X",
+// a staging procedure ("Inicio da integração - proc") to the next log row.
+QList<Etapa> etapas(const QList<Marca>& marcas, const QHash<QString, qint64>& linhasPorEtapa) {
+    static const QString ini = QStringLiteral("Inicio da integração ");
+    static const QString fim = QStringLiteral("Fim da integração ");
+    QList<Etapa> out;
+    for (int i = 0; i < marcas.size(); ++i) {
+        if (!marcas[i].descricao.startsWith(ini)) continue;
+        const QString nome = marcas[i].descricao.mid(ini.size());
+        if (nome.startsWith(QLatin1String("- "))) {
+            if (i + 1 < marcas.size()) out.append({nome, marcas[i + 1].ms - marcas[i].ms, -1});
+            continue;
+        }
+        for (int j = i + 1; j < marcas.size(); ++j)
+            if (marcas[j].descricao == fim + nome) {
+                out.append({nome, marcas[j].ms - marcas[i].ms, linhasPorEtapa.value(nome, -1)});
+                break;
+            }
+    }
+    return out;
+}
+
+// The direct copy's expression for a portal column: the value the run's
+// encoding stores, computed by the engine itself.
+QString expressao(const integracao::ColunaLote& c) {
+    const QString f = QStringLiteral("s.") + c.fonte;
+    if (c.codificacao == QLatin1String("Texto")) return QStringLiteral("coalesce(%1, '')").arg(f);
+    if (c.codificacao == QLatin1String("TextoAparado")) return QStringLiteral("trim(coalesce(%1, ''))").arg(f);
+    if (c.codificacao == QLatin1String("TextoBruto")) return f;
+    if (c.codificacao.startsWith(QLatin1String("DataPortal"))) return QStringLiteral("date(%1)").arg(f);
+    if (c.codificacao == QLatin1String("ValorPortal")) return QStringLiteral("coalesce(%1, 0)").arg(f);
+    if (c.codificacao == QLatin1String("Agora")) return QStringLiteral("datetime('now', 'localtime')");
+    return QStringLiteral("NULL");
+}
+
+void copiaArquivos(const QString& de, const QString& para) {
+    QDir().mkpath(para);
+    for (const char* n : {"erp.db", "portal.db", "erp.udl", "portal.udl"}) {
+        const QString alvo = QDir(para).filePath(QString::fromLatin1(n));
+        QFile::remove(alvo);
+        if (!QFile::copy(QDir(de).filePath(QString::fromLatin1(n)), alvo)) morre(QStringLiteral("cannot copy ") + QString::fromLatin1(n));
+    }
+}
+
+double porSegundo(qint64 linhas, double ms) { return ms > 0 ? linhas * 1000.0 / ms : 0.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while the run goes on
+    const Opcoes o = lerArgumentos(argc, argv);
+    ui::EnsureQtApplication();
+    InicializaCUtil();
+
+    std::unique_ptr<QTemporaryDir> temporaria;
+    QString pasta = o.pasta;
+    if (pasta.isEmpty()) {
+        temporaria = std::make_unique<QTemporaryDir>(baseTemporaria() + QStringLiteral("/bench-integracao-XXXXXX"));
+        if (!temporaria->isValid()) morre(QStringLiteral("cannot create a temporary folder"));
+        pasta = temporaria->path();
+    }
+    QDir().mkpath(pasta);
+    const QDir dir(pasta);
+    const QString execucao = dir.filePath(QStringLiteral("execucao"));
+    const QString direto = dir.filePath(QStringLiteral("direto"));
+    const QStorageInfo disco(pasta);
+    std::printf("machine: %d hardware threads; files in %s (%s on %s)\n", QThread::idealThreadCount(), qPrintable(pasta),
+                disco.fileSystemType().constData(), disco.device().constData());
+
+    // One generated pair, copied so that the run and the direct copy start from the same data.
+    QElapsedTimer t;
+    t.start();
+    try {
+        dbgen::OpcoesGeracao g;
+        g.contratos = o.contratos;
+        g.semente = o.semente;
+        dbgen::gerarBases(execucao, g);
+    } catch (const std::exception& e) {
+        morre(QString::fromUtf8(e.what()));
+    }
+    copiaArquivos(execucao, direto);
+    std::printf("generated %lld contracts (seed %llu) in %.1f s\n", static_cast<long long>(o.contratos),
+                static_cast<unsigned long long>(o.semente), t.elapsed() / 1000.0);
+
+    // ------------------------------------------------------------ the run
+    ui::ScopedScriptedDialogs dialogos;  // a message box would wait for no one
+    rtl::SetApplicationExeName(QDir(execucao).filePath(QStringLiteral("Proj_Integracao_Lumeira")));
+    auto escreveIni = [&](bool comCaminhos) {
+        QFile f(QDir(execucao).filePath(QStringLiteral("Conexao.ini")));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) morre(QStringLiteral("cannot write Conexao.ini"));
+        QString ini = QStringLiteral("[CALCULASALDO]\r\nBOOLEAN=S\r\n[INTEGRAEXTRATO]\r\nBOOLEAN=S\r\n");
+        if (comCaminhos)
+            ini += QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
+                       .arg(QDir(execucao).filePath(QStringLiteral("portal.udl")), QDir(execucao).filePath(QStringLiteral("erp.udl")));
+        f.write(ini.toUtf8());
+    };
+    // Created without connections so that creating the window does not start the run.
+    escreveIni(false);
+    auto* app = new ui::TApplication();
+    app->CreateForm(integracao::Form_Integracao_Lumeira);
+    integracao::TForm_Integracao_Lumeira* janela = integracao::Form_Integracao_Lumeira;
+    if (!janela) morre(QStringLiteral("the window was not created"));
+    escreveIni(true);
+    janela->ArquivoIni(QStringLiteral("L"));
+
+    QList<Marca> marcas;
+    qint64 comandos = 0;
+    QElapsedTimer relogio;
+    static const QRegularExpression reLog(QStringLiteral("opf_log_integracao\\(LOG_IN_CODIGO.*VALUES\\(\\d+, sysdate, '((?:[^']|'')*)'"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    ado::SetStatementHook([&](const ado::TADOConnection*, const rtl::String& sql) {
+        ++comandos;
+        if (!sql.contains(QLatin1String("opf_log_integracao(LOG_IN_CODIGO"))) return;
+        const auto m = reLog.match(sql);
+        if (m.hasMatch()) marcas.append({relogio.elapsed(), m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))});
+    });
+    relogio.start();
+    try {
+        janela->Bt_Exec_IntegracaoClick(nullptr);
+    } catch (const rtl::Exception& e) {
+        morre(QStringLiteral("the run failed: ") + e.Message);
+    }
+    const qint64 msExecucao = relogio.elapsed();
+    ado::SetStatementHook(nullptr);
+    delete app;
+    rtl::SetApplicationExeName(QString());
+
+    // Rows moved, as the run logged them at the end of each copy step.
+    Sqlite exec;
+    exec.anexa(QDir(execucao).filePath(QStringLiteral("erp.db")), QStringLiteral("erp"));
+    exec.anexa(QDir(execucao).filePath(QStringLiteral("portal.db")), QStringLiteral("portal"));
+    if (const qint64 erros = exec.numero(QStringLiteral("SELECT count(*) FROM erp.opf_log_integracao WHERE log_st_descricao LIKE '##%'")))
+        morre(QStringLiteral("the run logged %1 error(s)").arg(erros));
+    QHash<QString, qint64> linhasPorEtapa;
+    qint64 linhasExecucao = 0;
+    static const QRegularExpression reQtde(QStringLiteral("^Inserido\\(s\\) (\\d+) registro"));
+    for (const QStringList& l : exec.linhas(QStringLiteral("SELECT substr(log_st_descricao, 19), log_st_texto FROM erp.opf_log_integracao "
+                                                            "WHERE log_st_descricao LIKE 'Fim da integra% Tabela %' ORDER BY log_in_codigo"))) {
+        const auto m = reQtde.match(l.value(1));
+        if (!m.hasMatch()) continue;
+        linhasPorEtapa[l.value(0)] = m.captured(1).toLongLong();
+        linhasExecucao += m.captured(1).toLongLong();
+    }
+
+    const QList<Etapa> passos = etapas(marcas, linhasPorEtapa);
+    std::printf("\nwhole run (Bt_Exec_IntegracaoClick, %lld statements sent):\n", static_cast<long long>(comandos));
+    for (const Etapa& e : passos) {
+        if (e.linhas >= 0)
+            std::printf("  %-40s %9.1f s %10lld rows %10.0f rows/s\n", qPrintable(e.nome), e.ms / 1000.0,
+                        static_cast<long long>(e.linhas), porSegundo(e.linhas, e.ms));
+        else
+            std::printf("  %-40s %9.1f s\n", qPrintable(e.nome), e.ms / 1000.0);
+    }
+    std::printf("  total: %lld rows moved in %.1f s = %.0f rows/s\n", static_cast<long long>(linhasExecucao),
+                msExecucao / 1000.0, porSegundo(linhasExecucao, msExecucao));
+
+    // ------------------------------------------------------------ the direct copy
+    // Staging filled by the same procedures through the same emulation, outside the timing.
+    t.restart();
+    {
+        ado::TADOConnection erp;
+        erp.SetConnectionString(QStringLiteral("FILE NAME=") + QDir(direto).filePath(QStringLiteral("erp.udl")));
+        erp.Open();
+        ado::TADOQuery q;
+        q.SetConnection(&erp);
+        for (const char* p : {"prc_opf_integra_ctos('S')", "prc_opf_integra_cessao", "prc_opf_integra_participante",
+                              "prc_opf_integra_cliente", "prc_opf_integra_contato", "prc_opf_integra_banco",
+                              "prc_opf_integra_cto_status", "prc_opf_integra_extrato_cli"}) {
+            q.SQL().clear();
+            q.SQL() << QStringLiteral("Begin")
+                    << QStringLiteral("oxopf.pck_opf_integracao.") + QString::fromLatin1(p) + QStringLiteral(";")
+                    << QStringLiteral("End;");
+            try {
+                q.ExecSQL();
+            } catch (const rtl::Exception& e) {
+                morre(QStringLiteral("staging procedure failed: ") + e.Message);
+            }
+        }
+    }
+    const qint64 msStaging = t.elapsed();
+
+    // Both files attached to one connection, journalled as the emulation journals them.
+    Sqlite dir2;
+    dir2.anexa(QDir(direto).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
+    dir2.anexa(QDir(direto).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
+    for (const char* s : {"oxopf", "integ"})
+        dir2.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
+    std::printf("\ndirect copy (one sqlite3 connection, both files attached; per batched table, in one transaction:\n"
+                "  INSERT INTO portal table SELECT the step's columns FROM its staging table, encodings as SQL\n"
+                "  expressions, then DELETE the staging rows; staging filled beforehand by the same procedures, %.1f s):\n",
+                msStaging / 1000.0);
+    qint64 linhasDireto = 0;
+    double msDireto = 0;
+    QStringList comparacoes;
+    for (const QString& etapa : integracao::EtapasLote()) {
+        const integracao::TabelaLote tb = integracao::DescricaoLote(etapa);
+        QStringList destino, origem;
+        for (const auto& c : tb.colunas) {
+            destino << c.destino;
+            origem << expressao(c);
+        }
+        QElapsedTimer te;
+        te.start();
+        dir2.exec(QStringLiteral("BEGIN"));
+        dir2.exec(QStringLiteral("DELETE FROM %1").arg(tb.alvo));
+        dir2.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM oxopf.%4 s")
+                      .arg(tb.alvo, destino.join(QStringLiteral(", ")), origem.join(QStringLiteral(", ")), tb.staging));
+        const qint64 n = dir2.alteradas();
+        dir2.exec(QStringLiteral("DELETE FROM oxopf.%1").arg(tb.staging));
+        dir2.exec(QStringLiteral("COMMIT"));
+        const double ms = te.nsecsElapsed() / 1e6;
+        linhasDireto += n;
+        msDireto += ms;
+        std::printf("  %-40s %9.3f s %10lld rows %10.0f rows/s\n", qPrintable(tb.alvo), ms / 1000.0, static_cast<long long>(n),
+                    porSegundo(n, ms));
+
+        // Same rows as the run stored? Columns the clock fills are left out.
+        QStringList cmp;
+        for (const auto& c : tb.colunas)
+            if (c.codificacao == QLatin1String("ValorPortal")) cmp << QStringLiteral("round(%1, 6)").arg(c.destino);
+            else if (c.codificacao != QLatin1String("Agora")) cmp << c.destino;
+        const QString nomeTabela = tb.alvo.section(QLatin1Char('.'), 1);
+        comparacoes << QStringLiteral("SELECT '%1', (SELECT count(*) FROM (SELECT %2 FROM portal.%1 EXCEPT SELECT %2 FROM integ.%1)), "
+                                      "(SELECT count(*) FROM (SELECT %2 FROM integ.%1 EXCEPT SELECT %2 FROM portal.%1))")
+                           .arg(nomeTabela, cmp.join(QStringLiteral(", ")));
+    }
+    std::printf("  total: %lld rows in %.2f s = %.0f rows/s\n", static_cast<long long>(linhasDireto), msDireto / 1000.0,
+                porSegundo(linhasDireto, msDireto));
+
+    // The run's own batched copy steps, for a like-for-like ratio.
+    qint64 linhasLote = 0, msLote = 0;
+    for (const QString& etapa : integracao::EtapasLote()) {
+        const QString descricao = integracao::DescricaoLote(etapa).descricao;
+        for (const Etapa& e : passos)
+            if (e.nome == descricao) {
+                linhasLote += e.linhas;
+                msLote += e.ms;
+            }
+    }
+    dir2.anexa(QDir(execucao).filePath(QStringLiteral("portal.db")), QStringLiteral("portal"));
+    std::printf("\nrows the run stored but the direct copy did not / the direct copy stored but the run did not\n"
+                "(amounts to 6 decimals: the run sends them as text, the direct copy as stored):\n");
+    for (const QString& c : comparacoes) {
+        const QStringList r = dir2.linhas(c).value(0);
+        std::printf("  %-24s %8s / %s\n", qPrintable(r.value(0)), qPrintable(r.value(1)), qPrintable(r.value(2)));
+    }
+
+    const auto razao = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nbatched copy steps of the run: %lld rows in %.1f s = %.0f rows/s\n", static_cast<long long>(linhasLote),
+                msLote / 1000.0, porSegundo(linhasLote, msLote));
+    std::printf("ratio, direct copy rows/s over whole-run rows/s:          %.1f\n",
+                razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasExecucao, msExecucao)));
+    std::printf("ratio, direct copy rows/s over the run's batched steps:   %.1f\n",
+                razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasLote, msLote)));
+    return 0;
+}
