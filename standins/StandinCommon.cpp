@@ -63,17 +63,17 @@ void Standin::SetAtraso(int ms) {
     atrasoMs_ = ms;
 }
 
-int Standin::IniciaTcp() {
+int Standin::IniciaTcp(const String& host) {
     Para();
     server_ = std::make_unique<remoting::TcpServer>(dispatcher_);
-    server_->Start();
+    server_->Start(host);
     return server_->Port();
 }
 
-int Standin::IniciaHttp() {
+int Standin::IniciaHttp(const String& host) {
     Para();
     server_ = std::make_unique<remoting::HttpServer>(dispatcher_);
-    server_->Start();
+    server_->Start(host);
     return server_->Port();
 }
 

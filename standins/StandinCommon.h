@@ -79,9 +79,9 @@ public:
     // Milliseconds every request waits before it is answered (time-out tests).
     void SetAtraso(int ms);
 
-    // Hosts the dispatcher on 127.0.0.1 at any free port; returns the port.
-    int IniciaTcp();
-    int IniciaHttp();
+    // Hosts the dispatcher on a loopback address at any free port; returns the port.
+    int IniciaTcp(const String& host = QStringLiteral("127.0.0.1"));
+    int IniciaHttp(const String& host = QStringLiteral("127.0.0.1"));
     int Porta() const;
     void Para();
     // Closes open connections (a dropped link); the server keeps listening.

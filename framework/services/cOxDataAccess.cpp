@@ -1,0 +1,360 @@
+#include "cOxDataAccess.h"
+
+#include "framework/services/cOxLoadBalance.h"
+#include "framework/services/cUtil.h"
+#include "framework/services/tcpip.h"
+
+using rtl::Variant;
+
+rtl::TDateTime ClientId = rtl::Now();
+TOxRemoteServer* ServidorRemotoGeral = nullptr;
+TOxRemoteServer* ServidorPadrao = nullptr;
+String PrefixoServidor;
+std::vector<std::pair<String, String>> AliasesServidor;
+String FilialPadrao;
+// Ten minutes: long reports fit, a dead server does not hold the caller for days.
+int TimeoutPedidoServidor = 600000;
+
+// ------------------------------------------------------------ TOxHttpChannel
+
+TOxHttpChannel::TOxHttpChannel(classes::TComponent* AOwner)
+    : TComponent(AOwner),
+      tcp_(std::make_shared<remoting::TcpChannel>(QString(), 0)),
+      http_(std::make_shared<remoting::HttpChannel>(QString(), 0)) {
+    tcp_->Settings.MaxMessageSize = TamanhoMaximoPacote;
+    http_->Settings.MaxMessageSize = TamanhoMaximoPacote;
+}
+
+TOxHttpChannel::TOxHttpChannel(classes::TComponent* Servidor, bool AUsaHttp, int Porta, const String& Host)
+    : TOxHttpChannel(Servidor) {
+    Configura(Host, Porta, AUsaHttp);
+}
+
+void TOxHttpChannel::Configura(const String& Host, int Porta, bool AUsaHttp) {
+    UsaHttp = AUsaHttp;
+    SetHost(Host);
+    SetPort(Porta);
+}
+
+void TOxHttpChannel::SetHost(const String& Host) {
+    if (Host == tcp_->Host()) return;
+    tcp_->SetHost(Host);
+    tcp_->Disconnect();
+    http_->SetHost(tcp_->Host());
+    http_->SetPort(tcp_->Port());
+}
+
+void TOxHttpChannel::SetPort(int Porta) {
+    if (Porta == tcp_->Port()) return;
+    tcp_->SetPort(Porta);
+    tcp_->Disconnect();
+    http_->SetHost(tcp_->Host());
+    http_->SetPort(tcp_->Port());
+}
+
+void TOxHttpChannel::SetRequestTimeout(int Ms) {
+    if (Ms == tcp_->Settings.RequestTimeoutMs) return;
+    tcp_->Settings.RequestTimeoutMs = Ms;
+    http_->Settings.RequestTimeoutMs = Ms;
+}
+
+void TOxHttpChannel::SetConnectTimeout(int Ms) {
+    tcp_->Settings.ConnectTimeoutMs = Ms;
+    http_->Settings.ConnectTimeoutMs = Ms;
+}
+
+std::shared_ptr<remoting::Channel> TOxHttpChannel::GetCanal() const {
+    if (UsaHttp) return http_;
+    return tcp_;
+}
+
+
+void DefineHostConexao(TOxRemoteServer& Servidor, const String& Host) { Servidor.HostConexao = Host; }
+
+// ----------------------------------------------------------- TOxRemoteServer
+
+TOxRemoteServer::TOxRemoteServer(classes::TComponent* AOwner)
+    : TComponent(AOwner), loginService_(std::make_unique<TLoginService_Proxy>(nullptr)) {}
+
+TOxRemoteServer::~TOxRemoteServer() {
+    if (ServidorPadrao == this) ServidorPadrao = nullptr;
+    if (ServidorRemotoGeral == this) ServidorRemotoGeral = nullptr;
+}
+
+String TOxRemoteServer::NomeEfetivo() const {
+    String nome = ServerName;
+    if (!PrefixoServidor.isEmpty() && nome.toUpper().startsWith(QLatin1String("SRVOX2000.")))
+        nome = PrefixoServidor + nome.mid(nome.indexOf(QLatin1Char('.')));
+    for (const auto& [de, para] : AliasesServidor) {
+        const int p = nome.indexOf(QLatin1Char('.'));
+        const String antes = p < 0 ? nome : nome.left(p);
+        if (antes.toUpper() == de.toUpper()) nome = para + nome.mid(de.size());
+    }
+    return nome;
+}
+
+void TOxRemoteServer::PreencheVariaveis(TVariaveisStructArray& Variaveis) {
+    TOxLoadBalance* lb = OxLoadBalance();
+    rtl::TDateTime competencia;
+    if (MesPeriodo >= 1 && MesPeriodo <= 12 && AnoPeriodo != 0)
+        competencia = rtl::EncodeDate(AnoPeriodo, MesPeriodo, DiasNoMes(AnoPeriodo, MesPeriodo));
+    else
+        competencia = rtl::EncodeDate(2199, 12, 31);
+    VariaveisSessao.Set(QStringLiteral("UserId"), lb->UserId);
+    VariaveisSessao.Set(QStringLiteral("UserName"), lb->UserName);
+    VariaveisSessao.Set(QStringLiteral("ComputerName"), GetNomeComputadorAplicacao());
+    VariaveisSessao.Set(QStringLiteral("EnderecoIP"), GetLocalIPStr());
+    VariaveisSessao.Set(QStringLiteral("ClientId"), Variant::FromDate(ClientId));
+    VariaveisSessao.Set(QStringLiteral("FilialDefault"), FilialPadrao);
+    VariaveisSessao.Set(QStringLiteral("competencia"), Variant::FromDate(competencia));
+    for (const auto& [nome, valor] : VariaveisSessao.Entries()) Variaveis.Add({nome, valor});
+}
+
+void TOxRemoteServer::SetConnected(bool Valor) {
+    if (HasState(classes::csLoading) || HasState(classes::csDestroying)) return;
+    if (Valor == conectado_) return;
+    TOxLoadBalance* lb = OxLoadBalance();
+    if (!Valor) {
+        if (lb->Connected) {
+            if (Logado) {
+                try {
+                    AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 41)}));
+                } catch (...) {
+                    // The session may already be gone; the logout is a courtesy.
+                }
+            }
+            lb->ForgetAppServer(NomeEfetivo());
+        }
+        conectado_ = false;
+        if (canal_) canal_->GetCanal()->Disconnect();
+        VariaveisSessao.Set(Name() + QStringLiteral("_SessionID"), Variant::Null());
+        if (AfterDisconnect) AfterDisconnect(this);
+        return;
+    }
+    if (lb->UserId != 0 && !lb->UserName.isEmpty() && !lb->Connected) {
+        for (int i = 0; i < 3 && !lb->Connected; ++i) {
+            lb->ProbePending = true;
+            try {
+                lb->Reconnect();
+            } catch (...) {
+                // Counted as a failed attempt.
+            }
+        }
+    }
+    if (!lb->Connected) throw EOxError(QStringLiteral("Não foi possível conectar no OrvexConnectionManager.exe!"));
+    if (BeforeConnect) BeforeConnect(this);
+    conecta();
+    conectado_ = true;
+    if (AfterConnect) AfterConnect(this);
+    Logado = true;
+}
+
+void TOxRemoteServer::login(const String& Nome, const String& Host, int Porta) {
+    TOxLoadBalance* lb = OxLoadBalance();
+    TVariaveisStructArray variaveis;
+    PreencheVariaveis(variaveis);
+    loginService_->SetChannel(canal_->GetCanal());
+    try {
+        loginService_->Login(UsuarioLogado, lb->UserName, lb->Password, variaveis);
+    } catch (...) {
+        // A stale cached port: ask again and log in where the manager says now.
+        lb->ForgetAppServer(Nome);
+        String chave;
+        bool novo;
+        const int nova = lb->GetAppServerPort(this, Nome, chave, novo);
+        canal_->Configura(Host, nova, canal_->UsaHttp);
+        loginService_->SetChannel(canal_->GetCanal());
+        loginService_->Login(UsuarioLogado, lb->UserName, lb->Password, variaveis);
+    }
+    (void)Porta;
+}
+
+void TOxRemoteServer::conecta() {
+    TOxLoadBalance* lb = OxLoadBalance();
+    const String nome = NomeEfetivo();
+    while (true) {
+        try {
+            String host = lb->SelectedHost;
+            String chave;
+            bool novo;
+            const int porta = lb->GetAppServerPort(this, nome, chave, novo);
+            const bool usaHttp = lb->GetAppServerFlag(nome);
+            if (!HostConexao.isEmpty())
+                host = HostConexao;
+            else
+                HostConexao = host;
+            if (!canal_) {
+                canal_ = new TOxHttpChannel(this, usaHttp, porta, host);
+                canal_->SetRequestTimeout(TimeoutPedidoServidor);
+            }
+            canal_->Configura(host, porta, canal_->UsaHttp);
+            if (FazLogin) login(nome, host, porta);
+            dados_ = std::make_unique<remoting::Client>(canal_->GetCanal());
+            break;
+        } catch (const remoting::EROException& e) {
+            HostConexao.clear();
+            if (TentativasConexao == 0) {
+                lb->ProbePending = true;
+                lb->Reconnect();
+                ++TentativasConexao;
+                continue;
+            }
+            TentativasConexao = 0;
+            if (!FazLogin) throw;
+            throw remoting::EROException(QStringLiteral("Não foi possível conectar ao server [") + nome +
+                                         QStringLiteral("] \r[") + e.Message + QStringLiteral("]\r") +
+                                         QStringLiteral("Verificar se o OrvexConnectionManager.exe está ativo."));
+        }
+    }
+    TentativasConexao = 0;
+}
+
+Variant TOxRemoteServer::AS_DataRequest(const String& ProviderName, const Variant& Data) {
+    if (!dados_) throw remoting::EROConnectionError(QStringLiteral("Server [%1] is not connected").arg(ServerName));
+    remoting::Params p;
+    p.Add(QStringLiteral("ProviderName"), ProviderName);
+    p.Add(QStringLiteral("Data"), Data);
+    return dados_->CallResult(QString::fromLatin1(ServicoDados), QStringLiteral("AS_DataRequest"), p).AsVariant();
+}
+
+void InicializaOxDataAccess() {
+    InicializaOrvexLibrary();
+    if (!ServidorRemotoGeral) {
+        ServidorRemotoGeral = new TOxRemoteServer(nullptr);
+        ServidorRemotoGeral->ServerName = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
+    }
+}
+
+void FinalizaOxDataAccess() {
+    delete ServidorRemotoGeral;
+    ServidorRemotoGeral = nullptr;
+}
+
+// ------------------------------------------------------------- remote call
+
+namespace {
+
+const char* const kCabecalho = "ArrayMultiDimensional";
+
+bool EhArray2D(const Variant& v) {
+    return v.IsArray() && v.DimCount() == 2 && v.ElementType() == rtl::varVariant && v.HighBound(1) >= v.LowBound(1);
+}
+
+// The rules of the retry loop: connection words retry once silently, then ask;
+// a reset server retries once too (the request was not carried out) and then
+// fails, never answering an empty success; anything else reaches the caller.
+bool AvaliaErroChamada(const rtl::Exception& E, int& Tentativas, bool& Concluido) {
+    const String msg = E.Message.toUpper();
+    static const char* const palavras[] = {
+        "RPC", "REMOT", "FALHA", "FAILURE", "MEMÓRIA", "MEMORY", "DESCONECTADO", "DESCONNECTED",
+        "SERVIDOR EMITIU", "THREW", "VIOLATION", "SERVER COULD NOT BE ESTABLISHED",
+        "UMA CONEXãO COM O SERVIDOR NãO PôDE SER ESTABELECIDA", "COULD NOT BE FOUND", "ORA-00060", "BUSY",
+        "NO CONNECTION AVAILABLE", "CONEXãO INDISPONíVEL"};
+    if (msg.contains(QLatin1String("SERVER WAS RESET"))) {
+        if (Tentativas != 0) return false;
+        Tentativas = 1;
+        Concluido = false;
+        return true;
+    }
+    if (msg.contains(QLatin1String("ORA-20199"))) {
+        Tentativas = 0;
+        return false;
+    }
+    bool conexao = false;
+    for (const char* p : palavras)
+        if (msg.contains(QString::fromUtf8(p))) conexao = true;
+    if (!conexao) {
+        Tentativas = 0;
+        return false;
+    }
+    if (Tentativas == 0) {
+        Tentativas = 1;
+        Concluido = false;
+        return true;
+    }
+    ++Tentativas;
+    const int r = MensagemDlg(QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ") + E.Message +
+                                  QStringLiteral(" )Tenta a gravação novamente ?"),
+                              tmConfirmar, {bmYes, bmNo}, 0, 0, 0, true);
+    if (r != 6) return false;
+    Concluido = false;
+    return true;
+}
+
+// A client older or newer than the server cannot go on: shown, then the end.
+void VerificaIncompatibilidadeChamada(const rtl::Exception& E) {
+    if (!E.InheritsFrom(QStringLiteral("EOxIncompativel")) && !E.Message.contains(QLatin1String(" incompatibilidade ")))
+        return;
+    try {
+        MostraErro(E.Message);
+    } catch (...) {
+        // The program ends all the same.
+    }
+    EncerraPrograma(1);
+}
+
+}  // namespace
+
+Variant InsereCabecalhoArray(const std::vector<Variant>& Valores, int Posicao) {
+    const Variant& a = Valores[static_cast<size_t>(Posicao)];
+    const int n = static_cast<int>(Valores.size());
+    const int lo1 = a.LowBound(1), hi1 = a.HighBound(1), lo2 = a.LowBound(2), hi2 = a.HighBound(2);
+    Variant pedido = Variant::CreateArray(0, n + (hi1 + 1) * (hi2 + 1));
+    for (int i = 0; i < n; ++i) pedido[i] = Valores[static_cast<size_t>(i)];
+    pedido[Posicao] = QStringLiteral("%1;%2;%3,%4;%5,%6").arg(QString::fromLatin1(kCabecalho)).arg(n).arg(lo1).arg(hi1).arg(lo2).arg(hi2);
+    int k = n;
+    for (int i = lo1; i <= hi1; ++i)
+        for (int j = lo2; j <= hi2; ++j) pedido[k++] = a.At({i, j});
+    return pedido;
+}
+
+Variant ReconstroiResposta(const Variant& Resposta) {
+    if (!Resposta.IsArray() || Resposta.DimCount() != 1 || Resposta.Count() < 1) return Resposta;
+    const int base = Resposta.LowBound();
+    const Variant& cabeca = Resposta[base];
+    if (!(cabeca.VarType() == rtl::varUString || cabeca.VarType() == rtl::varString || cabeca.VarType() == rtl::varOleStr))
+        return Resposta;
+    const String texto = cabeca.AsString();
+    if (!texto.contains(QLatin1String(kCabecalho))) return Resposta;
+    const QStringList partes = texto.split(QLatin1Char(';'));
+    if (partes.size() < 3) throw rtl::EConvertError(QStringLiteral("'%1' is not a valid array header").arg(texto));
+    const QStringList d1 = partes[1].split(QLatin1Char(',')), d2 = partes[2].split(QLatin1Char(','));
+    if (d1.size() != 2 || d2.size() != 2)
+        throw rtl::EConvertError(QStringLiteral("'%1' is not a valid array header").arg(texto));
+    const int lo1 = rtl::StrToInt(d1[0]), hi1 = rtl::StrToInt(d1[1]);
+    const int lo2 = rtl::StrToInt(d2[0]), hi2 = rtl::StrToInt(d2[1]);
+    Variant r = Variant::CreateArray({{lo1, hi1}, {lo2, hi2}});
+    int k = base + 1;
+    for (int i = lo1; i <= hi1; ++i)
+        for (int j = lo2; j <= hi2; ++j, ++k)
+            if (k <= Resposta.HighBound()) r.At({i, j}) = Resposta[k];
+    return r;
+}
+
+Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<Variant>& Valores) {
+    int tentativas = 0;
+    bool concluido = true;
+    while (true) {
+        concluido = true;
+        try {
+            Server->SetConnected(true);
+            Variant pedido;
+            for (size_t i = 0; i < Valores.size(); ++i)
+                if (EhArray2D(Valores[i])) {
+                    pedido = InsereCabecalhoArray(Valores, static_cast<int>(i));
+                    break;
+                }
+            if (pedido.IsEmpty()) {
+                pedido = Variant::CreateArray(0, static_cast<int>(Valores.size()) - 1);
+                for (size_t i = 0; i < Valores.size(); ++i) pedido[static_cast<int>(i)] = Valores[i];
+            }
+            return ReconstroiResposta(Server->AS_DataRequest(String(), pedido));
+        } catch (const rtl::Exception& e) {
+            VerificaIncompatibilidadeChamada(e);
+            if (!AvaliaErroChamada(e, tentativas, concluido)) throw;
+            Server->Logado = false;
+            Server->SetConnected(false);
+            if (concluido) throw;  // never an empty success
+        }
+    }
+}

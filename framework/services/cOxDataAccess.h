@@ -1,0 +1,122 @@
+// The framework's connection to the application server: the two transport
+// channels, the remote server with its login session, the remote call by
+// opcode, and the process-wide state they share.
+#pragma once
+
+#include "classes/Component.h"
+#include "remoting/Channels.h"
+#include "framework/services/OrvexLibrary_Intf.h"
+#include "remoting/Client.h"
+#include "rtl/SysUtils.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <memory>
+
+using rtl::String;
+
+// The date and time at which the framework started; sent as the client id.
+extern rtl::TDateTime ClientId;
+
+// The HTTP and the super-TCP channel between which a connection chooses.
+class TOxHttpChannel : public classes::TComponent {
+    OX_OBJECT(TOxHttpChannel, classes::TComponent)
+public:
+    static constexpr size_t TamanhoMaximoPacote = 0x3200000;
+
+    explicit TOxHttpChannel(classes::TComponent* AOwner = nullptr);
+    TOxHttpChannel(classes::TComponent* Servidor, bool AUsaHttp, int Porta, const String& Host);
+
+    void Configura(const String& Host, int Porta, bool AUsaHttp);
+    // A change drops the kept connection and re-targets the HTTP channel.
+    void SetHost(const String& Host);
+    void SetPort(int Porta);
+    String GetHost() const { return tcp_->Host(); }
+    int GetPort() const { return tcp_->Port(); }
+    void SetRequestTimeout(int Ms);
+    int GetRequestTimeout() const { return tcp_->Settings.RequestTimeoutMs; }
+    void SetConnectTimeout(int Ms);
+    int GetConnectTimeout() const { return tcp_->Settings.ConnectTimeoutMs; }
+    String HttpTarget() const { return http_->TargetUrl(); }
+    // The HTTP channel when UsaHttp, else the super-TCP one.
+    std::shared_ptr<remoting::Channel> GetCanal() const;
+
+    bool UsaHttp = false;
+
+private:
+    std::shared_ptr<remoting::TcpChannel> tcp_;
+    std::shared_ptr<remoting::HttpChannel> http_;
+};
+
+class TOxRemoteServer;
+// The host a remote server keeps using once connected (the report server's,
+// for the report server object).
+void DefineHostConexao(TOxRemoteServer& Servidor, const String& Host);
+
+class TOxRemoteServer : public classes::TComponent {
+    OX_OBJECT(TOxRemoteServer, classes::TComponent)
+public:
+    using TEvento = std::function<void(TOxRemoteServer* Sender)>;
+    static constexpr const char* ServicoDados = "IAppServer";
+
+    explicit TOxRemoteServer(classes::TComponent* AOwner = nullptr);
+    ~TOxRemoteServer() override;
+
+    // "SrvOx2000.DM_Orvex2000_Server": server program, dot, server object.
+    String ServerName;
+    bool Connected() const { return conectado_; }
+    // True: the balancer's manager gives the port, then the login; False: the
+    // logout (opcode 41) while logged in, and the balancer forgets the port.
+    void SetConnected(bool Valor);
+    // The name connected under: the prefix setting and the aliases applied.
+    String NomeEfetivo() const;
+    // Fills the session variables, then copies every entry into Variaveis.
+    void PreencheVariaveis(TVariaveisStructArray& Variaveis);
+    // The data request of the application server; raises what the server raised.
+    rtl::Variant AS_DataRequest(const String& ProviderName, const rtl::Variant& Data);
+
+    TEvento BeforeConnect, AfterConnect, AfterDisconnect;
+    remoting::VariantList VariaveisSessao;
+    bool Logado = false;
+    int TentativasConexao = 0;
+    bool FazLogin = true;
+    // The host this server keeps using once connected; cleared when a connect fails.
+    String HostConexao;
+    TOxHttpChannel* Canal() const { return canal_; }
+
+private:
+    void conecta();
+    void login(const String& Nome, const String& Host, int Porta);
+    bool conectado_ = false;
+    TOxHttpChannel* canal_ = nullptr;  // owned as a component
+    std::unique_ptr<TLoginService_Proxy> loginService_;
+    std::unique_ptr<remoting::Client> dados_;
+};
+
+// ------------------------------------------------------ process-wide state
+
+extern TOxRemoteServer* ServidorRemotoGeral;  // created at start-up
+extern TOxRemoteServer* ServidorPadrao;       // set by the general data module
+extern String PrefixoServidor;
+extern std::vector<std::pair<String, String>> AliasesServidor;
+// The default branch code, sent as "FilialDefault".
+extern String FilialPadrao;
+// The time-out of one request to an application server, in ms.
+extern int TimeoutPedidoServidor;
+
+void InicializaOxDataAccess();
+void FinalizaOxDataAccess();
+
+// ------------------------------------------------------------ remote call
+
+// Sends [opcode, arguments...] as one data request with an empty provider,
+// reconnecting and retrying on connection failures. The first two-dimensional
+// argument travels flattened behind "ArrayMultiDimensional;"; answers carrying
+// that header are rebuilt.
+rtl::Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<rtl::Variant>& Valores);
+
+// The steps of the flattening, exposed for tests.
+rtl::Variant InsereCabecalhoArray(const std::vector<rtl::Variant>& Valores, int Posicao);
+rtl::Variant ReconstroiResposta(const rtl::Variant& Resposta);
