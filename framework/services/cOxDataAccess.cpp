@@ -149,7 +149,7 @@ void TOxRemoteServer::SetConnected(bool Valor) {
     Logado = true;
 }
 
-void TOxRemoteServer::login(const String& Nome, const String& Host, int Porta) {
+void TOxRemoteServer::login(const String& Nome, const String& Host) {
     TOxLoadBalance* lb = OxLoadBalance();
     TVariaveisStructArray variaveis;
     PreencheVariaveis(variaveis);
@@ -166,7 +166,6 @@ void TOxRemoteServer::login(const String& Nome, const String& Host, int Porta) {
         loginService_->SetChannel(canal_->GetCanal());
         loginService_->Login(UsuarioLogado, lb->UserName, lb->Password, variaveis);
     }
-    (void)Porta;
 }
 
 void TOxRemoteServer::conecta() {
@@ -188,7 +187,7 @@ void TOxRemoteServer::conecta() {
                 canal_->SetRequestTimeout(TimeoutPedidoServidor);
             }
             canal_->Configura(host, porta, canal_->UsaHttp);
-            if (FazLogin) login(nome, host, porta);
+            if (FazLogin) login(nome, host);
             dados_ = std::make_unique<remoting::Client>(canal_->GetCanal());
             break;
         } catch (const remoting::EROException& e) {

@@ -88,7 +88,7 @@ public:
 
 private:
     void conecta();
-    void login(const String& Nome, const String& Host, int Porta);
+    void login(const String& Nome, const String& Host);
     bool conectado_ = false;
     TOxHttpChannel* canal_ = nullptr;  // owned as a component
     std::unique_ptr<TLoginService_Proxy> loginService_;
