@@ -1,224 +1,263 @@
 #include "DB.h"
+#include "DBFilter.h"
 
 #include <algorithm>
 
 namespace data {
 
-using rtl::EConvertError;
+// ================================================================ comparing values
 
-// ================================================================ TField
-
-TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
-
-TField::~TField() {
-    if (dataSet_) dataSet_->Fields().Remove(this);
-}
-
-void TField::SetDataSet(TDataSet* ds) {
-    if (ds == dataSet_) return;
-    if (dataSet_) dataSet_->Fields().Remove(this);
-    dataSet_ = ds;
-    if (ds) ds->Fields().Add(this);
-}
-
-int TField::Index() const { return dataSet_ ? dataSet_->Fields().IndexOf(this) : -1; }
-
-Variant TField::Value() const {
-    if (!dataSet_) return Variant::Null();
-    return dataSet_->GetFieldValue(this);
-}
-
-void TField::SetValue(const Variant& v) {
-    if (!dataSet_) throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(fieldName_));
-    dataSet_->SetFieldValue(this, v.IsEmptyOrNull() ? Variant::Null() : Convert(v));
-}
-
-String TField::AsString() const {
-    const Variant v = Value();
-    return v.IsEmptyOrNull() ? String() : v.AsString();
-}
-
-void TField::SetAsString(const String& s) {
-    // An empty text clears every field but a string one.
-    if (s.isEmpty() && dataType_ != ftString) SetValue(Variant::Null());
-    else SetValue(Variant(s));
-}
-
-int TField::AsInteger() const {
-    const Variant v = Value();
-    if (v.IsEmptyOrNull()) return 0;
+int CompareValues(const Variant& a, const Variant& b, bool caseInsensitive) {
+    const bool an = a.IsEmptyOrNull(), bn = b.IsEmptyOrNull();
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (a.IsString() && b.IsString()) {
+        const int c = a.AsString().compare(b.AsString(), Qt::CaseInsensitive);
+        if (c != 0 || caseInsensitive) return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        // Same letters: lower case first, as a dictionary orders them.
+        const int s = a.AsString().compare(b.AsString(), Qt::CaseSensitive);
+        return s < 0 ? 1 : (s > 0 ? -1 : 0);
+    }
+    if (a.VarType() == rtl::varBoolean && b.VarType() == rtl::varBoolean)
+        return int(a.AsBoolean()) - int(b.AsBoolean());
+    double x = 0, y = 0;
     try {
-        return v.AsInteger();
-    } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "integer");
+        x = a.AsDouble();
+        y = b.AsDouble();
+    } catch (const rtl::Exception&) {
+        const int c = a.AsString().compare(b.AsString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+namespace {
+
+bool isTextType(TFieldType t) {
+    return t == ftString || t == ftWideString || t == ftFixedChar || t == ftFixedWideChar || t == ftMemo ||
+           t == ftWideMemo || t == ftFmtMemo || t == ftGuid;
+}
+
+bool isEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
+
+}  // namespace
+
+// ================================================================ data links
+
+TDataLink::~TDataLink() {
+    if (dataSource_) {
+        auto& l = dataSource_->links_;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
     }
 }
 
-double TField::AsFloat() const {
-    const Variant v = Value();
-    if (v.IsEmptyOrNull()) return 0;
+void TDataLink::SetDataSource(TDataSource* ds) {
+    if (ds == dataSource_) return;
+    if (dataSource_) {
+        auto& l = dataSource_->links_;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    }
+    dataSource_ = ds;
+    if (ds) ds->links_.push_back(this);
+    updateState();
+}
+
+TDataSet* TDataLink::DataSet() const { return dataSource_ ? dataSource_->DataSet() : nullptr; }
+
+bool TDataLink::Edit() {
+    if (!ReadOnly && dataSource_ && dataSource_->State() == dsBrowse) dataSource_->Edit();
+    return editing_;
+}
+
+void TDataLink::UpdateRecord() {
+    updating_ = true;
     try {
-        return v.AsDouble();
-    } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "floating point");
+        UpdateData();
+    } catch (...) {
+        updating_ = false;
+        throw;
+    }
+    updating_ = false;
+}
+
+void TDataLink::updateState() {
+    const TDataSetState s = dataSource_ ? dataSource_->State() : dsInactive;
+    const bool nowActive = s != dsInactive;
+    if (nowActive != active_) {
+        active_ = nowActive;
+        ActiveChanged();
+    }
+    const bool nowEditing = active_ && (s == dsEdit || s == dsInsert || s == dsSetKey);
+    if (nowEditing != editing_) {
+        editing_ = nowEditing;
+        EditingChanged();
     }
 }
 
-bool TField::AsBoolean() const {
-    const Variant v = Value();
-    if (v.IsEmptyOrNull()) return false;
-    try {
-        return v.AsBoolean();
-    } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "boolean");
+void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
+    switch (event) {
+    case deUpdateState: updateState(); break;
+    case deFieldChange:
+    case deRecordChange:
+        if (!updating_) RecordChanged(reinterpret_cast<TField*>(info));
+        break;
+    case deDataSetChange: DataSetChanged(); break;
+    case deDataSetScroll: DataSetScrolled(static_cast<int>(info)); break;
+    case deLayoutChange: LayoutChanged(); break;
+    case deUpdateRecord: UpdateRecord(); break;
+    case deCheckBrowseMode: CheckBrowseMode(); break;
+    default: break;
     }
 }
 
-rtl::TDateTime TField::AsDateTime() const {
-    const Variant v = Value();
-    if (v.IsEmptyOrNull()) return 0;
-    if (v.IsString()) {
-        rtl::TDateTime d = 0;
-        if (rtl::TryStrToDate(v.AsString(), d)) return d;
-        ConvertError(v.AsString(), "date");
-    }
-    return v.AsDouble();
+void TFieldDataLink::SetFieldName(const String& name) {
+    if (name == fieldName_) return;
+    fieldName_ = name;
+    updateField();
 }
 
-void TField::ConvertError(const String& text, const char* kind) const {
-    throw EConvertError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
-                            .arg(text, QString::fromLatin1(kind), fieldName_));
-}
-
-TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
-    SetDataType(ftString);
-    SetSize(20);
-}
-
-Variant TStringField::Convert(const Variant& v) const {
-    const String s = v.AsString();
-    if (Size() > 0 && s.size() > Size())
-        throw EDatabaseError(QStringLiteral("Value of field '%1' is longer than its size %2")
-                                 .arg(FieldName())
-                                 .arg(Size()));
-    return Variant(s);
-}
-
-TIntegerField::TIntegerField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftInteger); }
-
-Variant TIntegerField::Convert(const Variant& v) const {
-    if (v.IsString()) {
-        int i = 0;
-        if (!rtl::TryStrToInt(v.AsString(), i)) ConvertError(v.AsString(), "integer");
-        return Variant(i);
-    }
-    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), "integer");
-    return Variant(v.AsInteger());
-}
-
-TFloatField::TFloatField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftFloat); }
-
-Variant TFloatField::Convert(const Variant& v) const {
-    if (v.IsString()) {
-        double d = 0;
-        if (!rtl::TryStrToFloat(v.AsString(), d)) ConvertError(v.AsString(), "floating point");
-        return Variant(d);
-    }
-    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), "floating point");
-    return Variant(v.AsDouble());
-}
-
-TBooleanField::TBooleanField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBoolean); }
-
-String TBooleanField::AsString() const {
-    const Variant v = Value();
-    if (v.IsEmptyOrNull()) return String();
-    return v.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-Variant TBooleanField::Convert(const Variant& v) const {
-    if (v.IsString()) {
-        const String s = v.AsString().trimmed();
-        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
-            return Variant(true);
-        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
-            return Variant(false);
-        ConvertError(s, "boolean");
-    }
-    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), "boolean");
-    return Variant(v.AsBoolean());
-}
-
-TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
-
-String TDateTimeField::AsString() const {
-    const Variant v = Value();
-    return v.IsEmptyOrNull() ? String() : rtl::DateTimeToStr(v.AsDouble());
-}
-
-Variant TDateTimeField::Convert(const Variant& v) const {
-    if (v.IsString()) {
-        rtl::TDateTime d = 0;
-        if (!rtl::TryStrToDate(v.AsString(), d)) ConvertError(v.AsString(), "date");
-        return Variant::FromDate(d);
-    }
-    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), "date");
-    return Variant::FromDate(v.AsDouble());
-}
-
-// ================================================================ TFields
-
-TField* TFields::FindField(const String& name) const {
-    for (TField* f : list_)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
-    return nullptr;
-}
-
-int TFields::IndexOf(const TField* f) const {
-    const auto it = std::find(list_.begin(), list_.end(), f);
-    return it == list_.end() ? -1 : static_cast<int>(it - list_.begin());
-}
-
-void TFields::Remove(TField* f) { list_.erase(std::remove(list_.begin(), list_.end(), f), list_.end()); }
-
-// ================================================================ TFieldDefs
-
-TField* TFieldDef::CreateField(TComponent* owner, TDataSet* ds) const {
+void TFieldDataLink::updateField() {
     TField* f = nullptr;
-    switch (DataType) {
-    case ftString: f = new TStringField(owner); break;
-    case ftInteger: f = new TIntegerField(owner); break;
-    case ftFloat: f = new TFloatField(owner); break;
-    case ftBoolean: f = new TBooleanField(owner); break;
-    case ftDateTime: f = new TDateTimeField(owner); break;
-    default: throw EDatabaseError(QStringLiteral("Field '%1' is of an unknown type").arg(Name));
+    if (Active() && !fieldName_.isEmpty()) f = DataSet()->FindField(fieldName_);
+    if (f != field_) {
+        field_ = f;
+        EditingChanged();
+        RecordChanged(nullptr);
     }
-    f->SetFieldName(Name);
-    if (DataType == ftString) f->SetSize(Size);
-    f->Required = Required;
-    f->SetDataSet(ds);
-    return f;
 }
 
-void TFieldDefs::Add(const String& name, TFieldType type, int size, bool required) {
-    if (name.isEmpty()) throw EDatabaseError(QStringLiteral("Field name missing"));
-    if (IndexOf(name) >= 0) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
-    defs_.push_back(TFieldDef{name, type, size, required});
+void TFieldDataLink::Reset() { RecordChanged(nullptr); }
+
+bool TFieldDataLink::CanModify() const {
+    return !ReadOnly && field_ && !field_->ReadOnly && field_->DataSet() && field_->DataSet()->CanModify() &&
+           field_->FieldKind() == fkData;
 }
 
-int TFieldDefs::IndexOf(const String& name) const {
-    for (size_t i = 0; i < defs_.size(); ++i)
-        if (defs_[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
-    return -1;
+void TFieldDataLink::ActiveChanged() {
+    updateField();
+    if (OnActiveChange) OnActiveChange(Control);
 }
+
+void TFieldDataLink::LayoutChanged() { updateField(); }
+
+void TFieldDataLink::RecordChanged(TField* field) {
+    if (field == nullptr || field == field_) {
+        if (OnDataChange) OnDataChange(Control);
+        modified_ = false;
+    }
+}
+
+void TFieldDataLink::EditingChanged() {
+    if (OnEditingChange) OnEditingChange(Control);
+}
+
+void TFieldDataLink::UpdateData() {
+    if (modified_) {
+        if (field_ && OnUpdateData) OnUpdateData(Control);
+        modified_ = false;
+    }
+}
+
+// ================================================================ TDataSource
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource() {
+    if (dataSet_) dataSet_->RemoveDataSource(this);
+    dataSet_ = nullptr;
+    for (TDataLink* l : std::vector<TDataLink*>(links_)) l->SetDataSource(nullptr);
+}
+
+void TDataSource::SetDataSet(TDataSet* ds) {
+    if (ds == dataSet_) return;
+    if (dataSet_) dataSet_->RemoveDataSource(this);
+    dataSet_ = ds;
+    if (ds) ds->AddDataSource(this);
+    updateState();
+}
+
+void TDataSource::SetEnabled(bool v) {
+    enabled_ = v;
+    updateState();
+}
+
+void TDataSource::Edit() {
+    if (AutoEdit && dataSet_ && state_ == dsBrowse) dataSet_->Edit();
+}
+
+bool TDataSource::IsLinkedTo(TDataSet* ds) const { return dataSet_ == ds; }
+
+void TDataSource::Notification(TComponent* component, classes::TOperation operation) {
+    TComponent::Notification(component, operation);
+}
+
+void TDataSource::updateState() {
+    const TDataSetState s = enabled_ && dataSet_ ? dataSet_->State() : dsInactive;
+    if (s == state_) return;
+    state_ = s;
+    for (TDataLink* l : std::vector<TDataLink*>(links_))
+        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->DataEvent(deUpdateState, 0);
+    if (OnStateChange) OnStateChange(this);
+}
+
+void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
+    if (event == deUpdateState) {
+        updateState();
+        return;
+    }
+    if (state_ == dsInactive) return;
+    for (TDataLink* l : std::vector<TDataLink*>(links_))
+        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->DataEvent(event, info);
+    switch (event) {
+    case deFieldChange:
+    case deRecordChange:
+        if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(info));
+        break;
+    case deDataSetChange:
+    case deDataSetScroll:
+    case deLayoutChange:
+        if (OnDataChange) OnDataChange(this, nullptr);
+        break;
+    case deUpdateRecord:
+        if (OnUpdateData) OnUpdateData(this);
+        break;
+    default: break;
+    }
+}
+
+// ================================================================ master link
+
+// The detail's link to its master: any move or key change of the master re-selects the detail's rows.
+class MasterLink : public TDataLink {
+public:
+    explicit MasterLink(TDataSet* detail) : detail_(detail) {}
+
+protected:
+    void ActiveChanged() override { detail_->masterChanged(); }
+    void DataSetChanged() override { detail_->masterChanged(); }
+    void DataSetScrolled(int) override { detail_->masterChanged(); }
+    void RecordChanged(TField* field) override {
+        if (!field) return;
+        for (const String& n : detail_->masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (n.trimmed().compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
+                detail_->masterChanged();
+                return;
+            }
+    }
+
+private:
+    TDataSet* detail_;
+};
 
 // ================================================================ TDataSet
 
-TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) { RegisterDataClasses(); }
 
 TDataSet::~TDataSet() {
     // Descendants close in their own destructor, while their storage lives.
+    masterLink_.reset();
+    for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->SetDataSet(nullptr);
     DestroyFields();
+    while (fields_.Count() > 0) fields_[0]->SetDataSet(nullptr);
 }
 
 void TDataSet::DatabaseError(const String& message) const {
@@ -227,6 +266,32 @@ void TDataSet::DatabaseError(const String& message) const {
 
 void TDataSet::CheckActive() const {
     if (!Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+const classes::TClassInfo* TDataSet::GetFieldClass(TFieldType type) const {
+    switch (type) {
+    case ftString: case ftFixedChar: case ftGuid: case ftOraInterval: return TStringField::StaticClassInfo();
+    case ftWideString: case ftFixedWideChar: return TWideStringField::StaticClassInfo();
+    case ftSmallint: return TSmallintField::StaticClassInfo();
+    case ftInteger: return TIntegerField::StaticClassInfo();
+    case ftWord: return TWordField::StaticClassInfo();
+    case ftAutoInc: return TAutoIncField::StaticClassInfo();
+    case ftLargeint: return TLargeintField::StaticClassInfo();
+    case ftFloat: return TFloatField::StaticClassInfo();
+    case ftCurrency: return TCurrencyField::StaticClassInfo();
+    case ftBCD: return TBCDField::StaticClassInfo();
+    case ftFMTBcd: return TFMTBCDField::StaticClassInfo();
+    case ftBoolean: return TBooleanField::StaticClassInfo();
+    case ftDate: return TDateField::StaticClassInfo();
+    case ftTime: return TTimeField::StaticClassInfo();
+    case ftDateTime: return TDateTimeField::StaticClassInfo();
+    case ftTimeStamp: case ftOraTimeStamp: return TSQLTimeStampField::StaticClassInfo();
+    case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: case ftTypedBinary: case ftOraBlob:
+        return TBlobField::StaticClassInfo();
+    case ftMemo: case ftFmtMemo: case ftOraClob: return TMemoField::StaticClassInfo();
+    case ftWideMemo: return TWideMemoField::StaticClassInfo();
+    default: return nullptr;
+    }
 }
 
 void TDataSet::CreateFields() {
@@ -247,34 +312,580 @@ TField* TDataSet::FieldByName(const String& name) const {
     return f;
 }
 
-void TDataSet::SetActive(bool v) {
-    if (v == Active()) return;
-    if (v) {
-        DoEvent(BeforeOpen);
-        InternalOpen();
-        CreateFields();
-        state_ = dsBrowse;
-        modified_ = false;
-        setCursor(InternalRecordCount() > 0 ? 0 : -1);
-        bof_ = true;
-        eof_ = cur_ < 0;
-        DoEvent(AfterOpen);
-        DoEvent(AfterScroll);
-    } else {
-        DoEvent(BeforeClose);
-        // A pending edit is dropped, as closing always did.
-        state_ = dsInactive;
-        buffer_.clear();
-        cur_ = -1;
-        bof_ = eof_ = true;
-        InternalClose();
-        DoEvent(AfterClose);
+Variant TDataSet::FieldValues(const String& names) const {
+    const std::vector<TField*> fs = fieldList(names);
+    if (fs.size() == 1) return fs[0]->Value();
+    Variant out = Variant::CreateArray(0, static_cast<int>(fs.size()) - 1);
+    for (size_t i = 0; i < fs.size(); ++i) out[static_cast<int>(i)] = fs[i]->Value();
+    return out;
+}
+
+void TDataSet::SetFieldValues(const String& names, const Variant& values) {
+    const std::vector<TField*> fs = fieldList(names);
+    const std::vector<Variant> vs = valueList(values, fs.size());
+    for (size_t i = 0; i < fs.size(); ++i) fs[i]->SetValue(vs[i]);
+}
+
+void TDataSet::SetState(TDataSetState s) {
+    if (s == state_) return;
+    state_ = s;
+    modified_ = modified_ && isEditState(s);
+    DataEvent(deUpdateState, 0);
+}
+
+void TDataSet::AddDataSource(TDataSource* s) {
+    if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* s) { sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end()); }
+
+void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
+    if (disableCount_ > 0) return;
+    for (TDataSource* s : std::vector<TDataSource*>(sources_))
+        if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->DataEvent(event, info);
+}
+
+void TDataSet::DisableControls() {
+    if (disableCount_++ == 0) disabledState_ = state_;
+}
+
+void TDataSet::EnableControls() {
+    if (disableCount_ == 0) return;
+    if (--disableCount_ > 0) return;
+    // One refresh for everything the links missed.
+    if (disabledState_ != state_) DataEvent(deUpdateState, 0);
+    if (Active()) DataEvent(deDataSetChange, 0);
+}
+
+// ------------------------------------------------ reading records
+
+TDataSet::PeekScope::PeekScope(const TDataSet* ds, TRecId id, TDataSetState temp)
+    : ds_(const_cast<TDataSet*>(ds)), oldId_(ds->peekId_), oldState_(ds->state_) {
+    ds_->peekId_ = id;
+    ds_->state_ = temp;
+}
+
+TDataSet::PeekScope::~PeekScope() {
+    ds_->peekId_ = oldId_;
+    ds_->state_ = oldState_;
+}
+
+TRecId TDataSet::CurrentId() const {
+    return cur_ >= 0 && cur_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(cur_)] : -1;
+}
+
+Variant TDataSet::slotValue(TRecId id, int slot) const {
+    const TField* f = fields_[slot];
+    if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc)
+        return InternalRecordValues(id).at(static_cast<size_t>(slot));
+    return calcValues(id).at(static_cast<size_t>(slot));
+}
+
+const std::vector<Variant>& TDataSet::calcValues(TRecId id) const {
+    auto it = calcCache_.find(id);
+    if (it != calcCache_.end()) return it->second;
+    std::vector<Variant> rec = InternalRecordValues(id);
+    calculateFields(rec);
+    return calcCache_[id] = std::move(rec);
+}
+
+void TDataSet::calculateFields(std::vector<Variant>& values) const {
+    if (!hasCalc_) return;
+    auto* self = const_cast<TDataSet*>(this);
+    const TDataSetState oldState = state_;
+    std::vector<Variant>* oldBuf = peekBuf_;
+    const TRecId oldId = peekId_;
+    self->state_ = dsCalcFields;
+    peekBuf_ = &values;
+    peekId_ = -1;
+    auto restore = [&] {
+        self->state_ = oldState;
+        peekBuf_ = oldBuf;
+        peekId_ = oldId;
+    };
+    try {
+        for (int i = 0; i < fields_.Count(); ++i) {
+            TField* f = fields_[i];
+            if (f->FieldKind() == fkCalculated || f->FieldKind() == fkLookup) values[static_cast<size_t>(i)] = Variant::Null();
+        }
+        for (int i = 0; i < fields_.Count(); ++i) {
+            TField* f = fields_[i];
+            if (f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active()) continue;
+            const std::vector<TField*> keys = fieldList(f->KeyFields);
+            Variant key;
+            if (keys.size() == 1) key = values[static_cast<size_t>(keys[0]->Index())];
+            else {
+                key = Variant::CreateArray(0, static_cast<int>(keys.size()) - 1);
+                for (size_t k = 0; k < keys.size(); ++k) key[static_cast<int>(k)] = values[static_cast<size_t>(keys[k]->Index())];
+            }
+            values[static_cast<size_t>(i)] = f->LookupDataSet->Lookup(f->LookupKeyFields, key, f->LookupResultField);
+        }
+        self->DoOnCalcFields();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+Variant TDataSet::GetFieldValue(const TField* field) const {
+    const int slot = field->Index();
+    if (slot < 0) return Variant::Null();
+    if (peekBuf_) return (*peekBuf_).at(static_cast<size_t>(slot));
+    if (peekId_ >= 0) return slotValue(peekId_, slot);
+    switch (state_) {
+    case dsEdit:
+    case dsInsert: return buffer_.at(static_cast<size_t>(slot));
+    case dsSetKey: return keyBuffer_.at(static_cast<size_t>(slot));
+    case dsInactive: return Variant::Null();
+    default: {
+        const TRecId id = CurrentId();
+        return id < 0 ? Variant::Null() : slotValue(id, slot);
+    }
     }
 }
 
+void TDataSet::SetFieldValue(TField* field, const Variant& v) {
+    const int slot = field->Index();
+    if (slot < 0) DatabaseError(QStringLiteral("Field '%1' does not belong to this dataset").arg(field->FieldName()));
+    if (state_ == dsCalcFields && peekBuf_) {
+        if (field->FieldKind() == fkData)
+            DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+        (*peekBuf_)[static_cast<size_t>(slot)] = v;
+        return;
+    }
+    if (state_ == dsSetKey) {
+        field->Validate(v);
+        keyBuffer_[static_cast<size_t>(slot)] = v;
+        field->Change();
+        DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+        return;
+    }
+    if (!isEditState(state_)) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if ((field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) || field->ReadOnly)
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+    field->Validate(v);
+    buffer_[static_cast<size_t>(slot)] = v;
+    modified_ = true;
+    if (hasCalc_ && AutoCalcFields) calculateFields(buffer_);
+    field->Change();
+    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+}
+
+// ------------------------------------------------ open and close
+
+void TDataSet::SetActive(bool v) {
+    if (v == Active()) return;
+    if (v) {
+        DoBeforeOpen();
+        try {
+            InternalInitFieldDefs();
+            CreateFields();
+            for (int i = 0; i < fields_.Count(); ++i)
+                if (fields_[i]->FieldKind() == fkData && fieldDefs_.Count() > 0 && !fieldDefs_.Find(fields_[i]->FieldName()))
+                    DatabaseError(QStringLiteral("Field '%1' not found").arg(fields_[i]->FieldName()));
+            InternalOpen();
+            hasCalc_ = false;
+            for (int i = 0; i < fields_.Count(); ++i)
+                if (fields_[i]->FieldKind() == fkCalculated || fields_[i]->FieldKind() == fkLookup) hasCalc_ = true;
+            buildSortKeys();
+            if (filtered_) compileFilter();
+        } catch (...) {
+            try {
+                InternalClose();
+            } catch (...) {
+            }
+            throw;
+        }
+        modified_ = false;
+        state_ = dsBrowse;  // the view reads records; links hear of it below
+        if (!sortKeys_.empty() || rangeOn_) FetchAll();
+        masterChangedQuiet();
+        Resync(-1);
+        cur_ = view_.empty() ? -1 : 0;
+        bof_ = true;
+        eof_ = view_.empty();
+        state_ = dsInactive;
+        SetState(dsBrowse);
+        DoAfterOpen();
+        if (!view_.empty()) DoAfterScroll();
+    } else {
+        DoBeforeClose();
+        SetState(dsInactive);
+        buffer_.clear();
+        keyBuffer_.clear();
+        view_.clear();
+        calcCache_.clear();
+        cur_ = -1;
+        bof_ = eof_ = true;
+        modified_ = false;
+        InternalClose();
+        DoAfterClose();
+    }
+}
+
+void TDataSet::Refresh() {
+    CheckBrowseMode();
+    DoBeforeRefresh();
+    const TRecId keep = CurrentId();
+    InternalRefresh();
+    Resync(keep);
+    if (!view_.empty()) bof_ = eof_ = false;
+    DataEvent(deDataSetChange, 0);
+    DoAfterRefresh();
+}
+
+// ------------------------------------------------ the visible order
+
+bool TDataSet::inRange(const std::vector<int>& slotList, const std::vector<Variant>& low, const std::vector<Variant>& high,
+                       TRecId id) const {
+    for (size_t i = 0; i < slotList.size(); ++i) {
+        const Variant v = slotValue(id, slotList[i]);
+        const bool ci = i < sortKeys_.size() && sortKeys_[i].caseIns;
+        if (i < low.size() && !low[i].IsEmpty() && CompareValues(v, low[i], ci) < 0) return false;
+        if (i < high.size() && !high[i].IsEmpty() && CompareValues(v, high[i], ci) > 0) return false;
+    }
+    return true;
+}
+
+bool TDataSet::passes(TRecId id) const {
+    if (detailOn_ && (detailEmpty_ || !inRange(detailSlots_, detailValues_, detailValues_, id))) return false;
+    if (rangeOn_ && !inRange(rangeSlots_, rangeLow_, rangeHigh_, id)) return false;
+    if (!filtered_) return true;
+    if (filterExpr_ && !filter::Accepts(*filterExpr_, [&](int slot) { return slotValue(id, slot); }, filterOptions_))
+        return false;
+    if (OnFilterRecord) {
+        PeekScope peek(this, id, dsFilter);
+        bool accept = true;
+        OnFilterRecord(const_cast<TDataSet*>(this), accept);
+        if (!accept) return false;
+    }
+    return true;
+}
+
+bool TDataSet::needsFullResync() const { return filtered_ || rangeOn_ || detailOn_ || !sortKeys_.empty(); }
+
+void TDataSet::Resync(TRecId keep) {
+    const int oldPos = cur_;
+    calcCache_.clear();
+    view_.clear();
+    const std::vector<TRecId>& order = InternalRecordOrder();
+    view_.reserve(order.size());
+    if (!needsFullResync()) {
+        view_ = order;
+    } else {
+        for (TRecId id : order)
+            if (passes(id)) view_.push_back(id);
+        if (!sortKeys_.empty()) {
+            std::stable_sort(view_.begin(), view_.end(), [this](TRecId a, TRecId b) {
+                for (const SortKey& k : sortKeys_) {
+                    int c = CompareValues(slotValue(a, k.slot), slotValue(b, k.slot), k.caseIns);
+                    if (k.desc) c = -c;
+                    if (c != 0) return c < 0;
+                }
+                return false;
+            });
+        }
+    }
+    cur_ = -1;
+    if (keep >= 0) {
+        const auto it = std::find(view_.begin(), view_.end(), keep);
+        if (it != view_.end()) cur_ = static_cast<int>(it - view_.begin());
+    }
+    if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(oldPos, 0, static_cast<int>(view_.size()) - 1);
+    if (view_.empty()) bof_ = eof_ = true;
+}
+
+void TDataSet::DataChanged(TRecId keep) {
+    if (!Active()) return;
+    Resync(keep);
+    arrive(cur_);
+    bof_ = eof_ = view_.empty();
+    DataEvent(deDataSetChange, 0);
+}
+
+void TDataSet::FetchAll() {
+    bool any = false;
+    while (InternalHasMore() && InternalFetchMore()) any = true;
+    if (any && Active()) Resync(CurrentId());
+}
+
+void TDataSet::arrive(int pos) {
+    cur_ = pos;
+    // Calculated values are worked out again whenever the cursor comes to a record.
+    const TRecId id = CurrentId();
+    if (hasCalc_ && id >= 0) calcCache_.erase(id);
+}
+
+void TDataSet::buildSortKeys() {
+    std::vector<SortKey> keys;
+    QStringList names;
+    TIndexOptions all = 0;
+    QStringList desc, caseIns;
+    if (!indexName_.isEmpty()) {
+        const TIndexDef* def = indexDefs_.Find(indexName_);
+        if (!def) DatabaseError(QStringLiteral("Index '%1' not found").arg(indexName_));
+        names = def->Fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        all = def->Options;
+        desc = def->DescFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        caseIns = def->CaseInsFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    } else {
+        names = indexFieldNames_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    auto listed = [](const QStringList& l, const String& n) {
+        for (const String& x : l)
+            if (x.trimmed().compare(n, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    for (const String& raw : names) {
+        const String n = raw.trimmed();
+        TField* f = FieldByName(n);
+        keys.push_back(SortKey{f->Index(), (all & ixDescending) != 0 || listed(desc, n),
+                               (all & ixCaseInsensitive) != 0 || listed(caseIns, n)});
+    }
+    sortKeys_ = std::move(keys);
+}
+
+std::vector<TField*> TDataSet::IndexFields() const {
+    std::vector<TField*> out;
+    for (const SortKey& k : sortKeys_) out.push_back(fields_[k.slot]);
+    return out;
+}
+
+void TDataSet::SetIndexFieldNames(const String& names) {
+    if (names == indexFieldNames_ && indexName_.isEmpty()) return;
+    const String oldNames = indexFieldNames_, oldName = indexName_;
+    indexFieldNames_ = names;
+    indexName_.clear();
+    reorder(oldNames, oldName);
+}
+
+void TDataSet::SetIndexName(const String& name) {
+    if (name == indexName_) return;
+    const String oldNames = indexFieldNames_, oldName = indexName_;
+    indexName_ = name;
+    indexFieldNames_.clear();
+    reorder(oldNames, oldName);
+}
+
+void TDataSet::reorder(const String& oldNames, const String& oldName) {
+    if (!Active()) return;
+    CheckBrowseMode();
+    try {
+        buildSortKeys();
+    } catch (...) {
+        indexFieldNames_ = oldNames;
+        indexName_ = oldName;
+        buildSortKeys();
+        throw;
+    }
+    FetchAll();
+    masterChangedQuiet();
+    Resync(CurrentId());
+    if (!view_.empty()) bof_ = eof_ = false;
+    DataEvent(deDataSetChange, 0);
+}
+
+// ------------------------------------------------ filters
+
+void TDataSet::compileFilter() {
+    filterExpr_.reset();
+    if (!filtered_ || filterText_.trimmed().isEmpty()) return;
+    filterExpr_ = filter::Parse(filterText_, [this](const String& name) {
+        TField* f = FindField(name);
+        if (!f) DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        return filter::FieldRef{f->Index(), f->DataType(), f->FieldName()};
+    });
+}
+
+void TDataSet::refilter() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    compileFilter();
+    Resync(-1);
+    First();
+}
+
+void TDataSet::SetFilter(const String& text) {
+    if (text == filterText_) return;
+    const String old = filterText_;
+    filterText_ = text;
+    if (!Active() || !filtered_) return;
+    try {
+        refilter();
+    } catch (...) {
+        filterText_ = old;
+        refilter();
+        throw;
+    }
+}
+
+void TDataSet::SetFiltered(bool v) {
+    if (v == filtered_) return;
+    filtered_ = v;
+    try {
+        refilter();
+    } catch (...) {
+        filtered_ = !v;
+        refilter();
+        throw;
+    }
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions o) {
+    if (o == filterOptions_) return;
+    filterOptions_ = o;
+    if (filtered_) refilter();
+}
+
+// ------------------------------------------------ ranges, keys and master/detail
+
+void TDataSet::SetKey() {
+    CheckBrowseMode();
+    keyBuffer_.assign(static_cast<size_t>(fields_.Count()), Variant::Null());
+    SetState(dsSetKey);
+    DataEvent(deDataSetChange, 0);
+}
+
+bool TDataSet::GotoKey() {
+    if (state_ != dsSetKey) DatabaseError(QStringLiteral("Dataset not in set-key mode"));
+    std::vector<TField*> fs;
+    std::vector<Variant> vals;
+    for (const SortKey& k : sortKeys_) {
+        const Variant& v = keyBuffer_[static_cast<size_t>(k.slot)];
+        if (v.IsEmptyOrNull()) break;
+        fs.push_back(fields_[k.slot]);
+        vals.push_back(v);
+    }
+    SetState(dsBrowse);
+    if (fs.empty()) {
+        DataEvent(deDataSetChange, 0);
+        return false;
+    }
+    DoBeforeScroll();
+    FetchAll();
+    for (size_t i = 0; i < view_.size(); ++i) {
+        if (recordMatches(view_[i], fs, vals, 0)) {
+            arrive(static_cast<int>(i));
+            bof_ = eof_ = false;
+            DataEvent(deDataSetChange, 0);
+            DoAfterScroll();
+            return true;
+        }
+    }
+    DataEvent(deDataSetChange, 0);
+    return false;
+}
+
+bool TDataSet::FindKey(const std::vector<Variant>& keyValues) {
+    SetKey();
+    const std::vector<TField*> idx = IndexFields();
+    if (keyValues.size() > idx.size()) {
+        Cancel();
+        DatabaseError(QStringLiteral("More key values than index fields"));
+    }
+    for (size_t i = 0; i < keyValues.size(); ++i)
+        keyBuffer_[static_cast<size_t>(idx[i]->Index())] = keyValues[i].IsEmptyOrNull() ? Variant::Null() : idx[i]->Convert(keyValues[i]);
+    return GotoKey();
+}
+
+void TDataSet::SetRange(const std::vector<Variant>& startValues, const std::vector<Variant>& endValues) {
+    CheckBrowseMode();
+    const std::vector<TField*> idx = IndexFields();
+    const size_t n = std::max(startValues.size(), endValues.size());
+    if (n > idx.size()) DatabaseError(QStringLiteral("More range values than index fields"));
+    rangeSlots_.clear();
+    rangeLow_.clear();
+    rangeHigh_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        rangeSlots_.push_back(idx[i]->Index());
+        auto conv = [&](const std::vector<Variant>& l) {
+            if (i >= l.size() || l[i].IsEmpty()) return Variant();
+            return l[i].IsNull() ? Variant::Null() : idx[i]->Convert(l[i]);
+        };
+        rangeLow_.push_back(conv(startValues));
+        rangeHigh_.push_back(conv(endValues));
+    }
+    rangeOn_ = true;
+    FetchAll();
+    Resync(-1);
+    First();
+}
+
+void TDataSet::CancelRange() {
+    if (!rangeOn_) return;
+    CheckBrowseMode();
+    rangeOn_ = false;
+    Resync(-1);
+    First();
+}
+
+void TDataSet::SetMasterSource(TDataSource* src) {
+    if (src == masterSource_) return;
+    if (src && src->DataSet() == this) DatabaseError(QStringLiteral("Circular data link"));
+    if (masterSource_) masterSource_->RemoveFreeNotification(this);
+    masterSource_ = src;
+    if (!masterLink_) masterLink_ = std::make_unique<MasterLink>(this);
+    masterLink_->SetDataSource(src);
+    if (src) src->FreeNotification(this);
+    masterChanged();
+}
+
+void TDataSet::SetMasterFields(const String& names) {
+    if (names == masterFields_) return;
+    masterFields_ = names;
+    masterChanged();
+}
+
+void TDataSet::Notification(TComponent* component, classes::TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == classes::opRemove && component == masterSource_) {
+        masterSource_ = nullptr;
+        if (masterLink_) masterLink_->SetDataSource(nullptr);
+        detailOn_ = false;
+    }
+}
+
+void TDataSet::masterChangedQuiet() {
+    const QStringList names = masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    TDataSet* master = masterSource_ ? masterSource_->DataSet() : nullptr;
+    detailOn_ = master && !names.isEmpty();
+    detailSlots_.clear();
+    detailValues_.clear();
+    detailEmpty_ = false;
+    if (!detailOn_) return;
+    // The detail's keys: the first fields of its index, else the fields named like the master's.
+    const std::vector<TField*> idx = IndexFields();
+    for (int i = 0; i < names.size(); ++i) {
+        TField* f = static_cast<size_t>(i) < idx.size() ? idx[static_cast<size_t>(i)] : FieldByName(names[i].trimmed());
+        detailSlots_.push_back(f->Index());
+    }
+    if (!master->Active() || master->IsEmpty() && master->State() != dsInsert) {
+        detailEmpty_ = true;
+        return;
+    }
+    for (const String& n : names) {
+        const Variant v = master->FieldByName(n.trimmed())->Value();
+        if (v.IsEmptyOrNull()) detailEmpty_ = true;
+        detailValues_.push_back(v);
+    }
+}
+
+void TDataSet::masterChanged() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    masterChangedQuiet();
+    Resync(-1);
+    First();
+}
+
+// ------------------------------------------------ navigation
+
+bool TDataSet::IsEmpty() const { return view_.empty(); }
+
 int TDataSet::RecordCount() const {
     CheckActive();
-    return InternalRecordCount();
+    return static_cast<int>(view_.size());
 }
 
 int TDataSet::RecNo() const {
@@ -283,80 +894,137 @@ int TDataSet::RecNo() const {
     return cur_ + 1;
 }
 
-void TDataSet::setCursor(int index) { cur_ = index; }
-
 void TDataSet::First() {
-    CheckActive();
     CheckBrowseMode();
-    DoEvent(BeforeScroll);
-    setCursor(InternalRecordCount() > 0 ? 0 : -1);
+    DoBeforeScroll();
+    arrive(view_.empty() ? -1 : 0);
     bof_ = true;
-    eof_ = cur_ < 0;
-    DoEvent(AfterScroll);
+    eof_ = view_.empty();
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
 }
 
 void TDataSet::Last() {
-    CheckActive();
     CheckBrowseMode();
-    DoEvent(BeforeScroll);
-    setCursor(InternalRecordCount() - 1);
+    DoBeforeScroll();
+    FetchAll();
+    arrive(static_cast<int>(view_.size()) - 1);
     eof_ = true;
-    bof_ = cur_ < 0;
-    DoEvent(AfterScroll);
+    bof_ = view_.empty();
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
 }
 
 int TDataSet::MoveBy(int distance) {
-    CheckActive();
     CheckBrowseMode();
     int moved = 0;
-    DoEvent(BeforeScroll);
+    DoBeforeScroll();
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
         bof_ = eof_ = false;
-        const int count = InternalRecordCount();
+        int pos = cur_;
         while (distance > 0) {
-            if (cur_ + 1 >= count) {
+            if (pos + 1 >= static_cast<int>(view_.size())) {
+                // Fetch on demand: the next packet, when the store has one.
+                if (InternalHasMore() && InternalFetchMore()) {
+                    const TRecId here = pos >= 0 ? view_[static_cast<size_t>(pos)] : -1;
+                    Resync(here);
+                    pos = cur_;
+                    if (pos + 1 < static_cast<int>(view_.size())) continue;
+                }
                 eof_ = true;
                 break;
             }
-            ++cur_;
+            ++pos;
             ++moved;
             --distance;
         }
         while (distance < 0) {
-            if (cur_ <= 0) {
+            if (pos <= 0) {
                 bof_ = true;
                 break;
             }
-            --cur_;
+            --pos;
             --moved;
             ++distance;
         }
+        if (view_.empty()) bof_ = eof_ = true;
+        arrive(view_.empty() ? -1 : pos);
+        DataEvent(deDataSetScroll, moved);
+        DoAfterScroll();
     }
-    DoEvent(AfterScroll);
     return moved;
 }
 
 void TDataSet::SetRecNo(int n) {
-    CheckActive();
     CheckBrowseMode();
-    if (n < 1 || n > InternalRecordCount() || n - 1 == cur_) return;
-    DoEvent(BeforeScroll);
-    setCursor(n - 1);
+    if (n < 1 || n > static_cast<int>(view_.size()) || n - 1 == cur_) return;
+    DoBeforeScroll();
+    arrive(n - 1);
     bof_ = eof_ = false;
-    DoEvent(AfterScroll);
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
 }
 
-bool TDataSet::recordMatches(int index, const std::vector<TField*>& fields, const std::vector<Variant>& values,
+// ------------------------------------------------ bookmarks
+
+TBookmark TDataSet::GetBookmark() const {
+    if (!Active() || state_ == dsInsert) return TBookmark();
+    return TBookmark(CurrentId());
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& b) const {
+    return Active() && !b.IsEmpty() && std::find(view_.begin(), view_.end(), b.Id()) != view_.end();
+}
+
+void TDataSet::GotoBookmark(const TBookmark& b) {
+    CheckBrowseMode();
+    const auto it = b.IsEmpty() ? view_.end() : std::find(view_.begin(), view_.end(), b.Id());
+    if (it == view_.end()) DatabaseError(QStringLiteral("Record not found"));
+    DoBeforeScroll();
+    arrive(static_cast<int>(it - view_.begin()));
+    bof_ = eof_ = false;
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+    if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() == b.IsEmpty() ? 0 : (a.IsEmpty() ? -1 : 1);
+    const auto pa = std::find(view_.begin(), view_.end(), a.Id()), pb = std::find(view_.begin(), view_.end(), b.Id());
+    if (pa == pb) return a.Id() < b.Id() ? -1 : (a.Id() > b.Id() ? 1 : 0);
+    return pa < pb ? -1 : 1;
+}
+
+// ------------------------------------------------ searching
+
+std::vector<TField*> TDataSet::fieldList(const String& names) const {
+    std::vector<TField*> out;
+    for (const String& name : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out.push_back(FieldByName(name.trimmed()));
+    if (out.empty()) DatabaseError(QStringLiteral("No fields given"));
+    return out;
+}
+
+std::vector<Variant> TDataSet::valueList(const Variant& values, size_t count) const {
+    std::vector<Variant> out;
+    if (count == 1 && !values.IsArray()) {
+        out.push_back(values);
+        return out;
+    }
+    if (!values.IsArray() || values.Count() != static_cast<int>(count))
+        DatabaseError(QStringLiteral("Number of key values does not match the key fields"));
+    for (int i = values.LowBound(); i <= values.HighBound(); ++i) out.push_back(values[i]);
+    return out;
+}
+
+bool TDataSet::recordMatches(TRecId id, const std::vector<TField*>& fields, const std::vector<Variant>& values,
                              TLocateOptions options) const {
-    const std::vector<Variant>& rec = InternalRecord(index);
     for (size_t k = 0; k < fields.size(); ++k) {
-        const Variant& have = rec.at(static_cast<size_t>(fields[k]->Index()));
+        const Variant have = slotValue(id, fields[k]->Index());
         const Variant& want = values[k];
         if (want.IsEmptyOrNull() || have.IsEmptyOrNull()) {
             if (want.IsEmptyOrNull() != have.IsEmptyOrNull()) return false;
             continue;
         }
-        if (fields[k]->DataType() == ftString) {
+        if (isTextType(fields[k]->DataType())) {
             const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
             const String h = have.AsString(), w = want.AsString();
             const bool ok = (options & loPartialKey) ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
@@ -368,146 +1036,483 @@ bool TDataSet::recordMatches(int index, const std::vector<TField*>& fields, cons
             } catch (const rtl::Exception&) {
                 return false;
             }
-            if (!(have == converted)) return false;
+            if (CompareValues(have, converted) != 0) return false;
         }
     }
     return true;
 }
 
+TRecId TDataSet::findRecord(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
+    const std::vector<TField*> fields = fieldList(keyFields);
+    const std::vector<Variant> values = valueList(keyValues, fields.size());
+    FetchAll();
+    for (TRecId id : view_)
+        if (recordMatches(id, fields, values, options)) return id;
+    return -1;
+}
+
 bool TDataSet::Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
-    CheckActive();
     CheckBrowseMode();
-    std::vector<TField*> fields;
-    for (const String& name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        fields.push_back(FieldByName(name.trimmed()));
-    if (fields.empty()) DatabaseError(QStringLiteral("No key fields given"));
-    std::vector<Variant> values;
-    if (fields.size() == 1 && !keyValues.IsArray()) {
-        values.push_back(keyValues);
-    } else {
-        if (!keyValues.IsArray() || keyValues.Count() != static_cast<int>(fields.size()))
-            DatabaseError(QStringLiteral("Number of key values does not match the key fields"));
-        for (int i = keyValues.LowBound(); i <= keyValues.HighBound(); ++i) values.push_back(keyValues[i]);
-    }
-    DoEvent(BeforeScroll);
-    const int count = InternalRecordCount();
-    for (int i = 0; i < count; ++i) {
-        if (recordMatches(i, fields, values, options)) {
-            setCursor(i);
-            bof_ = eof_ = false;
-            DoEvent(AfterScroll);
-            return true;
+    fieldList(keyFields);
+    valueList(keyValues, fieldList(keyFields).size());
+    DoBeforeScroll();
+    const TRecId id = findRecord(keyFields, keyValues, options);
+    if (id < 0) return false;
+    arrive(static_cast<int>(std::find(view_.begin(), view_.end(), id) - view_.begin()));
+    bof_ = eof_ = false;
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+    return true;
+}
+
+Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
+    CheckActive();
+    const std::vector<TField*> results = fieldList(resultFields);
+    const TRecId id = findRecord(keyFields, keyValues, 0);
+    if (id < 0) return Variant::Null();
+    if (results.size() == 1) return slotValue(id, results[0]->Index());
+    Variant out = Variant::CreateArray(0, static_cast<int>(results.size()) - 1);
+    for (size_t i = 0; i < results.size(); ++i) out[static_cast<int>(i)] = slotValue(id, results[i]->Index());
+    return out;
+}
+
+// ------------------------------------------------ editing
+
+void TDataSet::checkOperation(const std::function<void()>& op, const TDataSetErrorEvent& onError) {
+    while (true) {
+        try {
+            op();
+            return;
+        } catch (rtl::EDatabaseError& e) {
+            if (!onError) throw;
+            TDataAction action = daFail;
+            onError(this, e, action);
+            if (action == daFail) throw;
+            if (action == daAbort) rtl::Abort();
         }
     }
-    return false;
-}
-
-Variant TDataSet::GetFieldValue(const TField* field) const {
-    const int i = field->Index();
-    if (state_ == dsEdit || state_ == dsInsert) return buffer_.at(static_cast<size_t>(i));
-    if (state_ == dsInactive || cur_ < 0) return Variant::Null();
-    return InternalRecord(cur_).at(static_cast<size_t>(i));
-}
-
-void TDataSet::SetFieldValue(TField* field, const Variant& v) {
-    if (state_ != dsEdit && state_ != dsInsert)
-        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    if (field->ReadOnly) DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
-    buffer_.at(static_cast<size_t>(field->Index())) = v;
-    modified_ = true;
 }
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
-    if (state_ == dsEdit || state_ == dsInsert) Post();
+    if (state_ == dsSetKey) {
+        Post();
+        return;
+    }
+    if (isEditState(state_)) {
+        UpdateRecord();
+        if (modified_) Post();
+        else Cancel();
+    }
+}
+
+void TDataSet::UpdateRecord() {
+    if (!isEditState(state_) && state_ != dsSetKey) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    DataEvent(deUpdateRecord, 0);
 }
 
 void TDataSet::Edit() {
     CheckActive();
-    if (state_ == dsEdit || state_ == dsInsert) return;
-    if (InternalRecordCount() == 0) {
-        Append();
+    if (isEditState(state_)) return;
+    if (view_.empty()) {
+        Insert();
         return;
     }
-    DoEvent(BeforeEdit);
-    buffer_ = InternalRecord(cur_);
-    state_ = dsEdit;
+    CheckBrowseMode();
+    if (readOnly_) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    DoBeforeEdit();
+    checkOperation(
+        [this] {
+            buffer_ = InternalRecordValues(CurrentId());
+            calculateFields(buffer_);
+            InternalEdit();
+        },
+        OnEditError);
+    SetState(dsEdit);
     modified_ = false;
-    DoEvent(AfterEdit);
+    DataEvent(deRecordChange, 0);
+    DoAfterEdit();
 }
 
 void TDataSet::beginInsert(bool append) {
-    CheckActive();
     CheckBrowseMode();
-    DoEvent(BeforeInsert);
-    DoEvent(BeforeScroll);
-    beforeInsert_ = cur_;
-    insertAt_ = append || cur_ < 0 ? InternalRecordCount() : cur_;
+    if (readOnly_) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    DoBeforeInsert();
+    DoBeforeScroll();
+    beforeInsert_ = CurrentId();
+    insertBefore_ = append ? -1 : CurrentId();
     buffer_.assign(static_cast<size_t>(fields_.Count()), Variant::Null());
-    state_ = dsInsert;
+    // A detail's new record starts with its master's key.
+    if (detailOn_)
+        for (size_t i = 0; i < detailSlots_.size() && i < detailValues_.size(); ++i)
+            buffer_[static_cast<size_t>(detailSlots_[i])] = detailValues_[i];
+    calculateFields(buffer_);
+    bof_ = false;
+    eof_ = append;
+    SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        buffer_.clear();
+        SetState(dsBrowse);
+        Resync(beforeInsert_);
+        throw;
+    }
     modified_ = false;
-    bof_ = eof_ = false;
-    if (append) eof_ = true;
-    DoEvent(OnNewRecord);
-    DoEvent(AfterInsert);
-    DoEvent(AfterScroll);
+    DataEvent(deDataSetChange, 0);
+    DoAfterInsert();
+    DoAfterScroll();
 }
 
-void TDataSet::Insert() { beginInsert(false); }
-void TDataSet::Append() { beginInsert(true); }
+void TDataSet::Insert() {
+    CheckActive();
+    beginInsert(false);
+}
+
+void TDataSet::Append() {
+    CheckActive();
+    beginInsert(true);
+}
+
+void TDataSet::internalPost() {
+    for (int i = 0; i < fields_.Count(); ++i) {
+        TField* f = fields_[i];
+        if (f->Required && !f->ReadOnly && f->FieldKind() == fkData && buffer_.at(static_cast<size_t>(i)).IsEmptyOrNull())
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+    }
+    std::vector<Variant> values = buffer_;
+    for (int i = 0; i < fields_.Count(); ++i)
+        if (fields_[i]->FieldKind() == fkCalculated || fields_[i]->FieldKind() == fkLookup)
+            values[static_cast<size_t>(i)] = Variant::Null();
+    TRecId id;
+    if (state_ == dsInsert) {
+        id = InternalInsertRecord(insertBefore_, std::move(values));
+        if (!needsFullResync()) {
+            // The common case keeps the order without a full rebuild.
+            const auto at = insertBefore_ < 0 ? view_.end() : std::find(view_.begin(), view_.end(), insertBefore_);
+            const auto placed = view_.insert(at, id);
+            cur_ = static_cast<int>(placed - view_.begin());
+        }
+    } else {
+        id = CurrentId();
+        InternalUpdateRecord(id, std::move(values));
+    }
+    buffer_.clear();
+    calcCache_.erase(id);
+    SetState(dsBrowse);
+    if (needsFullResync()) Resync(id);
+    bof_ = eof_ = view_.empty();
+}
 
 void TDataSet::Post() {
     CheckActive();
-    if (state_ != dsEdit && state_ != dsInsert) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    DoEvent(BeforePost);
-    for (int i = 0; i < fields_.Count(); ++i)
-        if (fields_[i]->Required && buffer_.at(static_cast<size_t>(i)).IsEmptyOrNull())
-            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(fields_[i]->DisplayLabel()));
-    if (state_ == dsInsert) {
-        cur_ = InternalInsertRecord(insertAt_, std::move(buffer_));
-        bof_ = eof_ = false;
-    } else {
-        InternalUpdateRecord(cur_, std::move(buffer_));
+    if (state_ == dsSetKey) {
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange, 0);
+        return;
     }
-    buffer_.clear();
-    state_ = dsBrowse;
-    modified_ = false;
-    DoEvent(AfterPost);
+    if (!isEditState(state_)) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    UpdateRecord();
+    DataEvent(deCheckBrowseMode, 0);
+    DoBeforePost();
+    checkOperation([this] { internalPost(); }, OnPostError);
+    DataEvent(deDataSetChange, 0);
+    DoAfterPost();
 }
 
 void TDataSet::Cancel() {
     CheckActive();
-    if (state_ != dsEdit && state_ != dsInsert) return;
-    DoEvent(BeforeCancel);
+    if (state_ == dsSetKey) {
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange, 0);
+        return;
+    }
+    if (!isEditState(state_)) return;
+    DataEvent(deCheckBrowseMode, 0);
+    DoBeforeCancel();
     const bool wasInsert = state_ == dsInsert;
     buffer_.clear();
-    state_ = dsBrowse;
+    SetState(dsBrowse);
     modified_ = false;
+    InternalCancelEdit();
     if (wasInsert) {
-        setCursor(beforeInsert_ >= 0 && beforeInsert_ < InternalRecordCount() ? beforeInsert_
-                                                                              : InternalRecordCount() - 1);
-        bof_ = cur_ <= 0;
-        eof_ = cur_ < 0;
+        const auto it = std::find(view_.begin(), view_.end(), beforeInsert_);
+        cur_ = it != view_.end() ? static_cast<int>(it - view_.begin()) : static_cast<int>(view_.size()) - 1;
     }
-    DoEvent(AfterCancel);
+    arrive(cur_);
+    bof_ = eof_ = view_.empty();
+    DataEvent(deDataSetChange, 0);
+    DoAfterCancel();
 }
 
 void TDataSet::Delete() {
     CheckActive();
-    if (state_ == dsInsert) {
+    if (state_ == dsInsert || state_ == dsSetKey) {
         Cancel();
         return;
     }
-    if (InternalRecordCount() == 0) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    CheckBrowseMode();
-    DoEvent(BeforeDelete);
-    DoEvent(BeforeScroll);
-    InternalDeleteRecord(cur_);
-    const int count = InternalRecordCount();
-    if (cur_ >= count) cur_ = count - 1;
-    bof_ = eof_ = count == 0;
-    DoEvent(AfterDelete);
-    DoEvent(AfterScroll);
+    if (view_.empty()) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (readOnly_) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    DataEvent(deCheckBrowseMode, 0);
+    DoBeforeDelete();
+    DoBeforeScroll();
+    checkOperation(
+        [this] {
+            const TRecId id = CurrentId();
+            InternalDeleteRecord(id);
+            calcCache_.erase(id);
+            view_.erase(view_.begin() + cur_);
+        },
+        OnDeleteError);
+    buffer_.clear();
+    SetState(dsBrowse);
+    if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
+    arrive(cur_);
+    bof_ = eof_ = view_.empty();
+    DataEvent(deDataSetChange, 0);
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+// ================================================================ published properties
+
+namespace {
+
+using classes::TPropInfo;
+using classes::TTypeKind;
+
+template <class C>
+TPropInfo prop(const String& name, TTypeKind kind, const String& typeName, std::function<Variant(const C&)> get,
+               std::function<void(C&, const Variant&)> set = nullptr) {
+    TPropInfo p;
+    p.Name = name;
+    p.Kind = kind;
+    p.TypeName = typeName;
+    p.Get = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
+    if (set) p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
+    return p;
+}
+
+template <class C>
+TPropInfo str(const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
+    return prop<C>(QString::fromLatin1(name), classes::tkUString, QStringLiteral("String"),
+                   [get](const C& c) { return Variant(get(c)); }, [set](C& c, const Variant& v) { set(c, rtl::VarToStr(v)); });
+}
+
+template <class C>
+TPropInfo boolean(const char* name, std::function<bool(const C&)> get, std::function<void(C&, bool)> set) {
+    TPropInfo p = prop<C>(QString::fromLatin1(name), classes::tkEnumeration, QStringLiteral("Boolean"),
+                          [get](const C& c) { return Variant(get(c)); }, [set](C& c, const Variant& v) {
+                              set(c, v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                                                  : v.AsBoolean());
+                          });
+    p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+    return p;
+}
+
+template <class C>
+TPropInfo integer(const char* name, std::function<int(const C&)> get, std::function<void(C&, int)> set) {
+    return prop<C>(QString::fromLatin1(name), classes::tkInteger, QStringLiteral("Integer"),
+                   [get](const C& c) { return Variant(get(c)); }, [set](C& c, const Variant& v) { set(c, v.AsInteger()); });
+}
+
+template <class C>
+TPropInfo enumeration(const char* name, const char* typeName, QStringList names, std::function<int(const C&)> get,
+                      std::function<void(C&, int)> set) {
+    TPropInfo p = prop<C>(
+        QString::fromLatin1(name), classes::tkEnumeration, QString::fromLatin1(typeName),
+        [get, names](const C& c) {
+            const int i = get(c);
+            return i >= 0 && i < names.size() ? Variant(names[i]) : Variant(i);
+        },
+        [set, names, name](C& c, const Variant& v) {
+            if (v.IsString()) {
+                const int i = names.indexOf(v.AsString());
+                if (i < 0) throw rtl::EPropertyError(QStringLiteral("Invalid property value %1 for %2").arg(v.AsString(), QString::fromLatin1(name)));
+                set(c, i);
+            } else {
+                set(c, v.AsInteger());
+            }
+        });
+    p.EnumNames = names;
+    return p;
+}
+
+template <class C>
+TPropInfo object(const char* name, const char* typeName, std::function<TObject*(const C&)> get,
+                 std::function<void(C&, TObject*)> set = nullptr) {
+    TPropInfo p;
+    p.Name = QString::fromLatin1(name);
+    p.Kind = classes::tkClass;
+    p.TypeName = QString::fromLatin1(typeName);
+    p.GetObject = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
+    if (set) p.SetObject = [set](TObject* o, TObject* v) { set(*static_cast<C*>(o), v); };
+    return p;
+}
+
+// Events read back whether a handler is assigned; handlers are wired in code.
+template <class C>
+TPropInfo event(const char* name, const char* typeName, std::function<bool(const C&)> assigned) {
+    return prop<C>(QString::fromLatin1(name), classes::tkMethod, QString::fromLatin1(typeName),
+                   [assigned](const C& c) { return Variant(assigned(c)); });
+}
+
+template <class C>
+void publishNameAndTag(const classes::TClassInfo* cls) {
+    classes::RegisterProperty(cls, str<C>("Name", [](const C& c) { return c.Name(); }, [](C& c, const String& v) { c.SetName(v); }));
+    classes::RegisterProperty(cls, integer<C>("Tag", [](const C& c) { return c.Tag(); }, [](C& c, int v) { c.SetTag(v); }));
+}
+
+void publishDataSet() {
+    using C = TDataSet;
+    const auto* cls = C::StaticClassInfo();
+    publishNameAndTag<C>(cls);
+    classes::RegisterProperty(cls, boolean<C>("Active", [](const C& c) { return c.Active(); }, [](C& c, bool v) { c.SetActive(v); }));
+    classes::RegisterProperty(cls, str<C>("Filter", [](const C& c) { return c.Filter(); }, [](C& c, const String& v) { c.SetFilter(v); }));
+    classes::RegisterProperty(cls, boolean<C>("Filtered", [](const C& c) { return c.Filtered(); }, [](C& c, bool v) { c.SetFiltered(v); }));
+    classes::RegisterProperty(cls, integer<C>("FilterOptions", [](const C& c) { return static_cast<int>(c.FilterOptions()); },
+                                              [](C& c, int v) { c.SetFilterOptions(static_cast<TFilterOptions>(v)); }));
+    classes::RegisterProperty(cls, boolean<C>("AutoCalcFields", [](const C& c) { return c.AutoCalcFields; },
+                                              [](C& c, bool v) { c.AutoCalcFields = v; }));
+#define OX_DS_EVENT(N, T) classes::RegisterProperty(cls, event<C>(#N, T, [](const C& c) { return bool(c.N); }))
+    OX_DS_EVENT(BeforeOpen, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterOpen, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforeClose, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterClose, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforeInsert, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterInsert, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforeEdit, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterEdit, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforePost, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterPost, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforeCancel, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterCancel, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforeDelete, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterDelete, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforeScroll, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterScroll, "TDataSetNotifyEvent");
+    OX_DS_EVENT(BeforeRefresh, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterRefresh, "TDataSetNotifyEvent");
+    OX_DS_EVENT(OnNewRecord, "TDataSetNotifyEvent"); OX_DS_EVENT(OnCalcFields, "TDataSetNotifyEvent");
+    OX_DS_EVENT(OnFilterRecord, "TFilterRecordEvent");
+    OX_DS_EVENT(OnPostError, "TDataSetErrorEvent"); OX_DS_EVENT(OnDeleteError, "TDataSetErrorEvent");
+    OX_DS_EVENT(OnEditError, "TDataSetErrorEvent");
+#undef OX_DS_EVENT
+}
+
+void publishFields() {
+    {
+        using C = TField;
+        const auto* cls = C::StaticClassInfo();
+        publishNameAndTag<C>(cls);
+        classes::RegisterProperty(cls, str<C>("FieldName", [](const C& c) { return c.FieldName(); },
+                                              [](C& c, const String& v) { c.SetFieldName(v); }));
+        classes::RegisterProperty(cls, str<C>("DisplayLabel", [](const C& c) { return c.DisplayLabel(); },
+                                              [](C& c, const String& v) { c.SetDisplayLabel(v); }));
+        classes::RegisterProperty(cls, integer<C>("DisplayWidth", [](const C& c) { return c.DisplayWidth(); },
+                                                  [](C& c, int v) { c.SetDisplayWidth(v); }));
+        classes::RegisterProperty(cls, integer<C>("Size", [](const C& c) { return c.Size(); }, [](C& c, int v) { c.SetSize(v); }));
+        classes::RegisterProperty(cls, boolean<C>("Required", [](const C& c) { return c.Required; }, [](C& c, bool v) { c.Required = v; }));
+        classes::RegisterProperty(cls, boolean<C>("ReadOnly", [](const C& c) { return c.ReadOnly; }, [](C& c, bool v) { c.ReadOnly = v; }));
+        classes::RegisterProperty(cls, boolean<C>("Visible", [](const C& c) { return c.Visible; }, [](C& c, bool v) { c.Visible = v; }));
+        classes::RegisterProperty(cls, str<C>("Origin", [](const C& c) { return c.Origin; }, [](C& c, const String& v) { c.Origin = v; }));
+        classes::RegisterProperty(cls, integer<C>("ProviderFlags", [](const C& c) { return static_cast<int>(c.ProviderFlags); },
+                                                  [](C& c, int v) { c.ProviderFlags = static_cast<TProviderFlags>(v); }));
+        classes::RegisterProperty(cls, enumeration<C>("FieldKind", "TFieldKind",
+                                                      {QStringLiteral("fkData"), QStringLiteral("fkCalculated"), QStringLiteral("fkLookup"),
+                                                       QStringLiteral("fkInternalCalc"), QStringLiteral("fkAggregate")},
+                                                      [](const C& c) { return static_cast<int>(c.FieldKind()); },
+                                                      [](C& c, int v) { c.SetFieldKind(static_cast<TFieldKind>(v)); }));
+        classes::RegisterProperty(cls, str<C>("KeyFields", [](const C& c) { return c.KeyFields; }, [](C& c, const String& v) { c.KeyFields = v; }));
+        classes::RegisterProperty(cls, str<C>("LookupKeyFields", [](const C& c) { return c.LookupKeyFields; },
+                                              [](C& c, const String& v) { c.LookupKeyFields = v; }));
+        classes::RegisterProperty(cls, str<C>("LookupResultField", [](const C& c) { return c.LookupResultField; },
+                                              [](C& c, const String& v) { c.LookupResultField = v; }));
+        classes::RegisterProperty(cls, object<C>("LookupDataSet", "TDataSet", [](const C& c) -> TObject* { return c.LookupDataSet; },
+                                                 [](C& c, TObject* v) { c.LookupDataSet = dynamic_cast<TDataSet*>(v); }));
+        classes::RegisterProperty(cls, event<C>("OnChange", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnChange); }));
+        classes::RegisterProperty(cls, event<C>("OnValidate", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnValidate); }));
+        classes::RegisterProperty(cls, event<C>("OnGetText", "TFieldGetTextEvent", [](const C& c) { return bool(c.OnGetText); }));
+        classes::RegisterProperty(cls, event<C>("OnSetText", "TFieldSetTextEvent", [](const C& c) { return bool(c.OnSetText); }));
+    }
+    {
+        using C = TNumericField;
+        const auto* cls = C::StaticClassInfo();
+        classes::RegisterProperty(cls, str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
+                                              [](C& c, const String& v) { c.DisplayFormat = v; }));
+        classes::RegisterProperty(cls, str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
+                                              [](C& c, const String& v) { c.EditFormat = v; }));
+    }
+    {
+        using C = TDateTimeField;
+        const auto* cls = C::StaticClassInfo();
+        classes::RegisterProperty(cls, str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
+                                              [](C& c, const String& v) { c.DisplayFormat = v; }));
+        classes::RegisterProperty(cls, str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
+                                              [](C& c, const String& v) { c.EditFormat = v; }));
+    }
+    {
+        using C = TFloatField;
+        const auto* cls = C::StaticClassInfo();
+        classes::RegisterProperty(cls, boolean<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
+        classes::RegisterProperty(cls, integer<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
+    }
+    {
+        using C = TBCDField;
+        const auto* cls = C::StaticClassInfo();
+        classes::RegisterProperty(cls, boolean<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
+        classes::RegisterProperty(cls, integer<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
+    }
+    {
+        using C = TBooleanField;
+        classes::RegisterProperty(C::StaticClassInfo(), str<C>("DisplayValues", [](const C& c) { return c.DisplayValues; },
+                                                               [](C& c, const String& v) { c.DisplayValues = v; }));
+    }
+    {
+        using C = TStringField;
+        classes::RegisterProperty(C::StaticClassInfo(), boolean<C>("FixedChar", [](const C& c) { return c.FixedChar; },
+                                                                   [](C& c, bool v) { c.FixedChar = v; }));
+    }
+    classes::RegisterComponentClass<TStringField>();
+    classes::RegisterComponentClass<TWideStringField>();
+    classes::RegisterComponentClass<TIntegerField>();
+    classes::RegisterComponentClass<TSmallintField>();
+    classes::RegisterComponentClass<TWordField>();
+    classes::RegisterComponentClass<TAutoIncField>();
+    classes::RegisterComponentClass<TLargeintField>();
+    classes::RegisterComponentClass<TFloatField>();
+    classes::RegisterComponentClass<TCurrencyField>();
+    classes::RegisterComponentClass<TBCDField>();
+    classes::RegisterComponentClass<TFMTBCDField>();
+    classes::RegisterComponentClass<TBooleanField>();
+    classes::RegisterComponentClass<TDateTimeField>();
+    classes::RegisterComponentClass<TDateField>();
+    classes::RegisterComponentClass<TTimeField>();
+    classes::RegisterComponentClass<TSQLTimeStampField>();
+    classes::RegisterComponentClass<TBlobField>();
+    classes::RegisterComponentClass<TMemoField>();
+    classes::RegisterComponentClass<TWideMemoField>();
+}
+
+void publishDataSource() {
+    using C = TDataSource;
+    const auto* cls = C::StaticClassInfo();
+    publishNameAndTag<C>(cls);
+    classes::RegisterProperty(cls, object<C>("DataSet", "TDataSet", [](const C& c) -> TObject* { return c.DataSet(); },
+                                             [](C& c, TObject* v) { c.SetDataSet(dynamic_cast<TDataSet*>(v)); }));
+    classes::RegisterProperty(cls, boolean<C>("AutoEdit", [](const C& c) { return c.AutoEdit; }, [](C& c, bool v) { c.AutoEdit = v; }));
+    classes::RegisterProperty(cls, boolean<C>("Enabled", [](const C& c) { return c.Enabled(); }, [](C& c, bool v) { c.SetEnabled(v); }));
+    classes::RegisterProperty(cls, event<C>("OnDataChange", "TDataChangeEvent", [](const C& c) { return bool(c.OnDataChange); }));
+    classes::RegisterProperty(cls, event<C>("OnStateChange", "TNotifyEvent", [](const C& c) { return bool(c.OnStateChange); }));
+    classes::RegisterProperty(cls, event<C>("OnUpdateData", "TNotifyEvent", [](const C& c) { return bool(c.OnUpdateData); }));
+    classes::RegisterComponentClass<TDataSource>();
+}
+
+}  // namespace
+
+void RegisterDataClasses() {
+    static const bool done = [] {
+        publishDataSet();
+        publishFields();
+        publishDataSource();
+        return true;
+    }();
+    (void)done;
+}
+
+namespace {
+const bool registered = (RegisterDataClasses(), true);
 }
 
 }  // namespace data

@@ -1,6 +1,101 @@
 #include "DBClient.h"
 
+#include <QFile>
+#include <algorithm>
+#include <unordered_set>
+
 namespace data {
+
+// ================================================================ remote server
+
+void TCustomRemoteServer::SetConnected(bool v) {
+    if (v == connected_) return;
+    if (v) DoConnect();
+    else DoDisconnect();
+    connected_ = v;
+}
+
+IAppServer* TCustomRemoteServer::GetServer() {
+    if (!connected_) SetConnected(true);
+    IAppServer* s = AppServerOf();
+    if (!s) throw EDatabaseError(QStringLiteral("Remote server '%1' has no application server").arg(Name()));
+    return s;
+}
+
+// ================================================================ the store
+
+// Records by id with their change state; shared by cloned cursors.
+struct TClientDataSet::Store {
+    struct Rec {
+        std::vector<Variant> cur, orig;  // orig: before the first logged change
+        TUpdateStatus status = usUnmodified;
+    };
+    struct Undo {
+        TRecId id;
+        TUpdateKind kind;
+        std::vector<Variant> prev;
+        TUpdateStatus prevStatus;
+        TRecId before;  // a deleted record's neighbour, to put it back in place
+    };
+    std::unordered_map<TRecId, Rec> recs;
+    std::vector<TRecId> order;    // live records
+    std::vector<TRecId> deleted;  // logged deletions of records that came from the data
+    std::vector<Undo> undo;
+    TRecId next = 1;
+
+    void eraseFrom(std::vector<TRecId>& v, TRecId id) { v.erase(std::remove(v.begin(), v.end(), id), v.end()); }
+    void placeBefore(TRecId id, TRecId before) {
+        const auto it = before < 0 ? order.end() : std::find(order.begin(), order.end(), before);
+        order.insert(it, id);
+    }
+    // Undoes the last logged change; the record it touched, or -1.
+    bool undoOne(TRecId& touched) {
+        if (undo.empty()) return false;
+        Undo u = std::move(undo.back());
+        undo.pop_back();
+        touched = -1;
+        switch (u.kind) {
+        case ukInsert:
+            recs.erase(u.id);
+            eraseFrom(order, u.id);
+            break;
+        case ukModify: {
+            auto it = recs.find(u.id);
+            if (it == recs.end()) break;
+            it->second.cur = std::move(u.prev);
+            it->second.status = u.prevStatus;
+            if (u.prevStatus == usUnmodified) it->second.orig.clear();
+            touched = u.id;
+            break;
+        }
+        case ukDelete: {
+            if (u.prevStatus == usInserted) {
+                recs[u.id] = Rec{std::move(u.prev), {}, usInserted};
+            } else {
+                Rec& r = recs[u.id];
+                r.status = u.prevStatus;
+                if (u.prevStatus == usUnmodified) r.orig.clear();
+                eraseFrom(deleted, u.id);
+            }
+            placeBefore(u.id, u.before);
+            touched = u.id;
+            break;
+        }
+        }
+        return true;
+    }
+};
+
+namespace {
+
+const std::vector<TRecId>& noRecords() {
+    static const std::vector<TRecId> none;
+    return none;
+}
+
+}  // namespace
+
+// ================================================================ TClientDataSet
 
 TClientDataSet::TClientDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
@@ -8,13 +103,50 @@ TClientDataSet::~TClientDataSet() {
     if (Active()) Close();
 }
 
+void TClientDataSet::Notification(TComponent* component, classes::TOperation operation) {
+    TDataSet::Notification(component, operation);
+    if (operation == classes::opRemove && component == remoteServer_) remoteServer_ = nullptr;
+}
+
+void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
+    if (server == remoteServer_) return;
+    if (remoteServer_) remoteServer_->RemoveFreeNotification(this);
+    remoteServer_ = server;
+    if (server) server->FreeNotification(this);
+}
+
+void TClientDataSet::SetProviderName(const String& name) {
+    if (name == providerName_) return;
+    if (Active()) Close();
+    providerName_ = name;
+}
+
+IAppServer* TClientDataSet::AppServer() const {
+    if (appServer_) return appServer_;
+    return remoteServer_ ? remoteServer_->GetServer() : nullptr;
+}
+
+std::vector<int> TClientDataSet::dataSlots() const {
+    std::vector<int> out;
+    for (int i = 0; i < Fields().Count(); ++i)
+        if (Fields()[i]->FieldKind() == fkData || Fields()[i]->FieldKind() == fkInternalCalc) out.push_back(i);
+    return out;
+}
+
 void TClientDataSet::CreateDataSet() {
     if (Active()) Close();
-    if (FieldDefs().Count() == 0 && Fields().Count() == 0)
-        DatabaseError(QStringLiteral("Missing data provider or data packet"));
+    if (FieldDefs().Count() == 0) {
+        if (Fields().Count() == 0) DatabaseError(QStringLiteral("Missing data provider or data packet"));
+        // Persistent fields describe the data.
+        for (int i = 0; i < Fields().Count(); ++i) {
+            TField* f = Fields()[i];
+            if (f->FieldKind() != fkData) continue;
+            TFieldDef& d = FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required);
+            d.ReadOnly = f->ReadOnly;
+        }
+    }
     DestroyFields();
-    CreateFields();
-    records_.clear();
+    pending_.reset();
     created_ = true;
     Open();
 }
@@ -22,35 +154,684 @@ void TClientDataSet::CreateDataSet() {
 void TClientDataSet::EmptyDataSet() {
     CheckActive();
     Cancel();
-    records_.clear();
-    First();
+    // The records and their change log go together.
+    store_->recs.clear();
+    store_->order.clear();
+    store_->deleted.clear();
+    store_->undo.clear();
+    DataChanged(-1);
+}
+
+// ------------------------------------------------ storage
+
+void TClientDataSet::InternalInitFieldDefs() {
+    if (pending_) {
+        FieldDefs().Clear();
+        for (const TPacketField& f : pending_->Fields) {
+            TFieldDef& d = FieldDefs().Add(f.Name, f.DataType, f.Size, f.Required);
+            d.ReadOnly = f.ReadOnly;
+            d.ProviderFlags = f.ProviderFlags;
+            d.Attributes = f.Attributes;
+        }
+        return;
+    }
+    if (created_ || store_) return;
+    if (providerName_.isEmpty() || !HasAppServer()) DatabaseError(QStringLiteral("Missing data provider or data packet"));
+    fetchPacket(true);
+    InternalInitFieldDefs();
 }
 
 void TClientDataSet::InternalOpen() {
-    // Without a provider the only data is what CreateDataSet laid out.
-    if (!created_) DatabaseError(QStringLiteral("Missing data provider or data packet"));
+    nullRecord_.assign(static_cast<size_t>(Fields().Count()), Variant::Null());
+    if (!store_) store_ = std::make_shared<Store>();
+    if (pending_) {
+        optional_ = pending_->Attributes;
+        loadRows(*pending_);
+        pending_.reset();
+    }
 }
 
 void TClientDataSet::InternalClose() {
     // The records belong to the open dataset, as with a data packet.
-    records_.clear();
+    store_.reset();
+    pending_.reset();
     created_ = false;
+    hasMore_ = false;
 }
 
-const std::vector<Variant>& TClientDataSet::InternalRecord(int index) const {
-    return records_.at(static_cast<size_t>(index));
+const std::vector<TRecId>& TClientDataSet::InternalRecordOrder() const { return store_ ? store_->order : noRecords(); }
+
+const std::vector<Variant>& TClientDataSet::InternalRecordValues(TRecId id) const {
+    if (store_) {
+        const auto it = store_->recs.find(id);
+        if (it != store_->recs.end()) return it->second.cur;
+    }
+    return nullRecord_;
 }
 
-int TClientDataSet::InternalInsertRecord(int index, std::vector<Variant> values) {
-    if (index < 0 || index > InternalRecordCount()) index = InternalRecordCount();
-    records_.insert(records_.begin() + index, std::move(values));
-    return index;
+TRecId TClientDataSet::InternalInsertRecord(TRecId before, std::vector<Variant> values) {
+    const TRecId id = store_->next++;
+    store_->recs[id] = Store::Rec{std::move(values), {}, LogChanges ? usInserted : usUnmodified};
+    store_->placeBefore(id, before);
+    if (LogChanges) store_->undo.push_back({id, ukInsert, {}, usUnmodified, -1});
+    return id;
 }
 
-void TClientDataSet::InternalUpdateRecord(int index, std::vector<Variant> values) {
-    records_.at(static_cast<size_t>(index)) = std::move(values);
+void TClientDataSet::InternalUpdateRecord(TRecId id, std::vector<Variant> values) {
+    Store::Rec& r = store_->recs.at(id);
+    if (LogChanges) {
+        store_->undo.push_back({id, ukModify, r.cur, r.status, -1});
+        if (r.status == usUnmodified) {
+            r.orig = r.cur;
+            r.status = usModified;
+        }
+    }
+    r.cur = std::move(values);
 }
 
-void TClientDataSet::InternalDeleteRecord(int index) { records_.erase(records_.begin() + index); }
+void TClientDataSet::InternalDeleteRecord(TRecId id) {
+    auto& order = store_->order;
+    const auto it = std::find(order.begin(), order.end(), id);
+    const TRecId before = it != order.end() && it + 1 != order.end() ? *(it + 1) : -1;
+    if (it != order.end()) order.erase(it);
+    Store::Rec& r = store_->recs.at(id);
+    if (!LogChanges) {
+        store_->recs.erase(id);
+        return;
+    }
+    store_->undo.push_back({id, ukDelete, r.cur, r.status, before});
+    if (r.status == usInserted) {
+        store_->recs.erase(id);
+        return;
+    }
+    if (r.status == usUnmodified) r.orig = r.cur;
+    r.status = usDeleted;
+    store_->deleted.push_back(id);
+}
+
+void TClientDataSet::loadRows(const TDataPacket& p) {
+    const std::vector<int> slotList = dataSlots();
+    std::vector<int> from;  // packet column of each data slot
+    for (int slot : slotList) from.push_back(p.FieldIndex(Fields()[slot]->FieldName()));
+    const size_t width = static_cast<size_t>(Fields().Count());
+    auto pick = [&](const std::vector<Variant>& row) {
+        std::vector<Variant> out(width, Variant::Null());
+        for (size_t k = 0; k < slotList.size(); ++k)
+            if (from[k] >= 0 && static_cast<size_t>(from[k]) < row.size()) out[static_cast<size_t>(slotList[k])] = row[static_cast<size_t>(from[k])];
+        return out;
+    };
+    store_->order.reserve(store_->order.size() + p.Rows.size());
+    for (const TPacketRow& row : p.Rows) {
+        const TRecId id = store_->next++;
+        Store::Rec r{pick(row.Values), {}, row.Status};
+        switch (row.Status) {
+        case usModified:
+            r.orig = pick(row.Original);
+            store_->undo.push_back({id, ukModify, r.orig, usUnmodified, -1});
+            store_->order.push_back(id);
+            break;
+        case usInserted:
+            store_->undo.push_back({id, ukInsert, {}, usUnmodified, -1});
+            store_->order.push_back(id);
+            break;
+        case usDeleted:
+            r.orig = r.cur;
+            store_->undo.push_back({id, ukDelete, r.cur, usUnmodified, -1});
+            store_->deleted.push_back(id);
+            break;
+        case usUnmodified: store_->order.push_back(id); break;
+        }
+        store_->recs.emplace(id, std::move(r));
+    }
+}
+
+// ------------------------------------------------ packets
+
+TDataPacket TClientDataSet::packetOf(bool changesOnly, bool withLog) const {
+    TDataPacket p;
+    p.Attributes = optional_;
+    const std::vector<int> slotList = dataSlots();
+    for (int slot : slotList) {
+        const TField* f = Fields()[slot];
+        TPacketField pf;
+        pf.Name = f->FieldName();
+        pf.DataType = f->DataType();
+        pf.Size = f->Size();
+        pf.Required = f->Required;
+        pf.ReadOnly = f->ReadOnly;
+        pf.ProviderFlags = f->ProviderFlags;
+        pf.Attributes = f->Attributes;
+        p.Fields.push_back(std::move(pf));
+    }
+    if (!store_) return p;
+    auto pick = [&](const std::vector<Variant>& rec) {
+        std::vector<Variant> out;
+        out.reserve(slotList.size());
+        for (int slot : slotList) out.push_back(rec.at(static_cast<size_t>(slot)));
+        return out;
+    };
+    for (TRecId id : store_->order) {
+        const Store::Rec& r = store_->recs.at(id);
+        if (changesOnly && r.status == usUnmodified) continue;
+        TPacketRow row;
+        row.Status = withLog ? r.status : usUnmodified;
+        row.RowId = id;
+        row.Values = pick(r.cur);
+        if (row.Status == usModified) row.Original = pick(r.orig);
+        p.Rows.push_back(std::move(row));
+    }
+    if (withLog)
+        for (TRecId id : store_->deleted) {
+            const Store::Rec& r = store_->recs.at(id);
+            p.Rows.push_back(TPacketRow{usDeleted, id, pick(r.orig.empty() ? r.cur : r.orig), {}});
+        }
+    return p;
+}
+
+Variant TClientDataSet::Data() const {
+    if (!Active()) return Variant::Null();
+    return packetOf(false, true).ToVariant();
+}
+
+Variant TClientDataSet::Delta() const {
+    if (!Active()) return Variant::Null();
+    return packetOf(true, true).ToVariant();
+}
+
+void TClientDataSet::SetData(const Variant& packet) {
+    if (Active()) Close();
+    if (packet.IsEmptyOrNull()) return;
+    pending_ = std::make_unique<TDataPacket>(TDataPacket::FromVariant(packet));
+    DestroyFields();  // fields made for the old metadata
+    try {
+        Open();
+    } catch (...) {
+        pending_.reset();
+        throw;
+    }
+}
+
+void TClientDataSet::SaveToFile(const String& fileName) const {
+    CheckActive();
+    TDataPacket p = packetOf(false, true);
+    if (params_.Count() > 0) p.SetAttribute(QStringLiteral("PARAMS"), params_.Pack());
+    QFile f(fileName);
+    const QByteArray bytes = p.Encode();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw rtl::EInOutError(QStringLiteral("Cannot write file '%1'").arg(fileName));
+}
+
+void TClientDataSet::LoadFromFile(const String& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) throw rtl::EInOutError(QStringLiteral("Cannot open file '%1'").arg(fileName));
+    TDataPacket p = TDataPacket::Decode(f.readAll());
+    const Variant params = p.Attribute(QStringLiteral("PARAMS"));
+    p.Attributes.erase(std::remove_if(p.Attributes.begin(), p.Attributes.end(),
+                                      [](const auto& a) { return a.first.compare(QLatin1String("PARAMS"), Qt::CaseInsensitive) == 0; }),
+                       p.Attributes.end());
+    if (Active()) Close();
+    if (params.IsArray()) {
+        params_.Clear();
+        params_.Unpack(params);
+    }
+    pending_ = std::make_unique<TDataPacket>(std::move(p));
+    DestroyFields();
+    try {
+        Open();
+    } catch (...) {
+        pending_.reset();
+        throw;
+    }
+}
+
+Variant TClientDataSet::GetOptionalParam(const String& name) const { return FindAttribute(optional_, name); }
+
+void TClientDataSet::SetOptionalParam(const String& name, const Variant& value) { PutAttribute(optional_, name, value); }
+
+// ------------------------------------------------ change log
+
+int TClientDataSet::ChangeCount() const {
+    if (!store_) return 0;
+    int n = static_cast<int>(store_->deleted.size());
+    for (TRecId id : store_->order)
+        if (store_->recs.at(id).status != usUnmodified) ++n;
+    return n;
+}
+
+TUpdateStatus TClientDataSet::UpdateStatus() const {
+    if (!Active()) return usUnmodified;
+    if (State() == dsInsert) return usInserted;
+    const TRecId id = CurrentId();
+    return id < 0 ? usUnmodified : store_->recs.at(id).status;
+}
+
+void TClientDataSet::dropUndo(TRecId id) {
+    auto& u = store_->undo;
+    u.erase(std::remove_if(u.begin(), u.end(), [id](const Store::Undo& e) { return e.id == id; }), u.end());
+}
+
+void TClientDataSet::merge(TRecId id) {
+    auto it = store_->recs.find(id);
+    if (it == store_->recs.end()) return;
+    if (it->second.status == usDeleted) {
+        store_->eraseFrom(store_->deleted, id);
+        store_->recs.erase(it);
+    } else {
+        it->second.status = usUnmodified;
+        it->second.orig.clear();
+    }
+    dropUndo(id);
+}
+
+void TClientDataSet::revert(TRecId id) {
+    auto it = store_->recs.find(id);
+    if (it == store_->recs.end()) return;
+    Store::Rec& r = it->second;
+    switch (r.status) {
+    case usInserted:
+        store_->eraseFrom(store_->order, id);
+        store_->recs.erase(it);
+        break;
+    case usModified:
+        r.cur = r.orig;
+        r.orig.clear();
+        r.status = usUnmodified;
+        break;
+    case usDeleted: {
+        // Back where the log says it was, else at the end.
+        TRecId before = -1;
+        for (const Store::Undo& e : store_->undo)
+            if (e.id == id && e.kind == ukDelete) before = e.before;
+        r.cur = r.orig;
+        r.orig.clear();
+        r.status = usUnmodified;
+        store_->eraseFrom(store_->deleted, id);
+        store_->placeBefore(id, before);
+        break;
+    }
+    case usUnmodified: break;
+    }
+    dropUndo(id);
+}
+
+void TClientDataSet::MergeChangeLog() {
+    CheckBrowseMode();
+    std::vector<TRecId> ids = store_->deleted;
+    for (TRecId id : store_->order) ids.push_back(id);
+    for (TRecId id : ids) merge(id);
+    store_->undo.clear();
+    DataChanged(CurrentId());
+}
+
+void TClientDataSet::CancelUpdates() {
+    CheckBrowseMode();
+    TRecId touched = -1;
+    while (store_->undoOne(touched)) {
+    }
+    // Changes that came without a log entry (loaded with LogChanges off, for example).
+    std::vector<TRecId> ids = store_->deleted;
+    for (TRecId id : store_->order) ids.push_back(id);
+    for (TRecId id : ids) revert(id);
+    DataChanged(CurrentId());
+}
+
+bool TClientDataSet::UndoLastChange(bool FollowChange) {
+    CheckBrowseMode();
+    TRecId touched = -1;
+    if (!store_->undoOne(touched)) return false;
+    DataChanged(FollowChange && touched >= 0 ? touched : CurrentId());
+    return true;
+}
+
+void TClientDataSet::RevertRecord() {
+    CheckBrowseMode();
+    const TRecId id = CurrentId();
+    if (id < 0) return;
+    revert(id);
+    DataChanged(id);
+}
+
+// ------------------------------------------------ provider
+
+Variant TClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, const String& commandText, Variant& params) {
+    IAppServer* server = AppServer();
+    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    if (providerName_.isEmpty()) DatabaseError(QStringLiteral("Missing data provider or data packet"));
+    Variant ownerData;
+    if (BeforeGetRecords) BeforeGetRecords(this, ownerData);
+    Variant result = server->AS_GetRecords(providerName_, Count, RecsOut, Options, commandText, params, ownerData);
+    if (AfterGetRecords) AfterGetRecords(this, ownerData);
+    return result;
+}
+
+int TClientDataSet::fetchPacket(bool first) {
+    const int count = first ? PacketRecords : (PacketRecords > 0 ? PacketRecords : -1);
+    const int options = first ? (grMetaData | grReset) : 0;
+    int recsOut = -1;
+    Variant params = params_.Pack();
+    const Variant result = DoGetRecords(count, recsOut, options, CommandText, params);
+    if (params.IsArray()) params_.Unpack(params);
+    TDataPacket p = TDataPacket::FromVariant(result);
+    const int rows = static_cast<int>(p.Rows.size());
+    if (recsOut < 0) recsOut = rows;
+    hasMore_ = count == 0 || (count > 0 && recsOut >= count);
+    if (first) pending_ = std::make_unique<TDataPacket>(std::move(p));
+    else loadRows(p);
+    return rows;
+}
+
+bool TClientDataSet::InternalHasMore() const { return hasMore_ && FetchOnDemand; }
+
+bool TClientDataSet::InternalFetchMore() {
+    if (!hasMore_) return false;
+    return fetchPacket(false) > 0;
+}
+
+int TClientDataSet::GetNextPacket() {
+    CheckActive();
+    if (!hasMore_) return 0;
+    const int n = fetchPacket(false);
+    if (n > 0) DataChanged(CurrentId());
+    return n;
+}
+
+void TClientDataSet::InternalRefresh() {
+    if (providerName_.isEmpty() || !HasAppServer()) return;
+    if (ChangeCount() > 0) DatabaseError(QStringLiteral("Must apply updates before refreshing data"));
+    auto fresh = std::make_shared<Store>();
+    std::swap(store_, fresh);
+    try {
+        fetchPacket(true);
+        loadRows(*pending_);
+        pending_.reset();
+    } catch (...) {
+        store_ = fresh;
+        pending_.reset();
+        throw;
+    }
+}
+
+Variant TClientDataSet::DoApplyUpdates(const Variant& delta, int MaxErrors, int& ErrorCount) {
+    IAppServer* server = AppServer();
+    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    if (providerName_.isEmpty()) DatabaseError(QStringLiteral("Missing data provider"));
+    Variant ownerData;
+    if (BeforeApplyUpdates) BeforeApplyUpdates(this, ownerData);
+    Variant result = server->AS_ApplyUpdates(providerName_, delta, MaxErrors, ErrorCount, ownerData);
+    if (AfterApplyUpdates) AfterApplyUpdates(this, ownerData);
+    return result;
+}
+
+int TClientDataSet::ApplyUpdates(int MaxErrors) {
+    CheckBrowseMode();
+    if (ChangeCount() == 0) return 0;
+    int errorCount = 0;
+    const Variant result = DoApplyUpdates(Delta(), MaxErrors, errorCount);
+
+    struct Refusal {
+        TRecId id;
+        String message;
+        int code;
+        Variant current;
+    };
+    std::vector<Refusal> refusals;
+    if (result.IsArray())
+        for (int i = result.LowBound(); i <= result.HighBound(); ++i) {
+            const Variant& e = result[i];
+            if (!e.IsArray() || e.Count() < 2) continue;
+            const int lo = e.LowBound();
+            refusals.push_back(Refusal{e[lo].AsInt64(), rtl::VarToStr(e[lo + 1]), e.Count() > 2 ? e[lo + 2].AsInteger() : 0,
+                                       e.Count() > 3 ? e[lo + 3] : Variant()});
+        }
+    if (errorCount < static_cast<int>(refusals.size())) errorCount = static_cast<int>(refusals.size());
+
+    // What the server took is merged, unless it rolled everything back.
+    const bool rolledBack = MaxErrors >= 0 && errorCount > MaxErrors;
+    if (!rolledBack) {
+        std::unordered_set<TRecId> refused;
+        for (const Refusal& r : refusals) refused.insert(r.id);
+        std::vector<TRecId> ids = store_->deleted;
+        for (TRecId id : store_->order) ids.push_back(id);
+        for (TRecId id : ids)
+            if (!refused.count(id)) merge(id);
+    }
+
+    const std::vector<int> slotList = dataSlots();
+    try {
+        for (const Refusal& ref : refusals) {
+            const auto it = store_->recs.find(ref.id);
+            if (it == store_->recs.end()) continue;
+            const TUpdateStatus st = it->second.status;
+            const TUpdateKind kind = st == usInserted ? ukInsert : (st == usDeleted ? ukDelete : ukModify);
+            TReconcileAction action = raSkip;
+            reconcileCur_.assign(static_cast<size_t>(Fields().Count()), Variant());
+            if (ref.current.IsArray())
+                for (size_t k = 0; k < slotList.size() && static_cast<int>(k) < ref.current.Count(); ++k)
+                    reconcileCur_[static_cast<size_t>(slotList[k])] = ref.current[ref.current.LowBound() + static_cast<int>(k)];
+            if (OnReconcileError) {
+                EReconcileError e(ref.message, ref.code);
+                reconcileId_ = ref.id;
+                PeekScope peek(this, ref.id, State());
+                OnReconcileError(this, e, kind, action);
+                reconcileId_ = -1;
+            }
+            if (action == raAbort) break;
+            switch (action) {
+            case raMerge: merge(ref.id); break;
+            case raCancel: revert(ref.id); break;
+            case raRefresh:
+                revert(ref.id);
+                if (ref.current.IsArray()) {
+                    auto rit = store_->recs.find(ref.id);
+                    if (rit != store_->recs.end())
+                        for (int slot : slotList)
+                            if (!reconcileCur_[static_cast<size_t>(slot)].IsEmpty())
+                                rit->second.cur[static_cast<size_t>(slot)] = reconcileCur_[static_cast<size_t>(slot)];
+                }
+                break;
+            default: break;  // skip and correct keep the change for the next apply
+            }
+        }
+    } catch (...) {
+        reconcileId_ = -1;
+        DataChanged(CurrentId());
+        throw;
+    }
+    reconcileId_ = -1;
+    DataChanged(CurrentId());
+    return errorCount;
+}
+
+Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
+    const int slot = field->Index();
+    const TRecId id = reconcileId_ >= 0 ? reconcileId_ : CurrentId();
+    if (slot < 0 || !store_ || id < 0 || (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
+        return GetFieldValue(field);
+    const auto it = store_->recs.find(id);
+    if (it == store_->recs.end()) return Variant::Null();
+    const Store::Rec& r = it->second;
+    if (r.status == usInserted) return Variant::Null();
+    const std::vector<Variant>& v = r.orig.empty() ? r.cur : r.orig;
+    return v.at(static_cast<size_t>(slot));
+}
+
+Variant TClientDataSet::GetCurFieldValue(const TField* field) const {
+    const int slot = field->Index();
+    if (reconcileId_ >= 0 && slot >= 0 && static_cast<size_t>(slot) < reconcileCur_.size())
+        return reconcileCur_[static_cast<size_t>(slot)];
+    return Variant();
+}
+
+void TClientDataSet::SetNewFieldValue(TField* field, const Variant& v) {
+    if (reconcileId_ < 0) {
+        TDataSet::SetNewFieldValue(field, v);
+        return;
+    }
+    const auto it = store_->recs.find(reconcileId_);
+    if (it != store_->recs.end() && field->Index() >= 0) it->second.cur[static_cast<size_t>(field->Index())] = v;
+}
+
+void TClientDataSet::FetchParams() {
+    IAppServer* server = AppServer();
+    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    Variant ownerData;
+    const Variant result = server->AS_GetParams(providerName_, ownerData);
+    params_.Clear();
+    params_.Unpack(result);
+}
+
+void TClientDataSet::Execute() {
+    IAppServer* server = AppServer();
+    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    Variant ownerData;
+    Variant params = params_.Pack();
+    if (BeforeExecute) BeforeExecute(this, ownerData);
+    server->AS_Execute(providerName_, CommandText, params, ownerData);
+    if (params.IsArray()) params_.Unpack(params);
+    if (AfterExecute) AfterExecute(this, ownerData);
+}
+
+Variant TClientDataSet::DataRequest(const Variant& data) {
+    IAppServer* server = AppServer();
+    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    return server->AS_DataRequest(providerName_, data);
+}
+
+// ------------------------------------------------ indexes and clones
+
+void TClientDataSet::AddIndex(const String& name, const String& fields, TIndexOptions options, const String& descFields,
+                              const String& caseInsFields) {
+    if (Active())
+        for (const String& n : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) FieldByName(n.trimmed());
+    TIndexDef& d = IndexDefs().Add(name, fields, options);
+    d.DescFields = descFields;
+    d.CaseInsFields = caseInsFields;
+}
+
+void TClientDataSet::DeleteIndex(const String& name) {
+    const int i = IndexDefs().IndexOf(name);
+    if (i < 0) DatabaseError(QStringLiteral("Index '%1' not found").arg(name));
+    if (IndexName().compare(name, Qt::CaseInsensitive) == 0) SetIndexName(String());
+    IndexDefs().Delete(i);
+}
+
+void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSettings) {
+    if (!source || !source->Active()) DatabaseError(QStringLiteral("Cannot clone a closed dataset"));
+    if (Active()) Close();
+    DestroyFields();
+    FieldDefs().Clear();
+    for (int i = 0; i < source->FieldDefs().Count(); ++i) {
+        const TFieldDef& s = source->FieldDefs()[i];
+        FieldDefs().Add(s.Name, s.DataType, s.Size, s.Required) = s;
+    }
+    // One field per source field, so that records line up slot by slot.
+    for (int i = 0; i < source->Fields().Count(); ++i) {
+        const TField* sf = source->Fields()[i];
+        const TFieldDef* def = FieldDefs().Find(sf->FieldName());
+        TField* f = nullptr;
+        if (def && sf->FieldKind() == fkData) {
+            f = def->CreateField(this, this);
+        } else {
+            TFieldDef tmp;
+            tmp.Name = sf->FieldName();
+            tmp.DataType = sf->DataType();
+            tmp.Size = sf->Size();
+            f = tmp.CreateField(this, this);
+            f->SetFieldKind(sf->FieldKind());
+        }
+        (void)f;
+    }
+    store_ = source->store_;
+    created_ = true;
+    if (!reset && keepSettings) {
+        SetFilter(source->Filter());
+        SetFilterOptions(source->FilterOptions());
+        SetFiltered(source->Filtered());
+        for (int i = 0; i < source->IndexDefs().Count(); ++i)
+            if (IndexDefs().IndexOf(source->IndexDefs().Items(i).Name) < 0) IndexDefs().Add(source->IndexDefs().Items(i).Name, "") = source->IndexDefs().Items(i);
+        if (!source->IndexName().isEmpty()) SetIndexName(source->IndexName());
+        else SetIndexFieldNames(source->IndexFieldNames());
+        SetReadOnly(source->ReadOnly());
+    }
+    Open();
+}
+
+// ================================================================ published properties
+
+namespace {
+
+void publishClientDataSet() {
+    using C = TClientDataSet;
+    const auto* cls = C::StaticClassInfo();
+    auto str = [cls](const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
+        classes::TPropInfo p;
+        p.Name = QString::fromLatin1(name);
+        p.Kind = classes::tkUString;
+        p.TypeName = QStringLiteral("String");
+        p.Get = [get](const TObject* o) { return Variant(get(*static_cast<const C*>(o))); };
+        p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), rtl::VarToStr(v)); };
+        classes::RegisterProperty(cls, p);
+    };
+    auto value = [cls](const char* name, classes::TTypeKind kind, const char* type, std::function<Variant(const C&)> get,
+                       std::function<void(C&, const Variant&)> set) {
+        classes::TPropInfo p;
+        p.Name = QString::fromLatin1(name);
+        p.Kind = kind;
+        p.TypeName = QString::fromLatin1(type);
+        p.Get = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
+        p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
+        if (kind == classes::tkEnumeration) p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+        classes::RegisterProperty(cls, p);
+    };
+    auto object = [cls](const char* name, const char* type, std::function<TObject*(const C&)> get,
+                        std::function<void(C&, TObject*)> set) {
+        classes::TPropInfo p;
+        p.Name = QString::fromLatin1(name);
+        p.Kind = classes::tkClass;
+        p.TypeName = QString::fromLatin1(type);
+        p.GetObject = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
+        if (set) p.SetObject = [set](TObject* o, TObject* v) { set(*static_cast<C*>(o), v); };
+        classes::RegisterProperty(cls, p);
+    };
+    auto event = [cls](const char* name, const char* type, std::function<bool(const C&)> assigned) {
+        classes::TPropInfo p;
+        p.Name = QString::fromLatin1(name);
+        p.Kind = classes::tkMethod;
+        p.TypeName = QString::fromLatin1(type);
+        p.Get = [assigned](const TObject* o) { return Variant(assigned(*static_cast<const C*>(o))); };
+        classes::RegisterProperty(cls, p);
+    };
+    auto asBool = [](const Variant& v) {
+        return v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : v.AsBoolean();
+    };
+    str("ProviderName", [](const C& c) { return c.ProviderName(); }, [](C& c, const String& v) { c.SetProviderName(v); });
+    str("CommandText", [](const C& c) { return c.CommandText; }, [](C& c, const String& v) { c.CommandText = v; });
+    str("IndexFieldNames", [](const C& c) { return c.IndexFieldNames(); }, [](C& c, const String& v) { c.SetIndexFieldNames(v); });
+    str("IndexName", [](const C& c) { return c.IndexName(); }, [](C& c, const String& v) { c.SetIndexName(v); });
+    str("MasterFields", [](const C& c) { return c.MasterFields(); }, [](C& c, const String& v) { c.SetMasterFields(v); });
+    value("PacketRecords", classes::tkInteger, "Integer", [](const C& c) { return Variant(c.PacketRecords); },
+          [](C& c, const Variant& v) { c.PacketRecords = v.AsInteger(); });
+    value("FetchOnDemand", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.FetchOnDemand); },
+          [asBool](C& c, const Variant& v) { c.FetchOnDemand = asBool(v); });
+    value("ReadOnly", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.ReadOnly()); },
+          [asBool](C& c, const Variant& v) { c.SetReadOnly(asBool(v)); });
+    object("MasterSource", "TDataSource", [](const C& c) -> TObject* { return c.MasterSource(); },
+           [](C& c, TObject* v) { c.SetMasterSource(dynamic_cast<TDataSource*>(v)); });
+    object("RemoteServer", "TCustomRemoteServer", [](const C& c) -> TObject* { return c.RemoteServer(); },
+           [](C& c, TObject* v) { c.SetRemoteServer(dynamic_cast<TCustomRemoteServer*>(v)); });
+    object("Params", "TParams", [](const C& c) -> TObject* { return const_cast<TParams*>(&c.Params()); }, nullptr);
+    event("OnReconcileError", "TReconcileErrorEvent", [](const C& c) { return bool(c.OnReconcileError); });
+    event("BeforeGetRecords", "TRemoteEvent", [](const C& c) { return bool(c.BeforeGetRecords); });
+    event("AfterGetRecords", "TRemoteEvent", [](const C& c) { return bool(c.AfterGetRecords); });
+    event("BeforeApplyUpdates", "TRemoteEvent", [](const C& c) { return bool(c.BeforeApplyUpdates); });
+    event("AfterApplyUpdates", "TRemoteEvent", [](const C& c) { return bool(c.AfterApplyUpdates); });
+    event("BeforeExecute", "TRemoteEvent", [](const C& c) { return bool(c.BeforeExecute); });
+    event("AfterExecute", "TRemoteEvent", [](const C& c) { return bool(c.AfterExecute); });
+    classes::RegisterComponentClass<TClientDataSet>();
+}
+
+const bool registered = (RegisterDataClasses(), publishClientDataSet(), true);
+
+}  // namespace
 
 }  // namespace data

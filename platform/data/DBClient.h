@@ -1,10 +1,82 @@
-// The in-memory client dataset: fields defined at run time through FieldDefs
-// and CreateDataSet, records kept in memory.
+// The client dataset: records in memory with a change log, filled from data
+// packets (a provider of an application server, SetData, or a file), and
+// sending its changes back as a delta.
 #pragma once
 
 #include "DB.h"
+#include "DataPacket.h"
 
 namespace data {
+
+// The provider side of an application server. Packets are data packets as
+// Variants (DataPacket.h); Params travel packed as TParams::Pack makes them.
+// AS_ApplyUpdates answers the refused rows as an array of
+//   [row id of the delta, message, error code, current values on the server (array by field, or Null)]
+// and ErrorCount; when MaxErrors >= 0 and ErrorCount exceeds it, nothing was applied.
+class IAppServer {
+public:
+    virtual ~IAppServer() = default;
+    virtual Variant AS_ApplyUpdates(const String& ProviderName, const Variant& Delta, int MaxErrors, int& ErrorCount,
+                                    Variant& OwnerData) = 0;
+    virtual Variant AS_GetRecords(const String& ProviderName, int Count, int& RecsOut, int Options,
+                                  const String& CommandText, Variant& Params, Variant& OwnerData) = 0;
+    virtual Variant AS_DataRequest(const String& ProviderName, const Variant& Data) = 0;
+    virtual Variant AS_GetProviderNames() = 0;
+    virtual Variant AS_GetParams(const String& ProviderName, Variant& OwnerData) = 0;
+    virtual Variant AS_RowRequest(const String& ProviderName, const Variant& Row, int RequestType, Variant& OwnerData) = 0;
+    virtual void AS_Execute(const String& ProviderName, const String& CommandText, Variant& Params, Variant& OwnerData) = 0;
+};
+
+// AS_GetRecords options.
+enum TGetRecordOption : int { grMetaData = 1, grReset = 2 };
+
+// A connection to an application server; a descendant reaches the server.
+class TCustomRemoteServer : public TComponent {
+    OX_OBJECT(TCustomRemoteServer, TComponent)
+public:
+    explicit TCustomRemoteServer(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+    bool Connected() const { return connected_; }
+    virtual void SetConnected(bool v);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+    // Connects when needed and returns the server; never null (raises instead).
+    IAppServer* GetServer();
+
+protected:
+    virtual void DoConnect() {}
+    virtual void DoDisconnect() {}
+    // The server of an open connection.
+    virtual IAppServer* AppServerOf() = 0;
+
+private:
+    bool connected_ = false;
+};
+
+// A refusal of one record by the server.
+class EReconcileError : public EDatabaseError {
+public:
+    EReconcileError(const String& message, int errorCode, const String& context = String())
+        : EDatabaseError(message), ErrorCode(errorCode), Context(context) {}
+    int ErrorCode;
+    String Context;
+    rtl::String ClassName() const override { return QStringLiteral("EReconcileError"); }
+
+protected:
+    QStringList ancestry() const override {
+        QStringList l = EDatabaseError::ancestry();
+        l.prepend(QStringLiteral("EReconcileError"));
+        return l;
+    }
+};
+
+enum TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
+
+class TClientDataSet;
+// While it runs, the dataset reads the refused record: Value/NewValue what was sent,
+// OldValue the original, CurValue the server's; SetNewValue corrects what will be sent again.
+using TReconcileErrorEvent =
+    std::function<void(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind, TReconcileAction& Action)>;
+using TRemoteEvent = std::function<void(TObject* Sender, Variant& OwnerData)>;
 
 class TClientDataSet : public TDataSet {
     OX_OBJECT(TClientDataSet, TDataSet)
@@ -16,21 +88,108 @@ public:
     void CreateDataSet();
     // Removes every record; the dataset stays open.
     void EmptyDataSet();
-    // The change log is not kept yet: the switch is accepted and read back.
+
+    // ------------------------------------------------ packets
+    // All records with the change log, as a data packet.
+    Variant Data() const;
+    // Replaces the data with a packet (its change log included) and opens; Null closes.
+    void SetData(const Variant& packet);
+    // The changed records only, with their update status and original values.
+    Variant Delta() const;
+    void SaveToFile(const String& fileName) const;
+    void LoadFromFile(const String& fileName);
+    Variant GetOptionalParam(const String& name) const;
+    void SetOptionalParam(const String& name, const Variant& value);
+
+    // ------------------------------------------------ change log
     bool LogChanges = true;
+    int ChangeCount() const;
+    TUpdateStatus UpdateStatus() const;  // of the current record
+    void MergeChangeLog();
+    void CancelUpdates();
+    bool UndoLastChange(bool FollowChange);
+    void RevertRecord();
+
+    // ------------------------------------------------ provider
+    String ProviderName() const { return providerName_; }
+    void SetProviderName(const String& name);
+    String CommandText;
+    TParams& Params() { return params_; }
+    const TParams& Params() const { return params_; }
+    TCustomRemoteServer* RemoteServer() const { return remoteServer_; }
+    void SetRemoteServer(TCustomRemoteServer* server);
+    // The server used: the one set directly, else RemoteServer's.
+    IAppServer* AppServer() const;
+    void SetAppServer(IAppServer* server) { appServer_ = server; }
+    bool HasAppServer() const { return appServer_ || remoteServer_; }
+    int PacketRecords = -1;  // -1 all, 0 metadata only, n per packet
+    bool FetchOnDemand = true;
+    // Fetches the next packet; the number of records that came.
+    int GetNextPacket();
+    bool ReadOnly() const { return !CanModify(); }
+    void SetReadOnly(bool v) { TDataSet::SetReadOnly(v); }
+    // Sends the delta; the refused records go through OnReconcileError, the others are merged.
+    int ApplyUpdates(int MaxErrors);
+    void FetchParams();
+    void Execute();
+    virtual Variant DataRequest(const Variant& Data);
+
+    // ------------------------------------------------ indexes
+    void AddIndex(const String& name, const String& fields, TIndexOptions options = 0, const String& descFields = String(),
+                  const String& caseInsFields = String());
+    void DeleteIndex(const String& name);
+
+    // Shares the source's records (not its pending edit) with its own cursor.
+    void CloneCursor(TClientDataSet* source, bool reset, bool keepSettings = false);
+
+    TReconcileErrorEvent OnReconcileError;
+    TRemoteEvent BeforeGetRecords, AfterGetRecords, BeforeApplyUpdates, AfterApplyUpdates, BeforeExecute, AfterExecute;
+
+    Variant GetOldFieldValue(const TField* field) const override;
+    Variant GetCurFieldValue(const TField* field) const override;
+    void SetNewFieldValue(TField* field, const Variant& v) override;
 
 protected:
+    // One fetch from the provider (the first one at open asks for metadata).
+    virtual Variant DoGetRecords(int Count, int& RecsOut, int Options, const String& CommandText, Variant& Params);
+    virtual Variant DoApplyUpdates(const Variant& Delta, int MaxErrors, int& ErrorCount);
+
+    void InternalInitFieldDefs() override;
     void InternalOpen() override;
     void InternalClose() override;
-    int InternalRecordCount() const override { return static_cast<int>(records_.size()); }
-    const std::vector<Variant>& InternalRecord(int index) const override;
-    int InternalInsertRecord(int index, std::vector<Variant> values) override;
-    void InternalUpdateRecord(int index, std::vector<Variant> values) override;
-    void InternalDeleteRecord(int index) override;
+    const std::vector<TRecId>& InternalRecordOrder() const override;
+    const std::vector<Variant>& InternalRecordValues(TRecId id) const override;
+    TRecId InternalInsertRecord(TRecId before, std::vector<Variant> values) override;
+    void InternalUpdateRecord(TRecId id, std::vector<Variant> values) override;
+    void InternalDeleteRecord(TRecId id) override;
+    bool InternalFetchMore() override;
+    bool InternalHasMore() const override;
+    void InternalRefresh() override;
+    void Notification(TComponent* component, classes::TOperation operation) override;
 
 private:
-    std::vector<std::vector<Variant>> records_;
+    struct Store;
+    TDataPacket packetOf(bool changesOnly, bool withLog) const;
+    void loadRows(const TDataPacket& p);
+    int fetchPacket(bool first);
+    std::vector<int> dataSlots() const;
+    void dropUndo(TRecId id);
+    void revert(TRecId id);
+    void merge(TRecId id);
+
+    std::shared_ptr<Store> store_;
+    std::unique_ptr<TDataPacket> pending_;  // the packet an open will load
     bool created_ = false;
+    bool hasMore_ = false;
+    String providerName_;
+    TParams params_;
+    TCustomRemoteServer* remoteServer_ = nullptr;
+    IAppServer* appServer_ = nullptr;
+    TAttributes optional_;
+    std::vector<Variant> nullRecord_;
+    // reconciliation in progress
+    TRecId reconcileId_ = -1;
+    std::vector<Variant> reconcileCur_;
 };
 
 }  // namespace data

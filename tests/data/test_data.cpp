@@ -125,9 +125,11 @@ TEST_F(DataSetTest, EventsComeInTheOriginalOrder) {
         {"post", [&] { ds->FieldByName("NOME")->SetAsString("bia"); ds->Post(); }, {"BeforePost", "AfterPost"}},
         {"edit", [&] { ds->Edit(); }, {"BeforeEdit", "AfterEdit"}},
         {"cancel", [&] { ds->Cancel(); }, {"BeforeCancel", "AfterCancel"}},
-        // Moving with a pending edit posts it first.
-        {"edit then first", [&] { ds->Edit(); log.clear(); ds->First(); },
+        // Moving with a pending change posts it first; an unchanged edit is cancelled.
+        {"edit then first", [&] { ds->Edit(); ds->FieldByName("IDADE")->SetAsInteger(9); log.clear(); ds->First(); },
          {"BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}},
+        {"unchanged edit then first", [&] { ds->Edit(); log.clear(); ds->First(); },
+         {"BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}},
         {"next", [&] { ds->Next(); }, {"BeforeScroll", "AfterScroll"}},
         {"delete", [&] { ds->Delete(); }, {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
         {"close", [&] { ds->Close(); }, {"BeforeClose", "AfterClose"}},
