@@ -8,6 +8,9 @@
 #include "ui/Dialogs.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <QRegularExpression>
 
 namespace integracao {
@@ -37,17 +40,33 @@ struct Coluna {
     Cod cod;
 };
 
-rtl::TFormatSettings formatoSql() {
-    rtl::TFormatSettings fs = rtl::FormatSettings();
-    fs.DecimalSeparator = QLatin1Char('.');
-    fs.ThousandSeparator = QChar();
-    return fs;
+// Amounts go out scaled by 100 so two-decimal values carry no decimal point.
+// The scaling moves the decimal point in the shortest text that reads back as
+// the same double, so the statement carries the exact value; any remaining
+// fraction is written with a dot, never the process decimal comma, which
+// would split the value into two columns.
+QString valorEscalado(double v) {
+    if (v == 0.0 || !std::isfinite(v)) return QStringLiteral("0");
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string t(buf, r.ptr);
+    const size_t e = t.find('e');
+    std::string mant = t.substr(0, e);
+    const bool negativo = !mant.empty() && mant[0] == '-';
+    if (negativo) mant.erase(0, 1);
+    mant.erase(std::remove(mant.begin(), mant.end(), '.'), mant.end());
+    // value = mant * 10^(exp - (digits - 1)); scaled by 100
+    const int exp10 = std::stoi(t.substr(e + 1)) - static_cast<int>(mant.size() - 1) + 2;
+    std::string out;
+    if (exp10 >= 0) {
+        out = mant + std::string(static_cast<size_t>(exp10), '0');
+    } else {
+        const int inteiros = static_cast<int>(mant.size()) + exp10;
+        if (inteiros > 0) out = mant.substr(0, static_cast<size_t>(inteiros)) + "." + mant.substr(static_cast<size_t>(inteiros));
+        else out = "0." + std::string(static_cast<size_t>(-inteiros), '0') + mant;
+    }
+    return QString::fromLatin1((negativo ? "-" : "") + out);
 }
-
-// Amounts go out scaled by 100 so two-decimal values carry no decimal point;
-// any remaining fraction is written with a dot, never the process comma,
-// which would split the value into two columns.
-QString valorEscalado(double v) { return rtl::FloatToStr(v * 100.0, formatoSql()); }
 
 bool numeroSimples(const QString& s) {
     static const QRegularExpression re(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
