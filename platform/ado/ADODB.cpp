@@ -163,7 +163,12 @@ void TADOQuery::Open() {
     if (!r.hasResultSet) throw rtl::EDatabaseError(QStringLiteral("CommandText does not return a result set"));
     data_ = std::make_unique<detail::ResultSet>(std::move(r.data));
     fields_.clear();
-    for (int i = 0; i < data_->columns.size(); ++i) fields_.push_back(std::make_unique<TField>(this, i, data_->columns[i]));
+    porNome_.clear();
+    for (int i = 0; i < data_->columns.size(); ++i) {
+        fields_.push_back(std::make_unique<TField>(this, i, data_->columns[i]));
+        const rtl::String chave = data_->columns[i].toUpper();
+        if (!porNome_.contains(chave)) porNome_.insert(chave, fields_.back().get());  // the first of a repeated name wins
+    }
     active_ = true;
     First();
 }
@@ -180,6 +185,7 @@ int TADOQuery::ExecSQL() {
 void TADOQuery::Close() {
     active_ = false;
     fields_.clear();
+    porNome_.clear();
     data_.reset();
     current_ = 0;
     eof_ = bof_ = true;
@@ -241,6 +247,9 @@ TField* TADOQuery::Fields(int index) const {
 }
 
 TField* TADOQuery::FindField(const String& name) const {
+    // Copies read every column of every row by name: a hash keeps that cheap.
+    auto it = porNome_.constFind(name.toUpper());
+    if (it != porNome_.constEnd()) return it.value();
     for (const auto& f : fields_)
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
     return nullptr;

@@ -4,6 +4,7 @@
 #include "classes/Component.h"
 #include "rtl/Variant.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -140,6 +141,7 @@ private:
     int rowsAffected_ = 0;
     std::unique_ptr<detail::ResultSet> data_;
     std::vector<std::unique_ptr<TField>> fields_;
+    QHash<rtl::String, TField*> porNome_;
     int current_ = 0;
     bool eof_ = true;
     bool bof_ = true;
