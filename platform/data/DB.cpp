@@ -296,13 +296,13 @@ const classes::TClassInfo* TDataSet::GetFieldClass(TFieldType type) const {
 
 void TDataSet::CreateFields() {
     if (fields_.Count() > 0) return;
-    for (int i = 0; i < fieldDefs_.Count(); ++i) fieldDefs_[i].CreateField(this, this);
+    for (int i = 0; i < fieldDefs_.Count(); ++i) fieldDefs_[i].CreateField(this, this)->autoField_ = true;
 }
 
 void TDataSet::DestroyFields() {
     std::vector<TField*> own;
     for (int i = 0; i < fields_.Count(); ++i)
-        if (fields_[i]->Owner() == this) own.push_back(fields_[i]);
+        if (fields_[i]->autoField_) own.push_back(fields_[i]);
     for (TField* f : own) delete f;
 }
 

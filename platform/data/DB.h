@@ -188,7 +188,9 @@ protected:
     Variant ConvertNumber(const Variant& v, const char* kind, bool integral) const;
 
 private:
+    friend class TDataSet;
     TDataSet* dataSet_ = nullptr;
+    bool autoField_ = false;  // made by the dataset from its definitions
     String fieldName_, displayLabel_;
     TFieldType dataType_ = ftUnknown;
     TFieldKind fieldKind_ = fkData;
@@ -787,7 +789,9 @@ protected:
 
     // Creates the fields from FieldDefs when none exist yet.
     virtual void CreateFields();
+    // Fields the dataset made itself go with DestroyFields; persistent ones stay.
     void DestroyFields();
+    static void MarkDefaultField(TField* f) { f->autoField_ = true; }
     [[noreturn]] void DatabaseError(const String& message) const;
     void CheckActive() const;
     void SetState(TDataSetState s);

@@ -739,7 +739,7 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
             f = tmp.CreateField(this, this);
             f->SetFieldKind(sf->FieldKind());
         }
-        (void)f;
+        MarkDefaultField(f);
     }
     store_ = source->store_;
     created_ = true;

@@ -1,0 +1,329 @@
+// The client dataset against a provider double: packets, delta, apply and
+// reconcile, fetch on demand, files.
+#include "data/DBClient.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(", ").toStdString(); }
+
+using namespace data;
+using rtl::Variant;
+
+namespace {
+
+TDataPacket peoplePacket(int rows) {
+    TDataPacket p;
+    p.Fields.push_back({"ID", ftInteger, 0, true, false, pfInUpdate | pfInWhere | pfInKey, {{"DISPLAYLABEL", Variant("Código")}}});
+    p.Fields.push_back({"NOME", ftString, 20, false, false, pfInUpdate, {}});
+    for (int i = 1; i <= rows; ++i) p.Rows.push_back({usUnmodified, 0, {Variant(i), Variant(QString("p%1").arg(i))}, {}});
+    return p;
+}
+
+// A provider that serves a table in packets and refuses any row named "recusar".
+class FakeServer : public IAppServer {
+public:
+    TDataPacket table = peoplePacket(25);
+    int getRecordsCalls = 0;
+    std::vector<int> counts;
+    TDataPacket lastDelta;
+    Variant lastParams;
+    int served = 0;
+
+    Variant AS_GetRecords(const String& provider, int Count, int& RecsOut, int Options, const String&, Variant& Params,
+                          Variant&) override {
+        EXPECT_EQ(provider, "PR_PESSOAS");
+        ++getRecordsCalls;
+        counts.push_back(Count);
+        lastParams = Params;
+        if (Options & grReset) served = 0;
+        TDataPacket p;
+        p.Fields = table.Fields;
+        const int total = static_cast<int>(table.Rows.size());
+        const int n = Count < 0 ? total - served : std::min(Count, total - served);
+        for (int i = 0; i < n; ++i) p.Rows.push_back(table.Rows[static_cast<size_t>(served + i)]);
+        served += n;
+        RecsOut = n;
+        return p.ToVariant();
+    }
+
+    Variant AS_ApplyUpdates(const String&, const Variant& Delta, int, int& ErrorCount, Variant&) override {
+        lastDelta = TDataPacket::FromVariant(Delta);
+        std::vector<Variant> errors;
+        for (const TPacketRow& r : lastDelta.Rows)
+            if (r.Values[1].AsString() == "recusar")
+                errors.push_back(Variant::Of({Variant(static_cast<int64_t>(r.RowId)), Variant("ORA-00001: unique constraint"),
+                                              Variant(1), Variant::Of({Variant(99), Variant("servidor")})}));
+        ErrorCount = static_cast<int>(errors.size());
+        if (errors.empty()) return Variant::Null();
+        Variant out = Variant::CreateArray(0, static_cast<int>(errors.size()) - 1);
+        for (size_t i = 0; i < errors.size(); ++i) out[static_cast<int>(i)] = errors[i];
+        return out;
+    }
+
+    Variant AS_DataRequest(const String&, const Variant& Data) override { return Data; }
+    Variant AS_GetProviderNames() override { return Variant::Of({Variant("PR_PESSOAS")}); }
+    Variant AS_GetParams(const String&, Variant&) override {
+        TParams p;
+        p.CreateParam(ftInteger, "ID", ptInput).SetValue(7);
+        return p.Pack();
+    }
+    Variant AS_RowRequest(const String&, const Variant& Row, int, Variant&) override { return Row; }
+    void AS_Execute(const String&, const String&, Variant&, Variant&) override {}
+};
+
+class ClientDataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ds.SetAppServer(&server);
+        ds.SetProviderName("PR_PESSOAS");
+    }
+
+    void edits() {
+        // Modify p2, delete p3, insert "novo" and "recusar", modify p5 twice.
+        ds.Locate("ID", 2);
+        ds.Edit();
+        ds.FieldByName("NOME")->SetAsString("dois");
+        ds.Post();
+        ds.Locate("ID", 3);
+        ds.Delete();
+        for (const char* nome : {"novo", "recusar"}) {
+            ds.Append();
+            ds.FieldByName("ID")->SetAsInteger(100);
+            ds.FieldByName("NOME")->SetAsString(nome);
+            ds.Post();
+        }
+        ds.Locate("ID", 5);
+        for (const char* nome : {"cinco", "CINCO"}) {
+            ds.Edit();
+            ds.FieldByName("NOME")->SetAsString(nome);
+            ds.Post();
+        }
+    }
+
+    static QStringList describe(const TDataPacket& p) {
+        QStringList out;
+        const char* st[] = {"unmodified", "modified", "inserted", "deleted"};
+        for (const TPacketRow& r : p.Rows) {
+            QString s = QString("%1 %2").arg(st[r.Status], r.Values[1].AsString());
+            if (r.Status == usModified) s += " was " + r.Original[1].AsString();
+            out << s;
+        }
+        return out;
+    }
+
+    QStringList names() {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName("NOME")->AsString();
+        return out;
+    }
+
+    FakeServer server;
+    TClientDataSet ds;
+};
+
+TEST_F(ClientDataSetTest, OpensFromTheProviderWithMetadata) {
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 25);
+    EXPECT_EQ(server.counts, std::vector<int>({-1}));
+    TField* id = ds.FieldByName("ID");
+    EXPECT_EQ(id->DisplayLabel(), "Código");
+    EXPECT_TRUE(id->Required);
+    EXPECT_EQ(id->ProviderFlags, pfInUpdate | pfInWhere | pfInKey);
+    EXPECT_EQ(ds.FieldByName("NOME")->Size(), 20);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    ds.FetchParams();
+    EXPECT_EQ(ds.Params().ParamByName("id").AsInteger(), 7);
+    ds.Close();
+    ds.Open();
+    EXPECT_TRUE(server.lastParams.IsArray());
+    EXPECT_EQ(server.lastParams[0][0], Variant("ID"));
+    EXPECT_THROW(ds.Params().ParamByName("nada"), rtl::EDatabaseError);
+}
+
+TEST_F(ClientDataSetTest, PacketsAreFetchedOnDemand) {
+    ds.PacketRecords = 10;
+    ds.Open();
+    struct Step { std::function<void()> run; int count; int calls; };
+    const Step steps[] = {
+        {[] {}, 10, 1},
+        {[&] { ds.MoveBy(9); }, 10, 1},
+        {[&] { ds.Next(); }, 20, 2},
+        {[&] { ds.Last(); }, 25, 3},  // the last packet comes short, so nothing more is asked
+        {[&] { ds.Next(); }, 25, 3},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].run();
+        EXPECT_EQ(ds.RecordCount(), steps[i].count) << "step " << i;
+        EXPECT_EQ(server.getRecordsCalls, steps[i].calls) << "step " << i;
+    }
+    EXPECT_EQ(ds.RecNo(), 25);
+    EXPECT_TRUE(ds.Eof());
+
+    // Without FetchOnDemand only GetNextPacket brings more.
+    ds.Close();
+    ds.FetchOnDemand = false;
+    ds.Open();
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 10);
+    EXPECT_EQ(ds.GetNextPacket(), 10);
+    EXPECT_EQ(ds.RecordCount(), 20);
+    EXPECT_EQ(ds.GetNextPacket(), 5);
+    EXPECT_EQ(ds.GetNextPacket(), 0);
+}
+
+TEST_F(ClientDataSetTest, DeltaHoldsTheChangedRecordsWithTheirOriginals) {
+    ds.Open();
+    edits();
+    EXPECT_EQ(ds.ChangeCount(), 5);
+    EXPECT_EQ(describe(TDataPacket::FromVariant(ds.Delta())),
+              QStringList({"modified dois was p2", "modified CINCO was p5", "inserted novo", "inserted recusar", "deleted p3"}));
+    // Undo walks back one change at a time.
+    EXPECT_TRUE(ds.UndoLastChange(true));
+    EXPECT_EQ(ds.FieldByName("NOME")->AsString(), "cinco");
+    ds.Locate("ID", 2);
+    ds.RevertRecord();
+    EXPECT_EQ(ds.FieldByName("NOME")->AsString(), "p2");
+    EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
+    EXPECT_EQ(ds.ChangeCount(), 4);
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    QStringList expected;
+    for (int i = 1; i <= 25; ++i) expected << QString("p%1").arg(i);
+    EXPECT_EQ(names(), expected);
+}
+
+TEST_F(ClientDataSetTest, ApplyUpdatesReconcilesTheRefusedRecordAndMergesTheRest) {
+    ds.Open();
+    edits();
+    struct Seen { QString message; int code; TUpdateKind kind; Variant newValue, oldValue, curValue; };
+    std::vector<Seen> seen;
+    struct Case { TReconcileAction action; int changesLeft; const char* recusarAfter; };
+    const Case cases[] = {{raSkip, 1, "recusar"}, {raCancel, 0, nullptr}};
+    for (const Case& c : cases) {
+        SetUp();
+        ds.Close();
+        ds.Open();
+        edits();
+        seen.clear();
+        ds.OnReconcileError = [&](TClientDataSet* d, EReconcileError& e, TUpdateKind kind, TReconcileAction& action) {
+            TField* nome = d->FieldByName("NOME");
+            seen.push_back({e.Message, e.ErrorCode, kind, nome->NewValue(), nome->OldValue(), nome->CurValue()});
+            action = c.action;
+        };
+        EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+        EXPECT_EQ(describe(server.lastDelta).size(), 5);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].message, "ORA-00001: unique constraint");
+        EXPECT_EQ(seen[0].code, 1);
+        EXPECT_EQ(seen[0].kind, ukInsert);
+        EXPECT_EQ(seen[0].newValue, Variant("recusar"));
+        EXPECT_TRUE(seen[0].oldValue.IsNull());
+        EXPECT_EQ(seen[0].curValue, Variant("servidor"));
+        EXPECT_EQ(ds.ChangeCount(), c.changesLeft);
+        EXPECT_EQ(ds.Locate("NOME", "recusar"), c.recusarAfter != nullptr);
+        EXPECT_TRUE(ds.Locate("NOME", "dois"));
+        EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
+        EXPECT_EQ(ds.FieldByName("NOME")->OldValue(), Variant("dois"));
+        EXPECT_FALSE(ds.Locate("ID", 3));
+    }
+    // A handler that raises leaves the refused change in the log and reaches the caller.
+    ds.Append();
+    ds.FieldByName("ID")->SetAsInteger(101);
+    ds.FieldByName("NOME")->SetAsString("recusar");
+    ds.Post();
+    ds.OnReconcileError = [](TClientDataSet*, EReconcileError& e, TUpdateKind, TReconcileAction&) {
+        throw rtl::EDatabaseError("refused: " + e.Message);
+    };
+    EXPECT_THROW(ds.ApplyUpdates(0), rtl::EDatabaseError);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    // Past MaxErrors the server applied nothing, so nothing is merged.
+    ds.OnReconcileError = nullptr;
+    ds.Append();
+    ds.FieldByName("ID")->SetAsInteger(200);
+    ds.FieldByName("NOME")->SetAsString("outro");
+    ds.Post();
+    EXPECT_EQ(ds.ApplyUpdates(0), 1);
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
+TEST_F(ClientDataSetTest, SaveAndLoadKeepTheChangeLog) {
+    ds.Open();
+    edits();
+    ds.Params().CreateParam(ftString, "FILTRO", ptInput).SetAsString("x");
+    ds.SetOptionalParam("VERSAO", 3);
+    const QByteArray before = TDataPacket::VariantToBytes(ds.Delta());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pessoas.dta");
+    ds.SaveToFile(file);
+
+    TClientDataSet copy;
+    copy.LoadFromFile(file);
+    EXPECT_EQ(copy.RecordCount(), ds.RecordCount());
+    EXPECT_EQ(copy.ChangeCount(), 5);
+    EXPECT_EQ(describe(TDataPacket::FromVariant(copy.Delta())), describe(TDataPacket::Decode(before)));
+    EXPECT_EQ(copy.Params().ParamByName("FILTRO").AsString(), "x");
+    EXPECT_EQ(copy.GetOptionalParam("versao"), Variant(3));
+    EXPECT_EQ(copy.FieldByName("ID")->DisplayLabel(), "Código");
+    copy.CancelUpdates();
+    EXPECT_EQ(copy.RecordCount(), 25);
+    EXPECT_EQ(copy.ChangeCount(), 0);
+
+    // Data and SetData carry the same packet without a file.
+    TClientDataSet viaData;
+    viaData.SetData(ds.Data());
+    EXPECT_EQ(viaData.ChangeCount(), 5);
+    viaData.MergeChangeLog();
+    EXPECT_EQ(viaData.ChangeCount(), 0);
+
+    // Damaged or missing files raise and leave the dataset closed.
+    QFile bad(dir.filePath("bad.dta"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(TDataPacket::VariantToBytes(ds.Data()).left(60));
+    bad.close();
+    TClientDataSet broken;
+    EXPECT_THROW(broken.LoadFromFile(bad.fileName()), rtl::EDatabaseError);
+    EXPECT_THROW(broken.LoadFromFile(dir.filePath("nada.dta")), rtl::EInOutError);
+    EXPECT_FALSE(broken.Active());
+}
+
+TEST_F(ClientDataSetTest, PacketValuesRoundTrip) {
+    TDataPacket p;
+    p.Fields.push_back({"V", ftUnknown, 0, false, false, 0, {{"A", Variant::Of({Variant(1), Variant("x")})}}});
+    const Variant values[] = {Variant(), Variant::Null(), Variant(true), Variant(-7), Variant(int64_t(1) << 40),
+                              Variant(2.5), Variant::FromCurrency(1.2345), Variant::FromDate(45000.25),
+                              Variant("ação 'x'"), Variant::Of({Variant(1), Variant::Of({Variant("n")})})};
+    for (const Variant& v : values) p.Rows.push_back({usUnmodified, 1, {v}, {}});
+    const TDataPacket q = TDataPacket::FromVariant(p.ToVariant());
+    ASSERT_EQ(q.Rows.size(), std::size(values));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        EXPECT_EQ(q.Rows[i].Values[0].VarType(), values[i].VarType()) << i;
+        EXPECT_TRUE(q.Rows[i].Values[0] == values[i]) << i;
+    }
+    EXPECT_TRUE(q.Fields[0].Attributes[0].second == p.Fields[0].Attributes[0].second);
+    EXPECT_THROW(TDataPacket::Decode("OXDP"), rtl::EDatabaseError);
+    EXPECT_THROW(TDataPacket::Decode("nothing"), rtl::EDatabaseError);
+}
+
+TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
+    ds.Open();
+    TClientDataSet clone;
+    clone.CloneCursor(&ds, false, true);
+    EXPECT_EQ(clone.RecordCount(), 25);
+    clone.Last();
+    ds.First();
+    EXPECT_EQ(clone.FieldByName("ID")->AsInteger(), 25);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+    clone.Edit();
+    clone.FieldByName("NOME")->SetAsString("última");
+    clone.Post();
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("NOME")->AsString(), "última");
+}
+
+}  // namespace
