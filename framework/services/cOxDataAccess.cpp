@@ -1,8 +1,13 @@
 #include "cOxDataAccess.h"
 
+#include "framework/services/cDbUtil.h"
+#include "framework/services/cOxConfig.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/tcpip.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+#include "ui/MsgCtrls.h"
 
 using rtl::Variant;
 
@@ -11,7 +16,12 @@ TOxRemoteServer* ServidorRemotoGeral = nullptr;
 TOxRemoteServer* ServidorPadrao = nullptr;
 String PrefixoServidor;
 std::vector<std::pair<String, String>> AliasesServidor;
-String FilialPadrao;
+String FilialPadrao = QStringLiteral("0");
+bool ModoSemInterface = false;
+bool KeepAliveDesligado = false;
+int MinutosKeepAlive = 0;
+int MinutosSemAtividade = 0;
+ToxTimer* TimerAtividade = nullptr;
 // Ten minutes: long reports fit, a dead server does not hold the caller for days.
 int TimeoutPedidoServidor = 600000;
 
@@ -216,10 +226,38 @@ Variant TOxRemoteServer::AS_DataRequest(const String& ProviderName, const Varian
     return dados_->CallResult(QString::fromLatin1(ServicoDados), QStringLiteral("AS_DataRequest"), p).AsVariant();
 }
 
+// ------------------------------------------------------------- start-up
+
+ToxTimer::ToxTimer(classes::TComponent* AOwner) : TTimer(AOwner) {}
+
+ToxTimer::~ToxTimer() {
+    if (TimerAtividade == this) TimerAtividade = nullptr;
+}
+
+namespace {
+bool inicializada = false;
+}
+
 void InicializaOxDataAccess() {
-    InicializaOrvexLibrary();
+    if (inicializada) return;
+    inicializada = true;
+    // COM has no meaning here; the remoting types are registered by their unit.
+    MinutosKeepAlive = 0;
+    KeepAliveDesligado = false;
+    if (!TimerAtividade) {
+        TimerAtividade = new ToxTimer(ui::Application);
+        TimerAtividade->SetEnabled(false);
+        TimerAtividade->SetInterval(60000);
+        TimerAtividade->OnTimer = &TEventHandleSemAtividade::TimerSemAtividade;
+    }
+    rtl::NullStrictConvert() = false;
+    ModoSemInterface = false;
+    ClientId = rtl::Now();
+    InicializaOrvexLibrary();  // the shared message's types
+    if (!OxConfig) OxConfig = new TOxConfig(nullptr);
+    MinutosSemAtividade = 0;
     if (!ServidorRemotoGeral) {
-        ServidorRemotoGeral = new TOxRemoteServer(nullptr);
+        ServidorRemotoGeral = new TOxRemoteServer(ui::Application);
         ServidorRemotoGeral->ServerName = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
     }
 }
@@ -227,6 +265,103 @@ void InicializaOxDataAccess() {
 void FinalizaOxDataAccess() {
     delete ServidorRemotoGeral;
     ServidorRemotoGeral = nullptr;
+    delete TimerAtividade;
+    TimerAtividade = nullptr;
+    delete OxConfig;
+    OxConfig = nullptr;
+    inicializada = false;
+}
+
+// ---------------------------------------------- idle timer and keep-alive
+
+void TEventHandleSemAtividade::TimerSemAtividade(classes::TObject*) {
+    ++MinutosKeepAlive;
+    ++MinutosSemAtividade;
+    if (UsuarioLogado == 0 || MinutosSemAtividade < MinutosAvisoSemAtividade) return;
+    // Counted from now even when the notice fails, so a failure is not repeated every minute.
+    MinutosSemAtividade = 0;
+    ui::TCustomForm* principal = ui::Application ? ui::Application->MainForm() : nullptr;
+    if (principal) {
+        ui::PostFormMessage(principal, WM_SEMATIVIDADE, 0, 0);
+        ui::Application->ProcessMessages();
+    } else if (ServidorRemotoGeral) {
+        ChamaServidor(ServidorRemotoGeral, {Variant::Typed(rtl::varByte, 58)});
+    }
+}
+
+bool EnviaKeepAlive(TOxRemoteServer* Server) {
+    if (!Server || !Server->Connected() || KeepAliveDesligado) return false;
+    if (MinutosKeepAlive >= 120) {
+        MinutosKeepAlive = 0;
+        return false;
+    }
+    if (MinutosKeepAlive <= 4) return false;
+    ChamaServidor(Server, {Variant::Typed(rtl::varByte, 55)});
+    MinutosKeepAlive = 0;
+    return true;
+}
+
+// ------------------------------------------- disconnection and version check
+
+namespace {
+
+// The application's display of an exception, also before the application exists.
+void exibeExcecao(const rtl::Exception& E) {
+    try {
+        if (ui::Application) {
+            ui::Application->ShowException(E);
+        } else {
+            String msg = E.Message;
+            if (!msg.isEmpty() && !msg.endsWith(QLatin1Char('.'))) msg += QLatin1Char('.');
+            ui::DialogService().MessageDlg(msg, ui::mtError, ui::mbOK, 0);
+        }
+    } catch (...) {
+        // The program ends all the same.
+    }
+}
+
+}  // namespace
+
+void EncerraPorDesconexao(const rtl::Exception* E) {
+    ui::TCustomForm* principal = ui::Application ? ui::Application->MainForm() : nullptr;
+    if (principal) {
+        ui::PostFormMessage(principal, WM_DESCONEXAO, 1, 0);
+        throw rtl::EAbort(String());
+    }
+    if (E) {
+        exibeExcecao(*E);
+    } else {
+        try {
+            MostraErro(QStringLiteral("ATENÇÃO!!! Um mecanismo externo desconectou seu usuário.\r\n"
+                                      "O SISTEMA SERÁ AGORA ENCERRADO.\r\nInforme o Administrador do Sistema."));
+        } catch (...) {
+            // The program ends all the same.
+        }
+    }
+    if (ui::Application) ui::Application->Terminate();
+    EncerraPrograma(1);
+}
+
+void VerificaIncompatibilidade(const rtl::Exception& E) {
+    if (!E.InheritsFrom(QStringLiteral("EOxIncompativel")) && !E.Message.contains(QLatin1String(" incompatibilidade ")))
+        return;
+    exibeExcecao(EOxIncompativel(E.Message));
+    if (ui::Application) ui::Application->Terminate();
+    EncerraPrograma(1);
+}
+
+bool RepeteAposFalhaServidor(TOxRemoteServer* Server, const rtl::Exception& E, int& Tentativas) {
+    VerificaIncompatibilidade(E);
+    bool concluido = true;
+    if (!AvaliaErroServidor(E, Tentativas, concluido)) return false;
+    // No logout over a broken session.
+    Server->Logado = false;
+    try {
+        Server->SetConnected(false);
+    } catch (...) {
+        // The failure being handled is the one that matters.
+    }
+    return !concluido;
 }
 
 // ------------------------------------------------------------- remote call
@@ -237,59 +372,6 @@ const char* const kCabecalho = "ArrayMultiDimensional";
 
 bool EhArray2D(const Variant& v) {
     return v.IsArray() && v.DimCount() == 2 && v.ElementType() == rtl::varVariant && v.HighBound(1) >= v.LowBound(1);
-}
-
-// The rules of the retry loop: connection words retry once silently, then ask;
-// a reset server retries once too (the request was not carried out) and then
-// fails, never answering an empty success; anything else reaches the caller.
-bool AvaliaErroChamada(const rtl::Exception& E, int& Tentativas, bool& Concluido) {
-    const String msg = E.Message.toUpper();
-    static const char* const palavras[] = {
-        "RPC", "REMOT", "FALHA", "FAILURE", "MEMÓRIA", "MEMORY", "DESCONECTADO", "DESCONNECTED",
-        "SERVIDOR EMITIU", "THREW", "VIOLATION", "SERVER COULD NOT BE ESTABLISHED",
-        "UMA CONEXãO COM O SERVIDOR NãO PôDE SER ESTABELECIDA", "COULD NOT BE FOUND", "ORA-00060", "BUSY",
-        "NO CONNECTION AVAILABLE", "CONEXãO INDISPONíVEL"};
-    if (msg.contains(QLatin1String("SERVER WAS RESET"))) {
-        if (Tentativas != 0) return false;
-        Tentativas = 1;
-        Concluido = false;
-        return true;
-    }
-    if (msg.contains(QLatin1String("ORA-20199"))) {
-        Tentativas = 0;
-        return false;
-    }
-    bool conexao = false;
-    for (const char* p : palavras)
-        if (msg.contains(QString::fromUtf8(p))) conexao = true;
-    if (!conexao) {
-        Tentativas = 0;
-        return false;
-    }
-    if (Tentativas == 0) {
-        Tentativas = 1;
-        Concluido = false;
-        return true;
-    }
-    ++Tentativas;
-    const int r = MensagemDlg(QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ") + E.Message +
-                                  QStringLiteral(" )Tenta a gravação novamente ?"),
-                              tmConfirmar, {bmYes, bmNo}, 0, 0, 0, true);
-    if (r != 6) return false;
-    Concluido = false;
-    return true;
-}
-
-// A client older or newer than the server cannot go on: shown, then the end.
-void VerificaIncompatibilidadeChamada(const rtl::Exception& E) {
-    if (!E.InheritsFrom(QStringLiteral("EOxIncompativel")) && !E.Message.contains(QLatin1String(" incompatibilidade ")))
-        return;
-    try {
-        MostraErro(E.Message);
-    } catch (...) {
-        // The program ends all the same.
-    }
-    EncerraPrograma(1);
 }
 
 }  // namespace
@@ -332,9 +414,7 @@ Variant ReconstroiResposta(const Variant& Resposta) {
 
 Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<Variant>& Valores) {
     int tentativas = 0;
-    bool concluido = true;
     while (true) {
-        concluido = true;
         try {
             Server->SetConnected(true);
             Variant pedido;
@@ -349,11 +429,7 @@ Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<Variant>& Valor
             }
             return ReconstroiResposta(Server->AS_DataRequest(String(), pedido));
         } catch (const rtl::Exception& e) {
-            VerificaIncompatibilidadeChamada(e);
-            if (!AvaliaErroChamada(e, tentativas, concluido)) throw;
-            Server->Logado = false;
-            Server->SetConnected(false);
-            if (concluido) throw;  // never an empty success
+            if (!RepeteAposFalhaServidor(Server, e, tentativas)) throw;  // a finished request is never an empty success
         }
     }
 }

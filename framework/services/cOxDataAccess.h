@@ -8,6 +8,7 @@
 #include "framework/services/OrvexLibrary_Intf.h"
 #include "remoting/Client.h"
 #include "rtl/SysUtils.h"
+#include "ui/StdCtrls.h"
 
 #include <functional>
 #include <utility>
@@ -106,8 +107,62 @@ extern String FilialPadrao;
 // The time-out of one request to an application server, in ms.
 extern int TimeoutPedidoServidor;
 
+// Process without a user interface: no questions, failures raised instead.
+extern bool ModoSemInterface;
+extern bool KeepAliveDesligado;
+// Minutes counted by the idle timer since the last keep-alive and since the
+// last idle notice.
+extern int MinutosKeepAlive;
+extern int MinutosSemAtividade;
+
+// Messages to the main window (both parameters 0; WM_DESCONEXAO carries 1 first).
+inline constexpr unsigned WM_SEMATIVIDADE = 0x8024;
+inline constexpr unsigned WM_DESCONEXAO = 0x8028;
+inline constexpr int MinutosAvisoSemAtividade = 90;
+
+// The framework's timer class.
+class ToxTimer : public ui::TTimer {
+    OX_OBJECT(ToxTimer, ui::TTimer)
+public:
+    explicit ToxTimer(classes::TComponent* AOwner = nullptr);
+    ~ToxTimer() override;
+};
+
+// Carries the idle timer's tick handler; no state of its own.
+class TEventHandleSemAtividade {
+public:
+    // Counts a minute; after 90 with a logged user posts WM_SEMATIVIDADE to the
+    // main window, or sends [58] on ServidorRemotoGeral when there is none.
+    static void TimerSemAtividade(classes::TObject* Sender);
+};
+
+// Owned by the application: 60000 ms, disabled. Nothing here enables it.
+extern ToxTimer* TimerAtividade;
+
+// Start-up of this unit, in its order; a second call does nothing. The timer,
+// ServidorRemotoGeral and the balancer are owned by ui::Application when one exists.
 void InicializaOxDataAccess();
 void FinalizaOxDataAccess();
+
+// The keep-alive of a dataset open: [55] on a connected server when more than 4
+// and fewer than 120 minutes have passed since the last one. True when sent.
+// From 120 minutes on the session is presumed gone: counting starts again.
+bool EnviaKeepAlive(TOxRemoteServer* Server);
+
+// The server disconnected the user: with a main window WM_DESCONEXAO is posted
+// to it and the operation ends with the silent abort; without one the failure
+// (or a fixed notice) is shown and the program ends through EncerraPrograma.
+void EncerraPorDesconexao(const rtl::Exception* E);
+// A version incompatibility (EOxIncompativel, or " incompatibilidade " in the
+// text) is shown and ends the program through EncerraPrograma; control then
+// returns to the caller.
+void VerificaIncompatibilidade(const rtl::Exception& E);
+
+// The rule every retry loop around server work follows after a failure:
+// version check, AvaliaErroServidor, and for an accepted failure Logado
+// cleared and the server disconnected. True: send again; False: the caller
+// raises the failure (also when the classifier said the request is done).
+bool RepeteAposFalhaServidor(TOxRemoteServer* Server, const rtl::Exception& E, int& Tentativas);
 
 // ------------------------------------------------------------ remote call
 

@@ -6,6 +6,7 @@
 #include "framework/services/uPing.h"
 
 #include "rtl/Clock.h"
+#include "ui/Forms.h"
 
 #include <QFileInfo>
 #include <cstdlib>
@@ -127,7 +128,8 @@ void TOxLoadBalance::Connect(int AUserId, const String& AUserName, const String&
          primeiro == GetNomeComputador().toUpper() || primeiro == GetLocalIPStr()))
         if (IniciaGerenciador) IniciaGerenciador();
 
-    if (ProbePending) sonda();
+    // Without a user interface nobody refreshes by hand: every connect probes.
+    if (ProbePending || ModoSemInterface) sonda();
     ProbePending = false;
 
     if (UserId == 0 || SelectedHost.isEmpty()) {
@@ -260,7 +262,8 @@ TOxLoadBalance* OxLoadBalance() {
 }
 
 void InicializaOxLoadBalance() {
-    OxLoadBalance();
+    // The one balancer of the program belongs to the application.
+    if (!balanceador) balanceador = new TOxLoadBalance(ui::Application);
     SecaoCriticaBalanceamento();
     if (!BalanceadorConfig) BalanceadorConfig = [] { return static_cast<IOxBalanceadorConfig*>(OxLoadBalance()); };
 }

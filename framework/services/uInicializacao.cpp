@@ -1,0 +1,38 @@
+#include "uInicializacao.h"
+
+#include "framework/services/OrvexLibrary_Intf.h"
+#include "framework/services/cOxDataAccess.h"
+#include "framework/services/cOxLoadBalance.h"
+#include "framework/services/cOxROException.h"
+#include "framework/services/cUtil.h"
+
+namespace {
+
+QStringList etapas;
+
+void etapa(const char* nome, void (*f)()) {
+    const String n = QString::fromLatin1(nome);
+    if (etapas.contains(n)) return;
+    f();
+    etapas << n;
+}
+
+}  // namespace
+
+void InicializaFramework() {
+    etapa("OrvexLibrary_Intf", [] {
+        InicializaOrvexLibrary();
+        RegistraOxROException();
+    });
+    etapa("cOxLoadBalance", [] { InicializaOxLoadBalance(); });
+    etapa("cOxDataAccess", [] { InicializaOxDataAccess(); });
+    etapa("cUtil", [] { InicializaCUtil(); });
+}
+
+void FinalizaFramework() {
+    FinalizaOxDataAccess();
+    FinalizaOxLoadBalance();
+    etapas.clear();
+}
+
+QStringList EtapasInicializacao() { return etapas; }

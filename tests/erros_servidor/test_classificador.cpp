@@ -1,0 +1,146 @@
+// The remote-error classifier on real-looking server texts, and the retry rule
+// built on it: a loop that obeys it ends.
+#include "ServidorFixture.h"
+
+#include "framework/services/cDbUtil.h"
+
+#include <deque>
+
+using rtl::Variant;
+
+namespace {
+
+struct Caso {
+    const char* texto;
+    int tentativas;
+    std::deque<int> respostas;  // answers of the question, when asked
+    bool semInterface;
+    bool aceita, concluido;
+    int tentativasDepois;
+    size_t perguntas;
+};
+
+class Classificador : public ::testing::Test {
+protected:
+    void SetUp() override { SetExibidorMensagens(&exibidor); }
+    void TearDown() override {
+        SetExibidorMensagens(nullptr);
+        ModoSemInterface = false;
+    }
+    ui::ScopedScriptedDialogs dialogos;
+    ExibidorScript exibidor;
+};
+
+TEST_F(Classificador, VerdictsOnServerTexts) {
+    const Caso casos[] = {
+        {"Remote connection failure", 0, {}, false, true, false, 1, 0},
+        {"Remote connection failure", 1, {ui::mrYes}, false, true, false, 2, 1},
+        {"Remote connection failure", 1, {ui::mrNo}, false, false, true, 2, 1},
+        {"Remote connection failure", 1, {}, true, false, true, 2, 0},
+        {"Session expired: SERVER WAS RESET", 0, {}, false, true, false, 1, 0},
+        {"Session expired: Server was reset", 1, {}, false, true, true, 2, 0},
+        {"ORA-20199: Saldo insuficiente para a operação", 3, {}, false, false, true, 0, 0},
+        {"ORA-00060: deadlock detected while waiting for resource", 0, {}, false, true, false, 1, 0},
+        {"Access violation at address 0040A1B2 in module 'SrvOx2000.exe'", 0, {}, false, true, false, 1, 0},
+        {"Uma conexão com o servidor não pôde ser estabelecida", 0, {}, false, true, false, 1, 0},
+        {"Conexão indisponível no momento", 0, {}, false, true, false, 1, 0},
+        {"Server busy, try again later", 0, {}, false, true, false, 1, 0},
+        {"ERRO DE MEMÓRIA NO SERVIDOR", 0, {}, false, true, false, 1, 0},
+        // ASCII upper-casing: an accented lower-case letter does not match.
+        {"memória insuficiente", 2, {}, false, false, true, 0, 0},
+        {"ORA-00001: unique constraint (OXGLO.PK_GLO_FORMULA) violated", 2, {}, false, false, true, 0, 0},
+        {"Campo obrigatório não informado", 0, {}, false, false, true, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        dialogos.dialogs.Messages.clear();
+        dialogos.dialogs.Answers = c.respostas;
+        ModoSemInterface = c.semInterface;
+        int tentativas = c.tentativas;
+        bool concluido = true;
+        const bool aceita = AvaliaErroServidor(rtl::Exception(QString::fromUtf8(c.texto)), tentativas, concluido);
+        EXPECT_EQ(aceita, c.aceita);
+        if (aceita) EXPECT_EQ(concluido, c.concluido);
+        EXPECT_EQ(tentativas, c.tentativasDepois);
+        ASSERT_EQ(dialogos.dialogs.Messages.size(), c.perguntas);
+        if (c.perguntas) {
+            EXPECT_EQ(dialogos.dialogs.Messages[0].Text,
+                      QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ") +
+                          QString::fromUtf8(c.texto) + QStringLiteral(" )Tenta a gravação novamente ?"));
+            EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtConfirmation);
+        }
+    }
+}
+
+TEST_F(Classificador, WithoutAMessageBoxTheFailureReachesTheCaller) {
+    SetExibidorMensagens(nullptr);
+    int tentativas = 1;
+    bool concluido = true;
+    EXPECT_FALSE(AvaliaErroServidor(rtl::Exception(QStringLiteral("RPC server unavailable")), tentativas, concluido));
+}
+
+// A loop that repeats while the verdict is "accepted and not done" ends after
+// at most two attempts of a failure that never heals, unless the user says Yes.
+TEST_F(Classificador, ALoopObeyingItCannotSpin) {
+    for (const char* texto : {"Session expired: SERVER WAS RESET", "Remote connection failure", "ORA-20199: x",
+                              "Falha geral", "qualquer outra coisa"}) {
+        for (bool semInterface : {false, true}) {
+            SCOPED_TRACE(std::string(texto) + (semInterface ? " sem interface" : ""));
+            ModoSemInterface = semInterface;
+            dialogos.dialogs.Answers = {ui::mrNo, ui::mrNo, ui::mrNo};
+            int tentativas = 0, envios = 0;
+            for (;;) {
+                ++envios;
+                ASSERT_LE(envios, 2);
+                bool concluido = true;
+                if (!AvaliaErroServidor(rtl::Exception(QString::fromLatin1(texto)), tentativas, concluido) || concluido)
+                    break;
+            }
+        }
+    }
+}
+
+class RegraRepeticao : public ComServidor {};
+
+// Each repetition runs on a new session, no logout goes over a broken one, and
+// a request whose server keeps resetting ends with the failure.
+TEST_F(RegraRepeticao, AResetServerEndsTheRequestDisconnectedWithoutLogout) {
+    ChamaServidor(servidor.get(), {Op(55)});
+    const size_t logins = app.Logins().size();
+    standins::Falha f = standins::Falha::ServidorReiniciado();
+    f.SoMetodo = QStringLiteral("AS_DataRequest");
+    app.InjetaFalha(f, 50);
+    int tentativas = 0, envios = 0;
+    String falha;
+    for (;;) {
+        ++envios;
+        ASSERT_LE(envios, 3);
+        try {
+            servidor->SetConnected(true);
+            servidor->AS_DataRequest(String(), Variant::Of({Op(77)}));
+            break;
+        } catch (const rtl::Exception& e) {
+            if (!RepeteAposFalhaServidor(servidor.get(), e, tentativas)) {
+                falha = e.Message;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(envios, 2);
+    EXPECT_TRUE(falha.contains(QLatin1String("SERVER WAS RESET")));
+    EXPECT_FALSE(servidor->Connected());
+    EXPECT_FALSE(servidor->Logado);
+    EXPECT_EQ(app.Logins().size(), logins + 1);
+    const auto ops = app.Opcodes();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), 41), 0);
+}
+
+TEST_F(RegraRepeticao, ApplicationErrorLeavesTheSessionAlone) {
+    ChamaServidor(servidor.get(), {Op(55)});
+    int tentativas = 0;
+    EXPECT_FALSE(RepeteAposFalhaServidor(servidor.get(), rtl::Exception(QStringLiteral("ORA-20199: bloqueado")), tentativas));
+    EXPECT_TRUE(servidor->Connected());
+    EXPECT_TRUE(servidor->Logado);
+}
+
+}  // namespace
