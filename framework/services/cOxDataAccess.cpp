@@ -3,6 +3,7 @@
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxConfig.h"
 #include "framework/services/cOxLoadBalance.h"
+#include "framework/services/cOxLocalServer.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/tcpip.h"
 #include "ui/Dialogs.h"
@@ -87,6 +88,7 @@ TOxRemoteServer::TOxRemoteServer(classes::TComponent* AOwner)
     : TComponent(AOwner), loginService_(std::make_unique<TLoginService_Proxy>(nullptr)) {}
 
 TOxRemoteServer::~TOxRemoteServer() {
+    for (int i = 0; i < ObjetosNomeados.Count(); ++i) delete ObjetosNomeados.GetObject(i);
     if (ServidorPadrao == this) ServidorPadrao = nullptr;
     if (ServidorRemotoGeral == this) ServidorRemotoGeral = nullptr;
 }
@@ -110,11 +112,12 @@ void TOxRemoteServer::PreencheVariaveis(TVariaveisStructArray& Variaveis) {
         competencia = rtl::EncodeDate(AnoPeriodo, MesPeriodo, DiasNoMes(AnoPeriodo, MesPeriodo));
     else
         competencia = rtl::EncodeDate(2199, 12, 31);
-    VariaveisSessao.Set(QStringLiteral("UserId"), lb->UserId);
-    VariaveisSessao.Set(QStringLiteral("UserName"), lb->UserName);
-    VariaveisSessao.Set(QStringLiteral("ComputerName"), GetNomeComputadorAplicacao());
-    VariaveisSessao.Set(QStringLiteral("EnderecoIP"), GetLocalIPStr());
-    VariaveisSessao.Set(QStringLiteral("ClientId"), Variant::FromDate(ClientId));
+    const bool local = UsuarioLocal != 0;
+    VariaveisSessao.Set(QStringLiteral("UserId"), local ? UsuarioLocal : lb->UserId);
+    VariaveisSessao.Set(QStringLiteral("UserName"), local ? NomeUsuarioLocal : lb->UserName);
+    VariaveisSessao.Set(QStringLiteral("ComputerName"), local ? ComputadorLocal : GetNomeComputadorAplicacao());
+    VariaveisSessao.Set(QStringLiteral("EnderecoIP"), local ? EnderecoLocal : GetLocalIPStr());
+    VariaveisSessao.Set(QStringLiteral("ClientId"), Variant::FromDate(local ? ClientIdLocal : ClientId));
     VariaveisSessao.Set(QStringLiteral("FilialDefault"), FilialPadrao);
     VariaveisSessao.Set(QStringLiteral("competencia"), Variant::FromDate(competencia));
     for (const auto& [nome, valor] : VariaveisSessao.Entries()) Variaveis.Add({nome, valor});
@@ -159,14 +162,19 @@ void TOxRemoteServer::SetConnected(bool Valor) {
     Logado = true;
 }
 
-void TOxRemoteServer::login(const String& Nome, const String& Host) {
+void TOxRemoteServer::login(const String& Nome, const String& Host, const std::shared_ptr<remoting::Channel>& Canal) {
     TOxLoadBalance* lb = OxLoadBalance();
     TVariaveisStructArray variaveis;
     PreencheVariaveis(variaveis);
-    loginService_->SetChannel(canal_->GetCanal());
+    loginService_->SetChannel(Canal);
     try {
         loginService_->Login(UsuarioLogado, lb->UserName, lb->Password, variaveis);
     } catch (...) {
+        // In process there is no port to ask again.
+        if (UsuarioLocal != 0) {
+            loginService_->Login(UsuarioLogado, lb->UserName, lb->Password, variaveis);
+            return;
+        }
         // A stale cached port: ask again and log in where the manager says now.
         lb->ForgetAppServer(Nome);
         String chave;
@@ -178,11 +186,27 @@ void TOxRemoteServer::login(const String& Nome, const String& Host) {
     }
 }
 
+std::shared_ptr<remoting::Channel> TOxRemoteServer::canalLocal() {
+    if (!canalLocal_) canalLocal_ = std::make_shared<TOxCanalLocal>();
+    TOxLocalServer* servidor = Owner() ? Owner()->Find<TOxLocalServer>(QStringLiteral("ROLocalServer")) : nullptr;
+    if (!servidor)
+        throw EOxError::CreateNumero(11, Variant::Of({Variant(Owner() ? Owner()->Name() : String()), Variant(Name())}));
+    canalLocal_->Aponta(servidor->Dispatcher);
+    canalLocal_->Settings.RequestTimeoutMs = TimeoutPedidoServidor;
+    return canalLocal_;
+}
+
 void TOxRemoteServer::conecta() {
     TOxLoadBalance* lb = OxLoadBalance();
     const String nome = NomeEfetivo();
     while (true) {
         try {
+            if (UsuarioLocal != 0) {
+                const auto canal = canalLocal();
+                if (FazLogin) login(nome, String(), canal);
+                dados_ = std::make_unique<remoting::Client>(canal);
+                break;
+            }
             String host = lb->SelectedHost;
             String chave;
             bool novo;
@@ -197,7 +221,7 @@ void TOxRemoteServer::conecta() {
                 canal_->SetRequestTimeout(TimeoutPedidoServidor);
             }
             canal_->Configura(host, porta, canal_->UsaHttp);
-            if (FazLogin) login(nome, host);
+            if (FazLogin) login(nome, host, canal_->GetCanal());
             dados_ = std::make_unique<remoting::Client>(canal_->GetCanal());
             break;
         } catch (const remoting::EROException& e) {

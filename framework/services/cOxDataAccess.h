@@ -7,6 +7,7 @@
 #include "remoting/Channels.h"
 #include "framework/services/OrvexLibrary_Intf.h"
 #include "remoting/Client.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "ui/StdCtrls.h"
 
@@ -51,6 +52,16 @@ private:
     std::shared_ptr<remoting::HttpChannel> http_;
 };
 
+// Parameters for asynchronous server calls, made with every remote server;
+// nothing reads them.
+struct TOxParamsAsync {
+    bool Habilitado = true;
+    int32_t Valor = 0;
+    bool Aguarda = true;
+};
+
+class TOxLocalServer;
+class TOxCanalLocal;
 class TOxRemoteServer;
 // The host a remote server keeps using once connected (the report server's,
 // for the report server object).
@@ -87,11 +98,23 @@ public:
     String HostConexao;
     TOxHttpChannel* Canal() const { return canal_; }
 
+    // Local mode (UsuarioLocal not 0): requests go in process to the owner's
+    // component "ROLocalServer" and the login carries this identity.
+    int UsuarioLocal = 0;
+    String NomeUsuarioLocal, ComputadorLocal, EnderecoLocal;
+    rtl::TDateTime ClientIdLocal = 0;
+
+    TOxParamsAsync ParamsAsync;
+    // Objects kept by name; the server frees them with itself.
+    rtl::TStringList ObjetosNomeados;
+
 private:
     void conecta();
-    void login(const String& Nome, const String& Host);
+    void login(const String& Nome, const String& Host, const std::shared_ptr<remoting::Channel>& Canal);
+    std::shared_ptr<remoting::Channel> canalLocal();
     bool conectado_ = false;
     TOxHttpChannel* canal_ = nullptr;  // owned as a component
+    std::shared_ptr<TOxCanalLocal> canalLocal_;
     std::unique_ptr<TLoginService_Proxy> loginService_;
     std::unique_ptr<remoting::Client> dados_;
 };

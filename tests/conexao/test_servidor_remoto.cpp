@@ -1,56 +1,24 @@
 // The remote server's connect and login, and the remote call by opcode with
 // its retry rules, against a stand-in manager and application server.
-#include "Fixture.h"
-
-#include "framework/services/cOxDataAccess.h"
-#include "framework/services/cOxROException.h"
-#include "standins/AppServerStandin.h"
+#include "ServidorConectado.h"
 
 using rtl::Variant;
 
 namespace {
 
-const QString kNome = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
-
-Variant Op(int opcode) { return Variant::Typed(rtl::varByte, opcode); }
-
-// A failure of the data requests only, so reconnecting logins go through.
-standins::Falha NosPedidos(standins::Falha f) {
-    f.SoMetodo = QStringLiteral("AS_DataRequest");
-    return f;
-}
-
-class Conexao : public Gerenciadores {
+class Conexao : public ServidorConectado {
 protected:
     void SetUp() override {
-        Gerenciadores::SetUp();
-        RegistraOxROException();
-        InstalaErroOxRO(app.GetDispatcher());  // the server sends every failure as the wire exception
-        Cria({3});
-        cms[0]->SetPortaServidor(kNome, app.IniciaTcp() - 100);  // a TCP server is reached at port + 100
-        TOxLoadBalance* g = OxLoadBalance();
-        g->LeArquivoCliente = [this, g] { g->RecebeServidores(tabela); return true; };
-        g->LeArquivoConfig = [] {};
-        g->IniciaGerenciador = [] {};
-        UsuarioLogado = 7;
+        ServidorConectado::SetUp();
         AnoPeriodo = 2024;
         MesPeriodo = 2;
         FilialPadrao = QStringLiteral("01");
-        g->Connect(7, QStringLiteral("ana"), QStringLiteral("pw"));
-        servidor = std::make_unique<TOxRemoteServer>();
-        servidor->ServerName = kNome;
-        servidor->SetName(QStringLiteral("Rs_Orvex2000"));
+        Conecta(false);
     }
     void TearDown() override {
-        servidor.reset();
-        FinalizaOxLoadBalance();
-        DesregistraOxROException();
-        UsuarioLogado = 0;
         AnoPeriodo = MesPeriodo = 0;
-        Gerenciadores::TearDown();
+        ServidorConectado::TearDown();
     }
-    standins::AppServerStandin app{QStringLiteral("app"), log};
-    std::unique_ptr<TOxRemoteServer> servidor;
 };
 
 TEST_F(Conexao, LoginCarriesTheSessionVariables) {
