@@ -35,6 +35,7 @@ AppServerStandin::AppServerStandin(String nome, std::shared_ptr<CallLog> log)
 }
 
 Variant AppServerStandin::dataRequest(const String& provider, const Variant& dados) {
+    if (!provider.isEmpty() && provedores_) return provedores_->Comando(provider, dados);
     if (!provider.isEmpty())
         throw remoting::EROException(QStringLiteral("Provider %1 not found").arg(provider));
     if (!dados.IsArray() || dados.Count() == 0)
@@ -49,6 +50,7 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         if (it != respostas_.end()) r = it->second;
     }
     if (r) return r(dados);
+    if (provedores_ && (opcode == 1 || opcode == 9 || opcode == 10 || opcode == 56)) return provedores_->Opcode(dados);
     switch (opcode) {
         case 0:   // probe
         case 41:  // logout
@@ -61,6 +63,52 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         default:
             return dados;
     }
+}
+
+ProvedoresStandin& AppServerStandin::AtivaProvedores(const String& arquivo) {
+    if (provedores_) return *provedores_;
+    provedores_ = std::make_unique<ProvedoresStandin>(arquivo);
+    ProvedoresStandin* pv = provedores_.get();
+    const String s = QString::fromLatin1(ServicoDados);
+    auto nome = [](const Params& in) { return in[QStringLiteral("ProviderName")].AsVariant().AsString(); };
+    auto owner = [](const Params& in) {
+        return in.Has(QStringLiteral("OwnerData")) ? in[QStringLiteral("OwnerData")].AsVariant() : Variant();
+    };
+    Registra(s, QStringLiteral("AS_GetRecords"), [pv, nome, owner](const Params& in, Params& out) {
+        int recsOut = 0;
+        const Variant params = in.Has(QStringLiteral("Params")) ? in[QStringLiteral("Params")].AsVariant() : Variant();
+        const Variant pacote = pv->GetRecords(nome(in), in[QStringLiteral("Count")].AsVariant().AsInteger(), recsOut,
+                                              in[QStringLiteral("Options")].AsVariant().AsInteger(),
+                                              in[QStringLiteral("CommandText")].AsVariant().AsString(), params);
+        out.Add(QStringLiteral("RecsOut"), recsOut, remoting::ParamFlag::Out);
+        out.Add(QStringLiteral("Params"), params, remoting::ParamFlag::InOut);
+        out.Add(QStringLiteral("OwnerData"), owner(in), remoting::ParamFlag::InOut);
+        out.SetResult(pacote);
+    });
+    Registra(s, QStringLiteral("AS_ApplyUpdates"), [pv, nome, owner](const Params& in, Params& out) {
+        int erros = 0;
+        const Variant r = pv->ApplyUpdates(nome(in), in[QStringLiteral("Delta")].AsVariant(),
+                                           in[QStringLiteral("MaxErrors")].AsVariant().AsInteger(), erros);
+        out.Add(QStringLiteral("ErrorCount"), erros, remoting::ParamFlag::Out);
+        out.Add(QStringLiteral("OwnerData"), owner(in), remoting::ParamFlag::InOut);
+        out.SetResult(r);
+    });
+    Registra(s, QStringLiteral("AS_Execute"), [pv, nome, owner](const Params& in, Params& out) {
+        const Variant params = in.Has(QStringLiteral("Params")) ? in[QStringLiteral("Params")].AsVariant() : Variant();
+        pv->Execute(nome(in), in[QStringLiteral("CommandText")].AsVariant().AsString(), params);
+        out.Add(QStringLiteral("Params"), params, remoting::ParamFlag::InOut);
+        out.Add(QStringLiteral("OwnerData"), owner(in), remoting::ParamFlag::InOut);
+    });
+    Registra(s, QStringLiteral("AS_GetParams"), [pv, nome, owner](const Params& in, Params& out) {
+        out.Add(QStringLiteral("OwnerData"), owner(in), remoting::ParamFlag::InOut);
+        out.SetResult(pv->GetParams(nome(in)));
+    });
+    Registra(s, QStringLiteral("AS_RowRequest"), [pv, nome, owner](const Params& in, Params& out) {
+        out.Add(QStringLiteral("OwnerData"), owner(in), remoting::ParamFlag::InOut);
+        out.SetResult(pv->RowRequest(nome(in), in[QStringLiteral("Row")].AsVariant()));
+    });
+    Registra(s, QStringLiteral("AS_GetProviderNames"), [pv](const Params&, Params& out) { out.SetResult(pv->ProviderNames()); });
+    return *provedores_;
 }
 
 void AppServerStandin::SetResposta(int opcode, Resposta r) {

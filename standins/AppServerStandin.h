@@ -1,7 +1,18 @@
 // Test peer of one application-server object: the login service
-// "LoginService" and the data requests by opcode ("IAppServer.AS_DataRequest").
+// "LoginService" and the data requests by opcode ("IAppServer.AS_DataRequest");
+// with providers switched on, also the provider methods of "IAppServer"
+// (ProvedoresStandin.h).
+//
+// Provider methods, parameters by name (out and in-out ones come back):
+//   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText, in-out Params, in-out OwnerData) -> packet
+//   AS_ApplyUpdates(ProviderName, Delta, MaxErrors, out ErrorCount, in-out OwnerData) -> refused rows or Null
+//   AS_Execute(ProviderName, CommandText, in-out Params, in-out OwnerData)
+//   AS_GetParams(ProviderName, in-out OwnerData) -> packed params
+//   AS_RowRequest(ProviderName, Row, RequestType, in-out OwnerData) -> packet
+//   AS_GetProviderNames() -> array of names
 #pragma once
 
+#include "ProvedoresStandin.h"
 #include "StandinCommon.h"
 
 #include <functional>
@@ -32,12 +43,19 @@ public:
     // The opcodes received, in order.
     std::vector<int> Opcodes() const;
 
+    // Serves providers from SQLite (empty file name: in memory); opcodes 1,
+    // 9, 10 and 56 and the requests to a named provider go to them. Answers
+    // set with SetResposta still come first.
+    ProvedoresStandin& AtivaProvedores(const String& arquivo = String());
+    ProvedoresStandin* Provedores() const { return provedores_.get(); }
+
 private:
     Variant dataRequest(const String& provider, const Variant& dados);
     std::map<int, Resposta> respostas_;
     std::vector<Login> logins_;
     std::vector<int> opcodes_;
     bool logado_ = false;
+    std::unique_ptr<ProvedoresStandin> provedores_;
 };
 
 }  // namespace standins

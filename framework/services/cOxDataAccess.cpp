@@ -250,6 +250,11 @@ Variant TOxRemoteServer::AS_DataRequest(const String& ProviderName, const Varian
     return dados_->CallResult(QString::fromLatin1(ServicoDados), QStringLiteral("AS_DataRequest"), p).AsVariant();
 }
 
+remoting::Params TOxRemoteServer::ChamaServicoDados(const String& Metodo, const remoting::Params& Parametros) {
+    if (!dados_) throw remoting::EROConnectionError(QStringLiteral("Server [%1] is not connected").arg(ServerName));
+    return dados_->Call(QString::fromLatin1(ServicoDados), Metodo, Parametros);
+}
+
 // ------------------------------------------------------------- start-up
 
 ToxTimer::ToxTimer(classes::TComponent* AOwner) : TTimer(AOwner) {}

@@ -88,6 +88,9 @@ public:
     void PreencheVariaveis(TVariaveisStructArray& Variaveis);
     // The data request of the application server; raises what the server raised.
     rtl::Variant AS_DataRequest(const String& ProviderName, const rtl::Variant& Data);
+    // Any method of the application server's data service, parameters by name;
+    // returns the out, in-out and result ones. Raises what the server raised.
+    remoting::Params ChamaServicoDados(const String& Metodo, const remoting::Params& Parametros);
 
     TEvento BeforeConnect, AfterConnect, AfterDisconnect;
     remoting::VariantList VariaveisSessao;

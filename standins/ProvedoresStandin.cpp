@@ -1,0 +1,823 @@
+#include "ProvedoresStandin.h"
+
+#include "data/DBClient.h"
+#include "remoting/Exceptions.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace standins {
+
+using data::TDataPacket;
+using data::TFieldType;
+using data::TPacketField;
+using data::TPacketRow;
+
+namespace {
+
+// What the server raises; the text is what a client shows.
+[[noreturn]] void falha(const String& texto) { throw remoting::EROException(texto); }
+
+QByteArray utf8(const String& s) { return s.toUtf8(); }
+
+const QDate kBaseData(1899, 12, 30);
+
+String textoData(rtl::TDateTime d) {
+    const qint64 dias = static_cast<qint64>(std::floor(d));
+    const qint64 ms = std::llround((d - static_cast<double>(dias)) * 86400000.0);
+    const QDateTime dt(kBaseData.addDays(dias), QTime(0, 0).addMSecs(static_cast<int>(ms)));
+    return ms == 0 ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+Variant dataDeTexto(const String& t) {
+    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) dt = QDateTime(QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    if (!dt.isValid()) return Variant(t);  // not a date: shown as stored
+    return Variant::FromDate(static_cast<double>(kBaseData.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+}
+
+bool identificador(const String& s) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
+    return re.match(s).hasMatch();
+}
+
+String coluna(const String& nome) {
+    if (!identificador(nome)) falha(QStringLiteral("Invalid field name '%1'").arg(nome));
+    return nome;
+}
+
+QStringList lista(const String& s) {
+    QStringList out;
+    for (const String& p : s.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty()) out << coluna(p.trimmed());
+    return out;
+}
+
+// The field type for a declared column type; size for texts.
+TFieldType tipoDeclarado(const String& declarado, int& tamanho) {
+    const String d = declarado.toUpper();
+    tamanho = 0;
+    static const QRegularExpression num(QStringLiteral("\\(\\s*(\\d+)"));
+    if (d.contains(QLatin1String("CLOB")) || d == QLatin1String("TEXT")) return data::ftMemo;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT"))) {
+        const auto m = num.match(d);
+        tamanho = m.hasMatch() ? m.captured(1).toInt() : 255;
+        return data::ftString;
+    }
+    if (d.contains(QLatin1String("BLOB"))) return data::ftBlob;
+    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME"))) return data::ftDateTime;
+    if (d.contains(QLatin1String("INT"))) return data::ftInteger;
+    if (d.contains(QLatin1String("NUMBER"))) {
+        // NUMBER(p) without decimals holds whole numbers.
+        static const QRegularExpression inteiro(QStringLiteral("^NUMBER\\s*\\(\\s*\\d+\\s*(,\\s*0\\s*)?\\)$"));
+        return inteiro.match(d).hasMatch() ? data::ftInteger : data::ftFloat;
+    }
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) ||
+        d.contains(QLatin1String("NUMERIC")) || d.contains(QLatin1String("DEC")))
+        return data::ftFloat;
+    return data::ftUnknown;
+}
+
+// A column without a declared type (an expression) takes the type of its first value.
+TFieldType tipoDoValor(int tipoSqlite, int& tamanho) {
+    tamanho = 0;
+    switch (tipoSqlite) {
+    case SQLITE_FLOAT: return data::ftFloat;
+    case SQLITE_TEXT: tamanho = 255; return data::ftString;
+    case SQLITE_BLOB: return data::ftBlob;
+    default: return data::ftInteger;
+    }
+}
+
+Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
+    const int t = sqlite3_column_type(st, i);
+    if (t == SQLITE_NULL) return Variant::Null();
+    switch (tipo) {
+    case data::ftInteger: case data::ftSmallint: case data::ftLargeint: {
+        const sqlite3_int64 v = sqlite3_column_int64(st, i);
+        if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int>(v));
+        return Variant(static_cast<int64_t>(v));
+    }
+    case data::ftFloat: return Variant(sqlite3_column_double(st, i));
+    case data::ftDateTime:
+        if (t == SQLITE_TEXT) return dataDeTexto(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+        return Variant::FromDate(sqlite3_column_double(st, i));
+    case data::ftBlob: {
+        // Blobs travel as one character per byte.
+        const int n = sqlite3_column_bytes(st, i);
+        const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+        return Variant(QString::fromLatin1(b, n));
+    }
+    default: {
+        const int n = sqlite3_column_bytes(st, i);
+        return Variant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), n));
+    }
+    }
+}
+
+void bindValor(sqlite3_stmt* st, int i, const Variant& v, TFieldType tipo = data::ftUnknown) {
+    if (v.IsEmptyOrNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    if (v.IsArray() || tipo == data::ftBlob) {
+        const QByteArray b = TDataPacket::VariantToBytes(v.IsArray() ? v : Variant(v.AsString()));
+        sqlite3_bind_blob(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    switch (v.VarType()) {
+    case rtl::varBoolean: sqlite3_bind_int(st, i, v.AsBoolean() ? 1 : 0); break;
+    case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte: case rtl::varWord:
+    case rtl::varLongWord: case rtl::varInt64: case rtl::varUInt64:
+        sqlite3_bind_int64(st, i, v.AsInt64());
+        break;
+    case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: sqlite3_bind_double(st, i, v.AsDouble()); break;
+    case rtl::varDate: {
+        const QByteArray t = utf8(textoData(v.AsDouble()));
+        sqlite3_bind_text(st, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = utf8(v.AsString());
+        sqlite3_bind_text(st, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Parameters as TParams::Pack makes them: [[name, value, type, param type], ...].
+Variant valorParametro(const Variant& params, const String& nome, bool& achou) {
+    achou = false;
+    if (!params.IsArray()) return Variant::Null();
+    for (int i = params.LowBound(); i <= params.HighBound(); ++i) {
+        const Variant& e = params[i];
+        if (!e.IsArray() || e.Count() < 2) continue;
+        if (e[e.LowBound()].AsString().compare(nome, Qt::CaseInsensitive) == 0) {
+            achou = true;
+            return e[e.LowBound() + 1];
+        }
+    }
+    return Variant::Null();
+}
+
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+    ~Stmt() { sqlite3_finalize(st); }
+};
+
+const char* const kEsquema = R"SQL(
+CREATE TABLE main.DICIONARIO (OWNER TEXT NOT NULL, TABELA TEXT NOT NULL, CAMPO TEXT NOT NULL, ROTULO TEXT,
+  PROTEGIDO CHAR(1) DEFAULT 'N', HABILITADO CHAR(1) DEFAULT 'S', PRIMARY KEY (OWNER, TABELA, CAMPO));
+CREATE TABLE main.SEQUENCIAS (NOME TEXT PRIMARY KEY, VALOR INTEGER NOT NULL);
+CREATE TABLE OXGLO.GLO_CONFIG (GRU_IN_CODIGO INTEGER NOT NULL, CON_ST_NOME VARCHAR(60) NOT NULL, CON_BL_CONFIG BLOB,
+  PRIMARY KEY (GRU_IN_CODIGO, CON_ST_NOME));
+CREATE TABLE OXGLO.GLO_UF (UF_ST_SIGLA CHAR(2) NOT NULL PRIMARY KEY, UF_ST_NOME VARCHAR(40) NOT NULL);
+CREATE TABLE OXGLO.GLO_CIDADE (CID_IN_CODIGO NUMBER(9) NOT NULL PRIMARY KEY, CID_ST_NOME VARCHAR(60) NOT NULL,
+  UF_ST_SIGLA CHAR(2) NOT NULL REFERENCES GLO_UF (UF_ST_SIGLA), CID_RE_ALIQUOTA NUMBER(9,4));
+CREATE TABLE OXGLO.GLO_PESSOA (PES_IN_CODIGO NUMBER(9) NOT NULL PRIMARY KEY, PES_ST_NOME VARCHAR(80) NOT NULL,
+  PES_ST_CPF VARCHAR(14), CID_IN_CODIGO NUMBER(9) REFERENCES GLO_CIDADE (CID_IN_CODIGO), PES_DT_CADASTRO DATE,
+  PES_RE_LIMITE NUMBER(15,2), PES_CH_ATIVO CHAR(1) DEFAULT 'S' CHECK (PES_CH_ATIVO IN ('S', 'N')));
+CREATE TABLE OXGLO.GLO_PADRAO (FIL_ST_CODIGO VARCHAR(10) NOT NULL, TAB_IN_CODIGO NUMBER(9) NOT NULL,
+  PAD_ST_TEXTO VARCHAR(60), PAD_DT_INICIO DATE NOT NULL, PAD_IN_CODIGO NUMBER(9) NOT NULL, PAD_RE_NUMERO NUMBER(15,2));
+INSERT INTO OXGLO.GLO_UF VALUES ('PR', 'Paraná'), ('SC', 'Santa Catarina'), ('SP', 'São Paulo');
+INSERT INTO OXGLO.GLO_CIDADE VALUES (1, 'Curitiba', 'PR', 0.02), (2, 'Joinville', 'SC', 0.03), (3, 'Campinas', 'SP', NULL);
+INSERT INTO main.SEQUENCIAS VALUES ('SEQ_GLO_CIDADE', 3);
+INSERT INTO OXGLO.GLO_CONFIG VALUES (0, 'GRADE_PESSOAS', CAST('<DOCUMENT><LARGURA>80</LARGURA></DOCUMENT>' AS BLOB)),
+  (7, 'GRADE_PESSOAS', CAST('<DOCUMENT><LARGURA>120</LARGURA></DOCUMENT>' AS BLOB));
+INSERT INTO OXGLO.GLO_PADRAO VALUES ('01', 60, NULL, '2020-01-01', 3, 0), ('01', 60, NULL, '2024-01-01', 4, 12),
+  ('01', 53, 'CONTABIL', '2020-01-01', 7, 0);
+INSERT INTO main.DICIONARIO (OWNER, TABELA, CAMPO, ROTULO, PROTEGIDO, HABILITADO) VALUES
+  ('OXGLO', 'GLO_PESSOA', 'PES_IN_CODIGO', 'Código', 'N', 'S'),
+  ('OXGLO', 'GLO_PESSOA', 'PES_ST_NOME', 'Nome', 'N', 'S'),
+  ('OXGLO', 'GLO_PESSOA', 'PES_ST_CPF', 'CPF', 'S', 'S'),
+  ('OXGLO', 'GLO_PESSOA', 'CID_IN_CODIGO', 'Cidade', 'N', 'S'),
+  ('OXGLO', 'GLO_PESSOA', 'PES_RE_LIMITE', 'Limite de crédito', 'N', 'N'),
+  ('OXGLO', 'GLO_CIDADE', 'CID_IN_CODIGO', 'Código', 'N', 'S'),
+  ('OXGLO', 'GLO_CIDADE', 'CID_ST_NOME', 'Cidade', 'N', 'S'),
+  ('OXGLO', 'GLO_CIDADE', 'UF_ST_SIGLA', 'UF', 'N', 'S'),
+  ('OXGLO', 'GLO_CONFIG', 'CON_ST_NOME', 'Documento', 'N', 'S');
+)SQL";
+
+}  // namespace
+
+struct ProvedoresStandin::Coluna {
+    String Nome, Tipo;
+    bool NotNull = false, Pk = false;
+    String FkTabela, FkColuna;
+    String Rotulo;
+    bool Protegido = false, Habilitado = true;
+};
+
+struct ProvedoresStandin::Tabela {
+    String Owner, Nome;
+    std::vector<Coluna> Colunas;
+    const Coluna* Acha(const String& nome) const {
+        for (const Coluna& c : Colunas)
+            if (c.Nome.compare(nome, Qt::CaseInsensitive) == 0) return &c;
+        return nullptr;
+    }
+    String Qualificado() const { return Owner.isEmpty() ? Nome : Owner + QLatin1Char('.') + Nome; }
+};
+
+struct ProvedoresStandin::Provedor {
+    String Nome, Owner, Tabela, Sql;
+    sqlite3_stmt* cursor = nullptr;
+    bool temLinha = false;
+    int64_t proximoId = 1;
+    ~Provedor() { sqlite3_finalize(cursor); }
+    void fecha() {
+        sqlite3_finalize(cursor);
+        cursor = nullptr;
+        temLinha = false;
+        proximoId = 1;
+    }
+};
+
+ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
+    const QByteArray nome = arquivo.isEmpty() ? QByteArray(":memory:") : utf8(arquivo);
+    if (sqlite3_open(nome.constData(), &db_) != SQLITE_OK) {
+        const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        falha(QStringLiteral("Cannot open the stand-in database: %1").arg(msg));
+    }
+    const String oxglo = arquivo.isEmpty() ? QStringLiteral(":memory:") : arquivo + QStringLiteral(".oxglo");
+    Executa(QStringLiteral("ATTACH DATABASE '%1' AS OXGLO").arg(String(oxglo).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    Executa(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // A file made by an earlier run keeps its rows.
+    if (Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'GLO_CONFIG'")).AsInteger() == 0) {
+        Executa(QStringLiteral("BEGIN"));
+        Executa(QString::fromUtf8(kEsquema));
+        Stmt s;
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO OXGLO.GLO_PESSOA VALUES (?, ?, ?, ?, ?, ?, 'S')", -1, &s.st, nullptr);
+        for (int i = 1; i <= RegistrosExemplo; ++i) {
+            sqlite3_reset(s.st);
+            bindValor(s.st, 1, Variant(i));
+            bindValor(s.st, 2, Variant(QStringLiteral("Pessoa %1").arg(i, 3, 10, QLatin1Char('0'))));
+            bindValor(s.st, 3, Variant(QStringLiteral("%1").arg(10000000000LL + i * 7, 11, 10, QLatin1Char('0'))));
+            bindValor(s.st, 4, Variant(i % 3 + 1));
+            bindValor(s.st, 5, Variant::FromDate(rtl::EncodeDate(2020, 1, 1) + i));
+            bindValor(s.st, 6, Variant(i * 10.5));
+            if (sqlite3_step(s.st) != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+        }
+        Executa(QStringLiteral("COMMIT"));
+    }
+    AdicionaProvedor(QString::fromLatin1(ProvedorConfig), QStringLiteral("OXGLO"), QStringLiteral("GLO_CONFIG"),
+                     QStringLiteral("SELECT * FROM OXGLO.GLO_CONFIG WHERE GRU_IN_CODIGO = :GRU_IN_CODIGO AND "
+                                    "CON_ST_NOME = :CON_ST_NOME"));
+    AdicionaProvedor(QStringLiteral("RDM_PR_CONSULTA_PESSOA"), QStringLiteral("OXGLO"), QStringLiteral("GLO_PESSOA"),
+                     QStringLiteral("SELECT P.*, C.CID_ST_NOME FROM OXGLO.GLO_PESSOA P LEFT JOIN OXGLO.GLO_CIDADE C "
+                                    "ON C.CID_IN_CODIGO = P.CID_IN_CODIGO ORDER BY P.PES_IN_CODIGO"));
+}
+
+ProvedoresStandin::~ProvedoresStandin() {
+    provedores_.clear();  // statements go before the connection
+    sqlite3_close(db_);
+}
+
+void ProvedoresStandin::Executa(const String& sql) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    char* erro = nullptr;
+    if (sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        const String msg = QString::fromUtf8(erro ? erro : "error");
+        sqlite3_free(erro);
+        falha(msg);
+    }
+}
+
+Variant ProvedoresStandin::Consulta(const String& sql) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Stmt s;
+    s.st = prepara(sql, Variant());
+    const int rc = sqlite3_step(s.st);
+    if (rc == SQLITE_ROW) {
+        int tam = 0;
+        const char* d = sqlite3_column_decltype(s.st, 0);
+        TFieldType t = d ? tipoDeclarado(QString::fromUtf8(d), tam) : data::ftUnknown;
+        if (t == data::ftUnknown) t = tipoDoValor(sqlite3_column_type(s.st, 0), tam);
+        return leValor(s.st, 0, t);
+    }
+    if (rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+    return Variant::Null();
+}
+
+void ProvedoresStandin::AdicionaProvedor(const String& nome, const String& owner, const String& tabela, const String& sql) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    auto p = std::make_unique<Provedor>();
+    p->Nome = nome;
+    p->Owner = owner.toUpper();
+    p->Tabela = tabela.toUpper();
+    p->Sql = sql;
+    if (!provedores_.count(nome.toUpper())) ordem_ << nome;
+    provedores_[nome.toUpper()] = std::move(p);
+}
+
+QStringList ProvedoresStandin::Provedores() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return ordem_;
+}
+
+ProvedoresStandin::Provedor& ProvedoresStandin::provedor(const String& nome) {
+    const auto it = provedores_.find(nome.toUpper());
+    // The client asks for a new provider when the text names the one it lost.
+    if (it == provedores_.end()) falha(QStringLiteral("Provider not found: %1").arg(nome));
+    return *it->second;
+}
+
+const ProvedoresStandin::Tabela& ProvedoresStandin::tabela(const String& owner, const String& nome) {
+    const String chave = (owner + QLatin1Char('.') + nome).toUpper();
+    auto it = tabelas_.find(chave);
+    if (it != tabelas_.end()) return *it->second;
+    auto t = std::make_unique<Tabela>();
+    t->Owner = owner.toUpper();
+    t->Nome = nome.toUpper();
+    if (!identificador(t->Nome) || (!t->Owner.isEmpty() && !identificador(t->Owner)))
+        falha(QStringLiteral("Invalid table name '%1'").arg(t->Qualificado()));
+    const String esquema = t->Owner.isEmpty() ? QStringLiteral("main") : t->Owner;
+    {
+        Stmt s;
+        s.st = prepara(QStringLiteral("PRAGMA %1.table_info(%2)").arg(esquema, t->Nome), Variant());
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            Coluna c;
+            c.Nome = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 1))).toUpper();
+            c.Tipo = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 2)));
+            c.NotNull = sqlite3_column_int(s.st, 3) != 0;
+            c.Pk = sqlite3_column_int(s.st, 5) != 0;
+            t->Colunas.push_back(c);
+        }
+    }
+    if (t->Colunas.empty()) falha(QStringLiteral("ORA-00942: table or view does not exist (%1)").arg(t->Qualificado()));
+    {
+        Stmt s;
+        s.st = prepara(QStringLiteral("PRAGMA %1.foreign_key_list(%2)").arg(esquema, t->Nome), Variant());
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            const String alvo = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 2))).toUpper();
+            const String de = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 3)));
+            const auto* paraTxt = reinterpret_cast<const char*>(sqlite3_column_text(s.st, 4));
+            for (Coluna& c : t->Colunas)
+                if (c.Nome.compare(de, Qt::CaseInsensitive) == 0) {
+                    c.FkTabela = t->Owner.isEmpty() ? alvo : t->Owner + QLatin1Char('.') + alvo;
+                    c.FkColuna = paraTxt ? QString::fromUtf8(paraTxt).toUpper() : c.Nome;
+                }
+        }
+    }
+    {
+        Stmt s;
+        s.st = prepara(QStringLiteral("SELECT CAMPO, ROTULO, PROTEGIDO, HABILITADO FROM main.DICIONARIO "
+                                      "WHERE OWNER = :OWNER AND TABELA = :TABELA"),
+                       Variant::Of({Variant::Of({Variant(QStringLiteral("OWNER")), Variant(t->Owner)}),
+                                    Variant::Of({Variant(QStringLiteral("TABELA")), Variant(t->Nome)})}));
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            const String campo = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
+            for (Coluna& c : t->Colunas)
+                if (c.Nome.compare(campo, Qt::CaseInsensitive) == 0) {
+                    c.Rotulo = leValor(s.st, 1, data::ftString).IsNull() ? String() : leValor(s.st, 1, data::ftString).AsString();
+                    c.Protegido = rtl::VarToStr(leValor(s.st, 2, data::ftString)) == QLatin1String("S");
+                    c.Habilitado = rtl::VarToStr(leValor(s.st, 3, data::ftString)) != QLatin1String("N");
+                }
+        }
+    }
+    return *tabelas_.emplace(chave, std::move(t)).first->second;
+}
+
+// Named parameters from the packed params; "?" ones from extras, in order.
+sqlite3_stmt* ProvedoresStandin::prepara(const String& sql, const Variant& params) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, utf8(sql).constData(), -1, &st, nullptr) != SQLITE_OK) {
+        const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(st);
+        falha(msg);
+    }
+    if (!st) falha(QStringLiteral("Empty command"));
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+        const char* n = sqlite3_bind_parameter_name(st, i);
+        if (!n) continue;
+        bool achou = false;
+        bindValor(st, i, valorParametro(params, QString::fromUtf8(n + 1), achou));
+    }
+    return st;
+}
+
+data::TDataPacket ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha,
+                                        int64_t& proximoId) {
+    TDataPacket pk;
+    const Tabela* t = nullptr;
+    if (p && !p->Tabela.isEmpty()) {
+        t = &tabela(p->Owner, p->Tabela);
+        pk.SetAttribute(QStringLiteral("TableOwner"), p->Owner);
+        pk.SetAttribute(QStringLiteral("TableName"), p->Tabela);
+    }
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) {
+        TPacketField f;
+        f.Name = QString::fromUtf8(sqlite3_column_name(st, i));
+        const char* d = sqlite3_column_decltype(st, i);
+        f.DataType = d ? tipoDeclarado(QString::fromUtf8(d), f.Size) : data::ftUnknown;
+        if (f.DataType == data::ftUnknown)
+            f.DataType = tipoDoValor(temLinha ? sqlite3_column_type(st, i) : SQLITE_NULL, f.Size);
+        const Coluna* c = t ? t->Acha(f.Name) : nullptr;
+        if (!c) {
+            f.ProviderFlags = 0;  // not a column of the table changes go to
+        } else {
+            f.Required = c->NotNull || c->Pk;
+            if (c->Pk) f.ProviderFlags |= data::pfInKey;
+            if (f.DataType == data::ftBlob || f.DataType == data::ftMemo) f.ProviderFlags &= ~unsigned(data::pfInWhere);
+            if (!c->Rotulo.isEmpty()) f.Attributes.emplace_back(QStringLiteral("DISPLAYLABEL"), Variant(c->Rotulo));
+            f.Attributes.emplace_back(QStringLiteral("PrimaryKey"), Variant(c->Pk));
+            f.Attributes.emplace_back(QStringLiteral("ForeingKey"), Variant(!c->FkTabela.isEmpty()));
+            if (!c->FkTabela.isEmpty()) {
+                f.Attributes.emplace_back(QStringLiteral("TableSource"), Variant(c->FkTabela));
+                if (c->FkColuna.compare(c->Nome, Qt::CaseInsensitive) != 0)
+                    f.Attributes.emplace_back(QStringLiteral("FieldNameFK"), Variant(c->FkColuna));
+            }
+            f.Attributes.emplace_back(QStringLiteral("Protegido"), Variant(c->Protegido));
+            f.Attributes.emplace_back(QStringLiteral("Habilitado"), Variant(c->Habilitado));
+            f.Attributes.emplace_back(QStringLiteral("Required"), Variant(f.Required));
+        }
+        pk.Fields.push_back(std::move(f));
+    }
+    int lidas = 0;
+    while (temLinha && (count < 0 || lidas < count)) {
+        TPacketRow r;
+        r.RowId = proximoId++;
+        r.Values.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) r.Values.push_back(leValor(st, i, pk.Fields[static_cast<size_t>(i)].DataType));
+        pk.Rows.push_back(std::move(r));
+        ++lidas;
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+        temLinha = rc == SQLITE_ROW;
+    }
+    return pk;
+}
+
+Variant ProvedoresStandin::pacote(const String& sql, const Variant& params, const Provedor* p) {
+    Stmt s;
+    s.st = prepara(sql, params);
+    const int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+    bool tem = rc == SQLITE_ROW;
+    int64_t id = 1;
+    return le(s.st, p, -1, tem, id).ToVariant();
+}
+
+// ------------------------------------------------------------ numbered requests
+
+String ProvedoresStandin::novoProvedor(const String& owner, const String& tab, const String& sql) {
+    tabela(owner, tab);  // an unknown table fails here, as the server would
+    const String nome = QString::fromLatin1(PrefixoFastScript) + QString::number(++seq_);
+    AdicionaProvedor(nome, owner, tab,
+                     sql.trimmed().isEmpty() ? QStringLiteral("SELECT * FROM %1.%2").arg(owner.toUpper(), tab.toUpper()) : sql);
+    return nome;
+}
+
+Variant ProvedoresStandin::Opcode(const Variant& pedido) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    const int lo = pedido.LowBound();
+    const int n = pedido.Count();
+    auto arg = [&](int i) { return i < n ? pedido[lo + i] : Variant(); };
+    switch (arg(0).AsInteger()) {
+    case 1: return padrao(pedido);
+    case 9: {
+        if (n == 2) {
+            const Provedor& p = provedor(rtl::VarToStr(arg(1)));
+            return Variant::Of({Variant(p.Nome), Variant(p.Sql)});
+        }
+        if (n < 4) falha(QStringLiteral("A provider request needs a name, or an owner and a table"));
+        return Variant(novoProvedor(rtl::VarToStr(arg(2)), rtl::VarToStr(arg(3)), rtl::VarToStr(arg(4))));
+    }
+    case 10: {
+        const auto it = provedores_.find(rtl::VarToStr(arg(1)).toUpper());
+        if (it != provedores_.end()) {
+            ordem_.removeAll(it->second->Nome);
+            provedores_.erase(it);
+        }
+        return Variant::Null();
+    }
+    case 56: {
+        Provedor& p = provedor(rtl::VarToStr(arg(1)));
+        if (!rtl::VarToStr(arg(2)).isEmpty() && !rtl::VarToStr(arg(3)).isEmpty()) {
+            tabela(rtl::VarToStr(arg(2)), rtl::VarToStr(arg(3)));
+            p.Owner = rtl::VarToStr(arg(2)).toUpper();
+            p.Tabela = rtl::VarToStr(arg(3)).toUpper();
+        }
+        if (!rtl::VarToStr(arg(4)).trimmed().isEmpty()) p.Sql = rtl::VarToStr(arg(4));
+        p.fecha();
+        return Variant::Null();
+    }
+    default: falha(QStringLiteral("Opcode %1 is not a provider request").arg(arg(0).AsInteger()));
+    }
+}
+
+// [1, branch, table code, text, date, sign]: the padrão in force at that date.
+Variant ProvedoresStandin::padrao(const Variant& pedido) {
+    const int lo = pedido.LowBound();
+    if (pedido.Count() < 5) falha(QStringLiteral("Opcode 1 needs a branch, a table code, a text and a date"));
+    Stmt s;
+    s.st = prepara(QStringLiteral("SELECT PAD_IN_CODIGO, PAD_RE_NUMERO FROM OXGLO.GLO_PADRAO "
+                                  "WHERE FIL_ST_CODIGO = :F AND TAB_IN_CODIGO = :T "
+                                  "AND (PAD_ST_TEXTO IS NULL OR PAD_ST_TEXTO = :X) AND PAD_DT_INICIO <= :D "
+                                  "ORDER BY PAD_ST_TEXTO IS NULL, PAD_DT_INICIO DESC LIMIT 1"),
+                   Variant::Of({Variant::Of({Variant("F"), Variant(rtl::VarToStr(pedido[lo + 1]))}),
+                                Variant::Of({Variant("T"), Variant(pedido[lo + 2].AsInteger())}),
+                                Variant::Of({Variant("X"), Variant(rtl::VarToStr(pedido[lo + 3]))}),
+                                Variant::Of({Variant("D"), Variant::FromDate(pedido[lo + 4].AsDouble())})}));
+    const int rc = sqlite3_step(s.st);
+    if (rc == SQLITE_ROW)
+        return Variant::Of({leValor(s.st, 0, data::ftInteger), Variant(sqlite3_column_double(s.st, 1))});
+    if (rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+    return Variant::Of({Variant(0), Variant(0.0)});
+}
+
+// ------------------------------------------------------------ lookup commands
+
+Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!dados.IsArray() || dados.Count() == 0) falha(QStringLiteral("A provider request needs a command"));
+    const int lo = dados.LowBound();
+    const int n = dados.Count();
+    auto arg = [&](int i) { return i < n ? dados[lo + i] : Variant(); };
+    const String cmd = rtl::VarToStr(arg(0)).toUpper();
+    Provedor& p = provedor(nome);
+    const String base = QStringLiteral("SELECT * FROM (%1) ").arg(p.Sql);
+    // The provider's own parameters plus the command's values, as named parameters.
+    Variant params = arg(1).IsArray() ? arg(1) : Variant::CreateArray(0, -1);
+    auto comValores = [&](const std::vector<Variant>& valores) {
+        Variant out = Variant::CreateArray(0, params.Count() + static_cast<int>(valores.size()) - 1);
+        int k = 0;
+        for (int i = params.LowBound(); i <= params.HighBound(); ++i) out[k++] = params[i];
+        for (size_t i = 0; i < valores.size(); ++i)
+            out[k++] = Variant::Of({Variant(QStringLiteral("V%1_").arg(i)), valores[i]});
+        return out;
+    };
+    if (cmd == QLatin1String("E")) {
+        const String campo = coluna(rtl::VarToStr(arg(2)));
+        return pacote(QStringLiteral("SELECT COUNT(*) AS EXISTE FROM (%1) WHERE %2 = :V0_").arg(p.Sql, campo),
+                      comValores({arg(3)}), nullptr);
+    }
+    if (cmd == QLatin1String("P")) {
+        const QStringList campos = lista(rtl::VarToStr(arg(2)));
+        const Variant texto(rtl::VarToStr(arg(3)));
+        // Exact match field by field in priority order, then the text as a prefix.
+        for (const char* forma : {"CAST(%1 AS TEXT) = :V0_", "UPPER(CAST(%1 AS TEXT)) LIKE UPPER(:V0_) || '%'"})
+            for (const String& c : campos) {
+                const Variant r = pacote(base + QStringLiteral("WHERE ") + QString::fromLatin1(forma).arg(c),
+                                         comValores({texto}), &p);
+                if (!TDataPacket::FromVariant(r).Rows.empty()) return r;
+            }
+        return pacote(base + QStringLiteral("WHERE 0"), params, &p);
+    }
+    if (cmd == QLatin1String("L")) {
+        const QStringList campos = lista(rtl::VarToStr(arg(2)));
+        if (campos.isEmpty()) falha(QStringLiteral("No key fields to locate"));
+        std::vector<Variant> valores;
+        const Variant v = arg(3);
+        for (int i = 0; i < campos.size(); ++i)
+            valores.push_back(v.IsArray() ? (i < v.Count() ? v[v.LowBound() + i] : Variant::Null()) : v);
+        QStringList cond;
+        for (int i = 0; i < campos.size(); ++i) cond << QStringLiteral("%1 = :V%2_").arg(campos[i]).arg(i);
+        return pacote(base + QStringLiteral("WHERE ") + cond.join(QStringLiteral(" AND ")), comValores(valores), &p);
+    }
+    if (cmd == QLatin1String("M")) {
+        const QStringList campos = lista(rtl::VarToStr(arg(2)));
+        if (campos.isEmpty()) falha(QStringLiteral("No key fields for the maximum"));
+        return pacote(QStringLiteral("SELECT MAX(%1) AS MAXIMO FROM (%2)").arg(campos.last(), p.Sql), params, nullptr);
+    }
+    if (cmd == QLatin1String("S")) {
+        String seq = rtl::VarToStr(arg(1)).toUpper();
+        if (seq.contains(QLatin1Char('.'))) seq = seq.mid(seq.lastIndexOf(QLatin1Char('.')) + 1);
+        const Variant ps = Variant::Of({Variant::Of({Variant("N"), Variant(seq)})});
+        {
+            Stmt s;
+            s.st = prepara(QStringLiteral("UPDATE main.SEQUENCIAS SET VALOR = VALOR + 1 WHERE NOME = :N"), ps);
+            if (sqlite3_step(s.st) != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+        }
+        if (sqlite3_changes(db_) == 0) falha(QStringLiteral("ORA-02289: sequence %1 does not exist").arg(seq));
+        return pacote(QStringLiteral("SELECT VALOR AS NEXTVAL FROM main.SEQUENCIAS WHERE NOME = :N"), ps, nullptr);
+    }
+    falha(QStringLiteral("Unknown provider command '%1'").arg(cmd));
+}
+
+// ------------------------------------------------------------ application-server interface
+
+Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOut, int options,
+                                      const String& commandText, const Variant& params) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Provedor& p = provedor(nome);
+    if (!p.cursor || (options & (data::grReset | data::grMetaData))) {
+        p.fecha();
+        p.cursor = prepara(commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
+        const int rc = sqlite3_step(p.cursor);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            p.fecha();
+            falha(msg);
+        }
+        p.temLinha = rc == SQLITE_ROW;
+    }
+    const TDataPacket pk = le(p.cursor, &p, count, p.temLinha, p.proximoId);
+    recsOut = static_cast<int>(pk.Rows.size());
+    return pk.ToVariant();
+}
+
+Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta, int maxErrors, int& errorCount) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Provedor& p = provedor(nome);
+    if (p.Tabela.isEmpty()) falha(QStringLiteral("Provider %1 has no table to apply changes to").arg(p.Nome));
+    const Tabela& t = tabela(p.Owner, p.Tabela);
+    const TDataPacket d = TDataPacket::FromVariant(delta);
+
+    // Packet fields that are columns of the table, and which of them identify a row.
+    std::vector<int> cols, chave;
+    for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) {
+        const TPacketField& f = d.Fields[static_cast<size_t>(k)];
+        const Coluna* c = t.Acha(f.Name);
+        if (!c || !(f.ProviderFlags & data::pfInUpdate)) continue;
+        cols.push_back(k);
+        if (c->Pk) chave.push_back(k);
+    }
+    if (chave.empty())
+        for (int k : cols)
+            if (d.Fields[static_cast<size_t>(k)].ProviderFlags & data::pfInKey) chave.push_back(k);
+    auto ehBlob = [&](int k) {
+        const TFieldType ft = d.Fields[static_cast<size_t>(k)].DataType;
+        return ft == data::ftBlob || ft == data::ftMemo;
+    };
+    if (chave.empty())
+        for (int k : cols)
+            if (!ehBlob(k)) chave.push_back(k);
+    auto nomeCol = [&](int k) { return coluna(d.Fields[static_cast<size_t>(k)].Name); };
+    auto executa = [&](const String& sql, const std::vector<std::pair<Variant, TFieldType>>& valores) {
+        Stmt s;
+        s.st = prepara(sql, Variant());
+        for (size_t i = 0; i < valores.size(); ++i) bindValor(s.st, static_cast<int>(i) + 1, valores[i].first, valores[i].second);
+        if (sqlite3_step(s.st) != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+        return sqlite3_changes(db_);
+    };
+    auto tipo = [&](int k) { return d.Fields[static_cast<size_t>(k)].DataType; };
+    // The row as the server holds it now, by packet field; Null when it is gone.
+    auto atual = [&](const std::vector<Variant>& orig) -> Variant {
+        QStringList cond;
+        std::vector<std::pair<Variant, TFieldType>> vs;
+        for (int k : chave) {
+            cond << nomeCol(k) + QStringLiteral(" IS ?");
+            vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
+        }
+        QStringList sel;
+        for (const TPacketField& f : d.Fields) sel << (t.Acha(f.Name) ? coluna(f.Name) : QStringLiteral("NULL"));
+        Stmt s;
+        s.st = prepara(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QLatin1Char(',')), t.Qualificado(),
+                                                                        cond.join(QStringLiteral(" AND "))), Variant());
+        for (size_t i = 0; i < vs.size(); ++i) bindValor(s.st, static_cast<int>(i) + 1, vs[i].first, vs[i].second);
+        if (sqlite3_step(s.st) != SQLITE_ROW) return Variant::Null();
+        Variant out = Variant::CreateArray(0, static_cast<int>(d.Fields.size()) - 1);
+        for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) out[k] = leValor(s.st, k, tipo(k));
+        return out;
+    };
+    const String naoAchado = QStringLiteral("Record not found or changed by another user");
+
+    std::vector<Variant> recusas;
+    Executa(QStringLiteral("SAVEPOINT APLICA"));
+    for (const TPacketRow& r : d.Rows) {
+        Executa(QStringLiteral("SAVEPOINT LINHA"));
+        try {
+            const std::vector<Variant>& orig = r.Status == data::usModified ? r.Original : r.Values;
+            QStringList cond;
+            std::vector<std::pair<Variant, TFieldType>> vs;
+            switch (r.Status) {
+            case data::usInserted: {
+                QStringList nomes, marcas;
+                for (int k : cols)
+                    if (!r.Values[static_cast<size_t>(k)].IsEmptyOrNull()) {
+                        nomes << nomeCol(k);
+                        marcas << QStringLiteral("?");
+                        vs.emplace_back(r.Values[static_cast<size_t>(k)], tipo(k));
+                    }
+                executa(nomes.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t.Qualificado())
+                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(t.Qualificado(), nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                        vs);
+                break;
+            }
+            case data::usModified: {
+                QStringList sets;
+                std::vector<int> mudou;
+                for (int k : cols)
+                    if (r.Values[static_cast<size_t>(k)] != r.Original[static_cast<size_t>(k)]) {
+                        sets << nomeCol(k) + QStringLiteral(" = ?");
+                        vs.emplace_back(r.Values[static_cast<size_t>(k)], tipo(k));
+                        mudou.push_back(k);
+                    }
+                if (sets.isEmpty()) break;
+                // Keys plus the changed fields as they were: another user's change is caught.
+                for (int k : cols)
+                    if (std::find(chave.begin(), chave.end(), k) != chave.end() ||
+                        (std::find(mudou.begin(), mudou.end(), k) != mudou.end() && !ehBlob(k))) {
+                        cond << nomeCol(k) + QStringLiteral(" IS ?");
+                        vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
+                    }
+                if (executa(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(t.Qualificado(), sets.join(QLatin1Char(',')), cond.join(QStringLiteral(" AND "))),
+                            vs) == 0)
+                    falha(naoAchado);
+                break;
+            }
+            case data::usDeleted: {
+                for (int k : chave) {
+                    cond << nomeCol(k) + QStringLiteral(" IS ?");
+                    vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
+                }
+                if (executa(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.Qualificado(), cond.join(QStringLiteral(" AND "))),
+                            vs) == 0)
+                    falha(naoAchado);
+                break;
+            }
+            case data::usUnmodified: break;
+            }
+            Executa(QStringLiteral("RELEASE LINHA"));
+        } catch (const rtl::Exception& e) {
+            const int codigo = e.Message == naoAchado ? 0 : sqlite3_extended_errcode(db_);
+            Executa(QStringLiteral("ROLLBACK TO LINHA; RELEASE LINHA"));
+            const std::vector<Variant>& orig = r.Status == data::usModified ? r.Original : r.Values;
+            const Variant cur = r.Status == data::usInserted ? Variant::Null() : atual(orig);
+            recusas.push_back(Variant::Of({Variant(r.RowId), Variant(e.Message), Variant(codigo), cur}));
+        }
+    }
+    errorCount = static_cast<int>(recusas.size());
+    if (maxErrors >= 0 && errorCount > maxErrors) Executa(QStringLiteral("ROLLBACK TO APLICA"));
+    Executa(QStringLiteral("RELEASE APLICA"));
+    if (recusas.empty()) return Variant::Null();
+    Variant out = Variant::CreateArray(0, static_cast<int>(recusas.size()) - 1);
+    for (size_t i = 0; i < recusas.size(); ++i) out[static_cast<int>(i)] = recusas[i];
+    return out;
+}
+
+void ProvedoresStandin::Execute(const String& nome, const String& commandText, const Variant& params) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Provedor& p = provedor(nome);
+    Stmt s;
+    s.st = prepara(commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+Variant ProvedoresStandin::GetParams(const String& nome) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Provedor& p = provedor(nome);
+    Stmt s;
+    s.st = prepara(p.Sql, Variant());
+    QStringList nomes;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(s.st); ++i)
+        if (const char* n = sqlite3_bind_parameter_name(s.st, i)) nomes << QString::fromUtf8(n + 1);
+    if (nomes.isEmpty()) return Variant::Null();
+    Variant out = Variant::CreateArray(0, static_cast<int>(nomes.size()) - 1);
+    for (int i = 0; i < nomes.size(); ++i)
+        out[i] = Variant::Of({Variant(nomes[i]), Variant::Null(), Variant(static_cast<int>(data::ftUnknown)),
+                              Variant(static_cast<int>(data::ptInput))});
+    return out;
+}
+
+// The rows of a packet read again from the table by their keys.
+Variant ProvedoresStandin::RowRequest(const String& nome, const Variant& row) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Provedor& p = provedor(nome);
+    if (p.Tabela.isEmpty()) falha(QStringLiteral("Provider %1 has no table").arg(p.Nome));
+    const Tabela& t = tabela(p.Owner, p.Tabela);
+    const TDataPacket d = TDataPacket::FromVariant(row);
+    TDataPacket out;
+    for (const TPacketRow& r : d.Rows) {
+        QStringList cond;
+        std::vector<Variant> vs;
+        for (size_t k = 0; k < d.Fields.size(); ++k)
+            if (const Coluna* c = t.Acha(d.Fields[k].Name); c && c->Pk) {
+                cond << QStringLiteral("%1 = :V%2_").arg(coluna(c->Nome)).arg(vs.size());
+                vs.push_back(r.Values[k]);
+            }
+        if (cond.isEmpty()) falha(QStringLiteral("The row carries no key of %1").arg(t.Qualificado()));
+        Variant ps = Variant::CreateArray(0, static_cast<int>(vs.size()) - 1);
+        for (size_t i = 0; i < vs.size(); ++i) ps[static_cast<int>(i)] = Variant::Of({Variant(QStringLiteral("V%1_").arg(i)), vs[i]});
+        TDataPacket um = TDataPacket::FromVariant(
+            pacote(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(t.Qualificado(), cond.join(QStringLiteral(" AND "))), ps, &p));
+        if (out.Fields.empty()) out.Fields = um.Fields;
+        for (TPacketRow& x : um.Rows) {
+            x.RowId = r.RowId;
+            out.Rows.push_back(std::move(x));
+        }
+    }
+    return out.ToVariant();
+}
+
+Variant ProvedoresStandin::ProviderNames() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Variant out = Variant::CreateArray(0, static_cast<int>(ordem_.size()) - 1);
+    for (int i = 0; i < ordem_.size(); ++i) out[i] = Variant(ordem_[i]);
+    return out;
+}
+
+}  // namespace standins

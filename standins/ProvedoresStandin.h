@@ -1,0 +1,98 @@
+// The providers of the application-server stand-in, served from SQLite: the
+// ERP's global table OXGLO.GLO_CONFIG and a few sample ERP tables (keys, a
+// sequence, a foreign key, a lookup target), data packets with field metadata,
+// paging, apply of deltas in one transaction with refused rows, the lookup
+// commands and the numbered requests that deal with providers.
+//
+// Providers: registered by name (AdicionaProvedor), or made on request by
+// opcode 9 and released by opcode 10:
+//   [9, "PR_OXFASTSCRIPT_", owner, table]       -> new provider name (SELECT * of the table)
+//   [9, "PR_OXFASTSCRIPT_", owner, table, sql]  -> new provider name for that SQL
+//   [9, name]                                   -> [name, SQL text] of a registered provider
+//   [10, name]                                  -> Null; unknown names ignored
+//   [56, name, owner, table, sql]               -> Null; the provider's table and SQL change
+//   [1, branch, table code, text, date, sign]   -> [padrão, number] from OXGLO.GLO_PADRAO
+// Lookup commands, AS_DataRequest on a provider, answered with data packets:
+//   ["E", params, field, value, keys]   one row, field EXISTE: count of rows with field = value
+//   ["P", params, "A;B", text]          rows where the first field of the list that matches equals the text
+//   ["L", params, "A;B", values]        the row of that key (values an array when several)
+//   ["M", params, "A;B", ""]            one row, field MAXIMO: the maximum of the last field
+//   ["S", sequence, ""]                 one row, field NEXTVAL: the sequence's next value
+// Field attributes of the packets: DISPLAYLABEL, PrimaryKey, ForeingKey,
+// TableSource and FieldNameFK (the lookup target), Protegido, Habilitado,
+// Required; key fields carry pfInKey, required ones the required flag.
+#pragma once
+
+#include "data/DataPacket.h"
+#include "rtl/Variant.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace standins {
+
+using rtl::String;
+using rtl::Variant;
+
+class ProvedoresStandin {
+public:
+    static constexpr const char* PrefixoFastScript = "PR_OXFASTSCRIPT_";
+    static constexpr const char* ProvedorConfig = "Pr_Config_";
+    static constexpr int RegistrosExemplo = 250;  // rows of OXGLO.GLO_PESSOA
+
+    // An empty file name keeps every schema in memory.
+    explicit ProvedoresStandin(const String& arquivo = String());
+    ~ProvedoresStandin();
+    ProvedoresStandin(const ProvedoresStandin&) = delete;
+    ProvedoresStandin& operator=(const ProvedoresStandin&) = delete;
+
+    // A provider reachable by name; the table is the one its changes go to.
+    void AdicionaProvedor(const String& nome, const String& owner, const String& tabela, const String& sql);
+    // Providers alive now (registered and made on request), in creation order.
+    QStringList Provedores() const;
+
+    // Runs statements directly (test set-up: rows, triggers that refuse changes).
+    void Executa(const String& sql);
+    // The first column of the first row, Null when there is none.
+    Variant Consulta(const String& sql);
+
+    // The numbered requests above (the whole request array).
+    Variant Opcode(const Variant& pedido);
+    // A lookup command sent to a provider.
+    Variant Comando(const String& provedor, const Variant& dados);
+
+    // The application-server interface.
+    Variant GetRecords(const String& provedor, int count, int& recsOut, int options, const String& commandText,
+                       const Variant& params);
+    Variant ApplyUpdates(const String& provedor, const Variant& delta, int maxErrors, int& errorCount);
+    void Execute(const String& provedor, const String& commandText, const Variant& params);
+    Variant GetParams(const String& provedor);
+    Variant RowRequest(const String& provedor, const Variant& row);
+    Variant ProviderNames() const;
+
+private:
+    struct Coluna;
+    struct Provedor;
+    struct Tabela;
+    Provedor& provedor(const String& nome);
+    const Tabela& tabela(const String& owner, const String& nome);
+    String novoProvedor(const String& owner, const String& tabela, const String& sql);
+    sqlite3_stmt* prepara(const String& sql, const Variant& params);
+    data::TDataPacket le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId);
+    Variant pacote(const String& sql, const Variant& params, const Provedor* p);
+    Variant padrao(const Variant& pedido);
+    Variant comandoUmValor(const String& campo, data::TFieldType tipo, const Variant& valor);
+
+    sqlite3* db_ = nullptr;
+    mutable std::recursive_mutex lock_;
+    std::map<QString, std::unique_ptr<Provedor>> provedores_;  // by upper-cased name
+    QStringList ordem_;
+    std::map<QString, std::unique_ptr<Tabela>> tabelas_;  // "OWNER.TABLE"
+    int seq_ = 0;
+};
+
+}  // namespace standins

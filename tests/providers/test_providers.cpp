@@ -1,0 +1,477 @@
+// Client datasets against the stand-in application server's SQLite providers:
+// provider requests and releases, packets, metadata, apply with refused
+// records, lookup commands and the padrão request; in process and over TCP.
+#include "framework/services/cOxAppServer.h"
+#include "framework/services/cUtilErros.h"
+#include "standins/AppServerStandin.h"
+#include "tests/erros_servidor/ServidorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using data::TClientDataSet;
+using data::TDataPacket;
+using rtl::Variant;
+
+namespace {
+
+Variant Txt(const char* s) { return Variant(QString::fromUtf8(s)); }
+
+// Message 17's template as the server keeps it; the others are not used here.
+class Mensagens : public IServicoErros {
+public:
+    rtl::String TextoMensagem(int Numero) override {
+        if (Numero == 17) return QStringLiteral("Não foi possível %0 o registro de %1: %2");
+        return QStringLiteral("Erro %1").arg(Numero);
+    }
+    int MostraDialogoErro(const TDadosDialogoErro&) override { return 1; }
+};
+
+// What the request log shows of the provider traffic: opcodes and method names.
+QStringList Trafego(const standins::CallLog& log) {
+    QStringList out;
+    for (const auto& c : log.Entries()) {
+        if (!c.Metodo.startsWith(QLatin1String("IAppServer."))) continue;
+        const String m = c.Metodo.mid(11);
+        if (m == QLatin1String("AS_DataRequest")) {
+            const Variant d = c.Parametros[QStringLiteral("Data")].AsVariant();
+            const String prov = c.Parametros[QStringLiteral("ProviderName")].AsVariant().AsString();
+            out << (prov.isEmpty() ? QString::number(d[d.LowBound()].AsInteger()) : rtl::VarToStr(d[d.LowBound()]));
+        } else {
+            out << m;
+        }
+    }
+    return out;
+}
+
+class Provedores : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.AtivaProvedores();
+        SetServicoErros(&mensagens);
+        cds.SetName(QStringLiteral("CDS_Cidade_"));
+        cds.SetAppServer(&servidor);
+    }
+    void TearDown() override { SetServicoErros(nullptr); }
+
+    // [9, "PR_OXFASTSCRIPT_", owner, table (, sql)]: the provider's name.
+    String Pede(const char* tabela, const char* sql = nullptr) {
+        std::vector<Variant> v{Op(9), Txt("PR_OXFASTSCRIPT_"), Txt("OXGLO"), Txt(tabela)};
+        if (sql) v.push_back(Txt(sql));
+        Variant pedido = Variant::CreateArray(0, static_cast<int>(v.size()) - 1);
+        for (size_t i = 0; i < v.size(); ++i) pedido[static_cast<int>(i)] = v[i];
+        return servidor.AS_DataRequest(String(), pedido).AsString();
+    }
+    void Libera(const String& nome) { servidor.AS_DataRequest(String(), Variant::Of({Op(10), Variant(nome)})); }
+    void AbreCidades() {
+        cds.SetProviderName(Pede("GLO_CIDADE", "SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+        cds.Open();
+    }
+    Variant Valor(const char* sql) { return app.Provedores()->Consulta(QString::fromUtf8(sql)); }
+    TDataPacket Comando(const String& provedor, const Variant& dados) {
+        return TDataPacket::FromVariant(servidor.AS_DataRequest(provedor, dados));
+    }
+
+    std::shared_ptr<standins::CallLog> log = std::make_shared<standins::CallLog>();
+    standins::AppServerStandin app{QStringLiteral("app"), log};
+    TOxProvedorRemoto servidor{std::make_shared<remoting::LocalChannel>(app.GetDispatcher())};
+    Mensagens mensagens;
+    TClientDataSet cds;
+};
+
+TEST_F(Provedores, OpensFetchesInPacketsOfAHundredAndReleasesInOrder) {
+    const String nome = Pede("GLO_PESSOA");
+    EXPECT_TRUE(nome.startsWith(QLatin1String("PR_OXFASTSCRIPT_")));
+    cds.SetProviderName(nome);
+    cds.PacketRecords = 100;
+    cds.Open();
+    EXPECT_EQ(cds.RecordCount(), 100);
+    std::vector<int> codigos;
+    for (cds.First(); !cds.Eof(); cds.Next()) codigos.push_back(cds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger());
+    cds.Close();
+    Libera(nome);
+
+    // Every row once, in order: each packet goes on where the last stopped.
+    ASSERT_EQ(codigos.size(), 250u);
+    for (int i = 0; i < 250; ++i) EXPECT_EQ(codigos[static_cast<size_t>(i)], i + 1);
+    EXPECT_EQ(Trafego(*log), (QStringList{"9", "AS_GetRecords", "AS_GetRecords", "AS_GetRecords", "10"}));
+    const auto fetches = log->Of(QStringLiteral("IAppServer.AS_GetRecords"));
+    const int opcoes[] = {data::grMetaData | data::grReset, 0, 0};
+    for (size_t i = 0; i < fetches.size(); ++i) {
+        EXPECT_EQ(fetches[i].Parametros[QStringLiteral("Count")].AsVariant().AsInteger(), 100);
+        EXPECT_EQ(fetches[i].Parametros[QStringLiteral("Options")].AsVariant().AsInteger(), opcoes[i]);
+    }
+    EXPECT_FALSE(app.Provedores()->Provedores().contains(nome));
+}
+
+TEST_F(Provedores, AReleasedProviderIsNamedInTheFailure) {
+    const String nome = Pede("GLO_UF");
+    Libera(nome);
+    Libera(nome);  // a second release is ignored
+    cds.SetProviderName(nome);
+    try {
+        cds.Open();
+        FAIL() << "opened a released provider";
+    } catch (const rtl::Exception& e) {
+        // The client asks for a new provider when the text names the one it lost.
+        EXPECT_TRUE(e.Message.toUpper().contains(QLatin1String("PR_OXFASTSCRIPT_"))) << e.Message.toStdString();
+    }
+}
+
+TEST_F(Provedores, PacketsCarryTheFieldMetadata) {
+    cds.SetProviderName(QStringLiteral("RDM_PR_CONSULTA_PESSOA"));
+    cds.PacketRecords = 10;
+    cds.Open();
+    struct Caso {
+        const char* campo;
+        data::TFieldType tipo;
+        int tamanho;
+        bool chave, obrigatorio;
+        const char* rotulo;
+        std::vector<std::pair<const char*, Variant>> atributos;
+    };
+    const Caso casos[] = {
+        {"PES_IN_CODIGO", data::ftInteger, 0, true, true, "Código", {{"PrimaryKey", true}, {"ForeingKey", false}}},
+        {"PES_ST_NOME", data::ftString, 80, false, true, "Nome", {{"Protegido", false}, {"Habilitado", true}}},
+        {"PES_ST_CPF", data::ftString, 14, false, false, "CPF", {{"Protegido", true}}},
+        {"CID_IN_CODIGO", data::ftInteger, 0, false, false, "Cidade",
+         {{"ForeingKey", true}, {"TableSource", Txt("OXGLO.GLO_CIDADE")}}},
+        {"PES_DT_CADASTRO", data::ftDateTime, 0, false, false, "PES_DT_CADASTRO", {}},
+        {"PES_RE_LIMITE", data::ftFloat, 0, false, false, "Limite de crédito", {{"Habilitado", false}}},
+        {"PES_CH_ATIVO", data::ftString, 1, false, false, "PES_CH_ATIVO", {{"Required", false}}},
+        // A joined column is shown but never written.
+        {"CID_ST_NOME", data::ftString, 60, false, false, "CID_ST_NOME", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const data::TField* f = cds.FieldByName(QString::fromLatin1(c.campo));
+        EXPECT_EQ(f->DataType(), c.tipo);
+        if (c.tamanho) EXPECT_EQ(f->Size(), c.tamanho);
+        EXPECT_EQ((f->ProviderFlags & data::pfInKey) != 0, c.chave);
+        EXPECT_EQ(f->Required, c.obrigatorio);
+        EXPECT_EQ(f->DisplayLabel(), QString::fromUtf8(c.rotulo));
+        for (const auto& [nome, valor] : c.atributos) EXPECT_EQ(data::FindAttribute(f->Attributes, QString::fromLatin1(nome)), valor) << nome;
+    }
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CID_ST_NOME"))->ProviderFlags & data::pfInUpdate, 0u);
+    cds.First();
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("PES_DT_CADASTRO"))->Value(), Variant::FromDate(rtl::EncodeDate(2020, 1, 2)));
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("Joinville"));
+}
+
+TEST_F(Provedores, InsertEditAndDeleteGoInOneCall) {
+    app.Provedores()->Executa(QStringLiteral("INSERT INTO OXGLO.GLO_CIDADE VALUES (9, 'Sem uso', 'SP', NULL)"));
+    AbreCidades();
+    cds.Append();
+    cds.FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetAsInteger(4);
+    cds.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Londrina"));
+    cds.FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("PR"));
+    cds.Post();
+    ASSERT_TRUE(cds.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(2)));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("CID_RE_ALIQUOTA"))->SetAsFloat(0.05);
+    cds.Post();
+    ASSERT_TRUE(cds.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(9)));
+    cds.Delete();
+    log->Clear();
+
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(Trafego(*log), QStringList{"AS_ApplyUpdates"});
+    EXPECT_EQ(Valor("SELECT CID_ST_NOME || '/' || UF_ST_SIGLA FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 4").AsString(),
+              QStringLiteral("Londrina/PR"));
+    EXPECT_DOUBLE_EQ(Valor("SELECT CID_RE_ALIQUOTA FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2").AsDouble(), 0.05);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 9").AsInteger(), 0);
+}
+
+// One refused record in a call of three: the other two are applied, the refusal
+// comes back as message 17 with the operation and the server's text.
+TEST_F(Provedores, ARefusedRecordComesBackAsError17WhileTheOthersApply) {
+    struct Caso {
+        const char* nome;
+        const char* preparo;  // makes the server refuse the record
+        std::function<void(TClientDataSet&)> recusado;
+        const char* operacao;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"insert of a key that exists", nullptr,
+         [](TClientDataSet& d) {
+             d.Append();
+             d.FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetAsInteger(1);
+             d.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Outra"));
+             d.FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("PR"));
+             d.Post();
+         },
+         "Inserir", "UNIQUE constraint failed"},
+        {"edit refused by a rule of the database",
+         "CREATE TRIGGER OXGLO.REGRA BEFORE UPDATE OF CID_ST_NOME ON GLO_CIDADE WHEN NEW.CID_ST_NOME = '' "
+         "BEGIN SELECT RAISE(ABORT, 'ORA-20001: Nome da cidade obrigatório'); END",
+         [](TClientDataSet& d) {
+             d.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(2));
+             d.Edit();
+             d.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QString());
+             d.Post();
+         },
+         "Alterar", "ORA-20001: Nome da cidade obrigatório"},
+        {"delete of a city people live in", nullptr,
+         [](TClientDataSet& d) {
+             d.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(3));
+             d.Delete();
+         },
+         "Excluir", "FOREIGN KEY constraint failed"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        standins::AppServerStandin servidorNovo;
+        servidorNovo.AtivaProvedores();
+        if (c.preparo) servidorNovo.Provedores()->Executa(QString::fromUtf8(c.preparo));
+        TOxProvedorRemoto as{std::make_shared<remoting::LocalChannel>(servidorNovo.GetDispatcher())};
+        TClientDataSet d;
+        d.SetName(QStringLiteral("CDS_Cidade_"));
+        d.SetAppServer(&as);
+        d.OnReconcileError = ErroAtualizacao;
+        d.SetProviderName(as.AS_DataRequest(String(), Variant::Of({Op(9), Txt("PR_OXFASTSCRIPT_"), Txt("OXGLO"), Txt("GLO_CIDADE")})).AsString());
+        d.Open();
+        d.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(1));
+        d.Edit();
+        d.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Curitiba (PR)"));
+        d.Post();
+        c.recusado(d);
+        d.Append();
+        d.FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetAsInteger(5);
+        d.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Blumenau"));
+        d.FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("SC"));
+        d.Post();
+
+        try {
+            d.ApplyUpdates(-1);
+            ADD_FAILURE() << "no error for the refused record";
+        } catch (const EOxError& e) {
+            EXPECT_EQ(e.NumeroErro, 17);
+            EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Não foi possível %1 o registro de CDS_Cidade_: ")
+                                                 .arg(QString::fromLatin1(c.operacao))))
+                << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.texto))) << e.Message.toStdString();
+        }
+        auto valor = [&](const char* sql) { return servidorNovo.Provedores()->Consulta(QString::fromUtf8(sql)); };
+        EXPECT_EQ(valor("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 1").AsString(), QStringLiteral("Curitiba (PR)"));
+        EXPECT_EQ(valor("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 5").AsString(), QStringLiteral("Blumenau"));
+        EXPECT_EQ(d.ChangeCount(), 1);  // the refused record stays for the user
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE").AsInteger(), 4);
+    }
+}
+
+TEST_F(Provedores, MoreErrorsThanAllowedApplyNothing) {
+    AbreCidades();
+    cds.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(1));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Curitiba (PR)"));
+    cds.Post();
+    cds.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(3));
+    cds.Delete();  // refused: people live there
+    EXPECT_EQ(cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(Valor("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 1").AsString(), QStringLiteral("Curitiba"));
+    EXPECT_EQ(cds.ChangeCount(), 2);
+}
+
+TEST_F(Provedores, AnEditOfARowChangedMeanwhileIsRefusedWithTheServersValues) {
+    AbreCidades();
+    app.Provedores()->Executa(QStringLiteral("UPDATE OXGLO.GLO_CIDADE SET CID_ST_NOME = 'Joinville SC' WHERE CID_IN_CODIGO = 2"));
+    cds.Locate(QStringLiteral("CID_IN_CODIGO"), Variant(2));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Joinville (SC)"));
+    cds.Post();
+    Variant atual;
+    String texto;
+    cds.OnReconcileError = [&](TClientDataSet* d, data::EReconcileError& e, data::TUpdateKind, data::TReconcileAction& a) {
+        texto = e.Message;
+        atual = d->FieldByName(QStringLiteral("CID_ST_NOME"))->CurValue();
+        a = data::raCancel;
+    };
+    EXPECT_EQ(cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(texto, QStringLiteral("Record not found or changed by another user"));
+    EXPECT_EQ(atual, Variant(QStringLiteral("Joinville SC")));
+    EXPECT_EQ(Valor("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2").AsString(), QStringLiteral("Joinville SC"));
+}
+
+TEST_F(Provedores, ConfigurationDocumentsAreReadAndWritten) {
+    cds.SetProviderName(QStringLiteral("Pr_Config_"));
+    auto abre = [&](int usuario, const char* nome) {
+        cds.Close();
+        cds.Params().Clear();
+        cds.Params().CreateParam(data::ftInteger, QStringLiteral("GRU_IN_CODIGO"), data::ptInput).SetAsInteger(usuario);
+        cds.Params().CreateParam(data::ftString, QStringLiteral("CON_ST_NOME"), data::ptInput).SetAsString(QString::fromLatin1(nome));
+        cds.Open();
+    };
+    abre(7, "GRADE_PESSOAS");
+    ASSERT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CON_BL_CONFIG"))->AsString(), QStringLiteral("<DOCUMENT><LARGURA>120</LARGURA></DOCUMENT>"));
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CON_ST_NOME"))->DisplayLabel(), QStringLiteral("Documento"));
+
+    // An existing document changed, and a new one for another user.
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("CON_BL_CONFIG"))->SetAsString(QStringLiteral("<DOCUMENT><LARGURA>150</LARGURA></DOCUMENT>"));
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    abre(3, "GRADE_PESSOAS");
+    EXPECT_EQ(cds.RecordCount(), 0);
+    cds.Append();
+    cds.FieldByName(QStringLiteral("GRU_IN_CODIGO"))->SetAsInteger(3);
+    cds.FieldByName(QStringLiteral("CON_ST_NOME"))->SetAsString(QStringLiteral("GRADE_PESSOAS"));
+    cds.FieldByName(QStringLiteral("CON_BL_CONFIG"))->SetAsString(QStringLiteral("<DOCUMENT><COR>azul</COR></DOCUMENT>"));
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+
+    abre(7, "GRADE_PESSOAS");
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CON_BL_CONFIG"))->AsString(), QStringLiteral("<DOCUMENT><LARGURA>150</LARGURA></DOCUMENT>"));
+    abre(3, "GRADE_PESSOAS");
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CON_BL_CONFIG"))->AsString(), QStringLiteral("<DOCUMENT><COR>azul</COR></DOCUMENT>"));
+    abre(0, "GRADE_PESSOAS");
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CON_BL_CONFIG"))->AsString(), QStringLiteral("<DOCUMENT><LARGURA>80</LARGURA></DOCUMENT>"));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM OXGLO.GLO_CONFIG").AsInteger(), 3);
+}
+
+TEST_F(Provedores, NamedProviderRequestAndCommandRegistration) {
+    const Variant r = servidor.AS_DataRequest(String(), Variant::Of({Op(9), Txt("RDM_PR_CONSULTA_PESSOA")}));
+    ASSERT_TRUE(r.IsArray());
+    EXPECT_EQ(r[0].AsString(), QStringLiteral("RDM_PR_CONSULTA_PESSOA"));
+    EXPECT_TRUE(r[1].AsString().startsWith(QLatin1String("SELECT P.*")));
+    EXPECT_THROW(servidor.AS_DataRequest(String(), Variant::Of({Op(9), Txt("RDM_PR_NAO_EXISTE")})), rtl::Exception);
+
+    // [56, provider, owner, table, command]: later fetches run the command.
+    const String nome = Pede("GLO_PESSOA");
+    servidor.AS_DataRequest(String(), Variant::Of({Op(56), Variant(nome), Txt("OXGLO"), Txt("GLO_PESSOA"),
+                                                   Txt("SELECT * FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO <= 5")}));
+    cds.SetProviderName(nome);
+    cds.Open();
+    EXPECT_EQ(cds.RecordCount(), 5);
+}
+
+TEST_F(Provedores, ExecuteRunsTheCommandWithParameters) {
+    cds.SetProviderName(Pede("GLO_UF"));
+    cds.CommandText = QStringLiteral("UPDATE OXGLO.GLO_UF SET UF_ST_NOME = :NOME WHERE UF_ST_SIGLA = :UF");
+    cds.Params().CreateParam(data::ftString, QStringLiteral("NOME"), data::ptInput).SetAsString(QStringLiteral("PARANÁ"));
+    cds.Params().CreateParam(data::ftString, QStringLiteral("UF"), data::ptInput).SetAsString(QStringLiteral("PR"));
+    cds.Execute();
+    EXPECT_EQ(Valor("SELECT UF_ST_NOME FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'PR'").AsString(), QStringLiteral("PARANÁ"));
+}
+
+TEST_F(Provedores, LookupCommands) {
+    const String cidades = Pede("GLO_CIDADE");
+    const String config = QStringLiteral("Pr_Config_");
+    const Variant semParams = Variant::Null();
+    const Variant paramsConfig = Variant::Of({Variant::Of({Txt("GRU_IN_CODIGO"), Variant(7)}),
+                                              Variant::Of({Txt("CON_ST_NOME"), Txt("GRADE_PESSOAS")})});
+    struct Caso {
+        const char* nome;
+        String provedor;
+        Variant pedido;
+        const char* campo;  // of the first row
+        Variant esperado;   // Unassigned: no row
+    };
+    const Caso casos[] = {
+        {"E, value exists", cidades, Variant::Of({Txt("E"), semParams, Txt("UF_ST_SIGLA"), Txt("SC"), Txt("CID_IN_CODIGO")}), "EXISTE", Variant(1)},
+        {"E, value missing", cidades, Variant::Of({Txt("E"), semParams, Txt("UF_ST_SIGLA"), Txt("RS"), Txt("CID_IN_CODIGO")}), "EXISTE", Variant(0)},
+        {"P, first field", cidades, Variant::Of({Txt("P"), semParams, Txt("CID_ST_NOME;CID_IN_CODIGO"), Txt("Joinville")}), "CID_IN_CODIGO", Variant(2)},
+        {"P, second field", cidades, Variant::Of({Txt("P"), semParams, Txt("CID_ST_NOME;CID_IN_CODIGO"), Txt("3")}), "CID_ST_NOME", Txt("Campinas")},
+        {"P, prefix", cidades, Variant::Of({Txt("P"), semParams, Txt("CID_ST_NOME"), Txt("curi")}), "CID_IN_CODIGO", Variant(1)},
+        {"P, nothing", cidades, Variant::Of({Txt("P"), semParams, Txt("CID_ST_NOME"), Txt("Xique")}), "CID_IN_CODIGO", Variant()},
+        {"L, one key", cidades, Variant::Of({Txt("L"), semParams, Txt("CID_IN_CODIGO"), Variant(3)}), "CID_ST_NOME", Txt("Campinas")},
+        {"L, two keys", config,
+         Variant::Of({Txt("L"), paramsConfig, Txt("GRU_IN_CODIGO;CON_ST_NOME"), Variant::Of({Variant(7), Txt("GRADE_PESSOAS")})}),
+         "CON_BL_CONFIG", Txt("<DOCUMENT><LARGURA>120</LARGURA></DOCUMENT>")},
+        {"M", cidades, Variant::Of({Txt("M"), semParams, Txt("CID_IN_CODIGO"), Txt("")}), "MAXIMO", Variant(3)},
+        {"S", cidades, Variant::Of({Txt("S"), Txt("OXGLO.SEQ_GLO_CIDADE"), Txt("")}), "NEXTVAL", Variant(4)},
+        {"S again", cidades, Variant::Of({Txt("S"), Txt("SEQ_GLO_CIDADE"), Txt("")}), "NEXTVAL", Variant(5)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TDataPacket p = Comando(c.provedor, c.pedido);
+        if (c.esperado.IsEmpty()) {
+            EXPECT_TRUE(p.Rows.empty());
+            EXPECT_GE(p.FieldIndex(QString::fromLatin1(c.campo)), 0);  // the fields still come
+            continue;
+        }
+        ASSERT_FALSE(p.Rows.empty());
+        const int k = p.FieldIndex(QString::fromLatin1(c.campo));
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(p.Rows[0].Values[static_cast<size_t>(k)], c.esperado);
+    }
+    // The maximum of an empty table is Null: the next key is then 1.
+    app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_CONFIG"));
+    const TDataPacket vazio = Comando(config, Variant::Of({Txt("M"), paramsConfig, Txt("GRU_IN_CODIGO"), Txt("")}));
+    ASSERT_EQ(vazio.Rows.size(), 1u);
+    EXPECT_TRUE(vazio.Rows[0].Values[0].IsNull());
+    EXPECT_THROW(Comando(cidades, Variant::Of({Txt("S"), Txt("SEQ_NAO_EXISTE"), Txt("")})), rtl::Exception);
+    EXPECT_THROW(Comando(cidades, Variant::Of({Txt("E"), semParams, Txt("X; DROP TABLE Y"), Txt("1"), Txt("")})), rtl::Exception);
+}
+
+TEST_F(Provedores, DefaultValuesByOpcode1) {
+    struct Caso {
+        const char* filial;
+        int tabela;
+        const char* texto;
+        rtl::TDateTime data;
+        int padrao;
+        double numero;
+    };
+    const Caso casos[] = {
+        {"01", 60, "0", rtl::EncodeDate(2023, 6, 1), 3, 0},
+        {"01", 60, "0", rtl::EncodeDate(2024, 2, 1), 4, 12},
+        {"01", 53, "CONTABIL", rtl::EncodeDate(2024, 2, 1), 7, 0},
+        {"01", 60, "0", rtl::EncodeDate(2019, 12, 31), 0, 0},  // before any padrão
+        {"02", 60, "0", rtl::EncodeDate(2024, 2, 1), 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tabela);
+        const Variant r = servidor.AS_DataRequest(
+            String(), Variant::Of({Op(1), Txt(c.filial), Variant(c.tabela), Txt(c.texto), Variant::FromDate(c.data), Variant(true)}));
+        ASSERT_TRUE(r.IsArray());
+        EXPECT_EQ(r[0].AsInteger(), c.padrao);
+        EXPECT_DOUBLE_EQ(r[1].AsDouble(), c.numero);
+    }
+}
+
+// ------------------------------------------------------------ over loopback TCP
+
+// The manager and the application server on loopback TCP, through the balancer.
+class ProvedoresTcp : public ComServidor {
+protected:
+    void SetUp() override {
+        ComServidor::SetUp();
+        app.AtivaProvedores();
+        conexao.SetServidor(servidor.get());
+    }
+    void TearDown() override {
+        conexao.SetServidor(nullptr);
+        ComServidor::TearDown();
+    }
+    TOxConexaoAppServer conexao;
+};
+
+TEST_F(ProvedoresTcp, OpensFetchesAndAppliesThroughTheRemoteServer) {
+    const String nome = ChamaServidor(servidor.get(), {Op(9), Txt("PR_OXFASTSCRIPT_"), Txt("OXGLO"), Txt("GLO_PESSOA")}).AsString();
+    TClientDataSet d;
+    d.SetRemoteServer(&conexao);
+    d.SetProviderName(nome);
+    d.PacketRecords = 100;
+    d.Open();
+    d.Last();
+    EXPECT_EQ(d.RecordCount(), 250);
+    EXPECT_EQ(d.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString(), QStringLiteral("Pessoa 250"));
+    d.Edit();
+    d.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("Pessoa duzentos e cinquenta"));
+    d.Post();
+    EXPECT_EQ(d.ApplyUpdates(0), 0);
+    d.Close();
+    ChamaServidor(servidor.get(), {Op(10), Variant(nome)});
+
+    EXPECT_EQ(app.Provedores()->Consulta(QStringLiteral("SELECT PES_ST_NOME FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 250")).AsString(),
+              QStringLiteral("Pessoa duzentos e cinquenta"));
+    QStringList trafego = Trafego(*log);
+    EXPECT_EQ(trafego, (QStringList{"9", "AS_GetRecords", "AS_GetRecords", "AS_GetRecords", "AS_ApplyUpdates", "10"}));
+    EXPECT_EQ(app.Logins().size(), 1u);  // one session for all of it
+}
+
+}  // namespace
