@@ -98,6 +98,22 @@ TEST_F(Modos, LocalModeWithoutTheLocalServerRaisesError11) {
     EXPECT_TRUE(app.Logins().empty());
 }
 
+TEST_F(Modos, LocalServerWithoutServicesFailsLikeAnUnreachableServer) {
+    Conecta(false);
+    classes::TComponent dono;
+    auto* local = new TOxLocalServer(&dono);
+    local->SetName(QStringLiteral("ROLocalServer"));
+    auto* s = new TOxRemoteServer(&dono);
+    s->ServerName = kNome;
+    s->UsuarioLocal = 5;
+    EXPECT_EQ(MensagemDe([&] { s->SetConnected(true); }),
+              QStringLiteral("Não foi possível conectar ao server [SrvOx2000.DM_Orvex2000_Server] \r"
+                             "[The local server has no services to call]\r"
+                             "Verificar se o OrvexConnectionManager.exe está ativo."));
+    EXPECT_FALSE(s->Connected());
+    EXPECT_EQ(s->TentativasConexao, 0);
+}
+
 TEST_F(Modos, RequestsAndLoginTravelOverHttp) {
     Conecta(true);
     log->Clear();
