@@ -85,7 +85,6 @@ private:
     data::TDataPacket le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId);
     Variant pacote(const String& sql, const Variant& params, const Provedor* p);
     Variant padrao(const Variant& pedido);
-    Variant comandoUmValor(const String& campo, data::TFieldType tipo, const Variant& valor);
 
     sqlite3* db_ = nullptr;
     mutable std::recursive_mutex lock_;
