@@ -32,6 +32,8 @@ void InicializaFramework() {
 void FinalizaFramework() {
     FinalizaOxDataAccess();
     FinalizaOxLoadBalance();
+    // Last, so failures of the final logout still arrive as the framework's class.
+    DesregistraOxROException();
     etapas.clear();
 }
 
