@@ -478,6 +478,8 @@ void TDataSet::SetActive(bool v) {
     if (v == Active()) return;
     if (v) {
         DoBeforeOpen();
+        // A before-open that opened the dataset itself (from a file) leaves nothing to do.
+        if (Active()) return;
         try {
             InternalInitFieldDefs();
             CreateFields();

@@ -715,8 +715,8 @@ public:
     void Edit();
     void Insert();
     void Append();
-    void Post();
-    void Cancel();
+    virtual void Post();
+    virtual void Cancel();
     void Delete();
     // Posts a pending edit or insert.
     void CheckBrowseMode();

@@ -166,6 +166,8 @@ protected:
     bool InternalHasMore() const override;
     void InternalRefresh() override;
     void Notification(TComponent* component, classes::TOperation operation) override;
+    // Records or a packet are there already (no provider fetch is needed to open).
+    bool HoldsData() const { return pending_ || created_ || store_; }
 
 private:
     struct Store;

@@ -77,4 +77,11 @@ void PostFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_
         Qt::QueuedConnection);
 }
 
+void SendFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_t lParam) {
+    if (!target) return;
+    const TPostedMessage m{msg, wParam, lParam};
+    auto copia = handlers();
+    for (auto& [id, h] : copia) RunGuarded(target, [&] { h(target, m); });
+}
+
 }  // namespace ui

@@ -40,5 +40,7 @@ using TPostedMessageHandler = std::function<void(TCustomForm* Target, const TPos
 int AddPostedMessageHandler(TPostedMessageHandler handler);
 void RemovePostedMessageHandler(int id);
 void PostFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_t lParam);
+// The same message delivered now, before the sender goes on.
+void SendFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_t lParam);
 
 }  // namespace ui

@@ -1,0 +1,196 @@
+// The framework's remote client dataset: providers asked of the application
+// server by opcode, opening and fetching with the reconnect-and-retry rules,
+// the keep-alive, the local cache, parameters from masters and padrões, grid
+// sorting; around each record: rights, keys, sequences, proportional values,
+// required fields, protected data, delete confirmation and refused changes.
+#pragma once
+
+#include "data/DBClient.h"
+#include "framework/services/cDbUtil.h"
+#include "framework/services/cOxFields.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TOxRemoteServer;
+
+// ------------------------------------------------------ process-wide state
+
+// The local cache: off unless a host turns it on; files PastaCache/<name>.DTA.
+extern bool UsaCache;
+extern String PastaCache;
+// Rows per packet of a top-level dataset.
+extern uint16_t TamanhoPacote;
+
+// The provider side of a remote server, installed by the remoting client unit.
+// A dataset given its own IAppServer (SetAppServer) does not use it.
+extern std::function<std::shared_ptr<data::IAppServer>(TOxRemoteServer*)> AppServerDoServidor;
+
+inline constexpr const char* ProviderTabela = "PR_OXFASTSCRIPT_";
+
+class TOxClientDataSet : public data::TClientDataSet, public IOxDataSetPadrao {
+    OX_OBJECT(TOxClientDataSet, data::TClientDataSet)
+public:
+    explicit TOxClientDataSet(classes::TComponent* AOwner = nullptr);
+    ~TOxClientDataSet() override;
+
+    // ------------------------------------------------ server and provider
+    TOxRemoteServer* ServidorRemoto() const override { return servidor_; }
+    void SetServidorRemoto(TOxRemoteServer* Servidor);
+    String BaseProvider;
+    // Rights: 1 open, 2 insert, 4 edit, 8 delete; without 1 nothing is kept.
+    uint8_t Acesso() const { return acesso_; }
+    void SetAcesso(uint8_t Valor) { acesso_ = (Valor & 1) ? Valor : 0; }
+    bool LimpaParametros = true;
+    int LimiteRegistros = 0;
+
+    rtl::TStringList& SQL() { return *sql_; }
+    const rtl::TStringList& SQL() const { return *sql_; }
+    void SetSQL(const rtl::TStrings& Linhas);
+    rtl::TStringList& ControlType() { return *controlType_; }
+    bool ValidateWithMask = true;
+
+    // ------------------------------------------------ metadata
+    String PkFields() const { return pkFields_; }
+    void SetPkFields(const String& Valor);
+    String KeyFields;
+    String FieldPadrao() const { return fieldPadrao_; }
+    void SetFieldPadrao(const String& Valor);
+    String Titulo, TableName, TableOwner;
+    String FieldSequencial, FieldPercentual, FieldNatureza, FieldUK, FieldNatBase, FieldVlBase, FieldVlProporcional;
+    TOxDataSource* OxMasterSource() const { return oxMasterSource_; }
+    void SetOxMasterSource(TOxDataSource* Fonte);
+    String CaptionFields;
+    int FormID = 0;
+    String NomeCache;
+    String NomeArquivoCache;
+    String IndiceOriginal, CampoOrdenado;
+    bool UsaDadoProtegido = false;
+    // The current record's protected-data column holds "S".
+    bool DadoProtegido();
+    String ColunaProtecao;
+    String Marcador = QStringLiteral("DEBUG");
+
+    // The search window's result.
+    int LinhaPesquisa = -1;
+    String TextoPesquisa;
+    bool Pesquisado = false;
+    TOxDataSource* FonteLookup = nullptr;
+
+    // ------------------------------------------------ totals and sequences
+    int UltimoSequencial = 0;
+    double ValorBase = 0, ValorUsado = 0, PercentualUsado = 0;
+    // The difference left by the last totals.
+    double Diferenca = 0;
+    QChar Natureza, NaturezaSaldo;
+    bool Recalculando = false;
+    bool ValidandoPost = false;
+
+    // ------------------------------------------------ framework events
+    data::TDataSetNotifyEvent OnBeforeOpen, OnAfterOpen, OnBeforeClose, OnAfterClose, OnBeforeInsert, OnAfterInsert,
+        OnBeforeEdit, OnAfterEdit, OnBeforePost, OnAfterPost, OnBeforeCancel, OnAfterCancel, OnBeforeDelete,
+        OnAfterDelete, OnBeforeRefresh, OnAfterRefresh, OnBeforeScroll, OnAfterScroll, OnCLNewRecord, OnCLCalcFields,
+        OnProtegeCampos;
+
+    // ------------------------------------------------ operations
+    void SolicitaProvider(const String& Nome);
+    void RegistraSQLProvider();
+    void SetParametros(const rtl::Variant& Valores);
+    void AplicaPadrao();
+    // Runs the command; a SELECT (or no SQL) opens the dataset instead.
+    void ExecutaSQL();
+    virtual void DoProtegeCampos();
+    bool ConfirmaExclusao();
+    void CalculaTotais(bool Redistribui);
+    void ValidaObrigatorios();
+    void PreencheChavesMestre();
+    void GeraChaves();
+    void ValorBaseAlterado();
+    void NaturezaBaseAlterada();
+
+    // IOxDataSetPadrao
+    int PadraoCache() const override { return padrao_; }
+    void SetPadraoCache(int Padrao) override { padrao_ = Padrao; }
+
+    // ------------------------------------------------ platform overrides
+    void SetActive(bool v) override;
+    const classes::TClassInfo* GetFieldClass(data::TFieldType Tipo) const override;
+    int MoveBy(int Distance) override;
+    rtl::Variant Lookup(const String& KeyFields, const rtl::Variant& KeyValues, const String& ResultFields) override;
+    void Post() override;
+    void Cancel() override;
+    rtl::Variant DataRequest(const rtl::Variant& Data) override;
+
+protected:
+    void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override;
+    void CreateFields() override;
+    void InternalInitFieldDefs() override;
+    void InternalClose() override;
+    rtl::Variant DoGetRecords(int Count, int& RecsOut, int Options, const String& CommandText,
+                              rtl::Variant& Params) override;
+    rtl::Variant DoApplyUpdates(const rtl::Variant& Delta, int MaxErrors, int& ErrorCount) override;
+
+    void DoBeforeOpen() override;
+    void DoAfterOpen() override;
+    void DoBeforeClose() override;
+    void DoAfterClose() override;
+    void DoBeforeInsert() override;
+    void DoAfterInsert() override;
+    void DoBeforeEdit() override;
+    void DoAfterEdit() override;
+    void DoBeforePost() override;
+    void DoAfterPost() override;
+    void DoBeforeCancel() override;
+    void DoAfterCancel() override;
+    void DoBeforeDelete() override;
+    void DoAfterDelete() override;
+    void DoBeforeScroll() override;
+    void DoAfterScroll() override;
+    void DoBeforeRefresh() override;
+    void DoAfterRefresh() override;
+    void DoOnNewRecord() override;
+    void DoOnCalcFields() override;
+
+private:
+    class LinkMestre;
+    void conecta();
+    void desconecta();
+    // The retry rule: true to send again; false to let the failure propagate.
+    bool repete(const rtl::Exception& E, int& Tentativas, bool VerificaVersao, bool LimpaLogado = true);
+    bool erroProvider(const rtl::Exception& E) const;
+    void providerTabela();
+    void renovaProvider(bool Igualdade);
+    void criaCampoProtecao();
+    void ligaLinksMestre();
+    void sqlAlterado();
+    void erroAtualizacao(data::EReconcileError& E, data::TUpdateKind Kind);
+    String arquivoCache() const;
+
+    TOxRemoteServer* servidor_ = nullptr;
+    std::shared_ptr<data::IAppServer> appServerDoServidor_;
+    uint8_t acesso_ = 15;
+    std::unique_ptr<rtl::TStringList> sql_, controlType_;
+    String pkFields_, fieldPadrao_;
+    TOxDataSource* oxMasterSource_ = nullptr;
+    int padrao_ = 0;
+    bool abrindo_ = false, emCursor_ = false, reabreAposBusca_ = false, carregandoCache_ = false;
+    bool novoProvider_ = false;
+    // The open's attempt counter, shared by the fetches made while opening.
+    int* tentativasAbertura_ = nullptr;
+    bool falhaClassificada_ = false;  // a fetch already judged the failure
+    std::unique_ptr<LinkMestre> linkValor_, linkNatureza_;
+    bool handlersLigados_ = true;
+};
+
+// ------------------------------------------------------------------ routines
+
+int IndiceParametro(data::TClientDataSet* DataSet, const String& Nome);
+data::TParam& ParametroPorNome(data::TClientDataSet* DataSet, const String& Nome);
+// Cuts from SQL the first line holding "ORDER" and all after it; returns them
+// joined by carriage returns.
+void RetiraOrderBy(TOxClientDataSet* DataSet, String& OrderBy);
+void DefineIndiceGrid(TOxClientDataSet* DataSet, const String& Campo, bool Ascendente);
+void ApagaCacheReabre(TOxClientDataSet* DataSet);
+// The table's "%_BO_HASH" column, asked of the server; empty on any failure.
+void ColunaHashProtecao(const String& Owner, const String& Tabela, String& Coluna);

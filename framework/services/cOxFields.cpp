@@ -1,0 +1,336 @@
+#include "framework/services/cOxFields.h"
+
+#include "framework/services/cDbUtil.h"
+#include "framework/services/cOxClientDataSet.h"
+#include "framework/services/cOxDataAccess.h"
+#include "framework/services/cUtil.h"
+#include "ui/Forms.h"
+#include "ui/MsgCtrls.h"
+#include "ui/Screen.h"
+
+#include <cmath>
+#include <mutex>
+
+using data::TField;
+using rtl::Variant;
+
+bool AtualizandoCampos = false;
+bool ValidacaoDesligada = false;
+bool ReaplicaProtecao = false;
+
+std::function<ui::TCustomForm*()> FormAtivaCampos = [] { return ui::Screen->ActiveForm(); };
+
+namespace {
+
+using Restaura = RestauraFlag;
+
+ui::TCustomForm* formAtiva() { return FormAtivaCampos ? FormAtivaCampos() : nullptr; }
+
+void avisaForm() {
+    ui::TCustomForm* f = formAtiva();
+    if (!f) return;
+    if (ModoSemInterface) ui::PostFormMessage(f, WM_REGISTROALTERADO, 0, 0);
+    else ui::SendFormMessage(f, WM_REGISTROALTERADO, 0, 0);
+}
+
+}  // namespace
+
+// ================================================================ TOxCLookup
+
+TOxCLookup::~TOxCLookup() { SetLookupSource(nullptr); }
+
+void TOxCLookup::SetLookupSource(data::TDataSource* Fonte) {
+    if (Fonte == lookupSource_) return;
+    if (lookupSource_) lookupSource_->RemoveFreeNotification(this);
+    lookupSource_ = Fonte;
+    if (Fonte) Fonte->FreeNotification(this);
+}
+
+void TOxCLookup::Notification(classes::TComponent* AComponent, classes::TOperation Operation) {
+    classes::TComponent::Notification(AComponent, Operation);
+    if (Operation == classes::opRemove && AComponent == lookupSource_) lookupSource_ = nullptr;
+}
+
+String TOxCLookup::colunaChave(TField* Campo) const {
+    if (!LookupField.isEmpty()) return LookupField;
+    if (auto* c = dynamic_cast<TOxCampo*>(Campo); c && !c->FieldNameFK.isEmpty()) return c->FieldNameFK;
+    return Campo->FieldName();
+}
+
+bool TOxCLookup::ExisteValor(TField* Campo) {
+    data::TDataSet* ds = lookupSource_ ? lookupSource_->DataSet() : nullptr;
+    if (!ds || !Campo) return false;
+    if (!ds->Active()) ds->Open();
+    return !ds->Lookup(colunaChave(Campo), Campo->Value(), colunaChave(Campo)).IsEmptyOrNull();
+}
+
+Variant TOxCLookup::BuscaMaxPk(TField* Campo) {
+    data::TDataSet* ds = lookupSource_ ? lookupSource_->DataSet() : nullptr;
+    if (!ds || !Campo) return Variant(1);
+    if (!ds->Active()) ds->Open();
+    data::TField* chave = ds->FieldByName(colunaChave(Campo));
+    double maior = 0;
+    const data::TBookmark b = ds->GetBookmark();
+    ds->DisableControls();
+    try {
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (!chave->IsNull()) maior = std::max(maior, chave->AsFloat());
+    } catch (...) {
+        if (ds->BookmarkValid(b)) ds->GotoBookmark(b);
+        ds->EnableControls();
+        throw;
+    }
+    if (ds->BookmarkValid(b)) ds->GotoBookmark(b);
+    ds->EnableControls();
+    // MAX + 1 read on the client: two users can be given the same key.
+    return Variant(static_cast<int64_t>(std::floor(maior)) + 1);
+}
+
+// ================================================================ TOxCampo
+
+TOxCampo::TOxCampo(TField* Campo, bool ComItens, bool ComProtecao) : campo_(Campo), temProtecao_(ComProtecao) {
+    if (ComItens) displayItems_ = std::make_unique<rtl::TStringList>();
+}
+
+void TOxCampo::SetDisplayLookup(TOxCLookup* Lookup) {
+    if (Lookup == displayLookup_) return;
+    if (displayLookup_) displayLookup_->RemoveFreeNotification(campo_);
+    displayLookup_ = Lookup;
+    if (Lookup) Lookup->FreeNotification(campo_);
+}
+
+void TOxCampo::SetDisplayItems(const rtl::TStrings& Itens) {
+    if (displayItems_) displayItems_->Assign(Itens);
+}
+
+void TOxCampo::CampoRemovido(classes::TComponent* AComponent) {
+    if (AComponent == displayLookup_) displayLookup_ = nullptr;
+}
+
+void TOxCampo::AssumeValidacao() {
+    OnValidateUsuario = campo_->OnValidate;
+    campo_->OnValidate = [this](TField* f) {
+        ValidaCampo(f);
+        if (InEdicao && OnValidateUsuario) OnValidateUsuario(f);
+        InEdicao = false;
+    };
+    if (ImpExpLabel.isEmpty()) ImpExpLabel = campo_->DisplayLabel();
+    InEdicao = false;
+}
+
+void TOxCampo::DoProtegeCampo(data::TDataSet* DataSet, const Variant& Valor) {
+    if (OnProtegeCampo) OnProtegeCampo(DataSet, Valor);
+    if (ReaplicaProtecao)
+        if (ui::TCustomForm* f = formAtiva()) AplicaProtecaoControles(f);
+}
+
+// ================================================================ classes
+
+#define OX_CAMPO_CTOR(Classe, Base, Itens, Protecao)                                    \
+    Classe::Classe(classes::TComponent* AOwner) : Base(AOwner), TOxCampo(this, Itens, Protecao) { \
+        Habilitado = true;                                                              \
+        FilterVisible = true;                                                           \
+    }
+
+OX_CAMPO_CTOR(TOxStringField, data::TStringField, true, true)
+OX_CAMPO_CTOR(TOxSmallIntField, data::TSmallintField, false, false)
+OX_CAMPO_CTOR(TOxIntegerField, data::TIntegerField, true, true)
+OX_CAMPO_CTOR(TOxFloatField, data::TFloatField, true, true)
+OX_CAMPO_CTOR(TOxDateTimeField, data::TDateTimeField, false, false)
+
+// The memo field has no constructor of its own: no defaults.
+TOxMemoField::TOxMemoField(classes::TComponent* AOwner) : data::TMemoField(AOwner), TOxCampo(this, false, true) {}
+
+TOxDateField::TOxDateField(classes::TComponent* AOwner) : TOxDateTimeField(AOwner) {
+    SetDataType(data::ftDate);
+    SetSize(4);
+}
+
+Variant TOxDateField::Convert(const Variant& v) const {
+    const Variant d = TOxDateTimeField::Convert(v);
+    return Variant::FromDate(std::floor(d.AsDouble()));
+}
+
+String TOxDateField::DefaultFormat() const { return rtl::FormatSettings().ShortDateFormat; }
+
+TOxTimeField::TOxTimeField(classes::TComponent* AOwner) : TOxDateTimeField(AOwner) {
+    SetDataType(data::ftTime);
+    SetSize(4);
+}
+
+String TOxTimeField::DefaultFormat() const { return rtl::FormatSettings().LongTimeFormat; }
+
+// ================================================================ routines
+
+const classes::TClassInfo* RetornaClasseCampoOx(const data::TDataSet* Base, data::TFieldType Tipo) {
+    const auto t = static_cast<data::TFieldType>(static_cast<int>(Tipo) % 128);
+    switch (t) {
+    case data::ftString: case data::ftFixedChar: return TOxStringField::StaticClassInfo();
+    case data::ftSmallint: return TOxSmallIntField::StaticClassInfo();
+    case data::ftInteger: return TOxIntegerField::StaticClassInfo();
+    case data::ftFloat: return TOxFloatField::StaticClassInfo();
+    case data::ftDate: return TOxDateField::StaticClassInfo();
+    case data::ftTime: return TOxTimeField::StaticClassInfo();
+    case data::ftDateTime: return TOxDateTimeField::StaticClassInfo();
+    case data::ftMemo: case data::ftOraClob: return TOxMemoField::StaticClassInfo();
+    case data::ftOraInterval: return data::TStringField::StaticClassInfo();
+    case data::ftUnknown: case data::ftCursor: return nullptr;
+    default: return Base ? Base->data::TDataSet::GetFieldClass(t) : nullptr;
+    }
+}
+
+namespace {
+
+template <class C>
+void publica(bool chaves, bool campoRel, bool mapList, bool funcao, bool lookup, bool itens, bool protege) {
+    const auto* cls = C::StaticClassInfo();
+    auto booleano = [cls](const char* nome, bool TOxCampo::*m) {
+        classes::TPropInfo p;
+        p.Name = QString::fromLatin1(nome);
+        p.Kind = classes::tkEnumeration;
+        p.TypeName = QStringLiteral("Boolean");
+        p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
+        p.Get = [m](const classes::TObject* o) { return Variant(dynamic_cast<const C*>(o)->*m); };
+        p.Set = [m](classes::TObject* o, const Variant& v) {
+            dynamic_cast<C*>(o)->*m = v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                                                   : v.AsBoolean();
+        };
+        classes::RegisterProperty(cls, p);
+    };
+    auto texto = [cls](const char* nome, String TOxCampo::*m) {
+        classes::TPropInfo p;
+        p.Name = QString::fromLatin1(nome);
+        p.Kind = classes::tkUString;
+        p.TypeName = QStringLiteral("String");
+        p.Get = [m](const classes::TObject* o) { return Variant(dynamic_cast<const C*>(o)->*m); };
+        p.Set = [m](classes::TObject* o, const Variant& v) { dynamic_cast<C*>(o)->*m = rtl::VarToStr(v); };
+        classes::RegisterProperty(cls, p);
+    };
+    auto evento = [cls](const char* nome, const char* tipo, std::function<bool(const C&)> atribuido) {
+        classes::TPropInfo p;
+        p.Name = QString::fromLatin1(nome);
+        p.Kind = classes::tkMethod;
+        p.TypeName = QString::fromLatin1(tipo);
+        p.Get = [atribuido](const classes::TObject* o) { return Variant(atribuido(*dynamic_cast<const C*>(o))); };
+        classes::RegisterProperty(cls, p);
+    };
+    if (chaves) {
+        booleano("PrimaryKey", &TOxCampo::PrimaryKey);
+        booleano("ForeingKey", &TOxCampo::ForeingKey);
+        booleano("UniqueKeyComposta", &TOxCampo::UniqueKeyComposta);
+        booleano("UKInValida", &TOxCampo::UKInValida);
+        booleano("Habilitado", &TOxCampo::Habilitado);
+        texto("Hint", &TOxCampo::Hint);
+        texto("TableSource", &TOxCampo::TableSource);
+        texto("FieldNameFK", &TOxCampo::FieldNameFK);
+    }
+    booleano("InEdicao", &TOxCampo::InEdicao);
+    booleano("Protegido", &TOxCampo::Protegido);
+    texto("ImpExpLabel", &TOxCampo::ImpExpLabel);
+    booleano("ImpExpVisible", &TOxCampo::ImpExpVisible);
+    booleano("FilterVisible", &TOxCampo::FilterVisible);
+    if (campoRel) texto("UniqueKeyCampoRel", &TOxCampo::UniqueKeyCampoRel);
+    if (mapList) booleano("MapList", &TOxCampo::MapList);
+    if (funcao) booleano("Funcao", &TOxCampo::Funcao);
+    if (lookup) {
+        classes::TPropInfo p;
+        p.Name = QStringLiteral("DisplayLookup");
+        p.Kind = classes::tkClass;
+        p.TypeName = QStringLiteral("TOxCLookup");
+        p.GetObject = [](const classes::TObject* o) -> classes::TObject* { return dynamic_cast<const C*>(o)->DisplayLookup(); };
+        p.SetObject = [](classes::TObject* o, classes::TObject* v) {
+            dynamic_cast<C*>(o)->SetDisplayLookup(dynamic_cast<TOxCLookup*>(v));
+        };
+        classes::RegisterProperty(cls, p);
+    }
+    if (itens) {
+        classes::TPropInfo p;
+        p.Name = QStringLiteral("DisplayItems");
+        p.Kind = classes::tkUString;
+        p.TypeName = QStringLiteral("TStrings");
+        p.Get = [](const classes::TObject* o) { return Variant(dynamic_cast<const C*>(o)->DisplayItems()->Text()); };
+        p.Set = [](classes::TObject* o, const Variant& v) { dynamic_cast<C*>(o)->DisplayItems()->SetText(rtl::VarToStr(v)); };
+        classes::RegisterProperty(cls, p);
+    }
+    if (protege) evento("OnProtegeCampo", "TProtegeCampoNotify", [](const C& c) { return bool(c.OnProtegeCampo); });
+    evento("OnAfterChange", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnAfterChange); });
+    classes::RegisterComponentClass<C>();
+}
+
+}  // namespace
+
+void RegistraClassesCampos() {
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        //                      chaves campoRel mapList funcao lookup itens protege
+        publica<TOxStringField>(true, true, true, false, true, true, true);
+        publica<TOxSmallIntField>(true, true, false, false, true, false, false);
+        publica<TOxIntegerField>(true, false, true, false, true, true, true);
+        publica<TOxFloatField>(true, true, true, true, true, true, true);
+        publica<TOxDateTimeField>(true, true, false, false, true, false, false);
+        publica<TOxMemoField>(false, false, false, false, false, false, true);
+        classes::RegisterComponentClass<TOxDateField>();
+        classes::RegisterComponentClass<TOxTimeField>();
+        classes::RegisterComponentClass<TOxDataSource>();
+        classes::RegisterComponentClass<TOxCLookup>();
+        // Copies of fields made by the dataset routines take the same classes.
+        RetornaClasseCampo = [](data::TDataSet* Destino, data::TFieldType Tipo) {
+            return RetornaClasseCampoOx(Destino, Tipo);
+        };
+    });
+}
+
+void DisparaProtegeCampo(TField* Campo) {
+    auto* c = dynamic_cast<TOxCampo*>(Campo);
+    if (!c || !c->TemProtecao()) return;
+    c->DoProtegeCampo(Campo->DataSet(), Campo->Value());
+}
+
+void ValidaCampo(TField* Campo) {
+    if (!Campo || ValidacaoDesligada) return;
+    data::TDataSet* ds = Campo->DataSet();
+    if (ds && (ds->State() == data::dsSetKey || ds->State() == data::dsFilter)) return;
+    std::lock_guard<std::recursive_mutex> trava(SecaoCriticaCampos);
+    const bool pk = GetPropBoolean(Campo, QStringLiteral("PrimaryKey"));
+    const bool fk = GetPropBoolean(Campo, QStringLiteral("ForeingKey"));
+    const bool composta = GetPropBoolean(Campo, QStringLiteral("UniqueKeyComposta"));
+    if (pk && fk && !composta) {
+        if (!AtualizandoCampos && Campo->FieldKind() != data::fkInternalCalc) avisaForm();
+        return;
+    }
+    if (AtualizandoCampos) return;
+    avisaForm();
+
+    String campoValor, campoPercentual;
+    GetPropString(ds, QStringLiteral("FieldVlProporcional"), campoValor);
+    GetPropString(ds, QStringLiteral("FieldPercentual"), campoPercentual);
+    auto* ox = dynamic_cast<TOxClientDataSet*>(ds);
+    const double base = ox ? ox->ValorBase : 0;
+    if (ox && base != 0) {
+        const bool ehValor = !campoValor.isEmpty() && Campo->FieldName().compare(campoValor, Qt::CaseInsensitive) == 0;
+        const bool ehPercentual =
+            !campoPercentual.isEmpty() && Campo->FieldName().compare(campoPercentual, Qt::CaseInsensitive) == 0;
+        if (ehValor && !campoPercentual.isEmpty()) {
+            Restaura r(AtualizandoCampos);
+            AtualizandoCampos = true;
+            ds->FieldByName(campoPercentual)->SetAsFloat(std::round(Campo->AsFloat() / base * 1000000.0) / 10000.0);
+        } else if (ehPercentual && !campoValor.isEmpty()) {
+            Restaura r(AtualizandoCampos);
+            AtualizandoCampos = true;
+            ds->FieldByName(campoValor)->SetAsFloat(std::round(Campo->AsFloat() * base) / 100.0);
+        }
+    }
+
+    auto* c = dynamic_cast<TOxCampo*>(Campo);
+    TOxCLookup* lk = c ? c->DisplayLookup() : nullptr;
+    if (lk && lk->LookupSource() && lk->LookupSource()->DataSet() && !Campo->Text().isEmpty()) {
+        if (fk && !pk) {
+            MostraErroNumeroParam(14, Variant::Of({Variant(Campo->Name())}));
+            if (!lk->ExisteValor(Campo))
+                throw EOxError::CreateNumero(15, Variant::Of({Variant(Campo->DisplayLabel()), Campo->Value()}));
+        } else if (lk->ExisteValor(Campo)) {
+            throw EOxError::CreateNumero(16, Variant::Of({Variant(Campo->DisplayLabel()), Campo->Value()}));
+        }
+    }
+    DisparaProtegeCampo(Campo);
+}

@@ -1,0 +1,210 @@
+// The framework's field classes: the platform's fields with key, lookup,
+// protection and export metadata read by name, and the shared validation
+// hook that tells the active form of a change, keeps a proportional value and
+// its percentage in step, and checks values against the field's lookup.
+#pragma once
+
+#include "data/DB.h"
+#include "rtl/Classes.h"
+
+#include <functional>
+#include <memory>
+
+using rtl::String;
+
+namespace ui {
+class TCustomForm;
+}
+
+// ------------------------------------------------------ process-wide state
+
+// Raised while the framework writes fields itself: validation stays quiet.
+extern bool AtualizandoCampos;
+// Turns field validation off entirely (nothing here sets it).
+extern bool ValidacaoDesligada;
+// Re-applies control protection to the active form after OnProtegeCampo.
+extern bool ReaplicaProtecao;
+
+// A bound value changed while editing; both parameters 0.
+inline constexpr unsigned WM_REGISTROALTERADO = 0x8002;
+
+// The form that field validation tells of a change: the screen's active form
+// unless replaced (tests, hosts without a window manager).
+extern std::function<ui::TCustomForm*()> FormAtivaCampos;
+
+// Puts a flag back as it was on every way out of a scope.
+class RestauraFlag {
+public:
+    explicit RestauraFlag(bool& Flag) : flag_(Flag), valor_(Flag) {}
+    ~RestauraFlag() { flag_ = valor_; }
+    RestauraFlag(const RestauraFlag&) = delete;
+    RestauraFlag& operator=(const RestauraFlag&) = delete;
+
+private:
+    bool& flag_;
+    bool valor_;
+};
+
+// ------------------------------------------------------ data source, lookup
+
+class TOxDataSource : public data::TDataSource {
+    OX_OBJECT(TOxDataSource, data::TDataSource)
+public:
+    explicit TOxDataSource(classes::TComponent* AOwner = nullptr) : data::TDataSource(AOwner) {}
+};
+
+// What fields and datasets need of a lookup definition. The lookup unit
+// derives the server-backed one; this base answers from the source's loaded rows.
+class TOxCLookup : public classes::TComponent {
+    OX_OBJECT(TOxCLookup, classes::TComponent)
+public:
+    explicit TOxCLookup(classes::TComponent* AOwner = nullptr) : classes::TComponent(AOwner) {}
+    ~TOxCLookup() override;
+
+    data::TDataSource* LookupSource() const { return lookupSource_; }
+    void SetLookupSource(data::TDataSource* Fonte);
+    // The key column in the source; empty: the field's FieldNameFK, else its name.
+    String LookupField;
+
+    // The field's current value is a key of the source.
+    virtual bool ExisteValor(data::TField* Campo);
+    // The next free key for the field: the highest one plus 1.
+    virtual rtl::Variant BuscaMaxPk(data::TField* Campo);
+
+protected:
+    void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override;
+    String colunaChave(data::TField* Campo) const;
+
+private:
+    data::TDataSource* lookupSource_ = nullptr;
+};
+
+// ------------------------------------------------------------ field classes
+
+using TProtegeCampoNotify = std::function<void(data::TDataSet* DataSet, const rtl::Variant& Valor)>;
+
+// The metadata and behaviour the framework's field classes share.
+class TOxCampo {
+public:
+    virtual ~TOxCampo() = default;
+
+    bool PrimaryKey = false, ForeingKey = false, UniqueKeyComposta = false, InEdicao = false, UKInValida = false;
+    String UniqueKeyCampoRel;
+    bool MapList = false;
+    bool Funcao = false;
+    bool Protegido = false, Habilitado = false;
+    String Hint;
+    String ImpExpLabel;
+    bool ImpExpVisible = false, FilterVisible = false;
+    String TableSource, FieldNameFK;
+    TProtegeCampoNotify OnProtegeCampo;
+    data::TFieldNotifyEvent OnAfterChange;
+
+    TOxCLookup* DisplayLookup() const { return displayLookup_; }
+    void SetDisplayLookup(TOxCLookup* Lookup);
+    // nullptr for the classes without the list.
+    rtl::TStringList* DisplayItems() const { return displayItems_.get(); }
+    void SetDisplayItems(const rtl::TStrings& Itens);
+
+    // The user's own OnValidate, taken over at loading.
+    data::TFieldNotifyEvent OnValidateUsuario;
+
+    // OnProtegeCampo, then the active form's controls when ReaplicaProtecao.
+    void DoProtegeCampo(data::TDataSet* DataSet, const rtl::Variant& Valor);
+    // String, integer, float and memo fields carry the protection hook.
+    bool TemProtecao() const { return temProtecao_; }
+
+protected:
+    TOxCampo(data::TField* Campo, bool ComItens, bool ComProtecao);
+    // After loading: the validation hook replaces OnValidate; the export label defaults.
+    void AssumeValidacao();
+    void CampoRemovido(classes::TComponent* AComponent);
+
+private:
+    data::TField* campo_;
+    TOxCLookup* displayLookup_ = nullptr;
+    std::unique_ptr<rtl::TStringList> displayItems_;
+    bool temProtecao_;
+};
+
+#define OX_CAMPO_COMUM(Classe, Base)                                                       \
+public:                                                                                    \
+    explicit Classe(classes::TComponent* AOwner = nullptr);                                \
+    void Loaded() override {                                                               \
+        Base::Loaded();                                                                    \
+        AssumeValidacao();                                                                 \
+    }                                                                                      \
+    void Change() override {                                                               \
+        Base::Change();                                                                    \
+        if (OnAfterChange) OnAfterChange(this);                                            \
+    }                                                                                      \
+                                                                                           \
+protected:                                                                                 \
+    void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override { \
+        Base::Notification(AComponent, Operation);                                         \
+        if (Operation == classes::opRemove) CampoRemovido(AComponent);                     \
+    }
+
+class TOxStringField : public data::TStringField, public TOxCampo {
+    OX_OBJECT(TOxStringField, data::TStringField)
+    OX_CAMPO_COMUM(TOxStringField, data::TStringField)
+};
+
+class TOxSmallIntField : public data::TSmallintField, public TOxCampo {
+    OX_OBJECT(TOxSmallIntField, data::TSmallintField)
+    OX_CAMPO_COMUM(TOxSmallIntField, data::TSmallintField)
+};
+
+class TOxIntegerField : public data::TIntegerField, public TOxCampo {
+    OX_OBJECT(TOxIntegerField, data::TIntegerField)
+    OX_CAMPO_COMUM(TOxIntegerField, data::TIntegerField)
+};
+
+class TOxFloatField : public data::TFloatField, public TOxCampo {
+    OX_OBJECT(TOxFloatField, data::TFloatField)
+    OX_CAMPO_COMUM(TOxFloatField, data::TFloatField)
+};
+
+class TOxDateTimeField : public data::TDateTimeField, public TOxCampo {
+    OX_OBJECT(TOxDateTimeField, data::TDateTimeField)
+    OX_CAMPO_COMUM(TOxDateTimeField, data::TDateTimeField)
+};
+
+class TOxMemoField : public data::TMemoField, public TOxCampo {
+    OX_OBJECT(TOxMemoField, data::TMemoField)
+    OX_CAMPO_COMUM(TOxMemoField, data::TMemoField)
+};
+
+class TOxDateField : public TOxDateTimeField {
+    OX_OBJECT(TOxDateField, TOxDateTimeField)
+public:
+    explicit TOxDateField(classes::TComponent* AOwner = nullptr);
+    rtl::Variant Convert(const rtl::Variant& v) const override;  // the time of day is dropped
+
+protected:
+    String DefaultFormat() const override;
+};
+
+class TOxTimeField : public TOxDateTimeField {
+    OX_OBJECT(TOxTimeField, TOxDateTimeField)
+public:
+    explicit TOxTimeField(classes::TComponent* AOwner = nullptr);
+
+protected:
+    String DefaultFormat() const override;
+};
+
+// ------------------------------------------------------------------ routines
+
+// The field class of a type (taken modulo 128): the framework's classes for
+// texts, integers, floats, dates, times and memos; the platform's for the rest
+// (as Base would make them); nullptr for unknown and cursor.
+const classes::TClassInfo* RetornaClasseCampoOx(const data::TDataSet* Base, data::TFieldType Tipo);
+
+// The framework's classes by name and their published properties; once.
+void RegistraClassesCampos();
+
+// The validation hook of every framework field; see the field classes.
+void ValidaCampo(data::TField* Campo);
+// The field's protection hook, by its class; other classes do nothing.
+void DisparaProtegeCampo(data::TField* Campo);
