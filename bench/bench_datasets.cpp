@@ -1,0 +1,218 @@
+// bench_datasets [--linhas N] [--repeticoes R]
+// Opens a client dataset on a stand-in provider over loopback TCP, fetches
+// every row (packets of 100, then all at once) and reads every field; then
+// reads the same rows of the same database file with sqlite3 directly. Prints
+// rows per second for each and the ratio; the best of R runs counts.
+#include "framework/services/cOxAppServer.h"
+#include "standins/AppServerStandin.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using rtl::Variant;
+
+namespace {
+
+const char* const kSql = "SELECT * FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO";
+
+[[noreturn]] void morre(const QString& msg) {
+    std::fprintf(stderr, "bench_datasets: %s\n", qPrintable(msg));
+    std::exit(1);
+}
+
+struct Opcoes {
+    int linhas = 100000;
+    int repeticoes = 3;
+};
+
+Opcoes lerArgumentos(int argc, char** argv) {
+    Opcoes o;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        bool ok = i + 1 < argc;
+        if (ok && a == QLatin1String("--linhas")) o.linhas = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+        else if (ok && a == QLatin1String("--repeticoes")) o.repeticoes = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+        else ok = false;
+        if (!ok || o.linhas < 1 || o.repeticoes < 1) {
+            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+// What a pass read, so every variant is seen to read the same rows.
+struct Leitura {
+    qint64 linhas = 0;
+    qint64 inteiros = 0;  // sum of the integer fields
+    qint64 textos = 0;    // characters of the text fields
+    double reais = 0;     // sum of the real fields
+    qint64 datas = 0;     // dates read
+    bool operator==(const Leitura& o) const {
+        return linhas == o.linhas && inteiros == o.inteiros && textos == o.textos && reais == o.reais &&
+               datas == o.datas;
+    }
+};
+
+// The sample table grows to n rows; the stand-in's first rows stay as they are.
+void preenche(standins::ProvedoresStandin& p, int n) {
+    p.Executa(QStringLiteral(
+                  "BEGIN;"
+                  "WITH RECURSIVE s(i) AS (SELECT MAX(PES_IN_CODIGO) + 1 FROM OXGLO.GLO_PESSOA "
+                  "UNION ALL SELECT i + 1 FROM s WHERE i < %N) "
+                  "INSERT INTO OXGLO.GLO_PESSOA SELECT i, printf('Pessoa %06d', i), printf('%011d', 10000000000 + i * 7), "
+                  "i % 3 + 1, date('2020-01-01', '+' || (i % 3000) || ' days'), i * 10.5, 'S' FROM s;"
+                  "COMMIT;")
+                  .replace(QStringLiteral("%N"), QString::number(n)));
+    if (p.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_PESSOA")).AsInteger() != n)
+        morre(QStringLiteral("the sample table does not hold %1 rows").arg(n));
+}
+
+// Provider request, open, fetch and walk of every row, close and release.
+Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords) {
+    const String nome = servidor
+                            .AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 9),
+                                                                   Variant(QStringLiteral("PR_OXFASTSCRIPT_")),
+                                                                   Variant(QStringLiteral("OXGLO")),
+                                                                   Variant(QStringLiteral("GLO_PESSOA")),
+                                                                   Variant(QString::fromLatin1(kSql))}))
+                            .AsString();
+    data::TClientDataSet cds;
+    cds.SetAppServer(&servidor);
+    cds.SetProviderName(nome);
+    cds.PacketRecords = packetRecords;
+    cds.Open();
+    std::vector<data::TField*> campos;
+    for (int i = 0; i < cds.Fields().Count(); ++i) campos.push_back(cds.Fields()[i]);
+    Leitura r;
+    for (cds.First(); !cds.Eof(); cds.Next()) {
+        ++r.linhas;
+        for (data::TField* f : campos) {
+            if (f->IsNull()) continue;
+            switch (f->DataType()) {
+            case data::ftInteger: r.inteiros += f->AsInteger(); break;
+            case data::ftFloat: r.reais += f->AsFloat(); break;
+            case data::ftDateTime: r.datas += f->AsDateTime() > 0; break;
+            default: r.textos += f->AsString().size();
+            }
+        }
+    }
+    cds.Close();
+    servidor.AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(nome)}));
+    return r;
+}
+
+// The same query on the same file, read with the sqlite3 C API.
+Leitura viaSqlite(const QString& arquivo) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(arquivo.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        morre(QStringLiteral("cannot open %1").arg(arquivo));
+    const QByteArray attach = QStringLiteral("ATTACH DATABASE '%1.oxglo' AS OXGLO").arg(arquivo).toUtf8();
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, kSql, -1, &st, nullptr) != SQLITE_OK) morre(QString::fromUtf8(sqlite3_errmsg(db)));
+    // Each column read as its declared type, as the dataset's fields are.
+    enum Tipo { Inteiro, Real, Data, Texto };
+    std::vector<Tipo> tipos;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const std::string d = sqlite3_column_decltype(st, i);
+        tipos.push_back(d.find("CHAR") != std::string::npos ? Texto
+                        : d == "DATE"                       ? Data
+                        : d.find(',') != std::string::npos  ? Real
+                                                            : Inteiro);
+    }
+    const int n = static_cast<int>(tipos.size());
+    Leitura r;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++r.linhas;
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(st, i) == SQLITE_NULL) continue;
+            switch (tipos[static_cast<size_t>(i)]) {
+            case Inteiro: r.inteiros += sqlite3_column_int64(st, i); break;
+            case Real: r.reais += sqlite3_column_double(st, i); break;
+            case Data: r.datas += sqlite3_column_text(st, i)[0] != 0; break;
+            case Texto:
+                sqlite3_column_text(st, i);
+                r.textos += sqlite3_column_bytes(st, i);
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return r;
+}
+
+// Best wall time of r passes, in seconds; every pass must read what the first did.
+double melhor(int r, const std::function<Leitura()>& passo, Leitura& lido) {
+    double best = 1e300;
+    for (int i = 0; i < r; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const Leitura l = passo();
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+        if (i == 0) lido = l;
+        else if (!(l == lido)) morre(QStringLiteral("two passes read different rows"));
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Opcoes o = lerArgumentos(argc, argv);
+    QElapsedTimer total;
+    total.start();
+    QTemporaryDir pasta;
+    if (!pasta.isValid()) morre(QStringLiteral("no temporary folder"));
+    const QString arquivo = pasta.filePath(QStringLiteral("provedores.db"));
+
+    standins::AppServerStandin app;
+    standins::ProvedoresStandin& provedores = app.AtivaProvedores(arquivo);
+    preenche(provedores, o.linhas);
+    const int porta = app.IniciaTcp(QStringLiteral("127.0.0.1"));
+    TOxProvedorRemoto tcp(std::make_shared<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), porta));
+    TOxProvedorRemoto local(std::make_shared<remoting::LocalChannel>(app.GetDispatcher()));
+
+    std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d\n", o.linhas, o.repeticoes,
+                QThread::idealThreadCount());
+    Leitura ref;
+    const double sqlite = melhor(o.repeticoes, [&] { return viaSqlite(arquivo); }, ref);
+    const double rpsSqlite = o.linhas / sqlite;
+    std::printf("  %-34s %8.3f s  %12.0f rows/s\n", "sqlite3 direct", sqlite, rpsSqlite);
+    std::fflush(stdout);
+    struct Variante {
+        const char* nome;
+        TOxProvedorRemoto* servidor;
+        int packetRecords;
+    };
+    const Variante variantes[] = {{"tcp 127.0.0.1, PacketRecords 100", &tcp, 100},
+                                  {"tcp 127.0.0.1, PacketRecords -1", &tcp, -1},
+                                  {"in process, PacketRecords 100", &local, 100},
+                                  {"in process, PacketRecords -1", &local, -1}};
+    for (const Variante& v : variantes) {
+        Leitura lido;
+        const double s = melhor(o.repeticoes, [&] { return viaDataset(*v.servidor, v.packetRecords); }, lido);
+        if (!(lido == ref))
+            morre(QStringLiteral("%1 read other rows than sqlite3: %2 %3 %4 %5 against %6 %7 %8 %9")
+                      .arg(QString::fromLatin1(v.nome))
+                      .arg(lido.linhas).arg(lido.inteiros).arg(lido.textos).arg(lido.datas)
+                      .arg(ref.linhas).arg(ref.inteiros).arg(ref.textos).arg(ref.datas));
+        std::printf("  %-34s %8.3f s  %12.0f rows/s  %6.1fx the sqlite3 time\n", v.nome, s, o.linhas / s,
+                    s / sqlite);
+        std::fflush(stdout);
+    }
+    app.Para();
+    std::printf("  wall time %.1f s\n", total.nsecsElapsed() / 1e9);
+    return 0;
+}
