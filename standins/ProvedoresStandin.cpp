@@ -33,11 +33,28 @@ String textoData(rtl::TDateTime d) {
     return ms == 0 ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-Variant dataDeTexto(const String& t) {
-    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid()) dt = QDateTime(QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    if (!dt.isValid()) return Variant(t);  // not a date: shown as stored
-    return Variant::FromDate(static_cast<double>(kBaseData.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+// The digits at p[0..n), or -1. Parsed by hand: QDateTime's parser asks the
+// time zone for every value, which dominated reading a table with dates.
+int digitos(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd HH:mm:ss", or text starting with "yyyy-MM-dd" (the time then dropped).
+Variant dataDeTexto(const char* t, int n) {
+    const bool temData = n >= 10 && t[4] == '-' && t[7] == '-';
+    const QDate d = temData ? QDate(digitos(t, 4), digitos(t + 5, 2), digitos(t + 8, 2)) : QDate();
+    if (!d.isValid() || digitos(t, 4) < 0) return Variant(QString::fromUtf8(t, n));  // not a date: shown as stored
+    QTime h(0, 0);
+    if (n == 19 && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+        const QTime lida(digitos(t + 11, 2), digitos(t + 14, 2), digitos(t + 17, 2));
+        if (lida.isValid()) h = lida;
+    }
+    return Variant::FromDate(static_cast<double>(kBaseData.daysTo(d)) + h.msecsSinceStartOfDay() / 86400000.0);
 }
 
 bool identificador(const String& s) {
@@ -104,7 +121,8 @@ Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
     }
     case data::ftFloat: return Variant(sqlite3_column_double(st, i));
     case data::ftDateTime:
-        if (t == SQLITE_TEXT) return dataDeTexto(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+        if (t == SQLITE_TEXT)
+            return dataDeTexto(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
         return Variant::FromDate(sqlite3_column_double(st, i));
     case data::ftBlob: {
         // Blobs travel as one character per byte.

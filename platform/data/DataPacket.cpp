@@ -196,8 +196,11 @@ Variant TDataPacket::BytesToVariant(const QByteArray& bytes) {
 QByteArray TDataPacket::VariantToBytes(const Variant& v) {
     QByteArray out;
     if (v.IsArray()) {
-        out.reserve(v.Count());
-        for (int i = v.LowBound(); i <= v.HighBound(); ++i) out.append(static_cast<char>(v[i].AsInteger() & 0xFF));
+        // Straight over the items: indexing builds an index list per element.
+        const auto& items = v.ArrayData()->items;
+        out.resize(static_cast<qsizetype>(items.size()));
+        char* p = out.data();
+        for (const Variant& b : items) *p++ = static_cast<char>(b.AsInt64() & 0xFF);
     } else if (v.IsString()) {
         out = v.AsString().toLatin1();
     }
