@@ -176,8 +176,23 @@ const Variant& Variant::At(const std::vector<int>& indices) const {
     return arr_->items[flatIndex(*arr_, indices)];
 }
 
-Variant& Variant::operator[](int index) { return At({index}); }
-const Variant& Variant::operator[](int index) const { return At({index}); }
+// One-dimensional access is the common case (packets, argument lists): no index list.
+static size_t flatIndex1(const VarArrayData& a, int index) {
+    if (a.bounds.size() != 1 || index < a.bounds[0].first || index > a.bounds[0].second)
+        throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+    return static_cast<size_t>(index - a.bounds[0].first);
+}
+
+Variant& Variant::operator[](int index) {
+    if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    ensureUnique();
+    return arr_->items[flatIndex1(*arr_, index)];
+}
+
+const Variant& Variant::operator[](int index) const {
+    if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    return arr_->items[flatIndex1(*arr_, index)];
+}
 
 bool Variant::operator==(const Variant& o) const {
     if (IsArray() || o.IsArray()) {
