@@ -1,5 +1,6 @@
 #include "cOxAppServer.h"
 
+#include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cUtilErros.h"
 
 using remoting::Params;
@@ -135,6 +136,12 @@ void TOxConexaoAppServer::DoConnect() {
 }
 
 data::IAppServer* TOxConexaoAppServer::AppServerOf() { return appServer_.get(); }
+
+void InstalaAppServerDoServidor() {
+    AppServerDoServidor = [](TOxRemoteServer* Servidor) { return std::make_shared<TOxProvedorRemoto>(Servidor); };
+}
+
+void RemoveAppServerDoServidor() { AppServerDoServidor = nullptr; }
 
 // ------------------------------------------------------------ reconcile errors
 

@@ -64,7 +64,12 @@ private:
     std::unique_ptr<TOxProvedorRemoto> appServer_;
 };
 
-// The reconcile handler of the framework's datasets: a record the server
+// Start-up: the framework's datasets reach the providers through their
+// TOxRemoteServer (sets AppServerDoServidor); the finalisation undoes it.
+void InstalaAppServerDoServidor();
+void RemoveAppServerDoServidor();
+
+// The reconcile handler of the framework's datasets (TOxClientDataSet installs it): a record the server
 // refused raises numbered error 17 with [the kind ("Alterar", "Inserir" or
 // "Excluir"), the dataset's name, the server's text].
 void ErroAtualizacao(data::TClientDataSet* DataSet, data::EReconcileError& E, data::TUpdateKind UpdateKind,

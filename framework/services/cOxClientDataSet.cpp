@@ -1,5 +1,6 @@
 #include "framework/services/cOxClientDataSet.h"
 
+#include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cUtil.h"
 #include "ui/Cursors.h"
@@ -94,8 +95,7 @@ protected:
 TOxClientDataSet::TOxClientDataSet(classes::TComponent* AOwner) : data::TClientDataSet(AOwner) {
     registraPropriedades();
     Marcador = QStringLiteral("DEBUG");
-    OnReconcileError = [this](data::TClientDataSet*, data::EReconcileError& E, data::TUpdateKind Kind,
-                              data::TReconcileAction&) { erroAtualizacao(E, Kind); };
+    OnReconcileError = ErroAtualizacao;
     sql_ = std::make_unique<rtl::TStringList>();
     sql_->OnChange = [this](rtl::TStringList&) { sqlAlterado(); };
     controlType_ = std::make_unique<rtl::TStringList>();
@@ -951,11 +951,6 @@ bool TOxClientDataSet::ConfirmaExclusao() {
         return true;
     }
     return false;
-}
-
-void TOxClientDataSet::erroAtualizacao(data::EReconcileError& E, data::TUpdateKind Kind) {
-    const char* tipo = Kind == data::ukModify ? "Alterar" : (Kind == data::ukInsert ? "Inserir" : "Excluir");
-    throw EOxError::CreateNumero(17, Variant::Of({Variant(QString::fromLatin1(tipo)), Variant(Name()), Variant(E.Message)}));
 }
 
 bool TOxClientDataSet::DadoProtegido() {

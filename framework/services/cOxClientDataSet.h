@@ -164,7 +164,6 @@ private:
     void criaCampoProtecao();
     void ligaLinksMestre();
     void sqlAlterado();
-    void erroAtualizacao(data::EReconcileError& E, data::TUpdateKind Kind);
     String arquivoCache() const;
 
     TOxRemoteServer* servidor_ = nullptr;

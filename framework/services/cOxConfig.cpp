@@ -1,9 +1,17 @@
 #include "framework/services/cOxConfig.h"
 
+#include "framework/services/cOxClientDataSet.h"
+#include "framework/services/cOxDataAccess.h"
+#include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtil.h"
+#include "framework/services/cUtilErros.h"
+#include "framework/services/cUtilProcessos.h"
+#include "ui/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <vector>
 
 using rtl::ApplicationExeName;
@@ -14,7 +22,10 @@ TOxParametrosCliente ParametrosCliente;
 TOxParametrosConfig ParametrosConfig;
 TOxConfig* OxConfig = nullptr;
 std::function<String()> TOxConfig::FonteNomeComputador = [] { return GetNomeComputador(); };
-std::function<void(TOxConfig&)> TOxConfig::CriaServidorConfig;
+std::function<void(TOxConfig&)> TOxConfig::CriaServidorConfig = [](TOxConfig& c) {
+    if (!ModoSemInterface) c.CriaServidorDocumentos();
+};
+bool TOxConfig::SondaServidor = false;
 
 namespace {
 
@@ -161,6 +172,9 @@ TOxConfig::TOxConfig(classes::TComponent* AOwner) : TComponent(AOwner) {
 
 TOxConfig::~TOxConfig() {
     if (OxConfig == this) OxConfig = nullptr;
+    // The dataset goes before its server, which it still refers to.
+    delete Cds_Config;
+    delete Rs_Config;
 }
 
 String TOxConfig::NomeComputador() {
@@ -297,3 +311,248 @@ void TOxConfig::GetParametroSecao(const String& Secao, const String& Nome, Strin
     Valor = secao ? Texto(secao, Nome) : String();
     if (Valor.isEmpty()) Valor = Padrao;
 }
+
+// ================================================================ documents
+
+namespace {
+
+const QString kRaiz = QStringLiteral("DOCUMENT");
+const QString kUsuario = QStringLiteral("GRU_IN_CODIGO");
+const QString kNome = QStringLiteral("CON_ST_NOME");
+const QString kConteudo = QStringLiteral("CON_BL_CONFIG");
+
+// The XML text of a stored row, decoded as its declaration says (old rows
+// were written in Latin-1), else by its byte order mark or as UTF-8.
+String TextoXML(const QByteArray& bytes) {
+    static const QRegularExpression decl(QStringLiteral(R"(^\s*<\?xml[^>]*\bencoding\s*=\s*["']([^"']+)["'])"));
+    const auto m = decl.match(QString::fromLatin1(bytes.left(256)));
+    if (m.hasMatch()) {
+        QStringDecoder d(m.captured(1).toLatin1().constData());
+        if (d.isValid()) return d.decode(bytes);
+    }
+    return rtl::DecodeText(bytes);
+}
+
+xml::Node FilhoExato(const xml::Document& doc, const String& nome) {
+    for (const xml::Node& n : Elementos(doc.documentElement()))
+        if (n.nodeName() == nome) return n;
+    return {};
+}
+
+bool BalanceadorConectado() { return OxLoadBalance()->Connected; }
+
+QByteArray Conteudo(data::TField* f) {
+    if (auto* b = dynamic_cast<data::TBlobField*>(f)) return b->AsBytes();
+    return f->AsString().toUtf8();
+}
+
+void DefineConteudo(data::TField* f, const QByteArray& bytes) {
+    f->Clear();
+    if (auto* b = dynamic_cast<data::TBlobField*>(f)) b->SetAsBytes(bytes);
+    else f->SetAsString(QString::fromUtf8(bytes));
+}
+
+void DescartaEdicao(TOxClientDataSet* ds) {
+    if (!ds) return;
+    try {
+        if (ds->State() == data::dsEdit || ds->State() == data::dsInsert) ds->Cancel();
+        ds->Close();
+    } catch (...) {
+        // The failure being reported is the one that matters.
+    }
+}
+
+}  // namespace
+
+void TOxConfig::CriaServidorDocumentos() {
+    if (!Rs_Config) {
+        Rs_Config = new TOxRemoteServer(this);
+        Rs_Config->SetName(QStringLiteral("Rs_Config"));
+        Rs_Config->ServerName = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
+    }
+    if (!Cds_Config) {
+        Cds_Config = new TOxClientDataSet(this);
+        Cds_Config->SetName(QStringLiteral("Cds_Config"));
+        Cds_Config->SetServidorRemoto(Rs_Config);
+        Cds_Config->SetProviderName(QStringLiteral("Pr_Config_"));
+    }
+}
+
+int TOxConfig::UsuarioAtual() const { return ModoSemInterface ? UsuarioConfig : UsuarioLogado; }
+
+int TOxConfig::UsuarioEfetivo(int Usuario) {
+    return OxLoadBalance()->UserName.compare(QLatin1String("ORVEX"), Qt::CaseInsensitive) == 0 ? 0 : Usuario;
+}
+
+bool TOxConfig::sonda() {
+    if (!SondaServidor) return true;
+    try {
+        if (!Rs_Config->Connected()) Rs_Config->SetConnected(true);
+        Rs_Config->AS_DataRequest(String(), rtl::Variant::Of({rtl::Variant::Typed(rtl::varByte, 0)}));
+        return true;
+    } catch (const rtl::Exception&) {
+        return false;
+    }
+}
+
+TOxClientDataSet* TOxConfig::abreLinha(const String& Nome, int Usuario, bool ViaProvider,
+                                       std::unique_ptr<TOxClientDataSet>& Temporario) {
+    TOxClientDataSet* ds = Cds_Config;
+    if (!ViaProvider) {
+        Temporario = std::make_unique<TOxClientDataSet>();
+        ds = Temporario.get();
+        ds->SetServidorRemoto(Rs_Config);
+        ds->TableOwner = QStringLiteral("OXGLO");
+        ds->TableName = QStringLiteral("GLO_CONFIG");
+        ds->SQL().SetText(QStringLiteral(
+            "SELECT * FROM OXGLO.GLO_CONFIG WHERE GRU_IN_CODIGO = :GRU_IN_CODIGO AND CON_ST_NOME = :CON_ST_NOME"));
+    }
+    ds->Close();
+    data::TParams& p = ds->Params();
+    if (!p.FindParam(kUsuario)) p.CreateParam(data::ftInteger, kUsuario, data::ptInput);
+    if (!p.FindParam(kNome)) p.CreateParam(data::ftString, kNome, data::ptInput);
+    p.ParamByName(kUsuario).SetAsInteger(Usuario);
+    p.ParamByName(kNome).SetAsString(Nome.toUpper());
+    ds->Open();
+    return ds;
+}
+
+void TOxConfig::LeConfiguracaoEx(const String& Nome, rtl::TStream& Stream, bool ViaProvider, int Usuario) {
+    CriaServidorDocumentos();
+    Usuario = UsuarioEfetivo(Usuario);
+    if (!sonda()) return;
+    std::unique_ptr<TOxClientDataSet> temporario;
+    TOxClientDataSet* ds = Cds_Config;
+    try {
+        ds = abreLinha(Nome, Usuario, ViaProvider, temporario);
+        if (!ds->IsEmpty()) Stream.WriteBytes(Conteudo(ds->FieldByName(kConteudo)));
+    } catch (...) {
+        DescartaEdicao(ds);
+        throw;
+    }
+    Stream.SetPosition(0);
+    ds->Close();
+}
+
+void TOxConfig::LeConfiguracao(const String& Nome, rtl::TStream& Stream, int Usuario) {
+    LeConfiguracaoEx(Nome, Stream, true, Usuario);
+}
+
+void TOxConfig::LeConfiguracaoUsuario(const String& Nome, rtl::TStream& Stream) {
+    LeConfiguracao(Nome, Stream, UsuarioAtual());
+}
+
+void TOxConfig::LeConfiguracaoComum(const String& Nome, rtl::TStream& Stream) { LeConfiguracao(Nome, Stream, 0); }
+
+void TOxConfig::escreveLinha(const String& Nome, int Usuario, const char* Falha,
+                             const std::function<bool(TOxClientDataSet&)>& Altera) {
+    CriaServidorDocumentos();
+    Usuario = UsuarioEfetivo(Usuario);
+    std::unique_ptr<TOxClientDataSet> semUso;
+    try {
+        TOxClientDataSet* ds = abreLinha(Nome, Usuario, true, semUso);
+        if (Altera(*ds) && ds->ApplyUpdates(0) != 0)
+            throw EOxError(QStringLiteral("O servidor recusou a configuração %1").arg(Nome.toUpper()));
+        ds->Close();
+    } catch (const rtl::Exception& e) {
+        // Nothing may stay pending in the store's dataset.
+        DescartaEdicao(Cds_Config);
+        if (ModoSemInterface) throw;
+        ui::ShowMessage(QString::fromUtf8(Falha).arg(Nome) + QLatin1Char('\r') + e.Message);
+    }
+}
+
+void TOxConfig::GravaConfiguracao(const String& Nome, rtl::TStream& Stream, int Usuario) {
+    if (!sonda()) return;
+    const int usuario = UsuarioEfetivo(Usuario);
+    escreveLinha(Nome, Usuario, "Erro ao gravar a configuração %1", [&](TOxClientDataSet& ds) {
+        if (!ds.IsEmpty() && ds.FieldByName(kUsuario)->AsInteger() == usuario)
+            ds.Edit();
+        else
+            ds.Append();
+        Stream.SetPosition(0);
+        DefineConteudo(ds.FieldByName(kConteudo), Stream.ReadBytes(Stream.Size()));
+        ds.FieldByName(kUsuario)->SetAsInteger(usuario);
+        ds.FieldByName(kNome)->SetAsString(Nome.toUpper());
+        ds.Post();
+        return true;
+    });
+}
+
+void TOxConfig::GravaConfiguracaoUsuario(const String& Nome, rtl::TStream& Stream) {
+    GravaConfiguracao(Nome, Stream, UsuarioAtual());
+}
+
+void TOxConfig::GravaConfiguracaoComum(const String& Nome, rtl::TStream& Stream) { GravaConfiguracao(Nome, Stream, 0); }
+
+void TOxConfig::ExcluiConfiguracao(const String& Nome, int Usuario) {
+    escreveLinha(Nome, Usuario, "Erro ao excluir a configuração %1", [](TOxClientDataSet& ds) {
+        if (ds.IsEmpty()) return false;
+        ds.Delete();
+        return true;
+    });
+}
+
+void TOxConfig::ExcluiConfiguracaoUsuario(const String& Nome) { ExcluiConfiguracao(Nome, UsuarioAtual()); }
+
+void TOxConfig::ExcluiConfiguracaoComum(const String& Nome) { ExcluiConfiguracao(Nome, 0); }
+
+void TOxConfig::CarregaDocumento(const String& Nome, int Usuario, bool ViaProvider) {
+    if (Documento && (NomeDocumento.compare(Nome, Qt::CaseInsensitive) != 0 || UsuarioDocumento != Usuario))
+        Documento = xml::Document();
+    NomeDocumento = Nome;
+    UsuarioDocumento = static_cast<uint16_t>(Usuario);
+    if (!Documento) {
+        Documento = xml::Document::create();
+        Documento.asNode().appendChild(Documento.createElement(kRaiz));
+    }
+    rtl::TMemoryStream stream;
+    LeConfiguracaoEx(Nome, stream, ViaProvider, Usuario);
+    if (stream.Size() == 0) return;
+    try {
+        Documento.loadXML(TextoXML(stream.Bytes()));
+    } catch (const xml::EParseError& e) {
+        throw EOxError(QStringLiteral("A configuração %1 guardada no banco é inválida: linha %2, coluna %3: %4")
+                           .arg(Nome.toUpper(), QString::number(e.Line), QString::number(e.Column), e.Reason.trimmed()));
+    }
+}
+
+void TOxConfig::GetValor(const String& Nome, const rtl::Variant& Padrao, rtl::Variant& Valor) const {
+    if (!BalanceadorConectado()) {
+        Valor = rtl::Variant::Null();
+        return;
+    }
+    if (!Documento) throw EOxError(QStringLiteral("13"));
+    const xml::Node n = FilhoExato(Documento, Nome);
+    const String texto = n ? n.text() : String();
+    Valor = texto.isEmpty() ? Padrao : rtl::Variant(texto);
+}
+
+rtl::Variant TOxConfig::GetValor(const String& Nome, const rtl::Variant& Padrao) const {
+    rtl::Variant v;
+    GetValor(Nome, Padrao, v);
+    return v;
+}
+
+void TOxConfig::SetValor(const String& Nome, const rtl::Variant& Valor) {
+    if (!BalanceadorConectado()) return;
+    if (!Documento) throw EOxError(QStringLiteral("13"));
+    xml::Node n = FilhoExato(Documento, Nome);
+    if (!n) n = Documento.documentElement().appendChild(Documento.createElement(Nome));
+    n.setText(rtl::VarToStr(Valor));
+}
+
+void TOxConfig::RemoveValor(const String& Nome) {
+    if (!BalanceadorConectado()) return;
+    if (!Documento) throw EOxError(QStringLiteral("13"));
+    if (xml::Node n = FilhoExato(Documento, Nome)) n.remove();
+}
+
+void TOxConfig::SalvaDocumento(int Usuario) {
+    if (!Documento) return;
+    rtl::TMemoryStream stream;
+    stream.WriteBytes(Documento.toBytes());
+    GravaConfiguracao(NomeDocumento, stream, Usuario);
+}
+
+void TOxConfig::SalvaDocumentoUsuario() { SalvaDocumento(UsuarioAtual()); }

@@ -5,11 +5,14 @@
 
 #include "classes/Component.h"
 #include "framework/services/XMLCursor.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Variant.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 using rtl::String;
 
@@ -93,7 +96,45 @@ public:
     // a malformed file or one listing more than OxMaxServidores servers raises EOxError.
     virtual bool LeArquivoCliente();
 
-    // The document store's operations (slots 2 to 11) come with the document side.
+    // The document store, rows of OXGLO.GLO_CONFIG: GRU_IN_CODIGO the user (0:
+    // common), CON_ST_NOME the upper-cased name, CON_BL_CONFIG the XML. While
+    // the balancer's user is "ORVEX" every user number given here becomes 0.
+    // Write and delete failures are shown as messages, or raised under ModoSemInterface.
+    virtual void ExcluiConfiguracao(const String& Nome, int Usuario);
+    virtual void ExcluiConfiguracaoUsuario(const String& Nome);
+    // Appends the row's XML to Stream (nothing when there is no row) and rewinds it.
+    // Through the provider "Pr_Config_" (Cds_Config) or a table dataset made for the call.
+    virtual void LeConfiguracaoEx(const String& Nome, rtl::TStream& Stream, bool ViaProvider, int Usuario);
+    virtual void LeConfiguracao(const String& Nome, rtl::TStream& Stream, int Usuario);
+    virtual void LeConfiguracaoUsuario(const String& Nome, rtl::TStream& Stream);
+    // The whole of Stream becomes the row's XML, the row inserted when missing.
+    virtual void GravaConfiguracao(const String& Nome, rtl::TStream& Stream, int Usuario);
+    virtual void GravaConfiguracaoUsuario(const String& Nome, rtl::TStream& Stream);
+    virtual void ExcluiConfiguracaoComum(const String& Nome);
+    virtual void LeConfiguracaoComum(const String& Nome, rtl::TStream& Stream);
+    virtual void GravaConfiguracaoComum(const String& Nome, rtl::TStream& Stream);
+
+    // The loaded document, root "DOCUMENT": loading another name or user drops
+    // the one held; a missing row leaves an empty document.
+    void CarregaDocumento(const String& Nome, int Usuario, bool ViaProvider = true);
+    // The text of the root's child Nome, Padrao when missing or empty; Null while
+    // the balancer is not connected. EOxError "13" without a loaded document.
+    void GetValor(const String& Nome, const rtl::Variant& Padrao, rtl::Variant& Valor) const;
+    rtl::Variant GetValor(const String& Nome, const rtl::Variant& Padrao = rtl::Variant()) const;
+    // Set or remove the child Nome; nothing while the balancer is not connected.
+    void SetValor(const String& Nome, const rtl::Variant& Valor);
+    void RemoveValor(const String& Nome);
+    // Writes the loaded document under its name for Usuario; nothing without one.
+    void SalvaDocumento(int Usuario);
+    void SalvaDocumentoUsuario();
+
+    // The user of the *Usuario operations: UsuarioLogado, or UsuarioConfig under ModoSemInterface.
+    int UsuarioAtual() const;
+    // The user a row is read, written or deleted for: 0 while the balancer's user is "ORVEX".
+    static int UsuarioEfetivo(int Usuario);
+    // When on, each read and write first sends [0] on Rs_Config's server and does
+    // nothing when that fails. Nothing turns it on.
+    static bool SondaServidor;
 
     // Reads OrvexConfig.xml once; later calls return at once. A malformed file
     // leaves every flag at its default and raises EOxError.
@@ -122,16 +163,28 @@ public:
     // the loaded document, its name and user, and the user number used without interface.
     TOxRemoteServer* Rs_Config = nullptr;
     TOxClientDataSet* Cds_Config = nullptr;
-    IXMLCursor Documento;
+    xml::Document Documento;
     String NomeDocumento;
     uint16_t UsuarioDocumento = 0;
     int UsuarioConfig = 0;
 
-    // Seam for the document side: makes Rs_Config and its dataset when the process
-    // has a user interface. Empty: the object has no document store.
+    // Seam for the document side, run by the constructor: by default makes
+    // Rs_Config and its dataset when the process has a user interface. Empty:
+    // they are made on the first use of the store.
     static std::function<void(TOxConfig&)> CriaServidorConfig;
+    // Makes Rs_Config (server "SrvOx2000.DM_Orvex2000_Server") and Cds_Config when missing.
+    void CriaServidorDocumentos();
 
 private:
+    bool sonda();
+    // Opens the row of Nome and Usuario; the temporary dataset when not through the provider.
+    TOxClientDataSet* abreLinha(const String& Nome, int Usuario, bool ViaProvider,
+                                std::unique_ptr<TOxClientDataSet>& Temporario);
+    // Opens the row, lets Altera change it (false: nothing to apply), applies and
+    // closes; a failure is shown with Falha (the name for %1) or raised.
+    void escreveLinha(const String& Nome, int Usuario, const char* Falha,
+                      const std::function<bool(TOxClientDataSet&)>& Altera);
+
     bool FArquivoConfigLido = false;
     String FPastaArquivoConfig;
     IXMLCursor FXMLConfig;

@@ -1,6 +1,7 @@
 #include "uInicializacao.h"
 
 #include "framework/services/OrvexLibrary_Intf.h"
+#include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cOxROException.h"
@@ -25,12 +26,16 @@ void InicializaFramework() {
         RegistraOxROException();
     });
     etapa("cOxLoadBalance", [] { InicializaOxLoadBalance(); });
-    etapa("cOxDataAccess", [] { InicializaOxDataAccess(); });
+    etapa("cOxDataAccess", [] {
+        InstalaAppServerDoServidor();
+        InicializaOxDataAccess();
+    });
     etapa("cUtil", [] { InicializaCUtil(); });
 }
 
 void FinalizaFramework() {
     FinalizaOxDataAccess();
+    RemoveAppServerDoServidor();
     FinalizaOxLoadBalance();
     // Last, so failures of the final logout still arrive as the framework's class.
     DesregistraOxROException();
