@@ -850,6 +850,7 @@ void TOxClientDataSet::GeraChaves() {
             try {
                 // The highest key plus 1, taken on the client: two users can collide.
                 proxima = c->DisplayLookup()->BuscaMaxPk(f);
+                if (proxima.IsEmptyOrNull()) continue;  // no key: the field is left as it is
                 if (f->IsNull() || f->AsFloat() < proxima.AsDouble()) f->SetValue(proxima);
             } catch (const rtl::Exception& e) {
                 if (dynamic_cast<const EOxError*>(&e)) throw;

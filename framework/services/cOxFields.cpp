@@ -35,57 +35,6 @@ void avisaForm() {
 
 }  // namespace
 
-// ================================================================ TOxCLookup
-
-TOxCLookup::~TOxCLookup() { SetLookupSource(nullptr); }
-
-void TOxCLookup::SetLookupSource(data::TDataSource* Fonte) {
-    if (Fonte == lookupSource_) return;
-    if (lookupSource_) lookupSource_->RemoveFreeNotification(this);
-    lookupSource_ = Fonte;
-    if (Fonte) Fonte->FreeNotification(this);
-}
-
-void TOxCLookup::Notification(classes::TComponent* AComponent, classes::TOperation Operation) {
-    classes::TComponent::Notification(AComponent, Operation);
-    if (Operation == classes::opRemove && AComponent == lookupSource_) lookupSource_ = nullptr;
-}
-
-String TOxCLookup::colunaChave(TField* Campo) const {
-    if (!LookupField.isEmpty()) return LookupField;
-    if (auto* c = dynamic_cast<TOxCampo*>(Campo); c && !c->FieldNameFK.isEmpty()) return c->FieldNameFK;
-    return Campo->FieldName();
-}
-
-bool TOxCLookup::ExisteValor(TField* Campo) {
-    data::TDataSet* ds = lookupSource_ ? lookupSource_->DataSet() : nullptr;
-    if (!ds || !Campo) return false;
-    if (!ds->Active()) ds->Open();
-    return !ds->Lookup(colunaChave(Campo), Campo->Value(), colunaChave(Campo)).IsEmptyOrNull();
-}
-
-Variant TOxCLookup::BuscaMaxPk(TField* Campo) {
-    data::TDataSet* ds = lookupSource_ ? lookupSource_->DataSet() : nullptr;
-    if (!ds || !Campo) return Variant(1);
-    if (!ds->Active()) ds->Open();
-    data::TField* chave = ds->FieldByName(colunaChave(Campo));
-    double maior = 0;
-    const data::TBookmark b = ds->GetBookmark();
-    ds->DisableControls();
-    try {
-        for (ds->First(); !ds->Eof(); ds->Next())
-            if (!chave->IsNull()) maior = std::max(maior, chave->AsFloat());
-    } catch (...) {
-        if (ds->BookmarkValid(b)) ds->GotoBookmark(b);
-        ds->EnableControls();
-        throw;
-    }
-    if (ds->BookmarkValid(b)) ds->GotoBookmark(b);
-    ds->EnableControls();
-    // MAX + 1 read on the client: two users can be given the same key.
-    return Variant(static_cast<int64_t>(std::floor(maior)) + 1);
-}
-
 // ================================================================ TOxCampo
 
 TOxCampo::TOxCampo(TField* Campo, bool ComItens, bool ComProtecao) : campo_(Campo), temProtecao_(ComProtecao) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using rtl::String;
 
@@ -53,30 +54,95 @@ public:
     explicit TOxDataSource(classes::TComponent* AOwner = nullptr) : data::TDataSource(AOwner) {}
 };
 
-// What fields and datasets need of a lookup definition. The lookup unit
-// derives the server-backed one; this base answers from the source's loaded rows.
+class TOxClientDataSet;
+class TOxCLookup;
+
+// The grid events of the search window, handed over by the lookup; the window
+// defines what they receive.
+using ToxCalcCellColorsEvent = std::function<void(classes::TObject* Sender)>;
+using ToxBeforeDrawField = std::function<void(classes::TObject* Sender)>;
+using ToxCxGridTableDataCellCustomDrawEvent = std::function<void(classes::TObject* Sender)>;
+
+// Where the values of a code field come from. Works on private copies of the
+// source's definition (the current copy; with the local cache also the full
+// copy) that fetch only what is asked through the provider commands "E",
+// "P", "L", "M" and "S"; never on the source's rows. A source that no server
+// serves (no remote server, no default server) is answered from its own rows.
 class TOxCLookup : public classes::TComponent {
     OX_OBJECT(TOxCLookup, classes::TComponent)
 public:
-    explicit TOxCLookup(classes::TComponent* AOwner = nullptr) : classes::TComponent(AOwner) {}
+    explicit TOxCLookup(classes::TComponent* AOwner = nullptr);
     ~TOxCLookup() override;
 
     data::TDataSource* LookupSource() const { return lookupSource_; }
     void SetLookupSource(data::TDataSource* Fonte);
-    // The key column in the source; empty: the field's FieldNameFK, else its name.
-    String LookupField;
+    int LookupFormID = 0;
+    String LookupCrystal;
+    bool PesquisaEmBranco = false;
+    // ";"-lists; a trailing ";" is dropped.
+    String PkFields() const { return pkFields_; }
+    void SetPkFields(const String& Valor);
+    String PkFieldsMax() const { return pkFieldsMax_; }
+    void SetPkFieldsMax(const String& Valor);
+    String Prioridade() const { return prioridade_; }
+    void SetPrioridade(const String& Valor);
+    String SequenceName;
+    rtl::TStringList& Selected() { return *selected_; }
+    void SetSelected(const rtl::TStrings& Itens) { selected_->Assign(Itens); }
+    ToxCalcCellColorsEvent OnCalcCellColors;
+    ToxBeforeDrawField OnBeforeDrawField;
+    ToxCxGridTableDataCellCustomDrawEvent OnCxCustomDrawCell;
+    bool GridLookupCompartilhado = false;
+
+    // Set by the lookup edit control: the search options (an array of five)
+    // and a form number that replaces the dataset's (0: none).
+    rtl::Variant OpcoesPesquisa;
+    int FormIDConsulta = 0;
+
+    // nullptr at design time.
+    TOxClientDataSet* DataSetAtual() const { return atual_; }
+    TOxClientDataSet* DataSetCompleto() const { return completo_; }
+    TOxDataSource* FonteAtual() const { return fonteAtual_; }
+
+    // False (after the plain message) without a usable source.
+    bool PreparaDataSetAtual(bool CopiaFiltro, bool UsaLookupDoMaster);
+    void AbreDataSet();
+    void AbreDataSetCompleto();
+    void CopiaRegistroLocalizado(bool Localizado);
+    rtl::Variant DataRequest(const std::vector<rtl::Variant>& Valores);
 
     // The field's current value is a key of the source.
     virtual bool ExisteValor(data::TField* Campo);
-    // The next free key for the field: the highest one plus 1.
+    bool ProcuraValor(const String& Texto, data::TDataSet* DataSet, const String& DisplayField,
+                      const String& LookupFields, const String& DataFields);
+    bool LocalizaChave(data::TDataSet* DataSet, const String& DataKeyFields, const String& DisplayKeyField);
+    // Null ("no key") when the dataset numbers itself (FieldSequencial).
+    void BuscaMaxPk(data::TDataSet* DataSet, rtl::Variant& Proxima);
+    // The next key for a new record of the field's dataset.
     virtual rtl::Variant BuscaMaxPk(data::TField* Campo);
+    bool AbreConsulta(data::TDataSet* DataSet);
 
 protected:
     void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override;
-    String colunaChave(data::TField* Campo) const;
 
 private:
+    TOxClientDataSet* fonteOx() const;
+    bool semServidor() const;
+    bool comCache() const;
+    void antesDeAbrir();
+    void envia(const std::vector<rtl::Variant>& Valores);
+    void liberaProvider();
+    bool existeLocal(data::TField* Campo);
+    rtl::Variant maxLocal(data::TField* Campo);
+
     data::TDataSource* lookupSource_ = nullptr;
+    String pkFields_, pkFieldsMax_, prioridade_;
+    std::unique_ptr<rtl::TStringList> selected_;
+    TOxClientDataSet* atual_ = nullptr;
+    TOxClientDataSet* completo_ = nullptr;
+    TOxDataSource* fonteAtual_ = nullptr;
+    // The current copy asked for its provider itself: only then is it released.
+    bool providerProprio_ = false;
 };
 
 // ------------------------------------------------------------ field classes
