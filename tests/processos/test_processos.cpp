@@ -54,8 +54,20 @@ TEST(ProcessosTest, ProcessoAtivoMatchesTheNameAndTheFolderWhenGiven) {
         {"another folder", "/nowhere/", "test_processos", false},
         {"no such program", "", "no_such_program_here", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProcessoAtivo(c.caminho, c.exe), c.found ? uint32_t(getpid()) : 0u) << c.name;
+    // Other copies of this test program may run at the same time (ctest runs
+    // tests in parallel), so a match is any process of this very program file.
+    for (const auto& c : cases) {
+        const uint32_t pid = ProcessoAtivo(c.caminho, c.exe);
+        if (!c.found) {
+            EXPECT_EQ(pid, 0u) << c.name;
+            continue;
+        }
+        ASSERT_NE(pid, 0u) << c.name;
+        if (pid == uint32_t(getpid())) continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+        if (exe.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) continue;  // that copy just ended
+        EXPECT_EQ(exe, QFileInfo(ThisExe()).canonicalFilePath()) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------- programs
