@@ -35,6 +35,13 @@ void ListaProcessos(TListProcessWindows& Lista) {
         const uint32_t pid = id.toUInt(&numero);
         if (!numero) continue;
         const String base = QStringLiteral("/proc/") + id;
+        // A process that has ended but not been reaped is no longer running.
+        QFile stat(base + QStringLiteral("/stat"));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray st = stat.readAll();
+            const int fim = st.lastIndexOf(')');
+            if (fim >= 0 && st.size() > fim + 2 && st.at(fim + 2) == 'Z') continue;
+        }
         // The program file, when this user may read it.
         String exe = QFile::symLinkTarget(base + QStringLiteral("/exe"));
         exe.remove(QStringLiteral(" (deleted)"));
@@ -71,7 +78,8 @@ uint32_t ProcessoAtivo(const String& Caminho, const String& Exe) {
     }
     for (const TProcessWindows& p : lista) {
         if (p.Exe.compare(Exe, Qt::CaseInsensitive) != 0) continue;
-        if (!completo.isEmpty() && !p.Caminho.isEmpty() && p.Caminho != completo) continue;
+        // A folder asked for must be the process's own; an unknown folder is not it.
+        if (!completo.isEmpty() && p.Caminho != completo) continue;
         return p.ProcessID;
     }
     return 0;

@@ -65,7 +65,7 @@ TEST(ProcessosTest, ProcessoAtivoMatchesTheNameAndTheFolderWhenGiven) {
         ASSERT_NE(pid, 0u) << c.name;
         if (pid == uint32_t(getpid())) continue;
         const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
-        if (exe.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) continue;  // that copy just ended
+        if (exe.isEmpty()) continue;  // that copy is ending: its program file can no longer be read
         EXPECT_EQ(exe, QFileInfo(ThisExe()).canonicalFilePath()) << c.name;
     }
 }
