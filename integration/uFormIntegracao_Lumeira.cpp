@@ -262,7 +262,7 @@ void TForm_Integracao_Lumeira::Bt_FecharClick(TObject*) {
     if (Application) Application->Terminate();
 }
 
-void TForm_Integracao_Lumeira::bt_RetornoClick(TObject*) {
+void TForm_Integracao_Lumeira::conectaBases() {
     if (Ed_Oracle->Text().isEmpty()) {
         MessageDlg(QStringLiteral("Conexão Oracle não encontrada!"), mtError, mbOK, 0);
         rtl::Abort();
@@ -273,6 +273,10 @@ void TForm_Integracao_Lumeira::bt_RetornoClick(TObject*) {
         rtl::Abort();
     }
     ConectarSQLServer();
+}
+
+void TForm_Integracao_Lumeira::bt_RetornoClick(TObject*) {
+    conectaBases();
     InsereContratoRetorno();
 }
 
@@ -398,8 +402,7 @@ void TForm_Integracao_Lumeira::ExecutaSQLOracle(const String& Sql, bool Bloco) {
             Cl_Temp_->ExecSQL();
         }
     } catch (const rtl::Exception& e) {
-        UltimaMensagemErro_ = (e.Message + CRLF + Sql + CRLF).left(3995);
-        throw rtl::Exception(UltimaMensagemErro_);
+        falhaInstrucao(e, Sql);
     }
 }
 
@@ -412,9 +415,13 @@ void TForm_Integracao_Lumeira::ExecutaSQLServer(const String& Sql) {
         Qr_SQl_Temp_->SQL().append(Sql);
         Qr_SQl_Temp_->ExecSQL();
     } catch (const rtl::Exception& e) {
-        UltimaMensagemErro_ = (e.Message + CRLF + Sql + CRLF).left(3995);
-        throw rtl::Exception(UltimaMensagemErro_);
+        falhaInstrucao(e, Sql);
     }
+}
+
+void TForm_Integracao_Lumeira::falhaInstrucao(const rtl::Exception& e, const String& Sql) {
+    UltimaMensagemErro_ = (e.Message + CRLF + Sql + CRLF).left(3995);
+    throw rtl::Exception(UltimaMensagemErro_);
 }
 
 int TForm_Integracao_Lumeira::TotalInserirOracle(const String& Tabela) {

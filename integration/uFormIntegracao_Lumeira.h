@@ -144,6 +144,10 @@ private:
                         const String& okName, ui::TLabel*& x, const String& xName);
     String arquivoIniNome() const;
     void conectar(bool oracle);
+    // Checks both paths and opens both connections, Oracle first.
+    void conectaBases();
+    // Keeps the statement's failure text and raises it.
+    [[noreturn]] void falhaInstrucao(const rtl::Exception& e, const String& Sql);
     void reconectar(bool oracle);
     void marca(ui::TLabel* ok, ui::TLabel* x);
     void processaMensagens();

@@ -462,16 +462,7 @@ void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
     } fim{emExecucao_};
 
     OcultaIndicadores();
-    if (Ed_Oracle->Text().isEmpty()) {
-        MessageDlg(QStringLiteral("Conexão Oracle não encontrada!"), mtError, mbOK, 0);
-        rtl::Abort();
-    }
-    ConectarOracle();
-    if (Ed_SQLSERVER->Text().isEmpty()) {
-        MessageDlg(QStringLiteral("Conexão SQL Server não encontrada!"), mtError, mbOK, 0);
-        rtl::Abort();
-    }
-    ConectarSQLServer();
+    conectaBases();
     GravaLogInicioOracle(String(), 0);
     GravaLogInicioSQLServer(String());
     if (ExisteContratoRepasse()) {
@@ -730,8 +721,7 @@ private:
                     if (f->Conecta_SQLServer->InTransaction()) f->Conecta_SQLServer->RollbackTrans();
                 } catch (const rtl::Exception&) {
                 }
-                f->UltimaMensagemErro_ = (e.Message + CRLF + f->SqlInsert + CRLF).left(3995);
-                throw rtl::Exception(f->UltimaMensagemErro_);
+                f->falhaInstrucao(e, f->SqlInsert);
             }
             for (const auto& k : lote) ++f->enviados_[k];
         }

@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void malformed(const String& text, const String& why) {
     Q_UNUSED(text);  // never echoed: it may hold a password
-    throw rtl::EOleException(QStringLiteral("Format of the initialization string does not conform to the OLE DB specification (%1).").arg(why));
+    throw rtl::EOleException(QStringLiteral("The initialization string is malformed (%1).").arg(why));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "DB.h"
+
+#include "classes/Published.h"
 #include "DBFilter.h"
 
 #include <algorithm>
@@ -1280,103 +1282,26 @@ void TDataSet::Delete() {
 
 namespace {
 
-using classes::TPropInfo;
-using classes::TTypeKind;
-
-template <class C>
-TPropInfo prop(const String& name, TTypeKind kind, const String& typeName, std::function<Variant(const C&)> get,
-               std::function<void(C&, const Variant&)> set = nullptr) {
-    TPropInfo p;
-    p.Name = name;
-    p.Kind = kind;
-    p.TypeName = typeName;
-    p.Get = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
-    if (set) p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
-    return p;
-}
-
-template <class C>
-TPropInfo str(const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
-    return prop<C>(QString::fromLatin1(name), classes::tkUString, QStringLiteral("String"),
-                   [get](const C& c) { return Variant(get(c)); }, [set](C& c, const Variant& v) { set(c, rtl::VarToStr(v)); });
-}
-
-template <class C>
-TPropInfo boolean(const char* name, std::function<bool(const C&)> get, std::function<void(C&, bool)> set) {
-    TPropInfo p = prop<C>(QString::fromLatin1(name), classes::tkEnumeration, QStringLiteral("Boolean"),
-                          [get](const C& c) { return Variant(get(c)); }, [set](C& c, const Variant& v) {
-                              set(c, v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-                                                  : v.AsBoolean());
-                          });
-    p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-    return p;
-}
-
-template <class C>
-TPropInfo integer(const char* name, std::function<int(const C&)> get, std::function<void(C&, int)> set) {
-    return prop<C>(QString::fromLatin1(name), classes::tkInteger, QStringLiteral("Integer"),
-                   [get](const C& c) { return Variant(get(c)); }, [set](C& c, const Variant& v) { set(c, v.AsInteger()); });
-}
-
-template <class C>
-TPropInfo enumeration(const char* name, const char* typeName, QStringList names, std::function<int(const C&)> get,
-                      std::function<void(C&, int)> set) {
-    TPropInfo p = prop<C>(
-        QString::fromLatin1(name), classes::tkEnumeration, QString::fromLatin1(typeName),
-        [get, names](const C& c) {
-            const int i = get(c);
-            return i >= 0 && i < names.size() ? Variant(names[i]) : Variant(i);
-        },
-        [set, names, name](C& c, const Variant& v) {
-            if (v.IsString()) {
-                const int i = names.indexOf(v.AsString());
-                if (i < 0) throw rtl::EPropertyError(QStringLiteral("Invalid property value %1 for %2").arg(v.AsString(), QString::fromLatin1(name)));
-                set(c, i);
-            } else {
-                set(c, v.AsInteger());
-            }
-        });
-    p.EnumNames = names;
-    return p;
-}
-
-template <class C>
-TPropInfo object(const char* name, const char* typeName, std::function<TObject*(const C&)> get,
-                 std::function<void(C&, TObject*)> set = nullptr) {
-    TPropInfo p;
-    p.Name = QString::fromLatin1(name);
-    p.Kind = classes::tkClass;
-    p.TypeName = QString::fromLatin1(typeName);
-    p.GetObject = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
-    if (set) p.SetObject = [set](TObject* o, TObject* v) { set(*static_cast<C*>(o), v); };
-    return p;
-}
-
-// Events read back whether a handler is assigned; handlers are wired in code.
-template <class C>
-TPropInfo event(const char* name, const char* typeName, std::function<bool(const C&)> assigned) {
-    return prop<C>(QString::fromLatin1(name), classes::tkMethod, QString::fromLatin1(typeName),
-                   [assigned](const C& c) { return Variant(assigned(c)); });
-}
+using namespace classes::published;
 
 template <class C>
 void publishNameAndTag(const classes::TClassInfo* cls) {
-    classes::RegisterProperty(cls, str<C>("Name", [](const C& c) { return c.Name(); }, [](C& c, const String& v) { c.SetName(v); }));
-    classes::RegisterProperty(cls, integer<C>("Tag", [](const C& c) { return c.Tag(); }, [](C& c, int v) { c.SetTag(v); }));
+    classes::RegisterProperty(cls, Str<C>("Name", [](const C& c) { return c.Name(); }, [](C& c, const String& v) { c.SetName(v); }));
+    classes::RegisterProperty(cls, Int<C>("Tag", [](const C& c) { return c.Tag(); }, [](C& c, int v) { c.SetTag(v); }));
 }
 
 void publishDataSet() {
     using C = TDataSet;
     const auto* cls = C::StaticClassInfo();
     publishNameAndTag<C>(cls);
-    classes::RegisterProperty(cls, boolean<C>("Active", [](const C& c) { return c.Active(); }, [](C& c, bool v) { c.SetActive(v); }));
-    classes::RegisterProperty(cls, str<C>("Filter", [](const C& c) { return c.Filter(); }, [](C& c, const String& v) { c.SetFilter(v); }));
-    classes::RegisterProperty(cls, boolean<C>("Filtered", [](const C& c) { return c.Filtered(); }, [](C& c, bool v) { c.SetFiltered(v); }));
-    classes::RegisterProperty(cls, integer<C>("FilterOptions", [](const C& c) { return static_cast<int>(c.FilterOptions()); },
+    classes::RegisterProperty(cls, Bool<C>("Active", [](const C& c) { return c.Active(); }, [](C& c, bool v) { c.SetActive(v); }));
+    classes::RegisterProperty(cls, Str<C>("Filter", [](const C& c) { return c.Filter(); }, [](C& c, const String& v) { c.SetFilter(v); }));
+    classes::RegisterProperty(cls, Bool<C>("Filtered", [](const C& c) { return c.Filtered(); }, [](C& c, bool v) { c.SetFiltered(v); }));
+    classes::RegisterProperty(cls, Int<C>("FilterOptions", [](const C& c) { return static_cast<int>(c.FilterOptions()); },
                                               [](C& c, int v) { c.SetFilterOptions(static_cast<TFilterOptions>(v)); }));
-    classes::RegisterProperty(cls, boolean<C>("AutoCalcFields", [](const C& c) { return c.AutoCalcFields; },
+    classes::RegisterProperty(cls, Bool<C>("AutoCalcFields", [](const C& c) { return c.AutoCalcFields; },
                                               [](C& c, bool v) { c.AutoCalcFields = v; }));
-#define OX_DS_EVENT(N, T) classes::RegisterProperty(cls, event<C>(#N, T, [](const C& c) { return bool(c.N); }))
+#define OX_DS_EVENT(N, T) classes::RegisterProperty(cls, Event<C>(#N, T, [](const C& c) { return bool(c.N); }))
     OX_DS_EVENT(BeforeOpen, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterOpen, "TDataSetNotifyEvent");
     OX_DS_EVENT(BeforeClose, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterClose, "TDataSetNotifyEvent");
     OX_DS_EVENT(BeforeInsert, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterInsert, "TDataSetNotifyEvent");
@@ -1398,72 +1323,72 @@ void publishFields() {
         using C = TField;
         const auto* cls = C::StaticClassInfo();
         publishNameAndTag<C>(cls);
-        classes::RegisterProperty(cls, str<C>("FieldName", [](const C& c) { return c.FieldName(); },
+        classes::RegisterProperty(cls, Str<C>("FieldName", [](const C& c) { return c.FieldName(); },
                                               [](C& c, const String& v) { c.SetFieldName(v); }));
-        classes::RegisterProperty(cls, str<C>("DisplayLabel", [](const C& c) { return c.DisplayLabel(); },
+        classes::RegisterProperty(cls, Str<C>("DisplayLabel", [](const C& c) { return c.DisplayLabel(); },
                                               [](C& c, const String& v) { c.SetDisplayLabel(v); }));
-        classes::RegisterProperty(cls, integer<C>("DisplayWidth", [](const C& c) { return c.DisplayWidth(); },
+        classes::RegisterProperty(cls, Int<C>("DisplayWidth", [](const C& c) { return c.DisplayWidth(); },
                                                   [](C& c, int v) { c.SetDisplayWidth(v); }));
-        classes::RegisterProperty(cls, integer<C>("Size", [](const C& c) { return c.Size(); }, [](C& c, int v) { c.SetSize(v); }));
-        classes::RegisterProperty(cls, boolean<C>("Required", [](const C& c) { return c.Required; }, [](C& c, bool v) { c.Required = v; }));
-        classes::RegisterProperty(cls, boolean<C>("ReadOnly", [](const C& c) { return c.ReadOnly; }, [](C& c, bool v) { c.ReadOnly = v; }));
-        classes::RegisterProperty(cls, boolean<C>("Visible", [](const C& c) { return c.Visible; }, [](C& c, bool v) { c.Visible = v; }));
-        classes::RegisterProperty(cls, str<C>("Origin", [](const C& c) { return c.Origin; }, [](C& c, const String& v) { c.Origin = v; }));
-        classes::RegisterProperty(cls, integer<C>("ProviderFlags", [](const C& c) { return static_cast<int>(c.ProviderFlags); },
+        classes::RegisterProperty(cls, Int<C>("Size", [](const C& c) { return c.Size(); }, [](C& c, int v) { c.SetSize(v); }));
+        classes::RegisterProperty(cls, Bool<C>("Required", [](const C& c) { return c.Required; }, [](C& c, bool v) { c.Required = v; }));
+        classes::RegisterProperty(cls, Bool<C>("ReadOnly", [](const C& c) { return c.ReadOnly; }, [](C& c, bool v) { c.ReadOnly = v; }));
+        classes::RegisterProperty(cls, Bool<C>("Visible", [](const C& c) { return c.Visible; }, [](C& c, bool v) { c.Visible = v; }));
+        classes::RegisterProperty(cls, Str<C>("Origin", [](const C& c) { return c.Origin; }, [](C& c, const String& v) { c.Origin = v; }));
+        classes::RegisterProperty(cls, Int<C>("ProviderFlags", [](const C& c) { return static_cast<int>(c.ProviderFlags); },
                                                   [](C& c, int v) { c.ProviderFlags = static_cast<TProviderFlags>(v); }));
-        classes::RegisterProperty(cls, enumeration<C>("FieldKind", "TFieldKind",
+        classes::RegisterProperty(cls, Enum<C>("FieldKind", "TFieldKind",
                                                       {QStringLiteral("fkData"), QStringLiteral("fkCalculated"), QStringLiteral("fkLookup"),
                                                        QStringLiteral("fkInternalCalc"), QStringLiteral("fkAggregate")},
                                                       [](const C& c) { return static_cast<int>(c.FieldKind()); },
                                                       [](C& c, int v) { c.SetFieldKind(static_cast<TFieldKind>(v)); }));
-        classes::RegisterProperty(cls, str<C>("KeyFields", [](const C& c) { return c.KeyFields; }, [](C& c, const String& v) { c.KeyFields = v; }));
-        classes::RegisterProperty(cls, str<C>("LookupKeyFields", [](const C& c) { return c.LookupKeyFields; },
+        classes::RegisterProperty(cls, Str<C>("KeyFields", [](const C& c) { return c.KeyFields; }, [](C& c, const String& v) { c.KeyFields = v; }));
+        classes::RegisterProperty(cls, Str<C>("LookupKeyFields", [](const C& c) { return c.LookupKeyFields; },
                                               [](C& c, const String& v) { c.LookupKeyFields = v; }));
-        classes::RegisterProperty(cls, str<C>("LookupResultField", [](const C& c) { return c.LookupResultField; },
+        classes::RegisterProperty(cls, Str<C>("LookupResultField", [](const C& c) { return c.LookupResultField; },
                                               [](C& c, const String& v) { c.LookupResultField = v; }));
-        classes::RegisterProperty(cls, object<C>("LookupDataSet", "TDataSet", [](const C& c) -> TObject* { return c.LookupDataSet; },
+        classes::RegisterProperty(cls, Object<C>("LookupDataSet", "TDataSet", [](const C& c) -> TObject* { return c.LookupDataSet; },
                                                  [](C& c, TObject* v) { c.LookupDataSet = dynamic_cast<TDataSet*>(v); }));
-        classes::RegisterProperty(cls, event<C>("OnChange", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnChange); }));
-        classes::RegisterProperty(cls, event<C>("OnValidate", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnValidate); }));
-        classes::RegisterProperty(cls, event<C>("OnGetText", "TFieldGetTextEvent", [](const C& c) { return bool(c.OnGetText); }));
-        classes::RegisterProperty(cls, event<C>("OnSetText", "TFieldSetTextEvent", [](const C& c) { return bool(c.OnSetText); }));
+        classes::RegisterProperty(cls, Event<C>("OnChange", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnChange); }));
+        classes::RegisterProperty(cls, Event<C>("OnValidate", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnValidate); }));
+        classes::RegisterProperty(cls, Event<C>("OnGetText", "TFieldGetTextEvent", [](const C& c) { return bool(c.OnGetText); }));
+        classes::RegisterProperty(cls, Event<C>("OnSetText", "TFieldSetTextEvent", [](const C& c) { return bool(c.OnSetText); }));
     }
     {
         using C = TNumericField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
+        classes::RegisterProperty(cls, Str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
                                               [](C& c, const String& v) { c.DisplayFormat = v; }));
-        classes::RegisterProperty(cls, str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
+        classes::RegisterProperty(cls, Str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
                                               [](C& c, const String& v) { c.EditFormat = v; }));
     }
     {
         using C = TDateTimeField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
+        classes::RegisterProperty(cls, Str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
                                               [](C& c, const String& v) { c.DisplayFormat = v; }));
-        classes::RegisterProperty(cls, str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
+        classes::RegisterProperty(cls, Str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
                                               [](C& c, const String& v) { c.EditFormat = v; }));
     }
     {
         using C = TFloatField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, boolean<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
-        classes::RegisterProperty(cls, integer<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
+        classes::RegisterProperty(cls, Bool<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
+        classes::RegisterProperty(cls, Int<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
     }
     {
         using C = TBCDField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, boolean<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
-        classes::RegisterProperty(cls, integer<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
+        classes::RegisterProperty(cls, Bool<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
+        classes::RegisterProperty(cls, Int<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
     }
     {
         using C = TBooleanField;
-        classes::RegisterProperty(C::StaticClassInfo(), str<C>("DisplayValues", [](const C& c) { return c.DisplayValues; },
+        classes::RegisterProperty(C::StaticClassInfo(), Str<C>("DisplayValues", [](const C& c) { return c.DisplayValues; },
                                                                [](C& c, const String& v) { c.DisplayValues = v; }));
     }
     {
         using C = TStringField;
-        classes::RegisterProperty(C::StaticClassInfo(), boolean<C>("FixedChar", [](const C& c) { return c.FixedChar; },
+        classes::RegisterProperty(C::StaticClassInfo(), Bool<C>("FixedChar", [](const C& c) { return c.FixedChar; },
                                                                    [](C& c, bool v) { c.FixedChar = v; }));
     }
     classes::RegisterComponentClass<TStringField>();
@@ -1491,13 +1416,13 @@ void publishDataSource() {
     using C = TDataSource;
     const auto* cls = C::StaticClassInfo();
     publishNameAndTag<C>(cls);
-    classes::RegisterProperty(cls, object<C>("DataSet", "TDataSet", [](const C& c) -> TObject* { return c.DataSet(); },
+    classes::RegisterProperty(cls, Object<C>("DataSet", "TDataSet", [](const C& c) -> TObject* { return c.DataSet(); },
                                              [](C& c, TObject* v) { c.SetDataSet(dynamic_cast<TDataSet*>(v)); }));
-    classes::RegisterProperty(cls, boolean<C>("AutoEdit", [](const C& c) { return c.AutoEdit; }, [](C& c, bool v) { c.AutoEdit = v; }));
-    classes::RegisterProperty(cls, boolean<C>("Enabled", [](const C& c) { return c.Enabled(); }, [](C& c, bool v) { c.SetEnabled(v); }));
-    classes::RegisterProperty(cls, event<C>("OnDataChange", "TDataChangeEvent", [](const C& c) { return bool(c.OnDataChange); }));
-    classes::RegisterProperty(cls, event<C>("OnStateChange", "TNotifyEvent", [](const C& c) { return bool(c.OnStateChange); }));
-    classes::RegisterProperty(cls, event<C>("OnUpdateData", "TNotifyEvent", [](const C& c) { return bool(c.OnUpdateData); }));
+    classes::RegisterProperty(cls, Bool<C>("AutoEdit", [](const C& c) { return c.AutoEdit; }, [](C& c, bool v) { c.AutoEdit = v; }));
+    classes::RegisterProperty(cls, Bool<C>("Enabled", [](const C& c) { return c.Enabled(); }, [](C& c, bool v) { c.SetEnabled(v); }));
+    classes::RegisterProperty(cls, Event<C>("OnDataChange", "TDataChangeEvent", [](const C& c) { return bool(c.OnDataChange); }));
+    classes::RegisterProperty(cls, Event<C>("OnStateChange", "TNotifyEvent", [](const C& c) { return bool(c.OnStateChange); }));
+    classes::RegisterProperty(cls, Event<C>("OnUpdateData", "TNotifyEvent", [](const C& c) { return bool(c.OnUpdateData); }));
     classes::RegisterComponentClass<TDataSource>();
 }
 
