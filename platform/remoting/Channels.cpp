@@ -61,8 +61,9 @@ std::string StreamChannel::Exchange(const std::string& request) {
             sent = send(socket_, request, deadline);
         }
         if (sent == IoResult::TimedOut) lost(sent);  // the server stopped reading: it may be working on it
+        // Never received whole: the retry rules may send it again.
         if (sent != IoResult::Ok)
-            throw EROConnectionError(QStringLiteral("The request could not be sent: the server closed the connection (%1)").arg(endpoint()));
+            throw EROConnectionError(QStringLiteral("Connection failure: the request could not be sent (%1)").arg(endpoint()));
         bool keepOpen = true;
         std::string reply = receive(socket_, deadline, keepOpen);
         if (!keepOpen) socket_.Close();
