@@ -237,7 +237,43 @@ Variant UnpackVariant(const msgpack::object& o, int depth) {
     Malformed(QStringLiteral("a value that is not a Variant"));
 }
 
+namespace {
+
+// Walks the bytes without building anything. Every element of an array and
+// every key and value of a map takes at least one byte of its own, so the
+// elements declared by all containers together cannot outnumber the bytes:
+// a five-byte frame that declares 2^32 elements is refused here, before the
+// unpacker would set aside room for them.
+struct CountCheck : msgpack::null_visitor {
+    explicit CountCheck(size_t bytes) : budget(bytes) {}
+    bool take(uint64_t n) {
+        if (n > budget) return false;
+        budget -= n;
+        return ++depth <= kMaxDepth + 8;
+    }
+    bool start_array(uint32_t n) { return take(n); }
+    bool end_array() { --depth; return true; }
+    bool start_map(uint32_t n) { return take(2 * static_cast<uint64_t>(n)); }
+    bool end_map() { --depth; return true; }
+    void parse_error(size_t, size_t) { error = true; }
+    void insufficient_bytes(size_t, size_t) { truncated = true; }
+    uint64_t budget;
+    int depth = 0;
+    bool error = false;
+    bool truncated = false;
+};
+
+}  // namespace
+
 msgpack::object_handle Parse(const std::string& bytes) {
+    CountCheck check(bytes.size());
+    std::size_t scanned = 0;
+    if (!msgpack::parse(bytes.data(), bytes.size(), scanned, check)) {
+        if (check.truncated) Malformed(QStringLiteral("truncated"));
+        if (check.error) Malformed(QStringLiteral("not MessagePack"));
+        Malformed(check.depth > kMaxDepth + 8 ? QStringLiteral("nested too deeply")
+                                              : QStringLiteral("more elements declared than the bytes can hold"));
+    }
     // Nesting is bounded here too, before our own recursion sees the object.
     const msgpack::unpack_limit limit(0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff,
                                       kMaxDepth + 8);
