@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
     ui::Application->CreateForm(integracao::Form_Integracao_Lumeira);
     ui::Application->Run();
     FinalizaFramework();
-    return 0;
+    // Non-zero when the framework asked the program to end (version mismatch, ...).
+    return rtl::ExitCode;
 }

@@ -379,7 +379,6 @@ void EncerraPorDesconexao(const rtl::Exception* E) {
             // The program ends all the same.
         }
     }
-    if (ui::Application) ui::Application->Terminate();
     EncerraPrograma(1);
 }
 
@@ -387,7 +386,6 @@ void VerificaIncompatibilidade(const rtl::Exception& E) {
     if (!E.InheritsFrom(QStringLiteral("EOxIncompativel")) && !E.Message.contains(QLatin1String(" incompatibilidade ")))
         return;
     exibeExcecao(EOxIncompativel(E.Message));
-    if (ui::Application) ui::Application->Terminate();
     EncerraPrograma(1);
 }
 

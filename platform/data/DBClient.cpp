@@ -117,7 +117,10 @@ void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
 
 void TClientDataSet::SetProviderName(const String& name) {
     if (name == providerName_) return;
-    if (Active()) Close();
+    // Letting go of the provider keeps the rows fetched so far; another
+    // provider means other data.
+    if (Active() && !name.isEmpty()) Close();
+    if (name.isEmpty()) hasMore_ = false;
     providerName_ = name;
 }
 
@@ -128,8 +131,10 @@ IAppServer* TClientDataSet::AppServer() const {
 
 std::vector<int> TClientDataSet::dataSlots() const {
     std::vector<int> out;
-    for (int i = 0; i < Fields().Count(); ++i)
-        if (Fields()[i]->FieldKind() == fkData || Fields()[i]->FieldKind() == fkInternalCalc) out.push_back(i);
+    for (int i = 0; i < Fields().SlotCount(); ++i) {
+        const TField* f = Fields().SlotField(i);
+        if (f && (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc)) out.push_back(i);
+    }
     return out;
 }
 
@@ -182,7 +187,7 @@ void TClientDataSet::InternalInitFieldDefs() {
 }
 
 void TClientDataSet::InternalOpen() {
-    nullRecord_.assign(static_cast<size_t>(Fields().Count()), Variant::Null());
+    nullRecord_.assign(static_cast<size_t>(Fields().SlotCount()), Variant::Null());
     if (!store_) store_ = std::make_shared<Store>();
     if (pending_) {
         optional_ = pending_->Attributes;
@@ -252,8 +257,8 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
 void TClientDataSet::loadRows(const TDataPacket& p) {
     const std::vector<int> slotList = dataSlots();
     std::vector<int> from;  // packet column of each data slot
-    for (int slot : slotList) from.push_back(p.FieldIndex(Fields()[slot]->FieldName()));
-    const size_t width = static_cast<size_t>(Fields().Count());
+    for (int slot : slotList) from.push_back(p.FieldIndex(Fields().SlotField(slot)->FieldName()));
+    const size_t width = static_cast<size_t>(Fields().SlotCount());
     auto pick = [&](const std::vector<Variant>& row) {
         std::vector<Variant> out(width, Variant::Null());
         for (size_t k = 0; k < slotList.size(); ++k)
@@ -292,7 +297,7 @@ TDataPacket TClientDataSet::packetOf(bool changesOnly, bool withLog) const {
     p.Attributes = optional_;
     const std::vector<int> slotList = dataSlots();
     for (int slot : slotList) {
-        const TField* f = Fields()[slot];
+        const TField* f = Fields().SlotField(slot);
         TPacketField pf;
         pf.Name = f->FieldName();
         pf.DataType = f->DataType();
@@ -604,7 +609,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
             const TUpdateStatus st = it->second.status;
             const TUpdateKind kind = st == usInserted ? ukInsert : (st == usDeleted ? ukDelete : ukModify);
             TReconcileAction action = raSkip;
-            reconcileCur_.assign(static_cast<size_t>(Fields().Count()), Variant());
+            reconcileCur_.assign(static_cast<size_t>(Fields().SlotCount()), Variant());
             if (ref.current.IsArray())
                 for (size_t k = 0; k < slotList.size() && static_cast<int>(k) < ref.current.Count(); ++k)
                     reconcileCur_[static_cast<size_t>(slotList[k])] = ref.current[ref.current.LowBound() + static_cast<int>(k)];
@@ -643,7 +648,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
 }
 
 Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     const TRecId id = reconcileId_ >= 0 ? reconcileId_ : CurrentId();
     if (slot < 0 || !store_ || id < 0 || (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
         return GetFieldValue(field);
@@ -656,7 +661,7 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
 }
 
 Variant TClientDataSet::GetCurFieldValue(const TField* field) const {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     if (reconcileId_ >= 0 && slot >= 0 && static_cast<size_t>(slot) < reconcileCur_.size())
         return reconcileCur_[static_cast<size_t>(slot)];
     return Variant();
@@ -668,7 +673,7 @@ void TClientDataSet::SetNewFieldValue(TField* field, const Variant& v) {
         return;
     }
     const auto it = store_->recs.find(reconcileId_);
-    if (it != store_->recs.end() && field->Index() >= 0) it->second.cur[static_cast<size_t>(field->Index())] = v;
+    if (it != store_->recs.end() && field->Slot() >= 0) it->second.cur[static_cast<size_t>(field->Slot())] = v;
 }
 
 void TClientDataSet::FetchParams() {
@@ -725,8 +730,9 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
         FieldDefs().Add(s.Name, s.DataType, s.Size, s.Required) = s;
     }
     // One field per source field, so that records line up slot by slot.
-    for (int i = 0; i < source->Fields().Count(); ++i) {
-        const TField* sf = source->Fields()[i];
+    for (int i = 0; i < source->Fields().SlotCount(); ++i) {
+        const TField* sf = source->Fields().SlotField(i);
+        if (!sf) continue;
         const TFieldDef* def = FieldDefs().Find(sf->FieldName());
         TField* f = nullptr;
         if (def && sf->FieldKind() == fkData) {
