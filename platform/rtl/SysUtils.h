@@ -98,9 +98,12 @@ String FloatToStr(double value, const TFormatSettings& fs);
 // Fixed format with the given decimals, no thousands separator.
 String FloatToStrFixed(double value, int decimals);
 bool TryStrToFloat(const String& text, double& value);
+// The same with the given separators instead of the process-wide ones.
+bool TryStrToFloat(const String& text, double& value, const TFormatSettings& fs);
 double StrToFloat(const String& text);     // raises EConvertError
 // Delphi FormatFloat subset: "0", "#", ".", ",", literal text.
 String FormatFloat(const String& format, double value);
+String FormatFloat(const String& format, double value, const TFormatSettings& fs);
 
 // Dates
 TDateTime EncodeDate(int year, int month, int day);      // raises EConvertError
