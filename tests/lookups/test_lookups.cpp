@@ -43,7 +43,6 @@ protected:
         SetExibidorMensagens(&mensagens);
         ModoSemInterface = true;
         AppServerDoServidor = [](TOxRemoteServer* s) { return std::make_shared<TOxProvedorRemoto>(s); };
-        FormAtivaCampos = [] { return static_cast<ui::TCustomForm*>(nullptr); };
         dono = std::make_unique<classes::TComponent>();
         fonte = new TOxClientDataSet(dono.get());
         fonte->SetName(QStringLiteral("CDS_Cidade_"));
@@ -62,7 +61,6 @@ protected:
     void TearDown() override {
         dono.reset();
         AppServerDoServidor = nullptr;
-        FormAtivaCampos = [] { return ui::Screen->ActiveForm(); };
         SetExibidorMensagens(nullptr);
         SetServicoErros(nullptr);
         ModoSemInterface = false;
