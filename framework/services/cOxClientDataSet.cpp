@@ -3,6 +3,7 @@
 #include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cUtil.h"
+#include "classes/Published.h"
 #include "ui/Cursors.h"
 
 #include <QDir>
@@ -1009,43 +1010,19 @@ void registraPropriedades() {
     static std::once_flag uma;
     std::call_once(uma, [] {
         RegistraClassesCampos();
+        using namespace classes::published;
         using C = TOxClientDataSet;
         const auto* cls = C::StaticClassInfo();
-        auto texto = [cls](const char* nome, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = classes::tkUString;
-            p.TypeName = QStringLiteral("String");
-            p.Get = [get](const classes::TObject* o) { return Variant(get(*static_cast<const C*>(o))); };
-            if (set) p.Set = [set](classes::TObject* o, const Variant& v) { set(*static_cast<C*>(o), rtl::VarToStr(v)); };
-            classes::RegisterProperty(cls, p);
+        const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
+        const auto texto = [&reg](const char* nome, std::function<String(const C&)> get,
+                                  std::function<void(C&, const String&)> set) {
+            reg(Str<C>(QString::fromLatin1(nome), std::move(get), std::move(set)));
         };
-        auto membro = [texto](const char* nome, String C::*m) {
+        const auto membro = [&texto](const char* nome, String C::*m) {
             texto(nome, [m](const C& c) { return c.*m; }, [m](C& c, const String& v) { c.*m = v; });
         };
-        auto valor = [cls](const char* nome, classes::TTypeKind kind, const char* tipo, std::function<Variant(const C&)> get,
-                           std::function<void(C&, const Variant&)> set) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = kind;
-            p.TypeName = QString::fromLatin1(tipo);
-            if (kind == classes::tkEnumeration) p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-            p.Get = [get](const classes::TObject* o) { return get(*static_cast<const C*>(o)); };
-            if (set) p.Set = [set](classes::TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
-            classes::RegisterProperty(cls, p);
-        };
-        auto booleano = [](const Variant& v) {
-            return v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : v.AsBoolean();
-        };
-        auto objeto = [cls](const char* nome, const char* tipo, std::function<classes::TObject*(const C&)> get,
-                            std::function<void(C&, classes::TObject*)> set) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = classes::tkClass;
-            p.TypeName = QString::fromLatin1(tipo);
-            p.GetObject = [get](const classes::TObject* o) { return get(*static_cast<const C*>(o)); };
-            if (set) p.SetObject = [set](classes::TObject* o, classes::TObject* v) { set(*static_cast<C*>(o), v); };
-            classes::RegisterProperty(cls, p);
+        const auto booleano = [&reg](const char* nome, bool C::*m) {
+            reg(Bool<C>(QString::fromLatin1(nome), [m](const C& c) { return c.*m; }, [m](C& c, bool v) { c.*m = v; }));
         };
         texto("SQL", [](const C& c) { return c.SQL().Text(); }, [](C& c, const String& v) { c.SQL().SetText(v); });
         texto("ControlType", [](const C& c) { return const_cast<C&>(c).ControlType().Text(); },
@@ -1065,18 +1042,16 @@ void registraPropriedades() {
         membro("FieldVlProporcional", &C::FieldVlProporcional);
         membro("CaptionFields", &C::CaptionFields);
         membro("NomeCache", &C::NomeCache);
-        valor("FormID", classes::tkInteger, "Integer", [](const C& c) { return Variant(c.FormID); },
-              [](C& c, const Variant& v) { c.FormID = v.AsInteger(); });
-        valor("ValidateWithMask", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.ValidateWithMask); },
-              [booleano](C& c, const Variant& v) { c.ValidateWithMask = booleano(v); });
-        valor("UsaDadoProtegido", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.UsaDadoProtegido); },
-              [booleano](C& c, const Variant& v) { c.UsaDadoProtegido = booleano(v); });
-        valor("DadoProtegido", classes::tkEnumeration, "Boolean",
-              [](const C& c) { return Variant(const_cast<C&>(c).DadoProtegido()); }, nullptr);
-        objeto("OxMasterSource", "TOxDataSource", [](const C& c) -> classes::TObject* { return c.OxMasterSource(); },
-               [](C& c, classes::TObject* v) { c.SetOxMasterSource(dynamic_cast<TOxDataSource*>(v)); });
-        objeto("RemoteServer", "TOxRemoteServer", [](const C& c) -> classes::TObject* { return c.ServidorRemoto(); },
-               [](C& c, classes::TObject* v) { c.SetServidorRemoto(dynamic_cast<TOxRemoteServer*>(v)); });
+        reg(Int<C>(QStringLiteral("FormID"), [](const C& c) { return c.FormID; }, [](C& c, int v) { c.FormID = v; }));
+        booleano("ValidateWithMask", &C::ValidateWithMask);
+        booleano("UsaDadoProtegido", &C::UsaDadoProtegido);
+        reg(Bool<C>(QStringLiteral("DadoProtegido"), [](const C& c) { return const_cast<C&>(c).DadoProtegido(); }, nullptr));
+        reg(Object<C>(QStringLiteral("OxMasterSource"), QStringLiteral("TOxDataSource"),
+                      [](const C& c) -> classes::TObject* { return c.OxMasterSource(); },
+                      [](C& c, classes::TObject* v) { c.SetOxMasterSource(dynamic_cast<TOxDataSource*>(v)); }));
+        reg(Object<C>(QStringLiteral("RemoteServer"), QStringLiteral("TOxRemoteServer"),
+                      [](const C& c) -> classes::TObject* { return c.ServidorRemoto(); },
+                      [](C& c, classes::TObject* v) { c.SetServidorRemoto(dynamic_cast<TOxRemoteServer*>(v)); }));
         const std::pair<const char*, data::TDataSetNotifyEvent C::*> eventos[] = {
             {"OnBeforeOpen", &C::OnBeforeOpen}, {"OnAfterOpen", &C::OnAfterOpen},
             {"OnBeforeClose", &C::OnBeforeClose}, {"OnAfterClose", &C::OnAfterClose},
@@ -1089,14 +1064,9 @@ void registraPropriedades() {
             {"OnBeforeScroll", &C::OnBeforeScroll}, {"OnAfterScroll", &C::OnAfterScroll},
             {"OnCLNewRecord", &C::OnCLNewRecord}, {"OnCLCalcFields", &C::OnCLCalcFields},
             {"OnProtegeCampos", &C::OnProtegeCampos}};
-        for (const auto& [nome, m] : eventos) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = classes::tkMethod;
-            p.TypeName = QStringLiteral("TDataSetNotifyEvent");
-            p.Get = [m = m](const classes::TObject* o) { return Variant(bool(static_cast<const C*>(o)->*m)); };
-            classes::RegisterProperty(cls, p);
-        }
+        for (const auto& [nome, m] : eventos)
+            reg(Event<C>(QString::fromLatin1(nome), QStringLiteral("TDataSetNotifyEvent"),
+                         [m = m](const C& c) { return bool(c.*m); }));
         classes::RegisterComponentClass<TOxClientDataSet>();
     });
 }

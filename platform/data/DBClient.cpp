@@ -1,5 +1,7 @@
 #include "DBClient.h"
 
+#include "classes/Published.h"
+
 #include <QFile>
 #include <algorithm>
 #include <unordered_set>
@@ -767,60 +769,30 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
 namespace {
 
 void publishClientDataSet() {
+    using namespace classes::published;
     using C = TClientDataSet;
     const auto* cls = C::StaticClassInfo();
-    auto str = [cls](const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = classes::tkUString;
-        p.TypeName = QStringLiteral("String");
-        p.Get = [get](const TObject* o) { return Variant(get(*static_cast<const C*>(o))); };
-        p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), rtl::VarToStr(v)); };
-        classes::RegisterProperty(cls, p);
+    const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
+    const auto str = [&reg](const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
+        reg(Str<C>(QString::fromLatin1(name), std::move(get), std::move(set)));
     };
-    auto value = [cls](const char* name, classes::TTypeKind kind, const char* type, std::function<Variant(const C&)> get,
-                       std::function<void(C&, const Variant&)> set) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = kind;
-        p.TypeName = QString::fromLatin1(type);
-        p.Get = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
-        p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
-        if (kind == classes::tkEnumeration) p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-        classes::RegisterProperty(cls, p);
+    const auto object = [&reg](const char* name, const char* type, std::function<TObject*(const C&)> get,
+                               std::function<void(C&, TObject*)> set) {
+        reg(Object<C>(QString::fromLatin1(name), QString::fromLatin1(type), std::move(get), std::move(set)));
     };
-    auto object = [cls](const char* name, const char* type, std::function<TObject*(const C&)> get,
-                        std::function<void(C&, TObject*)> set) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = classes::tkClass;
-        p.TypeName = QString::fromLatin1(type);
-        p.GetObject = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
-        if (set) p.SetObject = [set](TObject* o, TObject* v) { set(*static_cast<C*>(o), v); };
-        classes::RegisterProperty(cls, p);
-    };
-    auto event = [cls](const char* name, const char* type, std::function<bool(const C&)> assigned) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = classes::tkMethod;
-        p.TypeName = QString::fromLatin1(type);
-        p.Get = [assigned](const TObject* o) { return Variant(assigned(*static_cast<const C*>(o))); };
-        classes::RegisterProperty(cls, p);
-    };
-    auto asBool = [](const Variant& v) {
-        return v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : v.AsBoolean();
+    const auto event = [&reg](const char* name, const char* type, std::function<bool(const C&)> assigned) {
+        reg(Event<C>(QString::fromLatin1(name), QString::fromLatin1(type), std::move(assigned)));
     };
     str("ProviderName", [](const C& c) { return c.ProviderName(); }, [](C& c, const String& v) { c.SetProviderName(v); });
     str("CommandText", [](const C& c) { return c.CommandText; }, [](C& c, const String& v) { c.CommandText = v; });
     str("IndexFieldNames", [](const C& c) { return c.IndexFieldNames(); }, [](C& c, const String& v) { c.SetIndexFieldNames(v); });
     str("IndexName", [](const C& c) { return c.IndexName(); }, [](C& c, const String& v) { c.SetIndexName(v); });
     str("MasterFields", [](const C& c) { return c.MasterFields(); }, [](C& c, const String& v) { c.SetMasterFields(v); });
-    value("PacketRecords", classes::tkInteger, "Integer", [](const C& c) { return Variant(c.PacketRecords); },
-          [](C& c, const Variant& v) { c.PacketRecords = v.AsInteger(); });
-    value("FetchOnDemand", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.FetchOnDemand); },
-          [asBool](C& c, const Variant& v) { c.FetchOnDemand = asBool(v); });
-    value("ReadOnly", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.ReadOnly()); },
-          [asBool](C& c, const Variant& v) { c.SetReadOnly(asBool(v)); });
+    reg(Int<C>(QStringLiteral("PacketRecords"), [](const C& c) { return c.PacketRecords; },
+               [](C& c, int v) { c.PacketRecords = v; }));
+    reg(Bool<C>(QStringLiteral("FetchOnDemand"), [](const C& c) { return c.FetchOnDemand; },
+                [](C& c, bool v) { c.FetchOnDemand = v; }));
+    reg(Bool<C>(QStringLiteral("ReadOnly"), [](const C& c) { return c.ReadOnly(); }, [](C& c, bool v) { c.SetReadOnly(v); }));
     object("MasterSource", "TDataSource", [](const C& c) -> TObject* { return c.MasterSource(); },
            [](C& c, TObject* v) { c.SetMasterSource(dynamic_cast<TDataSource*>(v)); });
     object("RemoteServer", "TCustomRemoteServer", [](const C& c) -> TObject* { return c.RemoteServer(); },

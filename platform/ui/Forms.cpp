@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <cstdlib>
 
@@ -121,15 +122,33 @@ void TCustomForm::Show() {
 
 int TCustomForm::ShowModal() {
     modalResult_ = mrNone;
-    modal_ = true;
-    Show();
     auto* w = static_cast<FormWidget*>(Handle());
+    // Qt takes a window's modality only while it is hidden: set it first, so
+    // every other window of the program is blocked before this one appears.
+    if (w->isVisible()) w->hide();
+    QPointer<QWidget> anterior = QApplication::activeWindow();
     w->setWindowModality(Qt::ApplicationModal);
+    modal_ = true;
     QEventLoop loop;
     w->loop = &loop;
-    if (modalResult_ == mrNone) loop.exec();
-    w->loop = nullptr;
-    modal_ = false;
+    QPointer<FormWidget> janela = w;
+    const auto restaura = [this, janela, anterior] {
+        modal_ = false;
+        if (janela) {
+            janela->loop = nullptr;
+            if (janela->isVisible()) janela->hide();
+            janela->setWindowModality(Qt::NonModal);
+        }
+        if (anterior && anterior->isVisible()) anterior->activateWindow();
+    };
+    try {
+        Show();
+        if (modalResult_ == mrNone) loop.exec();
+    } catch (...) {
+        restaura();
+        throw;
+    }
+    restaura();
     return modalResult_;
 }
 

@@ -42,7 +42,6 @@ protected:
         SetServicoErros(&erros);
         SetExibidorMensagens(&mensagens);
         ModoSemInterface = true;
-        FormAtivaCampos = [] { return static_cast<ui::TCustomForm*>(nullptr); };
         dono = std::make_unique<classes::TComponent>();
         fonte = new TOxClientDataSet(dono.get());
         fonte->SetName(QStringLiteral("CDS_Cidade_"));
@@ -60,7 +59,6 @@ protected:
     }
     void TearDown() override {
         dono.reset();
-        FormAtivaCampos = [] { return ui::Screen->ActiveForm(); };
         SetExibidorMensagens(nullptr);
         SetServicoErros(nullptr);
         ModoSemInterface = false;
