@@ -617,6 +617,25 @@ void TDataSet::DataChanged(TRecId keep) {
     DataEvent(deDataSetChange, 0);
 }
 
+bool TDataSet::appendFetched(size_t had) {
+    // The view is in step with the order when nothing filters or sorts it and it
+    // ends where the order ended before the fetch.
+    const std::vector<TRecId>& order = InternalRecordOrder();
+    if (needsFullResync() || view_.size() != had || order.size() < had ||
+        (had > 0 && view_.back() != order[had - 1]))
+        return false;
+    view_.insert(view_.end(), order.begin() + static_cast<std::ptrdiff_t>(had), order.end());
+    return true;
+}
+
+void TDataSet::RecordsFetched(size_t had) {
+    if (!Active()) return;
+    if (!appendFetched(had)) return DataChanged(CurrentId());
+    arrive(cur_ < 0 && !view_.empty() ? 0 : cur_);
+    bof_ = eof_ = view_.empty();
+    DataEvent(deDataSetChange, 0);
+}
+
 void TDataSet::FetchAll() {
     bool any = false;
     while (InternalHasMore() && InternalFetchMore()) any = true;
@@ -938,10 +957,13 @@ int TDataSet::MoveBy(int distance) {
         while (distance > 0) {
             if (pos + 1 >= static_cast<int>(view_.size())) {
                 // Fetch on demand: the next packet, when the store has one.
+                const size_t had = InternalRecordOrder().size();
                 if (InternalHasMore() && InternalFetchMore()) {
-                    const TRecId here = pos >= 0 ? view_[static_cast<size_t>(pos)] : -1;
-                    Resync(here);
-                    pos = cur_;
+                    if (!appendFetched(had)) {
+                        const TRecId here = pos >= 0 ? view_[static_cast<size_t>(pos)] : -1;
+                        Resync(here);
+                        pos = cur_;
+                    }
                     if (pos + 1 < static_cast<int>(view_.size())) continue;
                 }
                 eof_ = true;

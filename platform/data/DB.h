@@ -818,6 +818,10 @@ protected:
     void Resync(TRecId keep);
     // After the store changed under the cursor: rebuild the order and tell the links.
     void DataChanged(TRecId keep);
+    // After a fetch added records at the end of the store's order, which held had
+    // records before: the view grows by them alone when nothing filters or sorts
+    // it (else as DataChanged), and the links are told.
+    void RecordsFetched(size_t had);
     TRecId CurrentId() const;  // -1 when none
     void SetReadOnly(bool v) { readOnly_ = v; }
     // Reads fields from a record that is not current (filters, reconciliation).
@@ -852,6 +856,7 @@ private:
     bool inRange(const std::vector<int>& slotList, const std::vector<Variant>& low, const std::vector<Variant>& high,
                  TRecId id) const;
     bool needsFullResync() const;
+    bool appendFetched(size_t had);  // false when the view needs a rebuild instead
     void buildSortKeys();
     void reorder(const String& oldNames, const String& oldName);
     void compileFilter();

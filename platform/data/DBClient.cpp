@@ -256,19 +256,26 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
     store_->deleted.push_back(id);
 }
 
-void TClientDataSet::loadRows(const TDataPacket& p) {
+void TClientDataSet::loadRows(TDataPacket& p) {
     const std::vector<int> slotList = dataSlots();
     std::vector<int> from;  // packet column of each data slot
     for (int slot : slotList) from.push_back(p.FieldIndex(Fields().SlotField(slot)->FieldName()));
     const size_t width = static_cast<size_t>(Fields().SlotCount());
-    auto pick = [&](const std::vector<Variant>& row) {
+    // The packet's values move into the store; a column read by two fields is copied to the first.
+    std::vector<bool> lastUse(from.size(), true);
+    for (size_t k = 0; k < from.size(); ++k)
+        lastUse[k] = std::find(from.begin() + static_cast<std::ptrdiff_t>(k) + 1, from.end(), from[k]) == from.end();
+    auto pick = [&](std::vector<Variant>& row) {
         std::vector<Variant> out(width, Variant::Null());
-        for (size_t k = 0; k < slotList.size(); ++k)
-            if (from[k] >= 0 && static_cast<size_t>(from[k]) < row.size()) out[static_cast<size_t>(slotList[k])] = row[static_cast<size_t>(from[k])];
+        for (size_t k = 0; k < slotList.size(); ++k) {
+            if (from[k] < 0 || static_cast<size_t>(from[k]) >= row.size()) continue;
+            Variant& v = row[static_cast<size_t>(from[k])];
+            out[static_cast<size_t>(slotList[k])] = lastUse[k] ? std::move(v) : v;
+        }
         return out;
     };
-    store_->order.reserve(store_->order.size() + p.Rows.size());
-    for (const TPacketRow& row : p.Rows) {
+    // No reserve here: an exact reserve per packet would copy the whole order each time.
+    for (TPacketRow& row : p.Rows) {
         const TRecId id = store_->next++;
         Store::Rec r{pick(row.Values), {}, row.Status};
         switch (row.Status) {
@@ -537,8 +544,9 @@ bool TClientDataSet::InternalFetchMore() {
 int TClientDataSet::GetNextPacket() {
     CheckActive();
     if (!hasMore_) return 0;
+    const size_t had = InternalRecordOrder().size();
     const int n = fetchPacket(false);
-    if (n > 0) DataChanged(CurrentId());
+    if (n > 0) RecordsFetched(had);
     return n;
 }
 

@@ -412,6 +412,7 @@ void TBlobField::SetAsBytes(const QByteArray& b) {
 }
 
 Variant TBlobField::Convert(const Variant& v) const {
+    if (const QByteArray* bytes = v.PackedBytes()) return Variant(QString::fromLatin1(*bytes));
     if (v.IsArray()) {
         // A byte array, as the wire carries binary data.
         String s;

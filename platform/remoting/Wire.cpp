@@ -3,6 +3,7 @@
 #include "BigEndian.h"
 #include "Exceptions.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -48,14 +49,24 @@ bool isByteBlob(const Variant& v) {
     return true;
 }
 
+void packBin(Packer& pk, const char* data, size_t size) {
+    if (size > UINT32_MAX) throw EROProtocolError(QStringLiteral("Byte array too large to send"));
+    pk.pack_bin(static_cast<uint32_t>(size));
+    pk.pack_bin_body(data, static_cast<uint32_t>(size));
+}
+
 void packArray(Packer& pk, const Variant& v) {
     const auto* a = v.ArrayData();
+    if (const QByteArray* packed = v.PackedBytes()) {
+        if (a->bounds[0].first == 0) return packBin(pk, packed->constData(), static_cast<size_t>(packed->size()));
+        Variant general = v;  // another low bound goes element by element, as any array
+        general[a->bounds[0].first] = v[a->bounds[0].first];
+        return packArray(pk, general);
+    }
     if (isByteBlob(v)) {
         std::string bytes(a->items.size(), '\0');
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(a->items[i].AsInt64());
-        pk.pack_bin(static_cast<uint32_t>(bytes.size()));
-        pk.pack_bin_body(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        return;
+        return packBin(pk, bytes.data(), bytes.size());
     }
     std::string header(3 + 8 * a->bounds.size(), '\0');
     header[0] = static_cast<char>((v.ElementType() >> 8) & 0xFF);
@@ -197,13 +208,9 @@ Variant UnpackVariant(const msgpack::object& o, int depth) {
     case msgpack::type::FLOAT32: return Variant::FromSingle(static_cast<float>(o.via.f64));
     case msgpack::type::FLOAT64: return Variant(o.via.f64);
     case msgpack::type::STR: return Variant(UnpackString(o));
-    case msgpack::type::BIN: {
-        const uint32_t n = o.via.bin.size;
-        Variant v = Variant::CreateArray(0, static_cast<int>(n) - 1, rtl::varByte);
-        for (uint32_t i = 0; i < n; ++i)
-            v[static_cast<int>(i)] = Variant::Typed(rtl::varByte, static_cast<unsigned char>(o.via.bin.ptr[i]));
-        return v;
-    }
+    case msgpack::type::BIN:
+        if (o.via.bin.size > static_cast<uint32_t>(INT32_MAX)) Malformed(QStringLiteral("byte array too large"));
+        return Variant::FromBytes(QByteArray(o.via.bin.ptr, static_cast<qsizetype>(o.via.bin.size)));
     case msgpack::type::ARRAY: return unpackArray(o, depth);
     case msgpack::type::EXT: {
         const auto& ext = o.via.ext;

@@ -22,6 +22,20 @@ TEST(RemotingWire, BlobsAreCompact) {
     EXPECT_EQ(EncodeVariant(byteArray(0, 300)).size(), 303u);
 }
 
+TEST(RemotingWire, ByteArraysTravelAsOneBinAndArriveAsOneBuffer) {
+    // MessagePack bin 16: 0xc5, the length as two bytes big-endian, then the bytes as they are.
+    const QByteArray bytes = everyByte();
+    const std::string bin = std::string("\xc5\x02\x00", 3) + std::string(bytes.constData(), 512);
+    EXPECT_EQ(EncodeVariant(Variant::FromBytes(bytes)), bin);
+    Variant filled = Variant::CreateArray(0, 511, rtl::varByte);
+    for (int i = 0; i < 512; ++i) filled[i] = Variant::Typed(rtl::varByte, i % 256);
+    EXPECT_EQ(EncodeVariant(filled), bin);
+    const Variant back = DecodeVariant(bin);
+    ASSERT_NE(back.PackedBytes(), nullptr);
+    EXPECT_EQ(*back.PackedBytes(), bytes);
+    EXPECT_EQ(DecodeVariant(std::string("\xc4\x00", 2)).Count(), 0);  // empty bin: an empty byte array
+}
+
 TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
     const std::string array2x2 = EncodeVariant(Variant::CreateArray({{0, 1}, {0, 1}}));
     std::string deep;
@@ -39,6 +53,7 @@ TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
         {"bounds larger than items", hugeBounds},
         {"nested too deeply", deep},
         {"bad typed int kind", std::string("\xc7\x09\x01\x07\0\0\0\0\0\0\0\0", 12)},
+        {"bin shorter than its length", std::string("\xc4\x05\x00\x01", 4)},
     };
     for (const auto& [name, bytes] : cases) EXPECT_THROW(DecodeVariant(bytes), EROProtocolError) << name;
 }
