@@ -33,10 +33,8 @@ protected:
         // The manager names the scripted peer as the application server.
         proxy = std::make_unique<ProxyRoteiro>(portaApp);
         cms[0]->SetPortaServidor(kNome, GetParam() ? proxy->Porta() : proxy->Porta() - 100);
-        InstalaAppServerDoServidor();
     }
     void TearDown() override {
-        RemoveAppServerDoServidor();
         TimeoutPedidoServidor = timeoutAntes;
         servidor.reset();
         proxy.reset();
