@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "Fixture.h"
 
 using namespace ui;
@@ -117,6 +118,35 @@ TEST_F(IntegradorTest, EtapaQueSempreFalhaEAbandonadaAposSetentaERetentativas) {
     EXPECT_FALSE(f->LbBancosOK->Visible());
 }
 
+TEST_F(IntegradorTest, TiqueQueComecariaOutraRodadaDuranteUmaRodadaEDescartado) {
+    criaBases(10);
+    escreveIni(QString());
+    auto* f = criaJanela();
+    criaBases(10);
+    const QString udl = caminho(QStringLiteral("portal.udl")), fora = caminho(QStringLiteral("portal.udl.fora"));
+    ASSERT_TRUE(QFile::rename(udl, fora));
+    f->ArquivoIni(QStringLiteral("L"));
+    CapturaInstrucoes cap;
+    // The portal fails its connection check and is back for the first log write.
+    cap.falha = [&](int, const Instrucao& i) {
+        if (!i.portal && QFile::exists(fora)) QFile::rename(fora, udl);
+        return false;
+    };
+    int tiques = 0;
+    f->ProcessaMensagens = [&] {
+        ++tiques;
+        f->TimerTimer(f->Timer);
+    };
+    f->Bt_Exec_Integracao->Click();
+    EXPECT_EQ(f->FalhaConexao(), 1);
+    EXPECT_GT(tiques, 10);
+    EXPECT_EQ(f->ExecucoesTimer(), 0);  // no run started inside the run
+    EXPECT_FALSE(f->FimPendente());
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Inicio%'")), 1);
+    EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 1);
+}
+
 TEST_F(IntegradorTest, FalhaDoSqlServerNaPartidaReexecutaPeloTimer) {
     criaBases(10);
     escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
@@ -146,14 +176,20 @@ TEST_F(IntegradorTest, ExecucoesNuncaSeAninham) {
     f->PC_Integracao->SetActivePage(f->Ts_Integracao);
     f->ArquivoIni(QStringLiteral("L"));
     int chamadas = 0;
+    bool terminouNoMeio = false;
     f->ProcessaMensagens = [&] {
         ++chamadas;
         f->Bt_Exec_Integracao->Click();  // a click while the run works
-        f->TimerTimer(f->Timer);         // and an hourly tick
+        f->TimerTimer(f->Timer);         // and an hourly tick, due to end the program
+        terminouNoMeio = terminouNoMeio || app->Terminated();
     };
     f->Bt_Exec_Integracao->Click();
     EXPECT_GT(chamadas, 10);
-    EXPECT_FALSE(app->Terminated());  // the tick inside the run was ignored
+    // The tick did not cut the run short, and was not lost: the program ends
+    // once the run is done.
+    EXPECT_FALSE(terminouNoMeio);
+    EXPECT_TRUE(app->Terminated());
+    EXPECT_FALSE(f->Timer->Enabled());
     EXPECT_FALSE(f->EmExecucao());
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Inicio%'")), 1);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 1);

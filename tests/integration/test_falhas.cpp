@@ -173,12 +173,7 @@ TEST_F(FalhasTest, ExtratoDesligadoPulaSuasEtapasMasEsvaziaOPortal) {
 }
 
 TEST_F(FalhasTest, CopiaChamadaDuasVezesForaDaRodadaEnviaTudoNasDuas) {
-    escreveIni(QString());
-    auto* f = criaJanela();
-    criaBases(10);
-    f->ArquivoIni(QStringLiteral("L"));
-    f->ConectarOracle();
-    f->ConectarSQLServer();
+    auto* f = janelaConectada(10);
     for (int vez = 1; vez <= 2; ++vez) {
         sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_banco; insert into opf_tmp_integra_banco(codigo, nome, cod_orvex) "
                                                      "values('001', 'Um', 1), ('002', 'Dois', 2)"));

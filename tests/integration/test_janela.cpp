@@ -1,6 +1,12 @@
 #include "Fixture.h"
 
+#include "Apoio.h"
+
+#include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWidget>
 
 using namespace ui;
 
@@ -42,9 +48,10 @@ TEST_F(IntegradorTest, JanelaComSeusComponentesECapturaOffscreen) {
 
     const QImage img = f->RenderToImage();
     EXPECT_EQ(img.size(), QSize(319, 319));
-    img.save(QStringLiteral("/tmp/integrador_conexao.png"));
+    QDir().mkpath(QStringLiteral(PASTA_IMAGENS));
+    img.save(QStringLiteral(PASTA_IMAGENS "/integrador_conexao.png"));
     f->PC_Integracao->SetActivePage(f->Ts_Integracao);
-    f->RenderToImage().save(QStringLiteral("/tmp/integrador_integracao.png"));
+    f->RenderToImage().save(QStringLiteral(PASTA_IMAGENS "/integrador_integracao.png"));
 }
 
 TEST_F(IntegradorTest, LeituraDoArquivoIni) {
@@ -130,3 +137,84 @@ TEST_F(IntegradorTest, EscolhaDoArquivoUdl) {
     EXPECT_EQ(f->Ed_Oracle->Text(), QStringLiteral("/dados/erp.udl"));
     EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("Conexao.ini"))));  // nothing saved until asked
 }
+
+namespace {
+
+// A fake clock that looks at the screen when the run pauses.
+class RelogioQueOlha : public rtl::FakeClock {
+public:
+    void Sleep(unsigned ms) override {
+        if (aoDormir) aoDormir();
+        FakeClock::Sleep(ms);
+    }
+    std::function<void()> aoDormir;
+};
+
+// What the offscreen screen shows of the window: its backing store, so only
+// what was painted.
+QImage naTela(TForm_Integracao_Lumeira* f) {
+    return QGuiApplication::primaryScreen()->grabWindow(f->Handle()->winId()).toImage();
+}
+
+// Pixels close to a colour (text is drawn with smoothed edges).
+int pixels(const QImage& img, QColor cor) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.red() - cor.red()) + std::abs(c.green() - cor.green()) + std::abs(c.blue() - cor.blue()) < 90) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(IntegradorTest, JanelaNaTelaDuranteAPausaEDepoisDaRodada) {
+    escreveIni(QString());
+    auto* f = criaJanela();
+    criaBases(10);
+    f->ArquivoIni(QStringLiteral("L"));
+    f->Show();
+    f->PC_Integracao->SetActivePage(f->Ts_Integracao);
+    QCoreApplication::processEvents();
+    // The caption is the form's own, and the window stands in the middle of the screen.
+    EXPECT_EQ(f->Handle()->windowTitle(), QStringLiteral("Integração - Orvex/Lumeira"));
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), app->Title());
+    const QPoint meio = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((f->Handle()->geometry().center() - meio).manhattanLength(), 4);
+
+    RelogioQueOlha relogioQueOlha;
+    rtl::SetClock(&relogioQueOlha);
+    QImage naPausa;
+    bool xNaPausa = false, okDosContratosNaPausa = false;
+    relogioQueOlha.aoDormir = [&] {
+        naPausa = naTela(f);
+        xNaPausa = f->LbBancosX->Visible();
+        okDosContratosNaPausa = f->lbCtosOK->Visible();
+    };
+    CapturaInstrucoes cap;
+    bool falhou = false;
+    cap.falha = [&](int, const Instrucao& i) {
+        return i.sql.startsWith(QLatin1String("INSERT INTO integ.banco")) && !std::exchange(falhou, true);
+    };
+    f->Bt_Exec_Integracao->Click();
+    const QImage depois = naTela(f);
+    rtl::SetClock(&relogio.clock);
+
+    QDir().mkpath(QStringLiteral(PASTA_IMAGENS));
+    naPausa.save(QStringLiteral(PASTA_IMAGENS "/pausa_apos_falha_dos_bancos.png"));
+    depois.save(QStringLiteral(PASTA_IMAGENS "/depois_da_rodada.png"));
+    ASSERT_FALSE(naPausa.isNull());
+    EXPECT_TRUE(xNaPausa);
+    EXPECT_TRUE(okDosContratosNaPausa);
+    // Painted, not only set: the red X and the green marks of the finished
+    // steps are on screen during the pause; after the run, no X and more OKs.
+    const QColor vermelho(255, 0, 0), verde(0, 128, 0);
+    EXPECT_GT(pixels(naPausa, vermelho), 0);
+    EXPECT_GT(pixels(naPausa, verde), 0);
+    EXPECT_EQ(pixels(depois, vermelho), 0);
+    EXPECT_GT(pixels(depois, verde), pixels(naPausa, verde));
+    EXPECT_FALSE(f->LbBancosX->Visible());
+    EXPECT_TRUE(f->LbBancosOK->Visible());
+}
+
