@@ -71,7 +71,8 @@ void RelatorioExecucao::fimRodada(DesfechoExecucao desfecho) {
     for (const auto& e : etapas_)
         escreve(stdout, QStringLiteral("  %1 %2 %3 %4")
                             .arg(e.nome, -34)
-                            .arg(num(e.paraInserir), 10)
+                            // steps that copy nothing log a start count of 0 and no end
+                            .arg(num(e.paraInserir == 0 && e.inseridos < 0 ? -1 : e.paraInserir), 10)
                             .arg(num(e.inseridos), 10)
                             .arg(e.erros, 6));
 }

@@ -198,6 +198,7 @@ TEST_F(IntegradorTest, JanelaNaTelaDuranteAPausaEDepoisDaRodada) {
         return i.sql.startsWith(QLatin1String("INSERT INTO integ.banco")) && !std::exchange(falhou, true);
     };
     f->Bt_Exec_Integracao->Click();
+    QCoreApplication::processEvents();  // the message loop goes on after the click
     const QImage depois = naTela(f);
     rtl::SetClock(&relogio.clock);
 
@@ -216,5 +217,6 @@ TEST_F(IntegradorTest, JanelaNaTelaDuranteAPausaEDepoisDaRodada) {
     EXPECT_GT(pixels(depois, verde), pixels(naPausa, verde));
     EXPECT_FALSE(f->LbBancosX->Visible());
     EXPECT_TRUE(f->LbBancosOK->Visible());
+    EXPECT_TRUE(f->LbDashBoardOK->Visible());
 }
 

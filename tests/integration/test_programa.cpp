@@ -192,7 +192,7 @@ const ParFalho kParesFalhos[] = {
          ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
          f.write(QByteArray(4096, '\x5a'));
      },
-     "ERRO em "},
+     "ERRO em conexão com o Oracle ("},
 };
 
 class ProgramaComParFalho : public ::testing::TestWithParam<ParFalho> {};
