@@ -653,6 +653,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 rtl::Sleep(300000);
             }
             if (Continuar == 0) {
+                if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
                 TabelaLog = tabelaLog.value(Processo, QStringLiteral("Procedures Oracle"));
                 try {
                     GravaLogErroOracle(QStringLiteral("##Não foi possível executar o processo ") + Processo +

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 #include "Fixture.h"
+#include "integration/RelatorioExecucao.h"
 
 using namespace ui;
 
@@ -19,6 +20,7 @@ TEST_F(IntegradorTest, ExecucaoCompletaNaCriacaoEncerraOPrograma) {
                        "on a.ass_in_codigo = c.ass_in_codigo where a.ass_bo_gestaorepasse = 'S')"));
     auto* f = criaJanela();
     EXPECT_TRUE(app->Terminated());
+    EXPECT_EQ(integracao::Relatorio().codigoSaida(), 0);
     EXPECT_EQ(f->FalhaConexao(), 0);
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());
 
@@ -116,6 +118,9 @@ TEST_F(IntegradorTest, EtapaQueSempreFalhaEAbandonadaAposSetentaERetentativas) {
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 0);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao = 'Inicio da integração Tabela Empreendimento'")), 0);
     EXPECT_FALSE(f->LbBancosOK->Visible());
+    EXPECT_TRUE(f->LbBancosX->Visible());
+    EXPECT_EQ(integracao::Relatorio().ultimoDesfecho(), integracao::DesfechoExecucao::Abandonada);
+    EXPECT_EQ(integracao::Relatorio().codigoSaida(), 1);
 }
 
 TEST_F(IntegradorTest, TiqueQueComecariaOutraRodadaDuranteUmaRodadaEDescartado) {
@@ -163,6 +168,8 @@ TEST_F(IntegradorTest, FalhaDoSqlServerNaPartidaReexecutaPeloTimer) {
     }
     relogio.clock.Advance(3600000);
     EXPECT_TRUE(app->Terminated());
+    // The connection never came back: the program does not end as a success.
+    EXPECT_EQ(integracao::Relatorio().codigoSaida(), 2);
     QFile log(caminho(QStringLiteral("LogConexao.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("Conexão com o SQL Server : Falha   ")), 5);

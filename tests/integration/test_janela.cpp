@@ -30,6 +30,7 @@ TEST_F(IntegradorTest, JanelaComSeusComponentesECapturaOffscreen) {
     EXPECT_TRUE(f->Timer->Enabled());
     EXPECT_EQ(f->dlgCaminhoUdl->DefaultExt, QStringLiteral("*.udl"));
     EXPECT_EQ(f->dlgCaminhoUdl->Filter, QStringLiteral("Arquivos Udl (*.udl)|*.udl"));
+    EXPECT_EQ(f->dlgCaminhoUdl->QtNameFilters(), QStringList{QStringLiteral("Arquivos Udl (*.udl)")});  // the pattern once
     EXPECT_EQ(f->dlgCaminhoUdl->Options, unsigned(ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing));
     EXPECT_FALSE(f->sbSqlServer->SpeedButtonOptions.CanBeFocused);
 
