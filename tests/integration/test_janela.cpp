@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 using namespace ui;
@@ -221,3 +223,26 @@ TEST_F(IntegradorTest, JanelaNaTelaDuranteAPausaEDepoisDaRodada) {
     EXPECT_TRUE(f->LbDashBoardOK->Visible());
 }
 
+
+// The program's own message boxes, as Qt shows them: over the window, with
+// the buttons in the user's language.
+TEST_F(IntegradorTest, CaixaDeMensagemCentradaNaJanela) {
+    escreveIni(QString());
+    auto* f = criaJanela();
+    f->Show();
+    f->Handle()->move(20, 30);
+    QCoreApplication::processEvents();
+    ui::QtDialogService qt;
+    ui::SetDialogService(&qt);
+    QPoint centroDaCaixa;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* caixa = QApplication::activeModalWidget()) {
+            centroDaCaixa = caixa->frameGeometry().center();
+            caixa->close();
+        }
+    });
+    EXPECT_THROW(f->Bt_SalvarClick(f->Bt_Salvar), rtl::EAbort);  // both paths empty: the warning, then a silent stop
+    ui::SetDialogService(&dialogos.dialogs);
+    EXPECT_LE((centroDaCaixa - f->Handle()->frameGeometry().center()).manhattanLength(), 40)
+        << centroDaCaixa.x() << "," << centroDaCaixa.y();
+}
