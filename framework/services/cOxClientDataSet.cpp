@@ -216,7 +216,6 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
             conecta();
             return corpo(renovar);
         } catch (const rtl::Exception& e) {
-            VerificaIncompatibilidade(e);
             if (!R.ReenviaAposReset && servidorReiniciado(e)) {
                 // The server may have done the work before the reset: sending
                 // it again could do it twice, so the caller keeps it pending.
@@ -227,14 +226,10 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
                                               "Verifique se foram gravadas antes de gravar novamente.\r\n(") +
                                e.Message + QLatin1Char(')'));
             }
-            bool concluido = true;
-            if (AvaliaErroServidor(e, tentativas, concluido)) {
-                if (servidor_ && R.LimpaLogado) servidor_->Logado = false;  // no logout over a broken session
-                desconecta();
+            // A request the classifier ended is a failure, never an empty success.
+            if (RepeteAposFalhaServidor(servidor_, e, tentativas)) {
                 if (R.AoReconectar) R.AoReconectar();
-                // A request the classifier ended is a failure, never an empty success.
-                if (!concluido) continue;
-                throw;
+                continue;
             }
             if (R.Provider != Regra::SemProvider && !renovar && erroProvider(e)) {
                 renovar = true;
@@ -453,9 +448,7 @@ void TOxClientDataSet::ExecutaSQL() {
         return;
     }
     providerTabela();
-    Regra regra;
-    regra.LimpaLogado = false;
-    noServidor(regra, [this](bool) {
+    noServidor(Regra{}, [this](bool) {
         RegistraSQLProvider();
         Execute();
     });
