@@ -209,7 +209,9 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
     }
     RestauraFlag dentro(repetindo_);
     repetindo_ = true;
-    int tentativas = 0;
+    // Counted as already retried once, the classifier asks the user before
+    // any repeat instead of repeating silently first.
+    int tentativas = R.PerguntaAntesDeRepetir ? 1 : 0;
     bool renovar = false;
     while (true) {
         try {
@@ -436,8 +438,11 @@ Variant TOxClientDataSet::DataRequest(const Variant& Data) {
 
 Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, int& ErrorCount) {
     // Nothing is merged on a failure: the changes stay pending for the caller.
+    // A lost reply may follow a save the server committed, so the save is
+    // sent again only when the user says so.
     Regra regra;
     regra.ReenviaAposReset = false;
+    regra.PerguntaAntesDeRepetir = true;
     return noServidor(regra, [&](bool) { return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount); });
 }
 

@@ -161,6 +161,7 @@ private:
     struct Regra {
         enum Provedor { SemProvider, ProviderContem, ProviderIgual } Provider = SemProvider;
         bool ReenviaAposReset = true;  // False: a reset never sends it again
+        bool PerguntaAntesDeRepetir = false;  // True: no silent first repeat
         std::function<void()> AoReconectar;  // after a reconnect, before the repeat
     };
     template <class Corpo>
