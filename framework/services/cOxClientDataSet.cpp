@@ -233,7 +233,7 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
                 if (R.AoReconectar) R.AoReconectar();
                 continue;
             }
-            if (R.Provider != Regra::SemProvider && !renovar && erroProvider(e)) {
+            if (R.RenovaProvider && !renovar && erroProvider(e)) {
                 renovar = true;
                 continue;
             }
@@ -375,7 +375,7 @@ void TOxClientDataSet::InternalInitFieldDefs() {
     abrindo_ = true;
     if (!(acesso_ & 1)) throw EOxError::CreateNumero(9, Variant::Of({Variant(Titulo)}));
     if (!MasterSource() && PacketRecords != 0 && !HoldsData()) PacketRecords = PacketRecords == -2 ? -1 : TamanhoPacote;
-    noServidor(Regra{Regra::ProviderContem}, [this](bool renovar) {
+    noServidor(Regra{true}, [this](bool renovar) {
         providerTabela();
         if (renovar) renovaProvider(false);
         data::TClientDataSet::InternalInitFieldDefs();
@@ -395,7 +395,7 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     EsperaSQL espera;
     if (Options & data::grMetaData) AplicaPadrao();
     const bool comParametros = Parametros.IsArray() || Params().Count() > 0;
-    Regra regra{Regra::ProviderIgual};
+    Regra regra{true};
     regra.AoReconectar = [this] { reabreAposBusca_ = true; };
     try {
         return noServidor(regra, [&](bool renovar) {
@@ -413,7 +413,7 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
 }
 
 int TOxClientDataSet::MoveBy(int Distance) {
-    Regra regra{Regra::ProviderIgual};
+    Regra regra{true};
     // A fetch inside the move that went over a new session: its cursor is gone.
     bool reconectou = false;
     regra.AoReconectar = [&reconectou] { reconectou = true; };

@@ -159,7 +159,7 @@ private:
     // (the body is told to renew it). Nested inside another such loop it runs
     // once and leaves the failure to the outer one.
     struct Regra {
-        enum Provedor { SemProvider, ProviderContem, ProviderIgual } Provider = SemProvider;
+        bool RenovaProvider = false;   // a forgotten provider is replaced once
         bool ReenviaAposReset = true;  // False: a reset never sends it again
         bool PerguntaAntesDeRepetir = false;  // True: no silent first repeat
         std::function<void()> AoReconectar;  // after a reconnect, before the repeat
