@@ -210,14 +210,15 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
     }
     RestauraFlag dentro(repetindo_);
     repetindo_ = true;
-    int tentativas = 0;
+    // Counted as already retried once, the classifier asks the user before
+    // any repeat instead of repeating silently first.
+    int tentativas = R.PerguntaAntesDeRepetir ? 1 : 0;
     bool renovar = false;
     while (true) {
         try {
             conecta();
             return corpo(renovar);
         } catch (const rtl::Exception& e) {
-            VerificaIncompatibilidade(e);
             if (!R.ReenviaAposReset && servidorReiniciado(e)) {
                 // The server may have done the work before the reset: sending
                 // it again could do it twice, so the caller keeps it pending.
@@ -228,16 +229,12 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
                                               "Verifique se foram gravadas antes de gravar novamente.\r\n(") +
                                e.Message + QLatin1Char(')'));
             }
-            bool concluido = true;
-            if (AvaliaErroServidor(e, tentativas, concluido)) {
-                if (servidor_ && R.LimpaLogado) servidor_->Logado = false;  // no logout over a broken session
-                desconecta();
+            // A request the classifier ended is a failure, never an empty success.
+            if (RepeteAposFalhaServidor(servidor_, e, tentativas)) {
                 if (R.AoReconectar) R.AoReconectar();
-                // A request the classifier ended is a failure, never an empty success.
-                if (!concluido) continue;
-                throw;
+                continue;
             }
-            if (R.Provider != Regra::SemProvider && !renovar && erroProvider(e)) {
+            if (R.RenovaProvider && !renovar && erroProvider(e)) {
                 renovar = true;
                 continue;
             }
@@ -379,7 +376,7 @@ void TOxClientDataSet::InternalInitFieldDefs() {
     abrindo_ = true;
     if (!(acesso_ & 1)) throw EOxError::CreateNumero(9, Variant::Of({Variant(Titulo)}));
     if (!MasterSource() && PacketRecords != 0 && !HoldsData()) PacketRecords = PacketRecords == -2 ? -1 : TamanhoPacote;
-    noServidor(Regra{Regra::ProviderContem}, [this](bool renovar) {
+    noServidor(Regra{true}, [this](bool renovar) {
         providerTabela();
         if (renovar) renovaProvider(false);
         data::TClientDataSet::InternalInitFieldDefs();
@@ -399,7 +396,7 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     EsperaSQL espera;
     if (Options & data::grMetaData) AplicaPadrao();
     const bool comParametros = Parametros.IsArray() || Params().Count() > 0;
-    Regra regra{Regra::ProviderIgual};
+    Regra regra{true};
     regra.AoReconectar = [this] { reabreAposBusca_ = true; };
     try {
         return noServidor(regra, [&](bool renovar) {
@@ -417,7 +414,7 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
 }
 
 int TOxClientDataSet::MoveBy(int Distance) {
-    Regra regra{Regra::ProviderIgual};
+    Regra regra{true};
     // A fetch inside the move that went over a new session: its cursor is gone.
     bool reconectou = false;
     regra.AoReconectar = [&reconectou] { reconectou = true; };
@@ -442,8 +439,11 @@ Variant TOxClientDataSet::DataRequest(const Variant& Data) {
 
 Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, int& ErrorCount) {
     // Nothing is merged on a failure: the changes stay pending for the caller.
+    // A lost reply may follow a save the server committed, so the save is
+    // sent again only when the user says so.
     Regra regra;
     regra.ReenviaAposReset = false;
+    regra.PerguntaAntesDeRepetir = true;
     return noServidor(regra, [&](bool) { return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount); });
 }
 
@@ -454,9 +454,7 @@ void TOxClientDataSet::ExecutaSQL() {
         return;
     }
     providerTabela();
-    Regra regra;
-    regra.LimpaLogado = false;
-    noServidor(regra, [this](bool) {
+    noServidor(Regra{}, [this](bool) {
         RegistraSQLProvider();
         Execute();
     });

@@ -153,16 +153,16 @@ private:
     void conecta();
     void desconecta();
     // The one reconnect-and-retry loop around every request the dataset sends:
-    // connect, run the body; a failure goes through the version check, then
-    // the classifier (accepted: disconnect and repeat unless it said done),
-    // then, when the rule allows, one retry with a new provider (the body is
-    // told to renew it). Nested inside another such loop it runs once and
-    // leaves the failure to the outer one.
+    // connect, run the body; a failure goes through RepeteAposFalhaServidor
+    // (version check, classifier; accepted: disconnect and repeat unless it
+    // said done), then, when the rule allows, one retry with a new provider
+    // (the body is told to renew it). Nested inside another such loop it runs
+    // once and leaves the failure to the outer one.
     struct Regra {
-        enum Provedor { SemProvider, ProviderContem, ProviderIgual } Provider = SemProvider;
-        bool LimpaLogado = true;       // clear Logado before disconnecting
+        bool RenovaProvider = false;   // a forgotten provider is replaced once
         bool ReenviaAposReset = true;  // False: a reset never sends it again
-        std::function<void()> AoReconectar;
+        bool PerguntaAntesDeRepetir = false;  // True: no silent first repeat
+        std::function<void()> AoReconectar;  // after a reconnect, before the repeat
     };
     template <class Corpo>
     auto noServidor(const Regra& R, Corpo corpo) -> decltype(corpo(false));

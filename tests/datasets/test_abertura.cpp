@@ -176,6 +176,59 @@ TEST_F(Abertura, SaveCutByServerResetIsNotSentAgainAndStaysPending) {
     EXPECT_EQ(ds->ChangeCount(), 0);
 }
 
+// The answers of the question boxes, recorded.
+class Respostas : public IExibidorMensagens {
+public:
+    int Resposta = 7;  // mrNo
+    QStringList Perguntas;
+    int ExibeMessageDlg(const String& Msg, uint8_t, const TBotoesMsg&, int, int, int, bool) override {
+        Perguntas << Msg;
+        return Resposta;
+    }
+};
+
+TEST_F(Abertura, SaveCutByAConnectionFailureIsSentAgainOnlyWhenTheUserSaysSo) {
+    // The reply may have been lost after the server committed: no silent resend.
+    struct Caso {
+        const char* nome;
+        bool comInterface;
+        int resposta;
+        int envios;
+        int pendentes;
+    };
+    const Caso casos[] = {
+        {"no one to ask", false, 0, 1, 1},
+        {"the user says no", true, 7, 1, 1},
+        {"the user says yes", true, 6, 2, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Respostas respostas;
+        respostas.Resposta = c.resposta;
+        ModoSemInterface = !c.comInterface;
+        SetExibidorMensagens(&respostas);
+        prov.Chamadas.clear();
+        auto ds = Novo();
+        ds->Open();
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("x"));
+        ds->Post();
+        prov.Falha(QStringLiteral("AS_ApplyUpdates"), QStringLiteral("Connection closed by the remote server"));
+        try {
+            ds->ApplyUpdates(0);
+        } catch (const rtl::Exception&) {
+        }
+        EXPECT_EQ(prov.Quantas(QStringLiteral("AS_ApplyUpdates")), c.envios);
+        EXPECT_EQ(ds->ChangeCount(), c.pendentes);
+        ASSERT_EQ(respostas.Perguntas.size(), c.comInterface ? 1 : 0);
+        if (c.comInterface)
+            EXPECT_TRUE(respostas.Perguntas[0].endsWith(QStringLiteral("Tenta a gravação novamente ?")));
+        SetExibidorMensagens(nullptr);
+        prov.Falhas.clear();
+    }
+    ModoSemInterface = true;
+}
+
 TEST_F(Abertura, RefusedChangeRaisesSeventeenWithKindAndName) {
     class Recusa : public ProvedorTeste {
     public:

@@ -70,6 +70,15 @@ TEST_F(PontaAPonta, TableDatasetFetchesToTheEndAndSavesEveryChangeInOneCall) {
     ds.Open();
     EXPECT_TRUE(ds.ProviderName().startsWith(QLatin1String("PR_OXFASTSCRIPT_")));
     EXPECT_EQ(ds.RecordCount(), 100);  // one packet of 100 rows at open
+    // A grid puts the name first while rows are still to come: the later
+    // packets still fill each field with its own column.
+    data::TField* nome = ds.FieldByName(QStringLiteral("PES_ST_NOME"));
+    std::vector<data::TField*> ordem{nome};
+    for (int i = 0; i < ds.Fields().Count(); ++i)
+        if (ds.Fields()[i] != nome) ordem.push_back(ds.Fields()[i]);
+    ds.Fields().Clear();
+    for (data::TField* f : ordem) ds.Fields().Add(f);
+    ASSERT_EQ(ds.Fields()[0], nome);
 
     // To the end: the stand-in holds 250 people "Pessoa 001" .. "Pessoa 250".
     int linhas = 0;
