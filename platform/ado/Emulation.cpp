@@ -184,14 +184,18 @@ bool typeArgument(const Tokens& t, int i) {
     return i >= 4 && t[i - 1].isOp(",") && t[i - 2].kind == Tok::Number && t[i - 3].isOp("(") && typeWord(t[i - 4]);
 }
 
-// The value SQLite gives a numeric literal.
+// A numeric literal: an integer as SQLite reads it, or a real whose text is kept in s
+// until the engine reads it (SQLite's reading of a long decimal may differ from the
+// correctly rounded one in its last bit, and the emulation must store what it stored).
 Value numberLiteral(const String& text) {
     bool ok = false;
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('E'))) {
         const qlonglong v = text.toLongLong(&ok);
         if (ok) return Value::integer(v);
     }
-    return Value::real(text.toDouble());
+    Value v = Value::real(0);
+    v.s = text;
+    return v;
 }
 
 // SQLite's arithmetic on two numbers: integers stay integers unless they overflow,
@@ -573,7 +577,7 @@ private:
 
     // An INSERT value the plan computes in C++: a literal, sums and quotients of numeric
     // literals, CONVERT and to_date of literals, the current time. Other expressions stay SQL.
-    bool computable(const Tokens& v, Slot& out) const {
+    bool computable(const Tokens& v, Slot& out) {
         auto numericOperand = [&](int& i, Operand& o) {
             if (i < v.size() && v[i].isOp("-")) { o.negate = true; ++i; }
             if (i >= v.size()) return false;
@@ -581,7 +585,7 @@ private:
                 if (sl->textLiteral) return false;
                 o.literal = sl->literal;
             } else if (v[i].kind == Tok::Number) {
-                o.constant = numberLiteral(v[i].text);
+                o.constant = engineNumber(numberLiteral(v[i].text));
             } else {
                 return false;
             }
@@ -633,6 +637,18 @@ private:
         if (out.ops.empty() && !first.negate && first.literal < 0) return false;  // a bare constant: leave it
         out.kind = Slot::Arithmetic;
         return true;
+    }
+
+    // A real literal read by the engine itself, exactly as it reads one in a statement.
+    Value engineNumber(Value v) {
+        if (v.kind != Value::Real || v.s.isNull()) return v;
+        sqlite3_stmt* st = kept(QStringLiteral("SELECT CAST(?1 AS REAL)"));
+        sqlite3_bind_text16(st, 1, v.s.utf16(), int(v.s.size() * 2), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) v.d = sqlite3_column_double(st, 0);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        v.s = String();
+        return v;
     }
 
     Value literalValue(int index) const {
@@ -949,6 +965,7 @@ private:
             if (ddl) forgetSchema();
             return;
         }
+        for (Value& v : literals) v = engineNumber(v);
         std::shared_ptr<Plan> plan = plans_.value(key);
         literals_ = &literals;
         if (!plan) {
