@@ -331,9 +331,9 @@ public:
 
     // IMMEDIATE: the write lock is taken now, while the busy handler can still wait for it;
     // a transaction that has read cannot wait for it later.
-    void beginTrans() override { exec(QStringLiteral("BEGIN IMMEDIATE")); }
-    void commitTrans() override { exec(QStringLiteral("COMMIT")); }
-    void rollbackTrans() override { exec(QStringLiteral("ROLLBACK")); }
+    void beginTrans() override { control(QStringLiteral("BEGIN IMMEDIATE")); }
+    void commitTrans() override { control(QStringLiteral("COMMIT")); }
+    void rollbackTrans() override { control(QStringLiteral("ROLLBACK")); }
 
 private:
     // ------------------------------------------------------------ SQLite plumbing
@@ -466,6 +466,9 @@ private:
         }
     }
 
+    // Transaction control, sent for nearly every command: prepared once.
+    void control(const String& sql) { stepAll(kept(sql), nullptr, true); }
+
     void exec(const String& sql) {
         char* err = nullptr;
         if (sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -480,10 +483,10 @@ private:
     void atomically(F&& f) {
         if (sqlite3_get_autocommit(db_)) {
             // Outside a transaction the block opens one that holds the write lock from the start.
-            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            control(QStringLiteral("BEGIN IMMEDIATE"));
             try {
                 f();
-                exec(QStringLiteral("COMMIT"));
+                control(QStringLiteral("COMMIT"));
             } catch (...) {
                 if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                 throw;
@@ -491,7 +494,7 @@ private:
             return;
         }
         const String sp = QStringLiteral("ox_sp%1").arg(++savepoints_);
-        exec(QStringLiteral("SAVEPOINT ") + sp);
+        control(QStringLiteral("SAVEPOINT ") + sp);
         try {
             f();
         } catch (...) {
@@ -502,7 +505,7 @@ private:
             --savepoints_;
             throw;
         }
-        exec(QStringLiteral("RELEASE ") + sp);
+        control(QStringLiteral("RELEASE ") + sp);
         --savepoints_;
     }
 
