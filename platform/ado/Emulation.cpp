@@ -1216,7 +1216,39 @@ private:
     }
 
     void runTsqlBatch(const Tokens& t, ExecResult& res) {
-        for (const Tokens& s : splitBatch(t)) {
+        const QList<Tokens> statements = splitBatch(t);
+        // Outside a transaction each statement counts on its own, but the batch commits
+        // once: a failing statement is undone alone and those before it are committed
+        // before the error is raised, as when each commits by itself.
+        const bool own = statements.size() > 1 && sqlite3_get_autocommit(db_);
+        if (!own) {
+            runTsqlStatements(statements, res);
+            return;
+        }
+        control(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            runTsqlStatements(statements, res);
+        } catch (...) {
+            // The engine gives up the whole transaction only on faults of its own (I/O, interruption).
+            if (!sqlite3_get_autocommit(db_)) {
+                try {
+                    control(QStringLiteral("COMMIT"));
+                } catch (...) {
+                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+            }
+            throw;
+        }
+        try {
+            control(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void runTsqlStatements(const QList<Tokens>& statements, ExecResult& res) {
+        for (const Tokens& s : statements) {
             if (s[0].isWord("SET") && s.size() >= 2 && s[1].isWord("NOCOUNT")) continue;
             if (s[0].isWord("EXEC") || s[0].isWord("EXECUTE")) {
                 QStringList name;
