@@ -416,14 +416,14 @@ private:
         case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, c)); return;
         default: break;
         }
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, c));
-        const std::size_t length = std::size_t(sqlite3_column_bytes16(st, c)) / sizeof(char16_t);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const std::size_t bytes = std::size_t(sqlite3_column_bytes(st, c));
         DateParts p;
-        if (dateColumn && ParseIsoDate(QString::fromRawData(reinterpret_cast<const QChar*>(text), qsizetype(length)), p)) {
+        if (dateColumn && ParseIsoDate(QString::fromUtf8(text, qsizetype(bytes)), p)) {
             out.addDate(rtl::EncodeDate(p.y, p.m, p.d) + rtl::EncodeTime(p.h, p.mi, p.s, 0));
             return;
         }
-        out.addText(text, length);
+        out.addText(text, bytes);
     }
 
     // Steps a prepared statement to its end, keeping its rows when asked. A statement
