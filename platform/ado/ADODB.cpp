@@ -245,15 +245,17 @@ TField* TADOQuery::Fields(int index) const {
 }
 
 TField* TADOQuery::FindField(const String& name) const {
-    // Copies read every column of every row by name: a hash keeps that cheap, and the
-    // name as the columns spell it is tried before an upper-cased copy is made.
+    // Copies read every column of every row by name: a hash keeps that cheap. A name
+    // found under another spelling is remembered under the one asked for, so that the
+    // next row finds it without an upper-cased copy.
     auto it = porNome_.constFind(name);
     if (it != porNome_.constEnd()) return it.value();
     it = porNome_.constFind(name.toUpper());
-    if (it != porNome_.constEnd()) return it.value();
+    TField* found = it != porNome_.constEnd() ? it.value() : nullptr;
     for (const auto& f : fields_)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
-    return nullptr;
+        if (!found && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) found = f.get();
+    if (found) porNome_.insert(name, found);
+    return found;
 }
 
 TField* TADOQuery::FieldByName(const String& name) const {

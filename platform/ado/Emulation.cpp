@@ -942,7 +942,6 @@ private:
         bool numbers = !query;
         for (const Token& k : t)
             if (k.isWord("ORDER") || k.isWord("GROUP") || k.isWord("LIMIT") || k.isWord("OFFSET")) numbers = false;
-        key.reserve(t.size() * 8);
         for (int i = 0; i < t.size(); ++i) {
             const Token& k = t[i];
             const bool literal = !query && (k.kind == Tok::String || (numbers && k.kind == Tok::Number && !typeArgument(t, i)));
@@ -960,8 +959,10 @@ private:
     }
 
     void runStatement(const Tokens& stmt, ExecResult& res) {
-        String key;
+        String& key = shapeKey_;  // reused: its capacity stays from one statement to the next
+        key.resize(0);
         std::vector<Value> literals;
+        literals.reserve(32);
         if (!shapeOf(stmt, key, literals, nullptr)) {
             const bool ddl = !stmt.isEmpty() && (stmt[0].isWord("CREATE") || stmt[0].isWord("DROP") || stmt[0].isWord("ALTER"));
             stepAll(prepare(translate(stmt)), &res);
@@ -1275,6 +1276,7 @@ private:
     Identity identity_;
     QHash<String, sqlite3_stmt*> kept_;
     QHash<String, std::shared_ptr<Plan>> plans_;
+    String shapeKey_;
     Plan* building_ = nullptr;                // the plan being translated, if any
     const std::vector<Value>* literals_ = nullptr;  // its statement's literals
     QElapsedTimer clock_;
