@@ -166,8 +166,9 @@ void TADOQuery::Open() {
     porNome_.clear();
     for (int i = 0; i < data_->columns.size(); ++i) {
         fields_.push_back(std::make_unique<TField>(this, i, data_->columns[i]));
-        const rtl::String chave = data_->columns[i].toUpper();
-        if (!porNome_.contains(chave)) porNome_.insert(chave, fields_.back().get());  // the first of a repeated name wins
+        // The first of a repeated name wins, under its own spelling and upper-cased.
+        for (const rtl::String& chave : {data_->columns[i], data_->columns[i].toUpper()})
+            if (!porNome_.contains(chave)) porNome_.insert(chave, fields_.back().get());
     }
     active_ = true;
     First();
@@ -244,12 +245,17 @@ TField* TADOQuery::Fields(int index) const {
 }
 
 TField* TADOQuery::FindField(const String& name) const {
-    // Copies read every column of every row by name: a hash keeps that cheap.
-    auto it = porNome_.constFind(name.toUpper());
+    // Copies read every column of every row by name: a hash keeps that cheap. A name
+    // found under another spelling is remembered under the one asked for, so that the
+    // next row finds it without an upper-cased copy.
+    auto it = porNome_.constFind(name);
     if (it != porNome_.constEnd()) return it.value();
+    it = porNome_.constFind(name.toUpper());
+    TField* found = it != porNome_.constEnd() ? it.value() : nullptr;
     for (const auto& f : fields_)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
-    return nullptr;
+        if (!found && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) found = f.get();
+    if (found) porNome_.insert(name, found);
+    return found;
 }
 
 TField* TADOQuery::FieldByName(const String& name) const {

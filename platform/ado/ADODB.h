@@ -142,7 +142,7 @@ private:
     int rowsAffected_ = 0;
     std::unique_ptr<detail::ResultSet> data_;
     std::vector<std::unique_ptr<TField>> fields_;
-    QHash<rtl::String, TField*> porNome_;
+    mutable QHash<rtl::String, TField*> porNome_;  // by name as spelt by the columns, upper-cased or asked for
     int current_ = 0;
     bool eof_ = true;
     bool bof_ = true;

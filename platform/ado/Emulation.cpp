@@ -184,14 +184,18 @@ bool typeArgument(const Tokens& t, int i) {
     return i >= 4 && t[i - 1].isOp(",") && t[i - 2].kind == Tok::Number && t[i - 3].isOp("(") && typeWord(t[i - 4]);
 }
 
-// The value SQLite gives a numeric literal.
+// A numeric literal: an integer as SQLite reads it, or a real whose text is kept in s
+// until the engine reads it (SQLite's reading of a long decimal may differ from the
+// correctly rounded one in its last bit, and the emulation must store what it stored).
 Value numberLiteral(const String& text) {
     bool ok = false;
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('E'))) {
         const qlonglong v = text.toLongLong(&ok);
         if (ok) return Value::integer(v);
     }
-    return Value::real(text.toDouble());
+    Value v = Value::real(0);
+    v.s = text;
+    return v;
 }
 
 // SQLite's arithmetic on two numbers: integers stay integers unless they overflow,
@@ -327,9 +331,9 @@ public:
 
     // IMMEDIATE: the write lock is taken now, while the busy handler can still wait for it;
     // a transaction that has read cannot wait for it later.
-    void beginTrans() override { exec(QStringLiteral("BEGIN IMMEDIATE")); }
-    void commitTrans() override { exec(QStringLiteral("COMMIT")); }
-    void rollbackTrans() override { exec(QStringLiteral("ROLLBACK")); }
+    void beginTrans() override { control(QStringLiteral("BEGIN IMMEDIATE")); }
+    void commitTrans() override { control(QStringLiteral("COMMIT")); }
+    void rollbackTrans() override { control(QStringLiteral("ROLLBACK")); }
 
 private:
     // ------------------------------------------------------------ SQLite plumbing
@@ -412,14 +416,14 @@ private:
         case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, c)); return;
         default: break;
         }
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, c));
-        const std::size_t length = std::size_t(sqlite3_column_bytes16(st, c)) / sizeof(char16_t);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const std::size_t bytes = std::size_t(sqlite3_column_bytes(st, c));
         DateParts p;
-        if (dateColumn && ParseIsoDate(QString::fromRawData(reinterpret_cast<const QChar*>(text), qsizetype(length)), p)) {
+        if (dateColumn && ParseIsoDate(QString::fromUtf8(text, qsizetype(bytes)), p)) {
             out.addDate(rtl::EncodeDate(p.y, p.m, p.d) + rtl::EncodeTime(p.h, p.mi, p.s, 0));
             return;
         }
-        out.addText(text, length);
+        out.addText(text, bytes);
     }
 
     // Steps a prepared statement to its end, keeping its rows when asked. A statement
@@ -462,6 +466,9 @@ private:
         }
     }
 
+    // Transaction control, sent for nearly every command: prepared once.
+    void control(const String& sql) { stepAll(kept(sql), nullptr, true); }
+
     void exec(const String& sql) {
         char* err = nullptr;
         if (sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -476,10 +483,10 @@ private:
     void atomically(F&& f) {
         if (sqlite3_get_autocommit(db_)) {
             // Outside a transaction the block opens one that holds the write lock from the start.
-            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            control(QStringLiteral("BEGIN IMMEDIATE"));
             try {
                 f();
-                exec(QStringLiteral("COMMIT"));
+                control(QStringLiteral("COMMIT"));
             } catch (...) {
                 if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                 throw;
@@ -487,7 +494,7 @@ private:
             return;
         }
         const String sp = QStringLiteral("ox_sp%1").arg(++savepoints_);
-        exec(QStringLiteral("SAVEPOINT ") + sp);
+        control(QStringLiteral("SAVEPOINT ") + sp);
         try {
             f();
         } catch (...) {
@@ -498,7 +505,7 @@ private:
             --savepoints_;
             throw;
         }
-        exec(QStringLiteral("RELEASE ") + sp);
+        control(QStringLiteral("RELEASE ") + sp);
         --savepoints_;
     }
 
@@ -573,7 +580,7 @@ private:
 
     // An INSERT value the plan computes in C++: a literal, sums and quotients of numeric
     // literals, CONVERT and to_date of literals, the current time. Other expressions stay SQL.
-    bool computable(const Tokens& v, Slot& out) const {
+    bool computable(const Tokens& v, Slot& out) {
         auto numericOperand = [&](int& i, Operand& o) {
             if (i < v.size() && v[i].isOp("-")) { o.negate = true; ++i; }
             if (i >= v.size()) return false;
@@ -581,7 +588,7 @@ private:
                 if (sl->textLiteral) return false;
                 o.literal = sl->literal;
             } else if (v[i].kind == Tok::Number) {
-                o.constant = numberLiteral(v[i].text);
+                o.constant = engineNumber(numberLiteral(v[i].text));
             } else {
                 return false;
             }
@@ -633,6 +640,18 @@ private:
         if (out.ops.empty() && !first.negate && first.literal < 0) return false;  // a bare constant: leave it
         out.kind = Slot::Arithmetic;
         return true;
+    }
+
+    // A real literal read by the engine itself, exactly as it reads one in a statement.
+    Value engineNumber(Value v) {
+        if (v.kind != Value::Real || v.s.isNull()) return v;
+        sqlite3_stmt* st = kept(QStringLiteral("SELECT CAST(?1 AS REAL)"));
+        sqlite3_bind_text16(st, 1, v.s.utf16(), int(v.s.size() * 2), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) v.d = sqlite3_column_double(st, 0);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        v.s = String();
+        return v;
     }
 
     Value literalValue(int index) const {
@@ -923,7 +942,6 @@ private:
         bool numbers = !query;
         for (const Token& k : t)
             if (k.isWord("ORDER") || k.isWord("GROUP") || k.isWord("LIMIT") || k.isWord("OFFSET")) numbers = false;
-        key.reserve(t.size() * 8);
         for (int i = 0; i < t.size(); ++i) {
             const Token& k = t[i];
             const bool literal = !query && (k.kind == Tok::String || (numbers && k.kind == Tok::Number && !typeArgument(t, i)));
@@ -941,14 +959,17 @@ private:
     }
 
     void runStatement(const Tokens& stmt, ExecResult& res) {
-        String key;
+        String& key = shapeKey_;  // reused: its capacity stays from one statement to the next
+        key.resize(0);
         std::vector<Value> literals;
+        literals.reserve(32);
         if (!shapeOf(stmt, key, literals, nullptr)) {
             const bool ddl = !stmt.isEmpty() && (stmt[0].isWord("CREATE") || stmt[0].isWord("DROP") || stmt[0].isWord("ALTER"));
             stepAll(prepare(translate(stmt)), &res);
             if (ddl) forgetSchema();
             return;
         }
+        for (Value& v : literals) v = engineNumber(v);
         std::shared_ptr<Plan> plan = plans_.value(key);
         literals_ = &literals;
         if (!plan) {
@@ -1196,7 +1217,39 @@ private:
     }
 
     void runTsqlBatch(const Tokens& t, ExecResult& res) {
-        for (const Tokens& s : splitBatch(t)) {
+        const QList<Tokens> statements = splitBatch(t);
+        // Outside a transaction each statement counts on its own, but the batch commits
+        // once: a failing statement is undone alone and those before it are committed
+        // before the error is raised, as when each commits by itself.
+        const bool own = statements.size() > 1 && sqlite3_get_autocommit(db_);
+        if (!own) {
+            runTsqlStatements(statements, res);
+            return;
+        }
+        control(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            runTsqlStatements(statements, res);
+        } catch (...) {
+            // The engine gives up the whole transaction only on faults of its own (I/O, interruption).
+            if (!sqlite3_get_autocommit(db_)) {
+                try {
+                    control(QStringLiteral("COMMIT"));
+                } catch (...) {
+                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+            }
+            throw;
+        }
+        try {
+            control(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void runTsqlStatements(const QList<Tokens>& statements, ExecResult& res) {
+        for (const Tokens& s : statements) {
             if (s[0].isWord("SET") && s.size() >= 2 && s[1].isWord("NOCOUNT")) continue;
             if (s[0].isWord("EXEC") || s[0].isWord("EXECUTE")) {
                 QStringList name;
@@ -1223,6 +1276,7 @@ private:
     Identity identity_;
     QHash<String, sqlite3_stmt*> kept_;
     QHash<String, std::shared_ptr<Plan>> plans_;
+    String shapeKey_;
     Plan* building_ = nullptr;                // the plan being translated, if any
     const std::vector<Value>* literals_ = nullptr;  // its statement's literals
     QElapsedTimer clock_;

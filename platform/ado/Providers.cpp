@@ -7,44 +7,53 @@ namespace ado::detail {
 
 using rtl::String;
 
-void ResultSet::addText(const char16_t* text, std::size_t length) {
-    constexpr std::size_t kBlock = 64 * 1024;
-    if (blocks_.empty() || blockUsed_ + length > blockSize_) {
-        blockSize_ = std::max(kBlock, length);
-        blocks_.push_back(std::make_unique<char16_t[]>(blockSize_));
+namespace {
+constexpr std::size_t kBlockBits = 20;  // positions inside a block
+constexpr std::size_t kLengthBits = 24;
+}  // namespace
+
+void ResultSet::addText(const char* utf8, std::size_t bytes) {
+    if (bytes >= (std::size_t(1) << kLengthBits)) {  // a text this long is kept whole
+        addVariant(rtl::Variant(String::fromUtf8(utf8, qsizetype(bytes))));
+        return;
+    }
+    if (blocks_.empty() || blockUsed_ + bytes > blockSize_) {
+        // Small results stay small; large ones grow to blocks of 1 MiB.
+        blockSize_ = std::max(std::min(std::max<std::size_t>(4096, blockSize_ * 2), std::size_t(1) << kBlockBits), bytes);
+        blocks_.push_back(std::make_unique<char[]>(blockSize_));
         blockUsed_ = 0;
     }
-    std::copy(text, text + length, blocks_.back().get() + blockUsed_);
-    Cell c{Cell::Text, uint32_t(length), {0}};
-    c.t = {uint32_t(blocks_.size() - 1), uint32_t(blockUsed_)};
-    blockUsed_ += length;
-    cells_.push_back(c);
+    std::copy(utf8, utf8 + bytes, blocks_.back().get() + blockUsed_);
+    push(Text, (uint64_t(blocks_.size() - 1) << (kBlockBits + kLengthBits)) | (uint64_t(blockUsed_) << kLengthBits) | bytes);
+    blockUsed_ += bytes;
 }
 
 void ResultSet::addVariant(const rtl::Variant& v) {
     if (v.IsEmptyOrNull()) { addNull(); return; }
-    Cell c{Cell::Boxed, 0, {0}};
-    c.boxed = boxed_.size();
+    push(Boxed, boxed_.size());
     boxed_.push_back(v);
-    cells_.push_back(c);
 }
 
 rtl::Variant ResultSet::value(int row, int column) const {
-    const Cell& c = at(row, column);
-    switch (c.type) {
-    case Cell::Null: return rtl::Variant::Null();
-    case Cell::Int: return rtl::Variant(c.i);
-    case Cell::Real: return rtl::Variant(c.d);
-    case Cell::Date: return rtl::Variant::FromDate(c.d);
-    case Cell::Text: return rtl::Variant(String(reinterpret_cast<const QChar*>(blocks_[c.t.block].get() + c.t.pos), qsizetype(c.length)));
-    case Cell::Boxed: break;
+    const std::size_t k = index(row, column);
+    const uint64_t p = payloads_[k];
+    switch (Type(types_[k])) {
+    case Null: return rtl::Variant::Null();
+    case Int: return rtl::Variant(int64_t(p));
+    case Real: return rtl::Variant(std::bit_cast<double>(p));
+    case Date: return rtl::Variant::FromDate(std::bit_cast<double>(p));
+    case Text: {
+        const char* at = blocks_[p >> (kBlockBits + kLengthBits)].get() + ((p >> kLengthBits) & ((uint64_t(1) << kBlockBits) - 1));
+        return rtl::Variant(String::fromUtf8(at, qsizetype(p & ((uint64_t(1) << kLengthBits) - 1))));
     }
-    return boxed_[c.boxed];
+    case Boxed: break;
+    }
+    return boxed_[p];
 }
 
 int64_t ResultSet::integerAt(int row, int column) const {
-    const Cell& c = at(row, column);
-    if (c.type == Cell::Int) return c.i;
+    const std::size_t k = index(row, column);
+    if (types_[k] == Int) return int64_t(payloads_[k]);
     return value(row, column).AsInt64();
 }
 

@@ -39,20 +39,62 @@ double roundTo(double v, int scale) {
     return std::round(v * f) / f;
 }
 
-// Day, month and year of 'dd/mm/yyyy'-like text in the given field order ("dmy" or "mdy").
+// A cursor over date text: every value of a run passes here, so no regular expressions.
+struct Scan {
+    QStringView t;
+    qsizetype i = 0;
+    bool end() const { return i >= t.size(); }
+    bool digit() const { return !end() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); }
+    // Between min and max digits; false when fewer.
+    bool number(int minDigits, int maxDigits, int& out) {
+        int n = 0, v = 0;
+        while (n < maxDigits && digit()) { v = v * 10 + (t[i].unicode() - '0'); ++i; ++n; }
+        out = v;
+        return n >= minDigits;
+    }
+    bool take(char c) {
+        if (end() || t[i] != QLatin1Char(c)) return false;
+        ++i;
+        return true;
+    }
+    bool takeAny(const char* cs) {
+        for (; *cs; ++cs)
+            if (take(*cs)) return true;
+        return false;
+    }
+    bool spaces() {
+        const qsizetype from = i;
+        while (!end() && t[i].isSpace()) ++i;
+        return i > from;
+    }
+    // [:SS[.fff]] after HH:MM
+    bool seconds(DateParts& p) {
+        if (!take(':')) return true;
+        if (!number(2, 2, p.s)) return false;
+        if (take('.')) {
+            int ignored = 0;
+            if (!digit()) return false;
+            while (digit()) number(1, 1, ignored);
+        }
+        return true;
+    }
+};
+
+// Day, month and year of 'dd/mm/yyyy'-like text in the given field order ("dmy" or "mdy"),
+// optionally followed by blanks and H:MM[:SS[.fff]].
 bool parseNumericDate(const String& text, const char* order, DateParts& out) {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch()) return false;
-    const int a = m.captured(1).toInt(), b = m.captured(2).toInt();
-    out.y = m.captured(3).toInt();
-    out.d = order[0] == 'd' ? a : b;
-    out.m = order[0] == 'd' ? b : a;
-    out.hasTime = !m.captured(4).isEmpty();
-    out.h = m.captured(4).toInt();
-    out.mi = m.captured(5).toInt();
-    out.s = m.captured(6).toInt();
+    Scan sc{QStringView(text).trimmed()};
+    int a = 0, b = 0;
+    DateParts p;
+    if (!sc.number(1, 2, a) || !sc.takeAny("/.-") || !sc.number(1, 2, b) || !sc.takeAny("/.-") || !sc.number(4, 4, p.y)) return false;
+    if (!sc.end()) {
+        if (!sc.spaces() || !sc.number(1, 2, p.h) || !sc.take(':') || !sc.number(2, 2, p.mi) || !sc.seconds(p)) return false;
+        p.hasTime = true;
+    }
+    if (!sc.end()) return false;
+    p.d = order[0] == 'd' ? a : b;
+    p.m = order[0] == 'd' ? b : a;
+    out = p;
     return true;
 }
 
@@ -96,27 +138,37 @@ bool ValidDate(const DateParts& p) {
 }
 
 bool ParseIsoDate(const String& text, DateParts& out) {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch()) return false;
+    Scan sc{QStringView(text).trimmed()};
     DateParts p;
-    p.y = m.captured(1).toInt();
-    p.m = m.captured(2).toInt();
-    p.d = m.captured(3).toInt();
-    p.hasTime = !m.captured(4).isEmpty();
-    p.h = m.captured(4).toInt();
-    p.mi = m.captured(5).toInt();
-    p.s = m.captured(6).toInt();
-    if (!ValidDate(p)) return false;
+    if (!sc.number(4, 4, p.y) || !sc.take('-') || !sc.number(2, 2, p.m) || !sc.take('-') || !sc.number(2, 2, p.d)) return false;
+    if (!sc.end()) {
+        if (!sc.takeAny(" T") || !sc.number(2, 2, p.h) || !sc.take(':') || !sc.number(2, 2, p.mi) || !sc.seconds(p)) return false;
+        p.hasTime = true;
+    }
+    if (!sc.end() || !ValidDate(p)) return false;
     out = p;
     return true;
 }
 
 String FormatIso(const DateParts& p, bool withTime) {
-    String s = four(p.y) + QLatin1Char('-') + two(p.m) + QLatin1Char('-') + two(p.d);
-    if (withTime) s += QLatin1Char(' ') + two(p.h) + QLatin1Char(':') + two(p.mi) + QLatin1Char(':') + two(p.s);
-    return s;
+    char16_t b[19];
+    auto put = [&](int at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10) b[at + k] = char16_t(u'0' + value % 10);
+    };
+    put(0, p.y, 4);
+    b[4] = u'-';
+    put(5, p.m, 2);
+    b[7] = u'-';
+    put(8, p.d, 2);
+    if (withTime) {
+        b[10] = u' ';
+        put(11, p.h, 2);
+        b[13] = u':';
+        put(14, p.mi, 2);
+        b[16] = u':';
+        put(17, p.s, 2);
+    }
+    return String(reinterpret_cast<const QChar*>(b), withTime ? 19 : 10);
 }
 
 namespace {

@@ -255,3 +255,78 @@ TEST(Emulation, QueryNavigationAndMisuse) {
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from integ.log")), QStringLiteral("3"));
     EXPECT_TRUE(db.conn->Connected());
 }
+
+TEST(Emulation, StatementsOfOneShapeEachGetTheirOwnValues) {
+    // The same statement text with other literals, as a run sends thousands of them:
+    // each execution draws its own sequence value and converts its own values.
+    rtl::ScopedFakeClock clock(rtl::EncodeDate(2025, 6, 1) + rtl::EncodeTime(8, 30, 0, 0));
+    OracleDb erp;
+    for (int i = 0; i < 3; ++i) {
+        const QString texto = i == 1 ? QString() : QStringLiteral("t%1").arg(i);
+        erp.exec(QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO, LOG_DT_CADASTRO, LOG_ST_DESCRICAO, LOG_ST_TEXTO) "
+                                "VALUES(oxopf.opf_seq_log_integracao.NEXTVAL, sysdate, 'd%1', %2)")
+                     .arg(i)
+                     .arg(rtl::QuotedStr(texto)));
+    }
+    EXPECT_EQ(erp.rows(QStringLiteral("select LOG_IN_CODIGO, to_char(LOG_DT_CADASTRO, 'DD/MM/YYYY HH24:MI:SS') d, LOG_ST_DESCRICAO, "
+                                      "LOG_ST_TEXTO from oxopf.opf_log_integracao order by 1")),
+              (QStringList{QStringLiteral("1|01/06/2025 08:30:00|d0|t0"), QStringLiteral("2|01/06/2025 08:30:00|d1|<null>"),
+                           QStringLiteral("3|01/06/2025 08:30:00|d2|t2")}));
+
+    erp.exec(QStringLiteral("INSERT INTO oxopf.opf_tmp_integra_cto_cessao VALUES('C1', '31/12/2025', '7', 12345/100)"));
+    erp.exec(QStringLiteral("INSERT INTO oxopf.opf_tmp_integra_cto_cessao VALUES('C2', '01/02/2024', '8', -7/4)"));
+    erp.exec(QStringLiteral("INSERT INTO oxopf.opf_tmp_integra_cto_cessao VALUES('C3', '', '9', 10/3)"));
+    EXPECT_EQ(erp.rows(QStringLiteral("select contrato_nro, to_char(dt_cessao, 'DD/MM/YYYY') d, vlr from oxopf.opf_tmp_integra_cto_cessao "
+                                      "order by 1")),
+              (QStringList{QStringLiteral("C1|31/12/2025|123.45"), QStringLiteral("C2|01/02/2024|-1.75"), QStringLiteral("C3|<null>|3.33")}));
+    // The second execution of a shape fails on its own value only.
+    const QString del = QStringLiteral("begin Delete oxopf.opf_tmp_integra_cto_cessao where contrato_nro='%1' and dt_cessao='%2'; end;");
+    erp.exec(del.arg(QStringLiteral("C1"), QStringLiteral("31/12/2025")));
+    EXPECT_TRUE(errorOf([&] { erp.exec(del.arg(QStringLiteral("C2"), QStringLiteral("31/02/2024"))); }).contains(QStringLiteral("ORA-01847")));
+    erp.exec(del.arg(QStringLiteral("C2"), QStringLiteral("02/01/2024")));  // another day: nothing matches
+    erp.exec(del.arg(QStringLiteral("C3"), QString()));                     // '' is NULL: nothing matches
+    EXPECT_EQ(erp.rows(QStringLiteral("select contrato_nro from oxopf.opf_tmp_integra_cto_cessao order by 1")),
+              (QStringList{QStringLiteral("C2"), QStringLiteral("C3")}));
+
+    PortalDb portal;
+    const QString ins = QStringLiteral("INSERT INTO integ.contrato(contrato_nro, dt_contrato, vlr_contrato, dthora, lote) "
+                                       "VALUES('%1', CONVERT(Date,'%2',103), %3/100.00, getdate(), %4)");
+    portal.exec(ins.arg(QStringLiteral("1"), QStringLiteral("31/12/2025"), QStringLiteral("123456"), QStringLiteral("'A'")) +
+                ins.arg(QStringLiteral("2"), QString(), QStringLiteral("12345.678"), QStringLiteral("''")) +
+                ins.arg(QStringLiteral("3"), QStringLiteral("29/02/2024"), QStringLiteral("30419089.264799995"), QStringLiteral("'C'")));
+    EXPECT_TRUE(errorOf([&] { portal.exec(ins.arg(QStringLiteral("4"), QStringLiteral("30/02/2024"), QStringLiteral("1"),
+                                                  QStringLiteral("'D'"))); })
+                    .contains(QStringLiteral("Conversion failed when converting date")));
+    EXPECT_TRUE(errorOf([&] { portal.exec(ins.arg(QStringLiteral("5"), QStringLiteral("01/01/2024"), QStringLiteral("1"),
+                                                  QStringLiteral("'ABCD'"))); })
+                    .contains(QStringLiteral("would be truncated")));
+    EXPECT_EQ(portal.rows(QStringLiteral("select contrato_nro, Convert(char(10), dt_contrato, 103) d, vlr_contrato, "
+                                         "CONVERT(CHAR(10), dthora, 103) h, lote from integ.contrato order by 1")),
+              (QStringList{QStringLiteral("1|31/12/2025|1234.56|01/06/2025|A"), QStringLiteral("2|01/01/1900|123.46|01/06/2025|"),
+                           QStringLiteral("3|29/02/2024|304190.89|01/06/2025|C")}));
+}
+
+TEST(Emulation, ReopeningAfterTheFileWasReplacedOrRemovedSeesTheFileAsItIsNow) {
+    PortalDb db;
+    db.exec(QStringLiteral("INSERT INTO integ.log(tabela) VALUES('antes')"));
+    const QString file = db.dir.filePath(QStringLiteral("db.sqlite"));
+    db.conn->Close();
+
+    // Another copy of the database put in its place, as a restore would.
+    const QString other = db.dir.filePath(QStringLiteral("other.sqlite"));
+    createDatabaseFile(other);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE log(tabela VARCHAR(60)); INSERT INTO log VALUES('restaurado')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(other, file));
+    db.conn->Open();
+    EXPECT_EQ(db.rows(QStringLiteral("select tabela from integ.log")), QStringList{QStringLiteral("restaurado")});
+
+    db.conn->Close();
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_TRUE(errorOf([&] { db.conn->Open(); }).contains(QStringLiteral("not found")));
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
