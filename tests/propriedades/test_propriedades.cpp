@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <memory>
 #include <ostream>
 
@@ -218,6 +219,60 @@ TEST_F(PropriedadesTest, SettersWriteThroughTheSetterOnlyForTheirKind) {
         EXPECT_NO_THROW(c.escreve()) << c.descricao;
         EXPECT_TRUE(c.confere()) << c.descricao;
     }
+}
+
+TEST_F(PropriedadesTest, EveryNameTheFrameworkUsesOnItsControlsIsPublished) {
+    auto* memo = new ToxMemo(form.get());
+    memo->SetParent(form.get());
+    const struct {
+        TObject* obj;
+        const char* nome;
+        classes::TTypeKind tipo;
+    } casos[] = {
+        {edit, "PasswordChar", classes::tkWChar}, {edit, "ReadOnly", classes::tkEnumeration},
+        {edit, "Color", classes::tkInteger},      {edit, "Text", classes::tkUString},
+        {edit, "Hint", classes::tkUString},       {edit, "Enabled", classes::tkEnumeration},
+        {edit, "Font", classes::tkClass},         {edit, "Left", classes::tkInteger},
+        {edit, "Top", classes::tkInteger},        {edit, "Tag", classes::tkInteger},
+        {memo, "ReadOnly", classes::tkEnumeration}, {label, "Caption", classes::tkUString},
+        {label, "AutoSize", classes::tkEnumeration}, {label, "Transparent", classes::tkEnumeration},
+        {label, "FocusControl", classes::tkClass}, {label, "Font.Name", classes::tkUString},
+        {check, "Properties", classes::tkClass},  {check, "Properties.ReadOnly", classes::tkEnumeration},
+    };
+    for (const auto& c : casos) {
+        ASSERT_TRUE(ExistePropriedade(c.obj, c.nome)) << c.nome;
+        const QString nome = QString::fromLatin1(c.nome);
+        const int ponto = nome.lastIndexOf(QLatin1Char('.'));
+        TObject* dono = c.obj;
+        if (ponto > 0) GetPropObjeto(c.obj, nome.left(ponto), dono);
+        EXPECT_EQ(classes::FindPropInfo(dono, nome.mid(ponto + 1))->Kind, c.tipo) << c.nome;
+    }
+}
+
+TEST_F(PropriedadesTest, PasswordCharByNameMasksTheEdit) {
+    auto* linha = qobject_cast<QLineEdit*>(edit->Handle());
+    ASSERT_NE(linha, nullptr);
+    EXPECT_EQ(linha->echoMode(), QLineEdit::Normal);
+    // What the protection of a hidden field writes, and what takes it away.
+    SetPropOrdinal(edit, "PasswordChar", 'r');
+    EXPECT_EQ(edit->PasswordChar(), QChar('r'));
+    EXPECT_EQ(GetPropOrdinal(edit, "PasswordChar"), 'r');
+    EXPECT_EQ(linha->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(linha->displayText(), "rrr");
+    EXPECT_EQ(edit->Text(), "abc");
+    SetPropOrdinal(edit, "PasswordChar", 0);
+    EXPECT_TRUE(edit->PasswordChar().isNull());
+    EXPECT_EQ(GetPropOrdinal(edit, "PasswordChar"), 0);
+    EXPECT_EQ(linha->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(linha->displayText(), "abc");
+}
+
+TEST_F(PropriedadesTest, ThePlatformRefusesAWriteToAnUnknownOrReadOnlyProperty) {
+    // The routines by name stay silent (above); the platform's own write says why it cannot.
+    EXPECT_THROW(classes::SetPropValue(edit, "PasswordCharacter", Variant("*")), rtl::EPropertyError);
+    EXPECT_THROW(classes::SetPropValue(check, "Properties", Variant()), rtl::EPropertyError);
+    classes::SetPropValue(edit, "passwordchar", Variant("*"));
+    EXPECT_EQ(edit->PasswordChar(), QChar('*'));
 }
 
 TEST_F(PropriedadesTest, ErrorsOfTheSetterItselfPropagate) {
