@@ -430,6 +430,10 @@ TEST_F(Modalidade, EveryQuestionBlocksTheOtherWindows) {
          }},
         {"the platform's MessageDlg", [] { ui::MessageDlg(S("Continuar?"), mtConfirmation, mbYes | mbNo, 0); }},
         {"a form's ShowModal", [&] { dialogo.ShowModal(); }},
+        {"the open dialog", [] {
+             TOpenDialog abrir(nullptr);
+             abrir.Execute();
+         }},
     };
     for (const auto& [nome, pergunta] : perguntas) {
         EXPECT_EQ(CliquesDuranteAPergunta(pergunta), 0) << nome;

@@ -1,6 +1,7 @@
 // Property access by name on framework controls, and the search for open
 // forms and data modules.
 #include "framework/controls/cOxStandard.h"
+#include "framework/services/cOxFields.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "classes/DataModule.h"
 #include "ui/ExtCtrls.h"
@@ -273,6 +274,27 @@ TEST_F(PropriedadesTest, ThePlatformRefusesAWriteToAnUnknownOrReadOnlyProperty) 
     EXPECT_THROW(classes::SetPropValue(check, "Properties", Variant()), rtl::EPropertyError);
     classes::SetPropValue(edit, "passwordchar", Variant("*"));
     EXPECT_EQ(edit->PasswordChar(), QChar('*'));
+}
+
+TEST_F(PropriedadesTest, TheLookupPublishesWhatTheLookupControlsReadByName) {
+    RegistraClassesCampos();
+    auto* fonte = new TOxDataSource(form.get());
+    auto* lk = new TOxCLookup(form.get());
+    SetPropObjeto(lk, "LookupSource", fonte);
+    EXPECT_EQ(lk->LookupSource(), fonte);
+    TObject* lido = nullptr;
+    EXPECT_TRUE(GetPropObjeto(lk, "lookupsource", lido));
+    EXPECT_EQ(lido, fonte);
+    SetPropString(lk, "PkFields", "CID_IN_CODIGO;");
+    String pk;
+    EXPECT_TRUE(GetPropString(lk, "PkFields", pk));
+    EXPECT_EQ(pk, "CID_IN_CODIGO") << "the setter drops the trailing ';'";
+    for (const char* nome : {"LookupFormID", "LookupCrystal", "PesquisaEmBranco", "PkFieldsMax", "Prioridade",
+                             "SequenceName", "Selected", "GridLookupCompartilhado", "OnCalcCellColors",
+                             "OnBeforeDrawField", "OnCxCustomDrawCell"})
+        EXPECT_TRUE(ExistePropriedade(lk, nome)) << nome;
+    delete fonte;
+    EXPECT_EQ(lk->LookupSource(), nullptr) << "cleared when the source goes";
 }
 
 TEST_F(PropriedadesTest, ErrorsOfTheSetterItselfPropagate) {
