@@ -442,6 +442,13 @@ TEST_F(Modalidade, EveryQuestionBlocksTheOtherWindows) {
     // Once the questions are answered the other window takes clicks again.
     teste::CliqueJanela(botao);
     EXPECT_EQ(cliques, 1);
+    // A form shown modally once is modeless when shown again.
+    dialogo.Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    teste::CliqueJanela(botao);
+    EXPECT_EQ(cliques, 2);
+    dialogo.Close();
 }
 
 // ---------------------------------------------------------------- progress window
