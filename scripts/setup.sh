@@ -11,6 +11,7 @@ PKGS=(
   libxml2-dev libxml2-utils libmsgpack-dev libmsgpack-cxx-dev
   zlib1g-dev libminizip-dev libpcre2-dev libjpeg-dev
   fonts-dejavu-core
+  qt6-translations-l10n
 )
 missing=()
 for p in "${PKGS[@]}"; do

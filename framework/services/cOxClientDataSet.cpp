@@ -17,7 +17,6 @@ using rtl::Variant;
 bool UsaCache = false;
 String PastaCache;
 uint16_t TamanhoPacote = 100;
-std::function<std::shared_ptr<data::IAppServer>(TOxRemoteServer*)> AppServerDoServidor;
 
 namespace {
 
@@ -182,8 +181,8 @@ const classes::TClassInfo* TOxClientDataSet::GetFieldClass(data::TFieldType Tipo
 void TOxClientDataSet::conecta() {
     if (!servidor_ || HasState(classes::csDesigning)) return;
     servidor_->SetConnected(true);
-    if (!HasAppServer() && AppServerDoServidor) {
-        appServerDoServidor_ = AppServerDoServidor(servidor_);
+    if (!HasAppServer()) {
+        appServerDoServidor_ = std::make_shared<TOxProvedorRemoto>(servidor_);
         SetAppServer(appServerDoServidor_.get());
     }
 }
@@ -197,14 +196,54 @@ void TOxClientDataSet::desconecta() {
     }
 }
 
-bool TOxClientDataSet::repete(const rtl::Exception& E, int& Tentativas, bool VerificaVersao, bool LimpaLogado) {
-    if (VerificaVersao) VerificaIncompatibilidade(E);
-    bool concluido = true;
-    if (!AvaliaErroServidor(E, Tentativas, concluido)) return false;
-    if (servidor_ && LimpaLogado) servidor_->Logado = false;  // no logout over a broken session
-    desconecta();
-    // A request the classifier ended is a failure, never an empty success.
-    return !concluido;
+bool TOxClientDataSet::servidorReiniciado(const rtl::Exception& E) {
+    return E.Message.contains(QLatin1String("SERVER WAS RESET"), Qt::CaseInsensitive);
+}
+
+template <class Corpo>
+auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo(false)) {
+    // Only the outermost loop judges a failure: a fetch made inside an open
+    // or a move leaves it to that operation, so no failure is counted twice.
+    if (repetindo_) {
+        conecta();
+        return corpo(false);
+    }
+    RestauraFlag dentro(repetindo_);
+    repetindo_ = true;
+    int tentativas = 0;
+    bool renovar = false;
+    while (true) {
+        try {
+            conecta();
+            return corpo(renovar);
+        } catch (const rtl::Exception& e) {
+            VerificaIncompatibilidade(e);
+            if (!R.ReenviaAposReset && servidorReiniciado(e)) {
+                // The server may have done the work before the reset: sending
+                // it again could do it twice, so the caller keeps it pending.
+                if (servidor_) servidor_->Logado = false;
+                desconecta();
+                throw EOxError(QStringLiteral("A conexão com o servidor foi reiniciada durante a gravação.\r\n"
+                                              "As alterações continuam pendentes e não foram reenviadas.\r\n"
+                                              "Verifique se foram gravadas antes de gravar novamente.\r\n(") +
+                               e.Message + QLatin1Char(')'));
+            }
+            bool concluido = true;
+            if (AvaliaErroServidor(e, tentativas, concluido)) {
+                if (servidor_ && R.LimpaLogado) servidor_->Logado = false;  // no logout over a broken session
+                desconecta();
+                if (R.AoReconectar) R.AoReconectar();
+                // A request the classifier ended is a failure, never an empty success.
+                if (!concluido) continue;
+                throw;
+            }
+            if (R.Provider != Regra::SemProvider && !renovar && erroProvider(e)) {
+                renovar = true;
+                continue;
+            }
+            throw;
+        }
+    }
 }
 
 bool TOxClientDataSet::erroProvider(const rtl::Exception& E) const {
@@ -328,47 +367,23 @@ void TOxClientDataSet::AplicaPadrao() {
 
 void TOxClientDataSet::SetActive(bool v) {
     if (HasState(classes::csReading) || HasState(classes::csLoading)) v = false;
-    // No right to open: refused before anything reaches the server.
-    if (v && !Active() && !carregandoCache_ && !(acesso_ & 1))
-        throw EOxError::CreateNumero(9, Variant::Of({Variant(Titulo)}));
     data::TClientDataSet::SetActive(v);
 }
 
 void TOxClientDataSet::InternalInitFieldDefs() {
-    if (emCursor_) {
+    if (abrindo_) {
         data::TClientDataSet::InternalInitFieldDefs();
         return;
     }
-    Restaura a(abrindo_), c(emCursor_);
-    abrindo_ = emCursor_ = true;
+    RestauraFlag a(abrindo_);
+    abrindo_ = true;
     if (!(acesso_ & 1)) throw EOxError::CreateNumero(9, Variant::Of({Variant(Titulo)}));
     if (!MasterSource() && PacketRecords != 0 && !HoldsData()) PacketRecords = PacketRecords == -2 ? -1 : TamanhoPacote;
-    int tentativas = 0;
-    tentativasAbertura_ = &tentativas;
-    struct Solta {
-        int*& p;
-        ~Solta() { p = nullptr; }
-    } solta{tentativasAbertura_};
-    novoProvider_ = false;
-    while (true) {
-        try {
-            falhaClassificada_ = false;
-            conecta();
-            providerTabela();
-            if (novoProvider_) renovaProvider(false);
-            data::TClientDataSet::InternalInitFieldDefs();
-            novoProvider_ = false;
-            return;
-        } catch (const rtl::Exception& e) {
-            if (!falhaClassificada_ && repete(e, tentativas, false)) continue;
-            if (!novoProvider_ && erroProvider(e)) {
-                novoProvider_ = true;
-                continue;
-            }
-            novoProvider_ = false;
-            throw;
-        }
-    }
+    noServidor(Regra{Regra::ProviderContem}, [this](bool renovar) {
+        providerTabela();
+        if (renovar) renovaProvider(false);
+        data::TClientDataSet::InternalInitFieldDefs();
+    });
 }
 
 void TOxClientDataSet::InternalClose() {
@@ -384,86 +399,52 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     EsperaSQL espera;
     if (Options & data::grMetaData) AplicaPadrao();
     const bool comParametros = Parametros.IsArray() || Params().Count() > 0;
-    int local = 0;
-    int& tentativas = abrindo_ && tentativasAbertura_ ? *tentativasAbertura_ : local;
-    bool renovar = false;
-    while (true) {
-        try {
-            conecta();
+    Regra regra{Regra::ProviderIgual};
+    regra.AoReconectar = [this] { reabreAposBusca_ = true; };
+    try {
+        return noServidor(regra, [&](bool renovar) {
             if (renovar) renovaProvider(true);
             RegistraSQLProvider();
             Variant p = comParametros ? Params().Pack() : Variant();
             Variant r = data::TClientDataSet::DoGetRecords(Count, RecsOut, Options, Comando, p);
             if (comParametros) Parametros = p;
             return r;
-        } catch (const rtl::Exception& e) {
-            if (repete(e, tentativas, true)) {
-                reabreAposBusca_ = true;
-                continue;
-            }
-            reabreAposBusca_ = false;
-            falhaClassificada_ = abrindo_;
-            if (!abrindo_ && !renovar && erroProvider(e)) {
-                renovar = true;
-                continue;
-            }
-            throw;
-        }
+        });
+    } catch (...) {
+        reabreAposBusca_ = false;
+        throw;
     }
 }
 
 int TOxClientDataSet::MoveBy(int Distance) {
-    int tentativas = 0;
-    bool renovar = false;
-    while (true) {
-        try {
-            conecta();
-            if (renovar) {
-                renovaProvider(true);
-                if (!Active()) Open();
-            }
-            const int r = data::TClientDataSet::MoveBy(Distance);
-            if (reabreAposBusca_) {
-                // A fetch went over a new session: its cursor on the server is gone.
-                reabreAposBusca_ = false;
-                Close();
-                Open();
-            }
-            return r;
-        } catch (const rtl::Exception& e) {
-            if (repete(e, tentativas, false)) continue;
-            if (!renovar && erroProvider(e)) {
-                renovar = true;
-                continue;
-            }
-            throw;
+    Regra regra{Regra::ProviderIgual};
+    // A fetch inside the move that went over a new session: its cursor is gone.
+    bool reconectou = false;
+    regra.AoReconectar = [&reconectou] { reconectou = true; };
+    return noServidor(regra, [&](bool renovar) {
+        if (renovar) {
+            renovaProvider(true);
+            if (!Active()) Open();
         }
-    }
+        const int r = data::TClientDataSet::MoveBy(Distance);
+        if (reabreAposBusca_ || reconectou) {
+            reabreAposBusca_ = reconectou = false;
+            Close();
+            Open();
+        }
+        return r;
+    });
 }
 
 Variant TOxClientDataSet::DataRequest(const Variant& Data) {
-    int tentativas = 0;
-    while (true) {
-        try {
-            conecta();
-            return data::TClientDataSet::DataRequest(Data);
-        } catch (const rtl::Exception& e) {
-            if (!repete(e, tentativas, true)) throw;
-        }
-    }
+    return noServidor(Regra{}, [&](bool) { return data::TClientDataSet::DataRequest(Data); });
 }
 
 Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, int& ErrorCount) {
-    int tentativas = 0;
-    while (true) {
-        try {
-            conecta();
-            return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
-        } catch (const rtl::Exception& e) {
-            // Nothing was merged: the changes stay pending for the caller.
-            if (!repete(e, tentativas, true)) throw;
-        }
-    }
+    // Nothing is merged on a failure: the changes stay pending for the caller.
+    Regra regra;
+    regra.ReenviaAposReset = false;
+    return noServidor(regra, [&](bool) { return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount); });
 }
 
 void TOxClientDataSet::ExecutaSQL() {
@@ -473,18 +454,12 @@ void TOxClientDataSet::ExecutaSQL() {
         return;
     }
     providerTabela();
-    int tentativas = 0;
-    while (true) {
-        try {
-            if (!HasState(classes::csDesigning)) conecta();
-            RegistraSQLProvider();
-            Execute();
-            return;
-        } catch (const rtl::Exception& e) {
-            // The classifier's "done" and its question bound the loop.
-            if (!repete(e, tentativas, false)) throw;
-        }
-    }
+    Regra regra;
+    regra.LimpaLogado = false;
+    noServidor(regra, [this](bool) {
+        RegistraSQLProvider();
+        Execute();
+    });
 }
 
 Variant TOxClientDataSet::Lookup(const String& Campos, const Variant& Valores, const String& Resultado) {

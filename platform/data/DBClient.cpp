@@ -119,7 +119,10 @@ void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
 
 void TClientDataSet::SetProviderName(const String& name) {
     if (name == providerName_) return;
-    if (Active()) Close();
+    // Letting go of the provider keeps the rows fetched so far; another
+    // provider means other data.
+    if (Active() && !name.isEmpty()) Close();
+    if (name.isEmpty()) hasMore_ = false;
     providerName_ = name;
 }
 
@@ -130,8 +133,10 @@ IAppServer* TClientDataSet::AppServer() const {
 
 std::vector<int> TClientDataSet::dataSlots() const {
     std::vector<int> out;
-    for (int i = 0; i < Fields().Count(); ++i)
-        if (Fields()[i]->FieldKind() == fkData || Fields()[i]->FieldKind() == fkInternalCalc) out.push_back(i);
+    for (int i = 0; i < Fields().SlotCount(); ++i) {
+        const TField* f = Fields().SlotField(i);
+        if (f && (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc)) out.push_back(i);
+    }
     return out;
 }
 
@@ -184,7 +189,7 @@ void TClientDataSet::InternalInitFieldDefs() {
 }
 
 void TClientDataSet::InternalOpen() {
-    nullRecord_.assign(static_cast<size_t>(Fields().Count()), Variant::Null());
+    nullRecord_.assign(static_cast<size_t>(Fields().SlotCount()), Variant::Null());
     if (!store_) store_ = std::make_shared<Store>();
     if (pending_) {
         optional_ = pending_->Attributes;
@@ -251,19 +256,26 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
     store_->deleted.push_back(id);
 }
 
-void TClientDataSet::loadRows(const TDataPacket& p) {
+void TClientDataSet::loadRows(TDataPacket& p) {
     const std::vector<int> slotList = dataSlots();
     std::vector<int> from;  // packet column of each data slot
-    for (int slot : slotList) from.push_back(p.FieldIndex(Fields()[slot]->FieldName()));
-    const size_t width = static_cast<size_t>(Fields().Count());
-    auto pick = [&](const std::vector<Variant>& row) {
+    for (int slot : slotList) from.push_back(p.FieldIndex(Fields().SlotField(slot)->FieldName()));
+    const size_t width = static_cast<size_t>(Fields().SlotCount());
+    // The packet's values move into the store; a column read by two fields is copied to the first.
+    std::vector<bool> lastUse(from.size(), true);
+    for (size_t k = 0; k < from.size(); ++k)
+        lastUse[k] = std::find(from.begin() + static_cast<std::ptrdiff_t>(k) + 1, from.end(), from[k]) == from.end();
+    auto pick = [&](std::vector<Variant>& row) {
         std::vector<Variant> out(width, Variant::Null());
-        for (size_t k = 0; k < slotList.size(); ++k)
-            if (from[k] >= 0 && static_cast<size_t>(from[k]) < row.size()) out[static_cast<size_t>(slotList[k])] = row[static_cast<size_t>(from[k])];
+        for (size_t k = 0; k < slotList.size(); ++k) {
+            if (from[k] < 0 || static_cast<size_t>(from[k]) >= row.size()) continue;
+            Variant& v = row[static_cast<size_t>(from[k])];
+            out[static_cast<size_t>(slotList[k])] = lastUse[k] ? std::move(v) : v;
+        }
         return out;
     };
-    store_->order.reserve(store_->order.size() + p.Rows.size());
-    for (const TPacketRow& row : p.Rows) {
+    // No reserve here: an exact reserve per packet would copy the whole order each time.
+    for (TPacketRow& row : p.Rows) {
         const TRecId id = store_->next++;
         Store::Rec r{pick(row.Values), {}, row.Status};
         switch (row.Status) {
@@ -294,7 +306,7 @@ TDataPacket TClientDataSet::packetOf(bool changesOnly, bool withLog) const {
     p.Attributes = optional_;
     const std::vector<int> slotList = dataSlots();
     for (int slot : slotList) {
-        const TField* f = Fields()[slot];
+        const TField* f = Fields().SlotField(slot);
         TPacketField pf;
         pf.Name = f->FieldName();
         pf.DataType = f->DataType();
@@ -532,8 +544,9 @@ bool TClientDataSet::InternalFetchMore() {
 int TClientDataSet::GetNextPacket() {
     CheckActive();
     if (!hasMore_) return 0;
+    const size_t had = InternalRecordOrder().size();
     const int n = fetchPacket(false);
-    if (n > 0) DataChanged(CurrentId());
+    if (n > 0) RecordsFetched(had);
     return n;
 }
 
@@ -606,7 +619,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
             const TUpdateStatus st = it->second.status;
             const TUpdateKind kind = st == usInserted ? ukInsert : (st == usDeleted ? ukDelete : ukModify);
             TReconcileAction action = raSkip;
-            reconcileCur_.assign(static_cast<size_t>(Fields().Count()), Variant());
+            reconcileCur_.assign(static_cast<size_t>(Fields().SlotCount()), Variant());
             if (ref.current.IsArray())
                 for (size_t k = 0; k < slotList.size() && static_cast<int>(k) < ref.current.Count(); ++k)
                     reconcileCur_[static_cast<size_t>(slotList[k])] = ref.current[ref.current.LowBound() + static_cast<int>(k)];
@@ -645,7 +658,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
 }
 
 Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     const TRecId id = reconcileId_ >= 0 ? reconcileId_ : CurrentId();
     if (slot < 0 || !store_ || id < 0 || (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
         return GetFieldValue(field);
@@ -658,7 +671,7 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
 }
 
 Variant TClientDataSet::GetCurFieldValue(const TField* field) const {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     if (reconcileId_ >= 0 && slot >= 0 && static_cast<size_t>(slot) < reconcileCur_.size())
         return reconcileCur_[static_cast<size_t>(slot)];
     return Variant();
@@ -670,7 +683,7 @@ void TClientDataSet::SetNewFieldValue(TField* field, const Variant& v) {
         return;
     }
     const auto it = store_->recs.find(reconcileId_);
-    if (it != store_->recs.end() && field->Index() >= 0) it->second.cur[static_cast<size_t>(field->Index())] = v;
+    if (it != store_->recs.end() && field->Slot() >= 0) it->second.cur[static_cast<size_t>(field->Slot())] = v;
 }
 
 void TClientDataSet::FetchParams() {
@@ -727,8 +740,9 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
         FieldDefs().Add(s.Name, s.DataType, s.Size, s.Required) = s;
     }
     // One field per source field, so that records line up slot by slot.
-    for (int i = 0; i < source->Fields().Count(); ++i) {
-        const TField* sf = source->Fields()[i];
+    for (int i = 0; i < source->Fields().SlotCount(); ++i) {
+        const TField* sf = source->Fields().SlotField(i);
+        if (!sf) continue;
         const TFieldDef* def = FieldDefs().Find(sf->FieldName());
         TField* f = nullptr;
         if (def && sf->FieldKind() == fkData) {

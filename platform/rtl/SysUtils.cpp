@@ -177,10 +177,12 @@ String FloatToStrFixed(double value, int decimals) {
     return s;
 }
 
-bool TryStrToFloat(const String& text, double& value) {
+bool TryStrToFloat(const String& text, double& value) { return TryStrToFloat(text, value, FormatSettings()); }
+
+bool TryStrToFloat(const String& text, double& value, const TFormatSettings& fs) {
     QString t = text.trimmed();
     if (t.isEmpty()) return false;
-    const QChar dec = FormatSettings().DecimalSeparator;
+    const QChar dec = fs.DecimalSeparator;
     // The process decimal separator is the only one accepted.
     if (dec != QLatin1Char('.')) {
         if (t.contains(QLatin1Char('.'))) return false;
@@ -204,7 +206,9 @@ double StrToFloat(const String& text) {
     return v;
 }
 
-String FormatFloat(const String& format, double value) {
+String FormatFloat(const String& format, double value) { return FormatFloat(format, value, FormatSettings()); }
+
+String FormatFloat(const String& format, double value, const TFormatSettings& fs) {
     // Count the decimals asked for and whether thousands are grouped.
     const int dot = format.indexOf(QLatin1Char('.'));
     int minDec = 0, maxDec = 0;
@@ -232,13 +236,13 @@ String FormatFloat(const String& format, double value) {
     if (group) {
         QString g;
         for (int i = 0; i < intPart.size(); ++i) {
-            if (i > 0 && (intPart.size() - i) % 3 == 0) g += FormatSettings().ThousandSeparator;
+            if (i > 0 && (intPart.size() - i) % 3 == 0) g += fs.ThousandSeparator;
             g += intPart[i];
         }
         intPart = g;
     }
     QString out = intPart;
-    if (!frac.isEmpty()) out += FormatSettings().DecimalSeparator + frac;
+    if (!frac.isEmpty()) out += fs.DecimalSeparator + frac;
     const bool zero = QString(out).remove(QRegularExpression(QStringLiteral("[^1-9]"))).isEmpty();
     if (value < 0 && !zero) out.prepend(QLatin1Char('-'));
     return out;
@@ -528,6 +532,8 @@ static QString& exeNameOverride() {
 }
 
 void SetApplicationExeName(const String& fullName) { exeNameOverride() = fullName; }
+
+int ExitCode = 0;
 
 String ApplicationExeName() {
     if (!exeNameOverride().isEmpty()) return exeNameOverride();

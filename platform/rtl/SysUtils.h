@@ -98,9 +98,12 @@ String FloatToStr(double value, const TFormatSettings& fs);
 // Fixed format with the given decimals, no thousands separator.
 String FloatToStrFixed(double value, int decimals);
 bool TryStrToFloat(const String& text, double& value);
+// The same with the given separators instead of the process-wide ones.
+bool TryStrToFloat(const String& text, double& value, const TFormatSettings& fs);
 double StrToFloat(const String& text);     // raises EConvertError
 // Delphi FormatFloat subset: "0", "#", ".", ",", literal text.
 String FormatFloat(const String& format, double value);
+String FormatFloat(const String& format, double value, const TFormatSettings& fs);
 
 // Dates
 TDateTime EncodeDate(int year, int month, int day);      // raises EConvertError
@@ -145,6 +148,9 @@ bool FileExists(const String& fileName);
 bool DirectoryExists(const String& dir);
 bool DeleteFile(const String& fileName);
 // Full name of the running program file, and its folder with trailing "/".
+// The status the program ends with (0 unless something asked for another);
+// the program's entry returns it.
+extern int ExitCode;
 String ApplicationExeName();
 String ApplicationFolder();
 // Tests and the program entry may fix the program file name.

@@ -57,6 +57,7 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4
 
 // Windows virtual-key codes used by the framework's key handling.
 constexpr int VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_TAB = 0x09, VK_F1 = 0x70, VK_SPACE = 0x20;
+constexpr int VK_BACK = 0x08, VK_INSERT = 0x2D, VK_DELETE = 0x2E;
 int QtKeyToVirtualKey(int qtKey);
 TShiftState QtModifiersToShift(Qt::KeyboardModifiers m);
 

@@ -1,7 +1,9 @@
 #include "CustomEdit.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace ui {
 
@@ -26,7 +28,8 @@ protected:
                     if (key == 0) return true;
                 }
             }
-            if (hooks_.KeyPress && !e->text().isEmpty()) {
+            // Delete types no character, as on the original platform.
+            if (hooks_.KeyPress && !e->text().isEmpty() && e->text().at(0) != QChar(0x7F)) {
                 const QChar original = e->text().at(0);
                 QChar key = original;
                 RunGuarded(nullptr, [&] { hooks_.KeyPress(key); });
@@ -53,10 +56,19 @@ protected:
             }
             break;
         }
+        // Another window taking the activation does not make the control
+        // leave, and getting it back does not enter it again: a control is
+        // entered and left only as the focus moves within its window.
         case QEvent::FocusIn:
+            if (entered_ && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) break;
+            entered_ = true;
             if (hooks_.Enter) RunGuarded(nullptr, [&] { hooks_.Enter(); });
             break;
         case QEvent::FocusOut:
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
+                static_cast<QWidget*>(watched)->isVisible())
+                break;
+            entered_ = false;
             if (hooks_.Exit) RunGuarded(nullptr, [&] { hooks_.Exit(); });
             break;
         default:
@@ -68,6 +80,7 @@ protected:
 private:
     TInputHooks hooks_;
     bool replaying_ = false;
+    bool entered_ = false;
 };
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include "Forms.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include "Dialogs.h"
 #include "Screen.h"
 
@@ -116,6 +119,10 @@ void TCustomForm::Show() {
     SetVisible(true);
     QWidget* w = Handle();
     w->resize(clientWidth_, clientHeight_);
+    if (Position == poScreenCenter && !w->parentWidget()) {
+        if (QScreen* tela = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
+            w->move(tela->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
+    }
     w->show();
     if (OnShow) OnShow(this);
 }
@@ -187,10 +194,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() { EnsureQtApplication(); }
 
-void TApplication::SetTitle(const String& t) {
-    title_ = t;
-    QApplication::setApplicationDisplayName(t);
-}
+// The title names the program on the task bar; Qt would also append it to
+// every window's caption, which the original windows never showed.
+void TApplication::SetTitle(const String& t) { title_ = t; }
 
 void TApplication::Run() {
     if (terminated_) return;
