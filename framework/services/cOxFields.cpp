@@ -176,6 +176,43 @@ void publica(bool chaves, bool campoRel, bool mapList, bool funcao, bool lookup,
     classes::RegisterComponentClass<C>();
 }
 
+void publicaLookup() {
+    using namespace classes::published;
+    using C = TOxCLookup;
+    const auto* cls = C::StaticClassInfo();
+    const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
+    reg(Object<C>(QStringLiteral("LookupSource"), QStringLiteral("TDataSource"),
+                  [](const C& c) -> classes::TObject* { return c.LookupSource(); },
+                  [](C& c, classes::TObject* v) { c.SetLookupSource(dynamic_cast<data::TDataSource*>(v)); }));
+    reg(Int<C>(QStringLiteral("LookupFormID"), [](const C& c) { return c.LookupFormID; },
+               [](C& c, int v) { c.LookupFormID = v; }));
+    reg(Str<C>(QStringLiteral("LookupCrystal"), [](const C& c) { return c.LookupCrystal; },
+               [](C& c, const String& v) { c.LookupCrystal = v; }));
+    reg(Bool<C>(QStringLiteral("PesquisaEmBranco"), [](const C& c) { return c.PesquisaEmBranco; },
+                [](C& c, bool v) { c.PesquisaEmBranco = v; }));
+    reg(Str<C>(QStringLiteral("PkFields"), [](const C& c) { return c.PkFields(); },
+               [](C& c, const String& v) { c.SetPkFields(v); }));
+    reg(Str<C>(QStringLiteral("PkFieldsMax"), [](const C& c) { return c.PkFieldsMax(); },
+               [](C& c, const String& v) { c.SetPkFieldsMax(v); }));
+    reg(Str<C>(QStringLiteral("Prioridade"), [](const C& c) { return c.Prioridade(); },
+               [](C& c, const String& v) { c.SetPrioridade(v); }));
+    reg(Str<C>(QStringLiteral("SequenceName"), [](const C& c) { return c.SequenceName; },
+               [](C& c, const String& v) { c.SequenceName = v; }));
+    classes::TPropInfo selecionados = Str<C>(
+        QStringLiteral("Selected"), [](const C& c) { return const_cast<C&>(c).Selected().Text(); },
+        [](C& c, const String& v) { c.Selected().SetText(v); });
+    selecionados.TypeName = QStringLiteral("TStrings");
+    reg(std::move(selecionados));
+    reg(Bool<C>(QStringLiteral("GridLookupCompartilhado"), [](const C& c) { return c.GridLookupCompartilhado; },
+                [](C& c, bool v) { c.GridLookupCompartilhado = v; }));
+    reg(Event<C>(QStringLiteral("OnCalcCellColors"), QStringLiteral("ToxCalcCellColorsEvent"),
+                 [](const C& c) { return bool(c.OnCalcCellColors); }));
+    reg(Event<C>(QStringLiteral("OnBeforeDrawField"), QStringLiteral("ToxBeforeDrawField"),
+                 [](const C& c) { return bool(c.OnBeforeDrawField); }));
+    reg(Event<C>(QStringLiteral("OnCxCustomDrawCell"), QStringLiteral("ToxCxGridTableDataCellCustomDrawEvent"),
+                 [](const C& c) { return bool(c.OnCxCustomDrawCell); }));
+}
+
 }  // namespace
 
 void RegistraClassesCampos() {
@@ -191,6 +228,7 @@ void RegistraClassesCampos() {
         classes::RegisterComponentClass<TOxDateField>();
         classes::RegisterComponentClass<TOxTimeField>();
         classes::RegisterComponentClass<TOxDataSource>();
+        publicaLookup();
         classes::RegisterComponentClass<TOxCLookup>();
         // Copies of fields made by the dataset routines take the same classes.
         RetornaClasseCampo = [](data::TDataSet* Destino, data::TFieldType Tipo) {

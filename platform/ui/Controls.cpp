@@ -15,6 +15,8 @@ QColor ColorToQColor(TColor c) {
         case clWindowText: case clBtnText: return pal.color(QPalette::WindowText);
         case clHighlight: return pal.color(QPalette::Highlight);
         case clInfoBk: return pal.color(QPalette::ToolTipBase);
+        case clGrayText: return pal.color(QPalette::Disabled, QPalette::WindowText);
+        case cl3DLight: return pal.color(QPalette::Midlight);
         case clMenuBar: case clMenu: case clBtnFace: default: return pal.color(QPalette::Window);
         }
     }
@@ -241,7 +243,17 @@ void TControl::UpdatePeer() {
     if (!parentFont_ || !parent_) peer_->setFont(font_->ToQFont());
     QPalette pal = peer_->palette();
     pal.setColor(QPalette::Window, ColorToQColor(EffectiveColor()));
-    pal.setColor(QPalette::WindowText, ColorToQColor(font_->Color));
+    pal.setColor(QPalette::Active, QPalette::WindowText, ColorToQColor(font_->Color));
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, ColorToQColor(font_->Color));
+    // A disabled control writes its text grey, whatever its font's colour.
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, ColorToQColor(clGrayText));
+    peer_->setPalette(pal);
+}
+
+void TControl::UseColorForTextArea() {
+    if (!peer_) return;
+    QPalette pal = peer_->palette();
+    pal.setColor(QPalette::Base, ColorToQColor(EffectiveColor()));
     peer_->setPalette(pal);
 }
 

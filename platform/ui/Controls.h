@@ -19,6 +19,7 @@ using TColor = uint32_t;
 constexpr TColor clScrollBar = 0xFF000000, clBackground = 0xFF000001, clActiveCaption = 0xFF000002,
                  clMenu = 0xFF000004, clWindow = 0xFF000005, clWindowText = 0xFF000008,
                  clBtnFace = 0xFF00000F, clBtnText = 0xFF000012, clHighlight = 0xFF00000D,
+                 clGrayText = 0xFF000011, cl3DLight = 0xFF000016,
                  clInfoBk = 0xFF000018, clMenuBar = 0xFF00001E, clDefault = 0x20000000, clNone = 0x1FFFFFFF;
 // Plain colours are 0x00BBGGRR.
 constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clNavy = 0x800000,
@@ -133,6 +134,8 @@ public:
     virtual void SetParentColor(bool v);
     // The colour actually shown: the parent's when ParentColor is on.
     TColor EffectiveColor() const;
+    // Edits, memos and lists show their colour behind the text, enabled or not.
+    void UseColorForTextArea();
     TFont* Font() const { return font_; }
     bool ParentFont() const { return parentFont_; }
     void SetParentFont(bool v);

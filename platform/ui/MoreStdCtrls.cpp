@@ -33,6 +33,7 @@ QWidget* TCustomMemo::CreatePeer(QWidget* parentWidget) {
 
 void TCustomMemo::UpdatePeer() {
     TCustomEdit::UpdatePeer();
+    UseColorForTextArea();
     if (auto* e = qobject_cast<QPlainTextEdit*>(peerOrNull())) {
         e->setReadOnly(ReadOnly);
         e->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -79,6 +80,7 @@ QWidget* TCustomListBox::CreatePeer(QWidget* parentWidget) {
 
 void TCustomListBox::UpdatePeer() {
     TWinControl::UpdatePeer();
+    UseColorForTextArea();
     if (auto* l = qobject_cast<QListWidget*>(peerOrNull())) {
         QStringList shown;
         for (int i = 0; i < l->count(); ++i) shown << l->item(i)->text();

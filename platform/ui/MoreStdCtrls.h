@@ -8,8 +8,6 @@
 
 namespace ui {
 
-// System colours used by the framework's greyed-out look.
-constexpr TColor clGrayText = 0xFF000011, cl3DLight = 0xFF000016;
 
 class TCustomMemo : public TCustomEdit {
     OX_OBJECT(TCustomMemo, TCustomEdit)

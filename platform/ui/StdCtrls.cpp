@@ -61,9 +61,6 @@ void TLabel::UpdatePeer() {
                         : Alignment == taRightJustify ? Qt::AlignRight | Qt::AlignTop
                                                       : Qt::AlignLeft | Qt::AlignTop);
         l->setFont(Font()->ToQFont());
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, ColorToQColor(Font()->Color));
-        l->setPalette(pal);
         l->setAutoFillBackground(!Transparent);
     }
 }
@@ -111,6 +108,7 @@ void TEdit::UpdatePeer() {
     auto* e = qobject_cast<QLineEdit*>(peerOrNull());
     if (!e) return;
     if (e->text() != text_) e->setText(text_);
+    UseColorForTextArea();
     e->setReadOnly(ReadOnly);
     if (MaxLength > 0) e->setMaxLength(MaxLength);
     if (passwordChar_.isNull()) {

@@ -615,7 +615,7 @@ TEST_F(ButtonsTest, ButtonsRenderTheirGlyph) {
     speed->NumGlyphs = 2;
     speed->SetDisplayMode(dmGlyphOnly);
     const QImage img = panel->RenderToImage();
-    img.save("/tmp/controls_buttons.png");
+    img.save("controls_buttons.png");
     auto countNear = [&](QRect r, QColor want) {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)

@@ -539,16 +539,61 @@ TEST_F(ControlesTest, FormWithTheStandardControlsRenders) {
     lb->SetItems({"Contratos", "Clientes"});
 
     const QImage img = form->RenderToImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.width(), 420);
-    EXPECT_TRUE(img.save("/tmp/controls_std.png"));
+    ASSERT_EQ(img.size(), QSize(420, 300));
+    EXPECT_TRUE(img.save("controls_std.png"));
+
+    // Where each control landed in the picture, and what was drawn there.
+    const auto area = [&](TControl* c) {
+        QWidget* w = c->Handle();
+        return QRect(w->mapTo(form->Handle(), QPoint(0, 0)), w->size());
+    };
+    const auto cor = [&](TControl* c, QPoint p) { return QColor(img.pixel(area(c).topLeft() + p)); };
+    // The darkest grey level inside a rectangle: 255 where nothing was written.
+    const auto tinta = [&](const QRect& r) {
+        int escuro = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) escuro = std::min(escuro, qGray(img.pixel(x, y)));
+        return escuro;
+    };
+    // The style may shade a field by a step or two.
+    const auto perto = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const QColor janela = ColorToQColor(clWindow), cinza = ColorToQColor(cl3DLight), face = ColorToQColor(clBtnFace);
+    ASSERT_FALSE(perto(janela, cinza) || perto(janela, face) || perto(cinza, face));
+    EXPECT_EQ(cor(painel, QPoint(150, 100)), janela) << "the framework panel is clWindow";
+    EXPECT_TRUE(perto(cor(e, QPoint(e->Width() - 6, e->Height() / 2)), janela));
+    EXPECT_TRUE(perto(cor(e2, QPoint(e2->Width() - 6, e2->Height() / 2)), cinza)) << "its disabled label greys the edit";
+    // Texts: "Nome:" and "Orvex" in black, the disabled label and group contents in grey.
+    EXPECT_LT(tinta(area(l)), 80);
+    EXPECT_LT(tinta(area(e).adjusted(2, 2, -2, -2)), 80);
+    EXPECT_GT(tinta(area(l2)), tinta(area(l)) + 40);
+    EXPECT_GT(tinta(area(ge).adjusted(2, 2, -2, -2)), tinta(area(e).adjusted(2, 2, -2, -2)) + 40);
+    EXPECT_LT(tinta(area(c)), 80) << "check mark and caption";
+    EXPECT_LT(tinta(area(m).adjusted(2, 2, -2, -2)), 80) << "memo lines";
+    EXPECT_LT(tinta(area(lb).adjusted(2, 2, -2, -2)), 80) << "list items";
+    EXPECT_LT(tinta(area(b2).adjusted(2, 2, -2, -2)), 80) << "tool bar button caption";
+    // Nothing outside the panel's text column was written over the panel's empty lower right.
+    EXPECT_EQ(tinta(QRect(area(painel).topLeft() + QPoint(140, 75), QSize(50, 25))), qGray(janela.rgb()));
 
     TOxHint h(form.get());
     e->SetHint("Help~Abre o help do módulo.");
     ASSERT_TRUE(h.ShowHintFor(e, QPoint(5, 5)));
     const QImage dica = h.HintWindow().RenderToImage();
     EXPECT_LE(dica.width(), 300);
-    EXPECT_TRUE(dica.save("/tmp/controls_std_hint.png"));
+    EXPECT_TRUE(dica.save("controls_std_hint.png"));
+    // The framework's hint background ($F2E4D7: red 215, green 228, blue 242) and two lines of text.
+    EXPECT_EQ(QColor(dica.pixel(dica.width() - 3, dica.height() / 2)), QColor(215, 228, 242));
+    int linhasComTinta = 0;
+    bool antes = false;
+    for (int y = 0; y < dica.height(); ++y) {
+        bool tem = false;
+        for (int x = 2; x < dica.width() - 2 && !tem; ++x) tem = qGray(dica.pixel(x, y)) < 80;
+        if (tem && !antes) ++linhasComTinta;
+        antes = tem;
+    }
+    EXPECT_EQ(linhasComTinta, 2) << "title and text";
 }
 
 }  // namespace

@@ -430,6 +430,10 @@ TEST_F(Modalidade, EveryQuestionBlocksTheOtherWindows) {
          }},
         {"the platform's MessageDlg", [] { ui::MessageDlg(S("Continuar?"), mtConfirmation, mbYes | mbNo, 0); }},
         {"a form's ShowModal", [&] { dialogo.ShowModal(); }},
+        {"the open dialog", [] {
+             TOpenDialog abrir(nullptr);
+             abrir.Execute();
+         }},
     };
     for (const auto& [nome, pergunta] : perguntas) {
         EXPECT_EQ(CliquesDuranteAPergunta(pergunta), 0) << nome;
@@ -438,6 +442,13 @@ TEST_F(Modalidade, EveryQuestionBlocksTheOtherWindows) {
     // Once the questions are answered the other window takes clicks again.
     teste::CliqueJanela(botao);
     EXPECT_EQ(cliques, 1);
+    // A form shown modally once is modeless when shown again.
+    dialogo.Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    teste::CliqueJanela(botao);
+    EXPECT_EQ(cliques, 2);
+    dialogo.Close();
 }
 
 // ---------------------------------------------------------------- progress window
@@ -507,7 +518,22 @@ TEST_F(Progresso, LinesAndRender) {
     form->SetLinha2(S("Parcela 5 de 10"));
     form->SetMaximo(10);
     form->SetPosicao(5);
-    form->RenderToImage().save(QStringLiteral("test_forms_mensagens_progresso.png"));
+    const QImage img = form->RenderToImage();
+    img.save(QStringLiteral("test_forms_mensagens_progresso.png"));
+    // The percentage is a framework panel: clWindow behind its bold "50%".
+    EXPECT_EQ(form->Pn_Percent->ClassName(), S("ToxPanel"));
+    EXPECT_EQ(form->Pn_Percent->Color(), clWindow);
+    EXPECT_EQ(form->Pn_Percent->Caption(), S("50%"));
+    const QRect pct(form->Pn_Percent->Handle()->mapTo(form->Handle(), QPoint(0, 0)), form->Pn_Percent->Handle()->size());
+    int tinta = 0, fundo = 0;
+    for (int y = pct.top() + 2; y < pct.bottom() - 1; ++y)
+        for (int x = pct.left() + 2; x < pct.right() - 1; ++x) {
+            const QColor c(img.pixel(x, y));
+            tinta += qGray(c.rgb()) < 80;
+            fundo += c == ColorToQColor(clWindow);
+        }
+    EXPECT_GT(tinta, 10) << "the percentage is written";
+    EXPECT_GT(fundo, tinta) << "over the window colour";
     EXPECT_EQ(form->ClientWidth(), 701);  // short lines never shrink it
     EXPECT_FALSE(form->Im_Orvex->Enabled());
 

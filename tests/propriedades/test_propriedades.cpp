@@ -1,6 +1,7 @@
 // Property access by name on framework controls, and the search for open
 // forms and data modules.
 #include "framework/controls/cOxStandard.h"
+#include "framework/services/cOxFields.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "classes/DataModule.h"
 #include "ui/ExtCtrls.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <memory>
 #include <ostream>
 
@@ -218,6 +220,81 @@ TEST_F(PropriedadesTest, SettersWriteThroughTheSetterOnlyForTheirKind) {
         EXPECT_NO_THROW(c.escreve()) << c.descricao;
         EXPECT_TRUE(c.confere()) << c.descricao;
     }
+}
+
+TEST_F(PropriedadesTest, EveryNameTheFrameworkUsesOnItsControlsIsPublished) {
+    auto* memo = new ToxMemo(form.get());
+    memo->SetParent(form.get());
+    const struct {
+        TObject* obj;
+        const char* nome;
+        classes::TTypeKind tipo;
+    } casos[] = {
+        {edit, "PasswordChar", classes::tkWChar}, {edit, "ReadOnly", classes::tkEnumeration},
+        {edit, "Color", classes::tkInteger},      {edit, "Text", classes::tkUString},
+        {edit, "Hint", classes::tkUString},       {edit, "Enabled", classes::tkEnumeration},
+        {edit, "Font", classes::tkClass},         {edit, "Left", classes::tkInteger},
+        {edit, "Top", classes::tkInteger},        {edit, "Tag", classes::tkInteger},
+        {memo, "ReadOnly", classes::tkEnumeration}, {label, "Caption", classes::tkUString},
+        {label, "AutoSize", classes::tkEnumeration}, {label, "Transparent", classes::tkEnumeration},
+        {label, "FocusControl", classes::tkClass}, {label, "Font.Name", classes::tkUString},
+        {check, "Properties", classes::tkClass},  {check, "Properties.ReadOnly", classes::tkEnumeration},
+    };
+    for (const auto& c : casos) {
+        ASSERT_TRUE(ExistePropriedade(c.obj, c.nome)) << c.nome;
+        const QString nome = QString::fromLatin1(c.nome);
+        const int ponto = nome.lastIndexOf(QLatin1Char('.'));
+        TObject* dono = c.obj;
+        if (ponto > 0) GetPropObjeto(c.obj, nome.left(ponto), dono);
+        EXPECT_EQ(classes::FindPropInfo(dono, nome.mid(ponto + 1))->Kind, c.tipo) << c.nome;
+    }
+}
+
+TEST_F(PropriedadesTest, PasswordCharByNameMasksTheEdit) {
+    auto* linha = qobject_cast<QLineEdit*>(edit->Handle());
+    ASSERT_NE(linha, nullptr);
+    EXPECT_EQ(linha->echoMode(), QLineEdit::Normal);
+    // What the protection of a hidden field writes, and what takes it away.
+    SetPropOrdinal(edit, "PasswordChar", 'r');
+    EXPECT_EQ(edit->PasswordChar(), QChar('r'));
+    EXPECT_EQ(GetPropOrdinal(edit, "PasswordChar"), 'r');
+    EXPECT_EQ(linha->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(linha->displayText(), "rrr");
+    EXPECT_EQ(edit->Text(), "abc");
+    SetPropOrdinal(edit, "PasswordChar", 0);
+    EXPECT_TRUE(edit->PasswordChar().isNull());
+    EXPECT_EQ(GetPropOrdinal(edit, "PasswordChar"), 0);
+    EXPECT_EQ(linha->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(linha->displayText(), "abc");
+}
+
+TEST_F(PropriedadesTest, ThePlatformRefusesAWriteToAnUnknownOrReadOnlyProperty) {
+    // The routines by name stay silent (above); the platform's own write says why it cannot.
+    EXPECT_THROW(classes::SetPropValue(edit, "PasswordCharacter", Variant("*")), rtl::EPropertyError);
+    EXPECT_THROW(classes::SetPropValue(check, "Properties", Variant()), rtl::EPropertyError);
+    classes::SetPropValue(edit, "passwordchar", Variant("*"));
+    EXPECT_EQ(edit->PasswordChar(), QChar('*'));
+}
+
+TEST_F(PropriedadesTest, TheLookupPublishesWhatTheLookupControlsReadByName) {
+    RegistraClassesCampos();
+    auto* fonte = new TOxDataSource(form.get());
+    auto* lk = new TOxCLookup(form.get());
+    SetPropObjeto(lk, "LookupSource", fonte);
+    EXPECT_EQ(lk->LookupSource(), fonte);
+    TObject* lido = nullptr;
+    EXPECT_TRUE(GetPropObjeto(lk, "lookupsource", lido));
+    EXPECT_EQ(lido, fonte);
+    SetPropString(lk, "PkFields", "CID_IN_CODIGO;");
+    String pk;
+    EXPECT_TRUE(GetPropString(lk, "PkFields", pk));
+    EXPECT_EQ(pk, "CID_IN_CODIGO") << "the setter drops the trailing ';'";
+    for (const char* nome : {"LookupFormID", "LookupCrystal", "PesquisaEmBranco", "PkFieldsMax", "Prioridade",
+                             "SequenceName", "Selected", "GridLookupCompartilhado", "OnCalcCellColors",
+                             "OnBeforeDrawField", "OnCxCustomDrawCell"})
+        EXPECT_TRUE(ExistePropriedade(lk, nome)) << nome;
+    delete fonte;
+    EXPECT_EQ(lk->LookupSource(), nullptr) << "cleared when the source goes";
 }
 
 TEST_F(PropriedadesTest, ErrorsOfTheSetterItselfPropagate) {
