@@ -258,7 +258,12 @@ void TClientDataSet::loadRows(TDataPacket& p) {
     std::vector<bool> lastUse(from.size(), true);
     for (size_t k = 0; k < from.size(); ++k)
         lastUse[k] = std::find(from.begin() + static_cast<std::ptrdiff_t>(k) + 1, from.end(), from[k]) == from.end();
+    // Fields made from the packet take its columns in order: the row's vector itself moves.
+    bool same = slotList.size() == width;
+    for (size_t k = 0; same && k < slotList.size(); ++k)
+        same = slotList[k] == static_cast<int>(k) && from[k] == static_cast<int>(k);
     auto pick = [&](std::vector<Variant>& row) {
+        if (same && row.size() == width) return std::move(row);
         std::vector<Variant> out(width, Variant::Null());
         for (size_t k = 0; k < slotList.size(); ++k) {
             if (from[k] < 0 || static_cast<size_t>(from[k]) >= row.size()) continue;
