@@ -205,6 +205,24 @@ double melhor(int r, const std::function<Leitura()>& passo, Leitura& lido) {
     return best;
 }
 
+// Best times of r rounds, each a sqlite3 pass then a dataset pass, so both see the
+// same load on a busy machine; both must read the same rows every time.
+struct Par {
+    double sqlite = 1e300, dataset = 1e300;
+};
+Par lado_a_lado(int r, const std::function<Leitura()>& sqlite, const std::function<Leitura()>& dataset) {
+    Par p;
+    Leitura ref, lido;
+    for (int i = 0; i < r; ++i) {
+        const double a = melhor(1, sqlite, ref);
+        const double b = melhor(1, dataset, lido);
+        if (!(lido == ref)) morre(QStringLiteral("the dataset read other rows than sqlite3"));
+        p.sqlite = std::min(p.sqlite, a);
+        p.dataset = std::min(p.dataset, b);
+    }
+    return p;
+}
+
 void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
     if (!(lido == ref))
         morre(QStringLiteral("%1 read other rows than sqlite3: %2 %3 %4 %5 against %6 %7 %8 %9")
@@ -248,10 +266,11 @@ int main(int argc, char** argv) {
                                   {"in process, PacketRecords 100", &local, 100, 0},
                                   {"in process, PacketRecords -1", &local, -1, 0}};
     for (const Variante& v : variantes) {
-        Leitura lido;
-        const double s = melhor(o.repeticoes, [&] { return viaDataset(*v.servidor, v.packetRecords, n); }, lido);
-        confere(v.nome, lido, ref);
-        std::printf("  %-34s %8.3f s  %12.0f rows/s  %6.1fx the sqlite3 time", v.nome, s, n / s, s / sqlite);
+        const Par p = lado_a_lado(o.repeticoes, [&] { return viaSqlite(arquivo, n); },
+                                  [&] { return viaDataset(*v.servidor, v.packetRecords, n); });
+        const double s = p.dataset;
+        std::printf("  %-34s %8.3f s  %12.0f rows/s  %6.1fx the sqlite3 time (%.3f s)", v.nome, s, n / s,
+                    s / p.sqlite, p.sqlite);
         if (v.meta > 0) std::printf("  (goal <= %.0fx)", v.meta);
         std::printf("\n");
         std::fflush(stdout);
@@ -273,10 +292,9 @@ int main(int argc, char** argv) {
     std::printf("  fetch time as rows grow, tcp 127.0.0.1, PacketRecords 100 (goal: linear, per-row time ratio ~1):\n");
     double porLinha0 = 0;
     for (const int k : {n / 2, n, 2 * n}) {
-        Leitura r0, lido;
-        const double q = melhor(o.repeticoes, [&] { return viaSqlite(arquivo, k); }, r0);
-        const double s = melhor(o.repeticoes, [&] { return viaDataset(tcp, 100, k); }, lido);
-        confere("growth", lido, r0);
+        const Par p = lado_a_lado(o.repeticoes, [&] { return viaSqlite(arquivo, k); },
+                                  [&] { return viaDataset(tcp, 100, k); });
+        const double q = p.sqlite, s = p.dataset;
         if (porLinha0 == 0) porLinha0 = s / k;
         std::printf("  %8d rows %8.3f s  %6.1fx the sqlite3 time  per-row time %4.2fx that at %d rows\n", k, s,
                     s / q, (s / k) / porLinha0, n / 2);

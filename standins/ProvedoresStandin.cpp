@@ -420,8 +420,8 @@ sqlite3_stmt* ProvedoresStandin::prepara(const String& sql, const Variant& param
     return st;
 }
 
-data::TDataPacket ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha,
-                                        int64_t& proximoId) {
+Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId,
+                              int* lidas) {
     TDataPacket pk;
     const Tabela* t = nullptr;
     if (p && !p->Tabela.isEmpty()) {
@@ -458,19 +458,19 @@ data::TDataPacket ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int
         }
         pk.Fields.push_back(std::move(f));
     }
-    int lidas = 0;
-    while (temLinha && (count < 0 || lidas < count)) {
-        TPacketRow r;
-        r.RowId = proximoId++;
-        r.Values.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) r.Values.push_back(leValor(st, i, pk.Fields[static_cast<size_t>(i)].DataType));
-        pk.Rows.push_back(std::move(r));
-        ++lidas;
+    // Rows go straight into the packet's bytes, one row of values at a time.
+    data::TPacketWriter w(pk.Attributes, pk.Fields);
+    std::vector<Variant> valores(static_cast<size_t>(n));
+    while (temLinha && (count < 0 || w.RowCount() < count)) {
+        for (int i = 0; i < n; ++i)
+            valores[static_cast<size_t>(i)] = leValor(st, i, pk.Fields[static_cast<size_t>(i)].DataType);
+        w.AddRow(data::usUnmodified, proximoId++, valores);
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
         temLinha = rc == SQLITE_ROW;
     }
-    return pk;
+    if (lidas) *lidas = w.RowCount();
+    return TDataPacket::BytesToVariant(w.Finish());
 }
 
 Variant ProvedoresStandin::pacote(const String& sql, const Variant& params, const Provedor* p) {
@@ -480,7 +480,7 @@ Variant ProvedoresStandin::pacote(const String& sql, const Variant& params, cons
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
     bool tem = rc == SQLITE_ROW;
     int64_t id = 1;
-    return le(s.st, p, -1, tem, id).ToVariant();
+    return le(s.st, p, -1, tem, id);
 }
 
 // ------------------------------------------------------------ numbered requests
@@ -642,9 +642,10 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
         }
         p.temLinha = rc == SQLITE_ROW;
     }
-    const TDataPacket pk = le(p.cursor, &p, count, p.temLinha, p.proximoId);
-    recsOut = static_cast<int>(pk.Rows.size());
-    return pk.ToVariant();
+    int lidas = 0;
+    const Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas);
+    recsOut = lidas;
+    return pk;
 }
 
 Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta, int maxErrors, int& errorCount) {

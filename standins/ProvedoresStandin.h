@@ -83,7 +83,8 @@ private:
     const Tabela& tabela(const String& owner, const String& nome);
     String novoProvedor(const String& owner, const String& tabela, const String& sql);
     sqlite3_stmt* prepara(const String& sql, const Variant& params);
-    data::TDataPacket le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId);
+    // Up to count rows (all when negative) as a packet; lidas gets how many.
+    Variant le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId, int* lidas = nullptr);
     Variant pacote(const String& sql, const Variant& params, const Provedor* p);
     Variant padrao(const Variant& pedido);
 

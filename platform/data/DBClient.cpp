@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 namespace data {
 
@@ -39,7 +41,52 @@ struct TClientDataSet::Store {
         TUpdateStatus prevStatus;
         TRecId before;  // a deleted record's neighbour, to put it back in place
     };
-    std::unordered_map<TRecId, Rec> recs;
+    // Records by id. Ids count up from 1 and are never reused, so a vector indexed
+    // by id holds them without a node or a hash per record; entries read as a map's.
+    class Table {
+    public:
+        struct Entry {
+            TRecId first = 0;
+            Rec second;
+            bool live = false;
+        };
+        using iterator = Entry*;
+        using const_iterator = const Entry*;
+        iterator end() { return nullptr; }
+        const_iterator end() const { return nullptr; }
+        iterator find(TRecId id) { return const_cast<Entry*>(std::as_const(*this).find(id)); }
+        const_iterator find(TRecId id) const {
+            if (id < 1 || static_cast<size_t>(id) > entries_.size()) return nullptr;
+            const Entry& e = entries_[static_cast<size_t>(id) - 1];
+            return e.live ? &e : nullptr;
+        }
+        Rec& at(TRecId id) { return const_cast<Rec&>(std::as_const(*this).at(id)); }
+        const Rec& at(TRecId id) const {
+            const_iterator it = find(id);
+            if (!it) throw std::out_of_range("no record with this id");
+            return it->second;
+        }
+        Rec& operator[](TRecId id) {
+            if (id < 1) throw std::out_of_range("record ids start at 1");
+            if (static_cast<size_t>(id) > entries_.size()) entries_.resize(static_cast<size_t>(id));
+            Entry& e = entries_[static_cast<size_t>(id) - 1];
+            e.first = id;
+            e.live = true;
+            return e.second;
+        }
+        void emplace(TRecId id, Rec&& r) { (*this)[id] = std::move(r); }
+        void erase(iterator it) {
+            if (!it) return;
+            it->second = Rec{};
+            it->live = false;
+        }
+        void erase(TRecId id) { erase(find(id)); }
+        void clear() { entries_.clear(); }
+
+    private:
+        std::vector<Entry> entries_;
+    };
+    Table recs;
     std::vector<TRecId> order;    // live records
     std::vector<TRecId> deleted;  // logged deletions of records that came from the data
     std::vector<Undo> undo;
@@ -265,7 +312,12 @@ void TClientDataSet::loadRows(TDataPacket& p) {
     std::vector<bool> lastUse(from.size(), true);
     for (size_t k = 0; k < from.size(); ++k)
         lastUse[k] = std::find(from.begin() + static_cast<std::ptrdiff_t>(k) + 1, from.end(), from[k]) == from.end();
+    // Fields made from the packet take its columns in order: the row's vector itself moves.
+    bool same = slotList.size() == width;
+    for (size_t k = 0; same && k < slotList.size(); ++k)
+        same = slotList[k] == static_cast<int>(k) && from[k] == static_cast<int>(k);
     auto pick = [&](std::vector<Variant>& row) {
+        if (same && row.size() == width) return std::move(row);
         std::vector<Variant> out(width, Variant::Null());
         for (size_t k = 0; k < slotList.size(); ++k) {
             if (from[k] < 0 || static_cast<size_t>(from[k]) >= row.size()) continue;

@@ -1,7 +1,6 @@
 #include "DataPacket.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include <QtEndian>
 #include <cstring>
 
 namespace data {
@@ -16,86 +15,174 @@ constexpr int kMaxDepth = 32;
     throw EDatabaseError(QStringLiteral("Damaged data packet: %1").arg(QString::fromLatin1(what)));
 }
 
-void writeValue(QDataStream& s, const Variant& v) {
+// The packet's bytes, written straight into one buffer (big-endian, as the format says).
+class Writer {
+public:
+    explicit Writer(QByteArray& o) : out(o) {}
+    QByteArray& out;
+    void raw(const char* p, qsizetype n) { out.append(p, n); }
+    void u8(quint8 v) { out.append(static_cast<char>(v)); }
+    void u16(quint16 v) { put(v); }
+    void u32(quint32 v) { put(v); }
+    void i32(qint32 v) { put(static_cast<quint32>(v)); }
+    void i64(qint64 v) { put(static_cast<quint64>(v)); }
+    void f64(double d) {
+        quint64 bits;
+        std::memcpy(&bits, &d, 8);
+        put(bits);
+    }
+    // u32 byte length (0xFFFFFFFF for a null text), then UTF-16BE.
+    void text(const QString& t) {
+        if (t.isNull()) return u32(0xFFFFFFFFu);
+        u32(static_cast<quint32>(t.size()) * 2);
+        const qsizetype at = out.size();
+        out.resize(at + t.size() * 2);
+        qToBigEndian<char16_t>(t.utf16(), t.size(), out.data() + at);
+    }
+
+private:
+    template <typename T>
+    void put(T v) {
+        char b[sizeof(T)];
+        qToBigEndian(v, b);
+        out.append(b, sizeof(T));
+    }
+};
+
+// Reads what Writer wrote; a read past the end leaves ok false and zeros.
+class Reader {
+public:
+    explicit Reader(const QByteArray& b) : p_(b.constData()), end_(b.constData() + b.size()) {}
+    bool ok = true;
+    qsizetype available() const { return end_ - p_; }
+    bool raw(char* to, qsizetype n) {
+        if (!need(n)) return false;
+        std::memcpy(to, p_, static_cast<size_t>(n));
+        p_ += n;
+        return true;
+    }
+    quint8 u8() { return get<quint8>(); }
+    quint16 u16() { return get<quint16>(); }
+    quint32 u32() { return get<quint32>(); }
+    qint32 i32() { return static_cast<qint32>(get<quint32>()); }
+    qint64 i64() { return static_cast<qint64>(get<quint64>()); }
+    double f64() {
+        const quint64 bits = get<quint64>();
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    QString text() {
+        const quint32 n = u32();
+        if (n == 0xFFFFFFFFu || !ok) return QString();
+        if (n % 2 != 0 || !need(n)) {
+            ok = false;
+            return QString();
+        }
+        QString t(static_cast<qsizetype>(n / 2), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(p_, t.size(), t.data());
+        p_ += n;
+        return t;
+    }
+
+private:
+    bool need(qsizetype n) {
+        if (ok && n >= 0 && available() >= n) return true;
+        ok = false;
+        return false;
+    }
+    template <typename T>
+    T get() {
+        if (!need(sizeof(T))) return T(0);
+        const T v = qFromBigEndian<T>(p_);
+        p_ += sizeof(T);
+        return v;
+    }
+    const char* p_;
+    const char* end_;
+};
+
+void writeValue(Writer& s, const Variant& v) {
     if (const QByteArray* bytes = v.PackedBytes()) {
-        s << quint8(10) << qint32(v.LowBound()) << quint32(bytes->size());
-        s.writeRawData(bytes->constData(), static_cast<int>(bytes->size()));
+        s.u8(10);
+        s.i32(v.LowBound());
+        s.u32(static_cast<quint32>(bytes->size()));
+        s.raw(bytes->constData(), bytes->size());
         return;
     }
     if (v.IsArray()) {
-        s << quint8(9) << qint32(v.LowBound()) << quint32(v.Count());
+        s.u8(9);
+        s.i32(v.LowBound());
+        s.u32(static_cast<quint32>(v.Count()));
         for (int i = v.LowBound(); i <= v.HighBound(); ++i) writeValue(s, v[i]);
         return;
     }
     switch (v.VarType()) {
-    case rtl::varEmpty: s << quint8(0); break;
-    case rtl::varNull: s << quint8(1); break;
-    case rtl::varBoolean: s << quint8(2) << quint8(v.AsBoolean() ? 1 : 0); break;
+    case rtl::varEmpty: s.u8(0); break;
+    case rtl::varNull: s.u8(1); break;
+    case rtl::varBoolean: s.u8(2); s.u8(v.AsBoolean() ? 1 : 0); break;
     case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte: case rtl::varWord:
-        s << quint8(3) << qint32(v.AsInteger());
+        s.u8(3);
+        s.i32(v.AsInteger());
         break;
-    case rtl::varLongWord: case rtl::varInt64: case rtl::varUInt64: s << quint8(4) << qint64(v.AsInt64()); break;
-    case rtl::varSingle: case rtl::varDouble: s << quint8(5) << v.AsDouble(); break;
-    case rtl::varCurrency: s << quint8(6) << v.AsDouble(); break;
-    case rtl::varDate: s << quint8(7) << v.AsDouble(); break;
-    default: s << quint8(8) << v.AsString(); break;
+    case rtl::varLongWord: case rtl::varInt64: case rtl::varUInt64: s.u8(4); s.i64(v.AsInt64()); break;
+    case rtl::varSingle: case rtl::varDouble: s.u8(5); s.f64(v.AsDouble()); break;
+    case rtl::varCurrency: s.u8(6); s.f64(v.AsDouble()); break;
+    case rtl::varDate: s.u8(7); s.f64(v.AsDouble()); break;
+    default: s.u8(8); s.text(v.AsString()); break;
     }
 }
 
-Variant readValue(QDataStream& s, int depth) {
-    quint8 tag = 0;
-    s >> tag;
-    switch (tag) {
+Variant readValue(Reader& s, int depth) {
+    switch (s.u8()) {
     case 0: return Variant();
     case 1: return Variant::Null();
-    case 2: { quint8 b = 0; s >> b; return Variant(b != 0); }
-    case 3: { qint32 i = 0; s >> i; return Variant(static_cast<int>(i)); }
-    case 4: { qint64 i = 0; s >> i; return Variant(static_cast<int64_t>(i)); }
-    case 5: { double d = 0; s >> d; return Variant(d); }
-    case 6: { double d = 0; s >> d; return Variant::FromCurrency(d); }
-    case 7: { double d = 0; s >> d; return Variant::FromDate(d); }
-    case 8: { QString t; s >> t; return Variant(t); }
+    case 2: return Variant(s.u8() != 0);
+    case 3: return Variant(static_cast<int>(s.i32()));
+    case 4: return Variant(static_cast<int64_t>(s.i64()));
+    case 5: return Variant(s.f64());
+    case 6: return Variant::FromCurrency(s.f64());
+    case 7: return Variant::FromDate(s.f64());
+    case 8: return Variant(s.text());
     case 9: {
         if (depth > kMaxDepth) damaged("arrays nested too deep");
-        qint32 low = 0;
-        quint32 count = 0;
-        s >> low >> count;
-        if (s.status() != QDataStream::Ok || count > static_cast<quint32>(s.device()->bytesAvailable())) damaged("bad array");
+        const qint32 low = s.i32();
+        const quint32 count = s.u32();
+        if (!s.ok || count > static_cast<quint64>(s.available())) damaged("bad array");
         if (count == 0) return Variant::CreateArray(low, low - 1);
         Variant a = Variant::CreateArray(low, low + static_cast<int>(count) - 1);
         for (quint32 i = 0; i < count; ++i) a[low + static_cast<int>(i)] = readValue(s, depth + 1);
         return a;
     }
     case 10: {
-        qint32 low = 0;
-        quint32 count = 0;
-        s >> low >> count;
-        if (s.status() != QDataStream::Ok || count > static_cast<quint32>(s.device()->bytesAvailable())) damaged("bad byte array");
+        const qint32 low = s.i32();
+        const quint32 count = s.u32();
+        if (!s.ok || count > static_cast<quint64>(s.available())) damaged("bad byte array");
         QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
-        if (s.readRawData(bytes.data(), static_cast<int>(count)) != static_cast<int>(count)) damaged("truncated");
+        s.raw(bytes.data(), bytes.size());
         return Variant::FromBytes(bytes, low);
     }
-    default: damaged("unknown value tag");
+    default:
+        if (!s.ok) damaged("truncated");
+        damaged("unknown value tag");
     }
 }
 
-void writeAttributes(QDataStream& s, const TAttributes& a) {
-    s << quint32(a.size());
+void writeAttributes(Writer& s, const TAttributes& a) {
+    s.u32(static_cast<quint32>(a.size()));
     for (const auto& [name, value] : a) {
-        s << name;
+        s.text(name);
         writeValue(s, value);
     }
 }
 
-TAttributes readAttributes(QDataStream& s) {
-    quint32 n = 0;
-    s >> n;
-    if (s.status() != QDataStream::Ok || n > static_cast<quint32>(s.device()->bytesAvailable())) damaged("bad attribute count");
+TAttributes readAttributes(Reader& s) {
+    const quint32 n = s.u32();
+    if (!s.ok || n > static_cast<quint64>(s.available())) damaged("bad attribute count");
     TAttributes out;
     for (quint32 i = 0; i < n; ++i) {
-        QString name;
-        s >> name;
-        out.emplace_back(name, readValue(s, 0));
+        QString name = s.text();
+        out.emplace_back(std::move(name), readValue(s, 0));
     }
     return out;
 }
@@ -123,51 +210,63 @@ void PutAttribute(TAttributes& a, const String& name, const Variant& value) {
     a.emplace_back(name, value);
 }
 
-QByteArray TDataPacket::Encode() const {
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_6_0);
-    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
-    s.writeRawData(kMagic, 4);
-    s << kVersion;
-    writeAttributes(s, Attributes);
-    s << quint32(Fields.size());
-    for (const TPacketField& f : Fields) {
+TPacketWriter::TPacketWriter(const TAttributes& attributes, const std::vector<TPacketField>& fields)
+    : width_(fields.size()) {
+    Writer s(out_);
+    s.raw(kMagic, 4);
+    s.u16(kVersion);
+    writeAttributes(s, attributes);
+    s.u32(static_cast<quint32>(fields.size()));
+    for (const TPacketField& f : fields) {
         const quint32 flags = (f.Required ? 1u : 0u) | (f.ReadOnly ? 2u : 0u) | (f.ProviderFlags << 8);
-        s << f.Name << quint16(f.DataType) << qint32(f.Size) << flags;
+        s.text(f.Name);
+        s.u16(static_cast<quint16>(f.DataType));
+        s.i32(f.Size);
+        s.u32(flags);
         writeAttributes(s, f.Attributes);
     }
-    s << quint32(Rows.size());
-    const size_t width = Fields.size();
-    for (const TPacketRow& r : Rows) {
-        s << quint8(r.Status) << qint64(r.RowId);
-        for (size_t i = 0; i < width; ++i) writeValue(s, i < r.Values.size() ? r.Values[i] : Variant::Null());
-        if (r.Status == usModified)
-            for (size_t i = 0; i < width; ++i) writeValue(s, i < r.Original.size() ? r.Original[i] : Variant::Null());
-    }
-    return out;
+    countAt_ = out_.size();
+    s.u32(0);  // the row count, written by Finish
+}
+
+void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vector<Variant>& values,
+                           const std::vector<Variant>& original) {
+    Writer s(out_);
+    s.u8(static_cast<quint8>(status));
+    s.i64(rowId);
+    for (size_t i = 0; i < width_; ++i) writeValue(s, i < values.size() ? values[i] : Variant::Null());
+    if (status == usModified)
+        for (size_t i = 0; i < width_; ++i) writeValue(s, i < original.size() ? original[i] : Variant::Null());
+    ++rows_;
+}
+
+QByteArray TPacketWriter::Finish() {
+    qToBigEndian(static_cast<quint32>(rows_), out_.data() + countAt_);
+    return std::move(out_);
+}
+
+QByteArray TDataPacket::Encode() const {
+    TPacketWriter w(Attributes, Fields);
+    for (const TPacketRow& r : Rows) w.AddRow(r.Status, r.RowId, r.Values, r.Original);
+    return w.Finish();
 }
 
 TDataPacket TDataPacket::Decode(const QByteArray& bytes) {
-    QDataStream s(bytes);
-    s.setVersion(QDataStream::Qt_6_0);
-    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    Reader s(bytes);
     char magic[4] = {};
-    if (s.readRawData(magic, 4) != 4 || std::memcmp(magic, kMagic, 4) != 0) damaged("not a data packet");
-    quint16 version = 0;
-    s >> version;
-    if (version != kVersion) damaged("unknown version");
+    if (!s.raw(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) damaged("not a data packet");
+    if (s.u16() != kVersion) damaged("unknown version");
     TDataPacket p;
     p.Attributes = readAttributes(s);
-    quint32 nf = 0;
-    s >> nf;
-    if (s.status() != QDataStream::Ok || nf > static_cast<quint32>(s.device()->bytesAvailable())) damaged("bad field count");
+    const quint32 nf = s.u32();
+    if (!s.ok || nf > static_cast<quint64>(s.available())) damaged("bad field count");
     for (quint32 i = 0; i < nf; ++i) {
         TPacketField f;
-        quint16 type = 0;
-        qint32 size = 0;
-        quint32 flags = 0;
-        s >> f.Name >> type >> size >> flags;
+        f.Name = s.text();
+        const quint16 type = s.u16();
+        const qint32 size = s.i32();
+        const quint32 flags = s.u32();
+        if (!s.ok) damaged("truncated");
         if (type > ftOraInterval) damaged("unknown field type");
         f.DataType = static_cast<TFieldType>(type);
         f.Size = size;
@@ -177,15 +276,13 @@ TDataPacket TDataPacket::Decode(const QByteArray& bytes) {
         f.Attributes = readAttributes(s);
         p.Fields.push_back(std::move(f));
     }
-    quint32 nr = 0;
-    s >> nr;
-    if (s.status() != QDataStream::Ok || nr > static_cast<quint32>(s.device()->bytesAvailable())) damaged("bad row count");
+    const quint32 nr = s.u32();
+    if (!s.ok || nr > static_cast<quint64>(s.available())) damaged("bad row count");
     p.Rows.reserve(nr);
     for (quint32 i = 0; i < nr; ++i) {
         TPacketRow r;
-        quint8 status = 0;
-        qint64 id = 0;
-        s >> status >> id;
+        const quint8 status = s.u8();
+        const qint64 id = s.i64();
         if (status > usDeleted) damaged("bad row status");
         r.Status = static_cast<TUpdateStatus>(status);
         r.RowId = id;
@@ -193,10 +290,10 @@ TDataPacket TDataPacket::Decode(const QByteArray& bytes) {
         for (quint32 k = 0; k < nf; ++k) r.Values.push_back(readValue(s, 0));
         if (r.Status == usModified)
             for (quint32 k = 0; k < nf; ++k) r.Original.push_back(readValue(s, 0));
-        if (s.status() != QDataStream::Ok) damaged("truncated");
+        if (!s.ok) damaged("truncated");
         p.Rows.push_back(std::move(r));
     }
-    if (s.status() != QDataStream::Ok) damaged("truncated");
+    if (!s.ok) damaged("truncated");
     return p;
 }
 

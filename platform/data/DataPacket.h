@@ -50,6 +50,24 @@ struct TPacketRow {
     std::vector<Variant> Original;  // modified rows only
 };
 
+// Writes a packet row by row straight into its bytes, so a provider streaming
+// a query never holds its rows as values. Finish hands the packet over once.
+class TPacketWriter {
+public:
+    TPacketWriter(const TAttributes& attributes, const std::vector<TPacketField>& fields);
+    // One value per field (missing ones are Null); a modified row also gives its originals.
+    void AddRow(TUpdateStatus status, int64_t rowId, const std::vector<Variant>& values,
+                const std::vector<Variant>& original = {});
+    int RowCount() const { return rows_; }
+    QByteArray Finish();
+
+private:
+    QByteArray out_;
+    qsizetype countAt_ = 0;
+    size_t width_ = 0;
+    int rows_ = 0;
+};
+
 struct TDataPacket {
     TAttributes Attributes;
     std::vector<TPacketField> Fields;

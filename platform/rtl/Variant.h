@@ -105,11 +105,14 @@ public:
 private:
     void ensureUnique();
     void unpack();
+    // Kept small: datasets and packets hold one Variant per cell.
     TVarType type_ = varEmpty;
-    int64_t i_ = 0;
-    double d_ = 0;
-    String s_;
     TVarType elemType_ = varVariant;
+    union {
+        int64_t i_ = 0;  // integer kinds and Boolean
+        double d_;       // Single, Double, Currency and Date
+    };
+    String s_;
     std::shared_ptr<VarArrayData> arr_;  // copy-on-write
 };
 

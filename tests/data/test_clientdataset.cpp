@@ -350,6 +350,29 @@ TEST_F(ClientDataSetTest, PacketValuesRoundTrip) {
     EXPECT_THROW(TDataPacket::Decode("nothing"), rtl::EDatabaseError);
 }
 
+TEST(DataPacketBytes, LaidOutAsTheFormatSays) {
+    // One integer field "A" (type 3, provider flags 3), one row with 7, a null text and "é", and bytes 0 and 255.
+    TDataPacket p;
+    p.Fields.push_back({"A", ftInteger, 0, false, false, pfInUpdate | pfInWhere, {}});
+    p.Rows.push_back({usUnmodified, 5, {Variant(7), Variant(QString()), Variant("é"), Variant::FromBytes(QByteArray("\0\xff", 2))}, {}});
+    p.Fields.resize(4, p.Fields[0]);
+    const QByteArray expected = QByteArray::fromHex(
+        "4f584450" "0001" "00000000" "00000004"
+        "00000002" "0041" "0003" "00000000" "00000300" "00000000"
+        "00000002" "0041" "0003" "00000000" "00000300" "00000000"
+        "00000002" "0041" "0003" "00000000" "00000300" "00000000"
+        "00000002" "0041" "0003" "00000000" "00000300" "00000000"
+        "00000001" "00" "0000000000000005"
+        "03" "00000007" "08" "ffffffff" "08" "00000002" "00e9" "0a" "00000000" "00000002" "00ff");
+    EXPECT_EQ(p.Encode().toHex(), expected.toHex());
+    const TDataPacket q = TDataPacket::Decode(expected);
+    ASSERT_EQ(q.Rows.size(), 1u);
+    EXPECT_EQ(q.Rows[0].RowId, 5);
+    EXPECT_TRUE(q.Rows[0].Values[1].AsString().isNull());
+    EXPECT_EQ(q.Rows[0].Values[2].AsString(), QStringLiteral("é"));
+    EXPECT_EQ(q.Rows[0].Values[3], Variant::FromBytes(QByteArray("\0\xff", 2)));
+}
+
 TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
     ds.Open();
     TClientDataSet clone;
