@@ -50,6 +50,8 @@ public:
     bool ReadOnly = false;
     int MaxLength = 0;
     TNotifyEvent OnChange;
+    // Every change of the text; raises OnChange.
+    virtual void Change();
 
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
