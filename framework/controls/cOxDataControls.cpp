@@ -13,6 +13,7 @@
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -457,6 +458,141 @@ void TOxDBCheckBox::NotificaAlteracao() {
     }
 }
 
+// ---------------------------------------------------------------- TwwDBComboBox
+
+TwwDBComboBox::TwwDBComboBox(classes::TComponent* AOwner) : TControleLigado<TCustomEdit>(AOwner) {
+    SetBounds(0, 0, 121, 21);
+    SetColor(clWindow);
+    SetTabStop(true);
+}
+
+void TwwDBComboBox::SetText(const String& t) {
+    if (t == text_) return;
+    text_ = t;
+    if (auto* c = qobject_cast<QComboBox*>(peerOrNull())) {
+        QSignalBlocker b(c);
+        c->setCurrentIndex(c->findText(t));
+    }
+    Change();
+}
+
+String TwwDBComboBox::ValorArmazenado(const String& texto) const {
+    if (!MapList) return texto;
+    for (const String& linha : Items)
+        if (linha.section(QLatin1Char('\t'), 0, 0) == texto) return linha.section(QLatin1Char('\t'), 1);
+    return texto;
+}
+
+String TwwDBComboBox::TextoExibido(const String& valor) const {
+    if (!MapList) return valor;
+    for (const String& linha : Items)
+        if (linha.section(QLatin1Char('\t'), 1) == valor) return linha.section(QLatin1Char('\t'), 0, 0);
+    return valor;
+}
+
+void TwwDBComboBox::Change() { link_.SetModified(); }
+
+void TwwDBComboBox::CloseUp(bool) {}
+
+void TwwDBComboBox::Escolhe(int i) {
+    if (i < 0 || i >= Items.size()) return;
+    if (Field() && !link_.Edit()) return;
+    SetText(Items[i].section(QLatin1Char('\t'), 0, 0));
+    CloseUp(true);
+}
+
+void TwwDBComboBox::DoExit() {
+    link_.UpdateRecord();
+    TCustomEdit::DoExit();
+}
+
+void TwwDBComboBox::CarregaCampo() { SetText(Field() ? TextoExibido(Field()->Text()) : String()); }
+
+void TwwDBComboBox::GravaCampo() {
+    if (Field()) Field()->SetAsString(ValorArmazenado(text_));
+}
+
+QWidget* TwwDBComboBox::CreatePeer(QWidget* parentWidget) {
+    auto* c = new QComboBox(parentWidget);
+    QObject::connect(c, &QComboBox::activated, c, [this](int i) { RunGuarded(this, [&] { Escolhe(i); }); });
+    return c;
+}
+
+void TwwDBComboBox::UpdatePeer() {
+    TCustomEdit::UpdatePeer();
+    auto* c = qobject_cast<QComboBox*>(peerOrNull());
+    if (!c) return;
+    QSignalBlocker b(c);
+    QStringList mostrados;
+    for (const String& linha : Items) mostrados << linha.section(QLatin1Char('\t'), 0, 0);
+    if (c->count() != mostrados.size()) {
+        c->clear();
+        c->addItems(mostrados);
+    }
+    c->setCurrentIndex(c->findText(text_));
+}
+
+// ---------------------------------------------------------------- TOxDBComboBox
+
+TOxDBComboBox::TOxDBComboBox(classes::TComponent* AOwner) : TwwDBComboBox(AOwner) {
+    ButtonFlat = true;
+    AutoSize = false;
+    SetHeight(18);
+}
+
+void TOxDBComboBox::Loaded() {
+    if (DataSource() && DataSource()->DataSet()) {
+        if (data::TField* f = DataSource()->DataSet()->FindField(DataField())) {
+            String itens;
+            GetPropString(f, QStringLiteral("DisplayItems"), itens);
+            const QStringList linhas = itens.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!linhas.isEmpty()) {
+                MapList = GetPropBoolean(f, QStringLiteral("MapList"));
+                Items.clear();
+                for (const String& l : linhas) Items << (l.endsWith(QLatin1Char('\r')) ? l.chopped(1) : l);
+                SetText(TextoExibido(f->Text()));
+            }
+        }
+    }
+    TwwDBComboBox::Loaded();
+    UpdatePeer();
+}
+
+void TOxDBComboBox::DoEnter() {
+    if (foco_.OnBeforeEnter) foco_.OnBeforeEnter(this);
+    TwwDBComboBox::DoEnter();
+    valorEntrada_ = ValorArmazenado(Text());
+    foco_.Modificado = false;
+    TOxFocoDados::PassoDica(this);
+    if (foco_.OnAfterEnter) foco_.OnAfterEnter(this);
+}
+
+void TOxDBComboBox::Change() {
+    TwwDBComboBox::Change();
+    auto* f = dynamic_cast<TCustomForm*>(Owner());
+    if (f && f->ModalResult() == mrCancel) return;
+    if (DataLink().DataSet() && DataLink().DataSet()->Active()) ProtegeCampoControle(this, Variant(ValorArmazenado(Text())));
+}
+
+void TOxDBComboBox::CloseUp(bool Escolheu) {
+    TwwDBComboBox::CloseUp(Escolheu);
+    if (Escolheu && ValorArmazenado(Text()) != valorEntrada_) {
+        foco_.Modificado = true;
+        EnviaRegistroAlterado(this, true);
+    }
+}
+
+void TOxDBComboBox::DoExit() {
+    if (foco_.OnBeforeExit) foco_.OnBeforeExit(this);
+    TwwDBComboBox::DoExit();
+    if (ValorArmazenado(Text()) != valorEntrada_) {
+        if (foco_.Modificado) GuardaUltimoValor(this, Text());
+        foco_.Modificado = true;
+        EnviaRegistroAlterado(this, true);
+    }
+    if (foco_.OnAfterExit) foco_.OnAfterExit(this);
+}
+
 namespace {
 
 template <class C>
@@ -496,6 +632,7 @@ void RegistraClassesOxDataControls() {
         publicaLigacao<TOxDBDateEdit>();
         publicaLigacao<TOxDBText>();
         publicaLigacao<TOxDBCheckBox>();
+        publicaLigacao<TOxDBComboBox>();
         {
             using E = TOxDBEdit;
             RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("Password"), [](const E& c) { return c.Password(); },

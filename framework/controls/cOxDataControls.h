@@ -258,4 +258,53 @@ private:
     bool carregandoProprio_ = false;
 };
 
+// The grid suite's bound combo: items "display<TAB>stored value" when MapList.
+class TwwDBComboBox : public TControleLigado<ui::TCustomEdit> {
+    OX_OBJECT(TwwDBComboBox, ui::TCustomEdit)
+public:
+    explicit TwwDBComboBox(classes::TComponent* AOwner = nullptr);
+    QStringList Items;
+    bool MapList = false;
+    bool ButtonFlat = false;
+    bool AutoSize = true;
+    QChar PasswordChar;
+    String Text() const { return text_; }
+    void SetText(const String& t);
+    // The stored value of a shown text, and the text shown for a stored value.
+    String ValorArmazenado(const String& texto) const;
+    String TextoExibido(const String& valor) const;
+    virtual void Change();
+    // The drop-down list closed; Escolheu when an item was taken.
+    virtual void CloseUp(bool Escolheu);
+    void DoExit() override;
+    // The user's choice of item i: edit mode, the text, the list closing.
+    void Escolhe(int i);
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+    void CarregaCampo() override;
+    void GravaCampo() override;
+
+private:
+    String text_;
+};
+
+class TOxDBComboBox : public TwwDBComboBox {
+    OX_OBJECT(TOxDBComboBox, TwwDBComboBox)
+public:
+    explicit TOxDBComboBox(classes::TComponent* AOwner = nullptr);
+    TOxFocoDados& Foco() { return foco_; }
+    // The field's "MapList" and "DisplayItems" become the combo's map.
+    void Loaded() override;
+    void DoEnter() override;
+    void Change() override;
+    void CloseUp(bool Escolheu) override;
+    void DoExit() override;
+
+private:
+    TOxFocoDados foco_;
+    String valorEntrada_;
+};
+
 void RegistraClassesOxDataControls();

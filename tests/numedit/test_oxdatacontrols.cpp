@@ -38,21 +38,63 @@ public:
     using TForm::TForm;
 };
 
-class DataControlsTest : public ::testing::Test {
+// A shown form with a dataset and a count of the record-modified messages it got.
+class FormaComDados : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApplication();
         if (!Application) app_ = std::make_unique<TApplication>();
         RegistraClassesOxDataControls();
         form = new FormaDeTeste(nullptr);
-        form->SetBounds(0, 0, 300, 200);
+        form->SetBounds(0, 0, 400, 300);
         ds = std::make_unique<data::TClientDataSet>();
+        src = new data::TDataSource(form);
+        mensagens = AddPostedMessageHandler([this](TCustomForm* alvo, const TPostedMessage& m) {
+            if (alvo == form && m.Msg == WM_REGISTROALTERADO) ++registroAlterado;
+        });
+    }
+    void TearDown() override {
+        RemovePostedMessageHandler(mensagens);
+        delete form;
+    }
+
+    void mostra() {
+        form->Show();
+        janela = form->Handle();
+        janela->activateWindow();
+        QApplication::processEvents();
+    }
+    void foca(TWinControl* c) {
+        c->SetFocus();
+        QApplication::processEvents();
+    }
+    void digita(const QString& s) {
+        for (QChar c : s) QTest::keyClick(janela->windowHandle(), c.toLatin1());
+    }
+    QString ultimo(const char* nome) {
+        rtl::Variant v;
+        LeUltimoValor("FormaDeTeste", nome, v);
+        return v.AsString();
+    }
+
+    FormaDeTeste* form = nullptr;
+    QWidget* janela = nullptr;
+    std::unique_ptr<data::TClientDataSet> ds;
+    data::TDataSource* src = nullptr;
+    int mensagens = 0, registroAlterado = 0;
+    ScopedScriptedDialogs dlg;
+    std::unique_ptr<TApplication> app_;
+};
+
+class DataControlsTest : public FormaComDados {
+protected:
+    void SetUp() override {
+        FormaComDados::SetUp();
         ds->FieldDefs().Add("SALDO", data::ftFloat);
         ds->CreateDataSet();
         ds->Append();
         ds->FieldByName("SALDO")->SetAsFloat(10);
         ds->Post();
-        src = new data::TDataSource(form);
         src->SetDataSet(ds.get());
 
         num = new TOxDBNumEdit(form);
@@ -67,47 +109,20 @@ protected:
         outro->SetParent(form);
         outro->SetBounds(10, 40, 120, 21);
 
-        mensagens = AddPostedMessageHandler([this](TCustomForm* alvo, const TPostedMessage& m) {
-            if (alvo == form && m.Msg == WM_REGISTROALTERADO) ++registroAlterado;
-        });
         num->Foco().OnBeforeEnter = [this](TObject*) { log << "BeforeEnter"; };
         num->OnEnter = [this](TObject*) { log << "Enter"; };
         num->Foco().OnAfterEnter = [this](TObject*) { log << "AfterEnter"; };
         num->Foco().OnBeforeExit = [this](TObject*) { log << "BeforeExit"; };
         num->OnExit = [this](TObject*) { log << "Exit"; };
         num->Foco().OnAfterExit = [this](TObject*) { log << "AfterExit"; };
+        mostra();
+    }
+    void tecla(char c) { digita(QString(QLatin1Char(c))); }
+    QString ultimo() { return FormaComDados::ultimo("NumSaldo"); }
 
-        form->Show();
-        janela = form->Handle();
-        janela->activateWindow();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        RemovePostedMessageHandler(mensagens);
-        delete form;
-    }
-
-    void foca(TWinControl* c) {
-        c->SetFocus();
-        QApplication::processEvents();
-    }
-    void tecla(char c) { QTest::keyClick(janela->windowHandle(), c); }
-    QString ultimo() {
-        rtl::Variant v;
-        LeUltimoValor("FormaDeTeste", "NumSaldo", v);
-        return v.AsString();
-    }
-
-    FormaDeTeste* form = nullptr;
-    QWidget* janela = nullptr;
-    std::unique_ptr<data::TClientDataSet> ds;
-    data::TDataSource* src = nullptr;
     TOxDBNumEdit* num = nullptr;
     ToxEdit* outro = nullptr;
-    int mensagens = 0, registroAlterado = 0;
     QStringList log;
-    ScopedScriptedDialogs dlg;
-    std::unique_ptr<TApplication> app_;
 };
 
 TEST_F(DataControlsTest, FocusEventsInOrderAndNoLastValueWithoutAChange) {
@@ -219,16 +234,11 @@ public:
     }
 };
 
-class BoundControlsTest : public ::testing::Test {
+class BoundControlsTest : public FormaComDados {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        if (!Application) app_ = std::make_unique<TApplication>();
-        RegistraClassesOxDataControls();
+        FormaComDados::SetUp();
         SetExibidorMensagens(&perguntas);
-        form = new FormaDeTeste(nullptr);
-        form->SetBounds(0, 0, 400, 300);
-        ds = std::make_unique<data::TClientDataSet>();
         ds->FieldDefs().Add("NOME", data::ftString, 40);
         ds->FieldDefs().Add("OBS", data::ftString, 2000);
         ds->FieldDefs().Add("DATA", data::ftDateTime);
@@ -238,15 +248,10 @@ protected:
         ds->FieldByName("NOME")->SetAsString("  José");
         ds->FieldByName("ATIVO")->SetAsString("S");
         ds->Post();
-        src = new data::TDataSource(form);
         src->SetDataSet(ds.get());
-        mensagens = AddPostedMessageHandler([this](TCustomForm* alvo, const TPostedMessage& m) {
-            if (alvo == form && m.Msg == WM_REGISTROALTERADO) ++registroAlterado;
-        });
     }
     void TearDown() override {
-        RemovePostedMessageHandler(mensagens);
-        delete form;
+        FormaComDados::TearDown();
         SetExibidorMensagens(nullptr);
     }
 
@@ -262,33 +267,8 @@ protected:
         c->SetDataField(campo);
         return c;
     }
-    void mostra() {
-        form->Show();
-        janela = form->Handle();
-        janela->activateWindow();
-        QApplication::processEvents();
-    }
-    void foca(TWinControl* c) {
-        c->SetFocus();
-        QApplication::processEvents();
-    }
-    void digita(const QString& s) {
-        for (QChar c : s) QTest::keyClick(janela->windowHandle(), c.toLatin1());
-    }
-    QString ultimo(const char* nome) {
-        rtl::Variant v;
-        LeUltimoValor("FormaDeTeste", nome, v);
-        return v.AsString();
-    }
 
-    FormaDeTeste* form = nullptr;
-    QWidget* janela = nullptr;
-    std::unique_ptr<data::TClientDataSet> ds;
-    data::TDataSource* src = nullptr;
-    int mensagens = 0, registroAlterado = 0;
     Perguntas perguntas;
-    ScopedScriptedDialogs dlg;
-    std::unique_ptr<TApplication> app_;
 };
 
 TEST_F(BoundControlsTest, EditTypesIntoTheFieldAndOnlyLettersAndDigitsWhenAsked) {
@@ -403,6 +383,84 @@ TEST_F(BoundControlsTest, TextAndCheckBox) {
     EXPECT_EQ(ds->FieldByName("ATIVO")->AsString(), "N");
     EXPECT_EQ(registroAlterado, 1);
     form->RenderToImage().save(QDir::current().filePath("controles_dados.png"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the combo box
+
+namespace {
+
+class ComboTest : public FormaComDados {
+protected:
+    void SetUp() override {
+        FormaComDados::SetUp();
+        RegistraClassesCampos();
+        // The field's own notices of a change go nowhere: only the combo's are counted.
+        FormAtivaCampos = [] { return static_cast<TCustomForm*>(nullptr); };
+        situ = new TOxStringField(ds.get());
+        situ->SetFieldName("SITU");
+        situ->SetSize(1);
+        situ->SetDataSet(ds.get());
+        situ->MapList = true;
+        rtl::TStringList itens;
+        itens.SetText("Ativo\tA\nInativo\tI");
+        situ->SetDisplayItems(itens);
+        situ->OnProtegeCampo = [this](data::TDataSet*, const rtl::Variant& v) { protegidos << v.AsString(); };
+        situ->Loaded();
+        ds->CreateDataSet();
+        ds->Append();
+        situ->SetAsString("I");
+        ds->Post();
+        src->SetDataSet(ds.get());
+        combo = new TOxDBComboBox(form);
+        combo->SetName("CbSitu");
+        combo->SetParent(form);
+        combo->SetBounds(10, 10, 150, 21);
+        combo->SetDataSource(src);
+        combo->SetDataField("SITU");
+        combo->BeginLoading();
+        combo->Loaded();
+        outro = new ToxEdit(form);
+        outro->SetParent(form);
+        outro->SetBounds(10, 40, 150, 21);
+    }
+    void TearDown() override {
+        FormaComDados::TearDown();
+        FormAtivaCampos = [] { return Screen->ActiveForm(); };
+    }
+
+    TOxStringField* situ = nullptr;
+    TOxDBComboBox* combo = nullptr;
+    ToxEdit* outro = nullptr;
+    QStringList protegidos;
+};
+
+TEST_F(ComboTest, ChoiceThroughTheWidgetMapsTheStoredValue) {
+    EXPECT_EQ(combo->Text(), "Inativo");
+    EXPECT_EQ(combo->Height(), 21);
+    mostra();
+    foca(combo);
+    protegidos.clear();
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Up);  // "Ativo"
+    EXPECT_EQ(combo->Text(), "Ativo");
+    EXPECT_EQ(protegidos, QStringList({"A"}));
+    EXPECT_EQ(registroAlterado, 1);  // the list closed with another value
+    foca(outro);
+    EXPECT_EQ(registroAlterado, 2);
+    EXPECT_EQ(situ->AsString(), "A");
+    EXPECT_EQ(ultimo("CbSitu"), "Ativo");
+    form->RenderToImage().save(QDir::current().filePath("combo_dados.png"));
+}
+
+TEST_F(ComboTest, NoProtectionHookWhileTheFormIsCancelled) {
+    protegidos.clear();
+    form->SetModalResult(mrCancel);
+    combo->SetText("Ativo");
+    EXPECT_TRUE(protegidos.isEmpty());
+    form->SetModalResult(mrNone);
+    combo->SetText("Inativo");
+    EXPECT_EQ(protegidos, QStringList({"I"}));
 }
 
 }  // namespace
