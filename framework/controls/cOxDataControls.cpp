@@ -68,7 +68,24 @@ void AbreFechaDataSetsControles(TControl* Controle, bool Abre) {
                 SetPropString(ds, QStringLiteral("ProviderName"), String());
             ds->Open();
         }
+        if (auto* combo = dynamic_cast<TOxDBComboBox*>(filho); combo && Abre) {
+            if (data::TField* f = ds->FindField(campo)) combo->SetText(combo->TextoExibido(f->Text()));
+        }
     }
+}
+
+void AtualizaTextosControles(const String& TextoChave, data::TDataSource* Fonte, data::TDataSet* Dados,
+                             TControl* Alvo) {
+    auto* texto = dynamic_cast<TOxDBText*>(Alvo);
+    if (!texto) return;
+    const String campo = texto->DataField();
+    if (campo.isEmpty() || TextoChave.isEmpty()) {
+        texto->SetCaption(String());
+        return;
+    }
+    data::TField* f = Dados ? Dados->FindField(campo) : nullptr;
+    if (!f && Fonte && Fonte->DataSet()) f = Fonte->DataSet()->FindField(campo);
+    if (f) texto->SetCaption(LTrim(f->Text()));
 }
 
 namespace {

@@ -20,6 +20,10 @@ void GetDataSourceDataField(const classes::TObject* Controle, data::TDataSource*
 bool ProtegeCampoControle(const classes::TObject* Controle, const rtl::Variant& NovoValor);
 // Opens or closes the datasets behind every control inside Controle, depth first.
 void AbreFechaDataSetsControles(ui::TControl* Controle, bool Abre);
+// Refreshes a dependent control's text from Dados (else the source's dataset)
+// for the caller's key text; the lookup controls' targets come with them.
+void AtualizaTextosControles(const String& TextoChave, data::TDataSource* Fonte, data::TDataSet* Dados,
+                             ui::TControl* Alvo);
 // Loads the future-date limit once; a failure is passed on after the limit became "N".
 void CarregaLimiteDataFutura();
 // The cached mode ("N", "A", "D"; Null before loading) and limit date.

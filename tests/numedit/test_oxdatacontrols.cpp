@@ -464,3 +464,23 @@ TEST_F(ComboTest, NoProtectionHookWhileTheFormIsCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoundControlsTest, DependentTextAndOpeningShowTheMappedText) {
+    auto* t = liga<TOxDBText>("TxNome", "NOME", 10);
+    auto outros = std::make_unique<data::TClientDataSet>();
+    outros->FieldDefs().Add("NOME", data::ftString, 40);
+    outros->CreateDataSet();
+    outros->Append();
+    outros->FieldByName("NOME")->SetAsString("   Ana");
+    outros->Post();
+    AtualizaTextosControles("7", src, outros.get(), t);
+    EXPECT_EQ(t->Caption(), "Ana");
+    AtualizaTextosControles("", src, outros.get(), t);
+    EXPECT_EQ(t->Caption(), "");
+    AtualizaTextosControles("7", src, nullptr, t);  // the source's dataset
+    EXPECT_EQ(t->Caption(), QString::fromUtf8("José"));
+}
+
+}  // namespace
