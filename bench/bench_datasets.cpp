@@ -2,13 +2,17 @@
 // Opens a client dataset on a stand-in provider over loopback TCP, fetches
 // every row (packets of 100, then all at once) and reads every field; then
 // reads the same rows of the same database file with sqlite3 directly. Prints
-// rows per second for each and the ratio; the best of R runs counts.
+// rows per second for each and the ratio; the best of R runs counts. Then the
+// memory a fetch takes above the process's base against the packet bytes, and
+// the fetch time at N/2, N and 2N rows (linear when the time per row holds).
 #include "framework/services/cOxAppServer.h"
 #include "standins/AppServerStandin.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -23,7 +27,10 @@ using rtl::Variant;
 
 namespace {
 
-const char* const kSql = "SELECT * FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO";
+// The first n rows of the sample table.
+QString consulta(int n) {
+    return QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO LIMIT %1").arg(n);
+}
 
 [[noreturn]] void morre(const QString& msg) {
     std::fprintf(stderr, "bench_datasets: %s\n", qPrintable(msg));
@@ -78,14 +85,38 @@ void preenche(standins::ProvedoresStandin& p, int n) {
         morre(QStringLiteral("the sample table does not hold %1 rows").arg(n));
 }
 
+// Memory of the process from /proc/self/status, in bytes (VmRSS, VmHWM).
+qint64 memoria(const char* campo) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith(campo)) return linha.mid(static_cast<qsizetype>(std::strlen(campo))).trimmed().split(' ')[0].toLongLong() * 1024;
+    return -1;
+}
+
+// Frees what the allocator holds unused and restarts the peak (VmHWM) from the current size.
+qint64 base() {
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+    return memoria("VmRSS:");
+}
+
+// What one open took: the peak above the base, what stays while the dataset is
+// open, and the bytes of its rows as one data packet.
+struct Memoria {
+    qint64 pico = 0, retido = 0, pacote = 0;
+};
+
 // Provider request, open, fetch and walk of every row, close and release.
-Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords) {
+Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, Memoria* mem = nullptr) {
+    const qint64 inicio = mem ? base() : 0;
     const String nome = servidor
                             .AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 9),
                                                                    Variant(QStringLiteral("PR_OXFASTSCRIPT_")),
                                                                    Variant(QStringLiteral("OXGLO")),
                                                                    Variant(QStringLiteral("GLO_PESSOA")),
-                                                                   Variant(QString::fromLatin1(kSql))}))
+                                                                   Variant(consulta(linhas))}))
                             .AsString();
     data::TClientDataSet cds;
     cds.SetAppServer(&servidor);
@@ -107,20 +138,27 @@ Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords) {
             }
         }
     }
+    if (mem) {
+        mem->pico = memoria("VmHWM:") - inicio;
+        malloc_trim(0);
+        mem->retido = memoria("VmRSS:") - inicio;
+        mem->pacote = data::TDataPacket::VariantToBytes(cds.Data()).size();
+    }
     cds.Close();
     servidor.AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(nome)}));
     return r;
 }
 
 // The same query on the same file, read with the sqlite3 C API.
-Leitura viaSqlite(const QString& arquivo) {
+Leitura viaSqlite(const QString& arquivo, int linhas) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(arquivo.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         morre(QStringLiteral("cannot open %1").arg(arquivo));
     const QByteArray attach = QStringLiteral("ATTACH DATABASE '%1.oxglo' AS OXGLO").arg(arquivo).toUtf8();
     sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, kSql, -1, &st, nullptr) != SQLITE_OK) morre(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray sql = consulta(linhas).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) morre(QString::fromUtf8(sqlite3_errmsg(db)));
     // Each column read as its declared type, as the dataset's fields are.
     enum Tipo { Inteiro, Real, Data, Texto };
     std::vector<Tipo> tipos;
@@ -167,6 +205,14 @@ double melhor(int r, const std::function<Leitura()>& passo, Leitura& lido) {
     return best;
 }
 
+void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
+    if (!(lido == ref))
+        morre(QStringLiteral("%1 read other rows than sqlite3: %2 %3 %4 %5 against %6 %7 %8 %9")
+                  .arg(QString::fromLatin1(nome))
+                  .arg(lido.linhas).arg(lido.inteiros).arg(lido.textos).arg(lido.datas)
+                  .arg(ref.linhas).arg(ref.inteiros).arg(ref.textos).arg(ref.datas));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,37 +225,61 @@ int main(int argc, char** argv) {
 
     standins::AppServerStandin app;
     standins::ProvedoresStandin& provedores = app.AtivaProvedores(arquivo);
-    preenche(provedores, o.linhas);
+    const int n = o.linhas;
+    preenche(provedores, 2 * n);
     const int porta = app.IniciaTcp(QStringLiteral("127.0.0.1"));
     TOxProvedorRemoto tcp(std::make_shared<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), porta));
     TOxProvedorRemoto local(std::make_shared<remoting::LocalChannel>(app.GetDispatcher()));
 
-    std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d\n", o.linhas, o.repeticoes,
+    std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d\n", n, o.repeticoes,
                 QThread::idealThreadCount());
     Leitura ref;
-    const double sqlite = melhor(o.repeticoes, [&] { return viaSqlite(arquivo); }, ref);
-    const double rpsSqlite = o.linhas / sqlite;
-    std::printf("  %-34s %8.3f s  %12.0f rows/s\n", "sqlite3 direct", sqlite, rpsSqlite);
+    const double sqlite = melhor(o.repeticoes, [&] { return viaSqlite(arquivo, n); }, ref);
+    std::printf("  %-34s %8.3f s  %12.0f rows/s\n", "sqlite3 direct", sqlite, n / sqlite);
     std::fflush(stdout);
     struct Variante {
         const char* nome;
         TOxProvedorRemoto* servidor;
         int packetRecords;
+        double meta;  // goal, as a multiple of the sqlite3 time (0: none)
     };
-    const Variante variantes[] = {{"tcp 127.0.0.1, PacketRecords 100", &tcp, 100},
-                                  {"tcp 127.0.0.1, PacketRecords -1", &tcp, -1},
-                                  {"in process, PacketRecords 100", &local, 100},
-                                  {"in process, PacketRecords -1", &local, -1}};
+    const Variante variantes[] = {{"tcp 127.0.0.1, PacketRecords 100", &tcp, 100, 2},
+                                  {"tcp 127.0.0.1, PacketRecords -1", &tcp, -1, 3},
+                                  {"in process, PacketRecords 100", &local, 100, 0},
+                                  {"in process, PacketRecords -1", &local, -1, 0}};
     for (const Variante& v : variantes) {
         Leitura lido;
-        const double s = melhor(o.repeticoes, [&] { return viaDataset(*v.servidor, v.packetRecords); }, lido);
-        if (!(lido == ref))
-            morre(QStringLiteral("%1 read other rows than sqlite3: %2 %3 %4 %5 against %6 %7 %8 %9")
-                      .arg(QString::fromLatin1(v.nome))
-                      .arg(lido.linhas).arg(lido.inteiros).arg(lido.textos).arg(lido.datas)
-                      .arg(ref.linhas).arg(ref.inteiros).arg(ref.textos).arg(ref.datas));
-        std::printf("  %-34s %8.3f s  %12.0f rows/s  %6.1fx the sqlite3 time\n", v.nome, s, o.linhas / s,
-                    s / sqlite);
+        const double s = melhor(o.repeticoes, [&] { return viaDataset(*v.servidor, v.packetRecords, n); }, lido);
+        confere(v.nome, lido, ref);
+        std::printf("  %-34s %8.3f s  %12.0f rows/s  %6.1fx the sqlite3 time", v.nome, s, n / s, s / sqlite);
+        if (v.meta > 0) std::printf("  (goal <= %.0fx)", v.meta);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    // Memory: one open each, the dataset kept open while it is measured.
+    std::printf("  memory above the base (the stand-in server runs in this process; its share is in the peak):\n");
+    for (const Variante& v : variantes) {
+        if (v.servidor != &tcp) continue;
+        Memoria m;
+        confere(v.nome, viaDataset(*v.servidor, v.packetRecords, n, &m), ref);
+        std::printf("  %-34s packet %7.1f MiB  peak %7.1f MiB (%4.1fx)  held open %7.1f MiB (%4.1fx)  (goal <= 2x)\n",
+                    v.nome, m.pacote / 1048576.0, m.pico / 1048576.0, double(m.pico) / m.pacote,
+                    m.retido / 1048576.0, double(m.retido) / m.pacote);
+        std::fflush(stdout);
+    }
+
+    // Growth: the same fetch at n/2, n and 2n rows; linear keeps the time per row.
+    std::printf("  fetch time as rows grow, tcp 127.0.0.1, PacketRecords 100 (goal: linear, per-row time ratio ~1):\n");
+    double porLinha0 = 0;
+    for (const int k : {n / 2, n, 2 * n}) {
+        Leitura r0, lido;
+        const double q = melhor(o.repeticoes, [&] { return viaSqlite(arquivo, k); }, r0);
+        const double s = melhor(o.repeticoes, [&] { return viaDataset(tcp, 100, k); }, lido);
+        confere("growth", lido, r0);
+        if (porLinha0 == 0) porLinha0 = s / k;
+        std::printf("  %8d rows %8.3f s  %6.1fx the sqlite3 time  per-row time %4.2fx that at %d rows\n", k, s,
+                    s / q, (s / k) / porLinha0, n / 2);
         std::fflush(stdout);
     }
     app.Para();

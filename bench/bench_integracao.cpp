@@ -1,7 +1,12 @@
 // bench_integracao [--contratos N] [--pasta DIR] [--semente S]
-// Times a whole integration run on the emulated databases and a direct SQL copy
-// of the same staged rows on a fresh copy of the same generated pair, and prints
-// rows per second for both and their ratio.
+// Times a whole integration run on the emulated databases and prints it as ratios
+// measured in the same process against two anchors, each on a fresh copy of the
+// same generated pair with the staging tables filled by the same procedures:
+// (a) the run's own portal INSERT batches and ERP DELETE blocks, captured with the
+//     statement hook, their dialect parts translated, replayed straight into SQLite
+//     through its C API, one transaction per batch (120 rows);
+// (b) one INSERT ... SELECT + DELETE per table.
+// Also the run's peak memory (VmHWM, reset before the run). Growth: run it at two sizes.
 #include "db/GeradorBases.h"
 #include "framework/services/cUtil.h"
 #include "integration/GeracaoSql.h"
@@ -91,6 +96,7 @@ public:
     }
     qint64 numero(const QString& sql) { return linhas(sql).value(0).value(0).toLongLong(); }
     qint64 alteradas() const { return sqlite3_changes64(db_); }
+    qint64 total() const { return sqlite3_total_changes64(db_); }
     void anexa(const QString& arquivo, const QString& nome) {
         exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(QString(arquivo).replace(QLatin1Char('\''), QStringLiteral("''")), nome));
     }
@@ -157,6 +163,60 @@ void copiaArquivos(const QString& de, const QString& para) {
 
 double porSegundo(qint64 linhas, double ms) { return ms > 0 ? linhas * 1000.0 / ms : 0.0; }
 
+// The process's peak resident memory is measured from here on.
+void zeraPicoMemoria() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+qint64 picoMemoriaKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The dialect parts of a captured statement, in SQLite: portal dates and getdate();
+// an ERP block's statements with FROM, its day/month/year texts compared with dates.
+QString paraSqlite(bool portal, QString sql) {
+    static const QRegularExpression convert(QStringLiteral("CONVERT\\(Date,'(\\d\\d)/(\\d\\d)/(\\d{4})',103\\)"));
+    static const QRegularExpression dataErp(QStringLiteral("='(\\d\\d)/(\\d\\d)/(\\d{4})'"));
+    if (portal) {
+        sql.replace(convert, QStringLiteral("'\\3-\\2-\\1'"));
+        sql.replace(QStringLiteral("CONVERT(Date,'',103)"), QStringLiteral("'1900-01-01'"));
+        sql.replace(QStringLiteral("getdate()"), QStringLiteral("datetime('now','localtime')"));
+        sql.replace(QStringLiteral(")INSERT INTO "), QStringLiteral(");INSERT INTO "), Qt::CaseInsensitive);  // glued T-SQL statements
+        return sql;
+    }
+    sql = sql.mid(6);                       // "begin "
+    sql.chop(sql.endsWith(QLatin1String(" end;")) ? 5 : 0);
+    sql.replace(QStringLiteral("Delete oxopf."), QStringLiteral("DELETE FROM oxopf."));
+    sql.replace(dataErp, QStringLiteral("='\\3-\\2-\\1'"));
+    return sql;
+}
+
+// Fills the staging tables of a copied pair through the emulation, as the run's procedures do.
+void preencheStaging(const QString& pasta) {
+    ado::TADOConnection erp;
+    erp.SetConnectionString(QStringLiteral("FILE NAME=") + QDir(pasta).filePath(QStringLiteral("erp.udl")));
+    erp.Open();
+    ado::TADOQuery q;
+    q.SetConnection(&erp);
+    for (const char* p : {"prc_opf_integra_ctos('S')", "prc_opf_integra_cessao", "prc_opf_integra_participante",
+                          "prc_opf_integra_cliente", "prc_opf_integra_contato", "prc_opf_integra_banco",
+                          "prc_opf_integra_cto_status", "prc_opf_integra_extrato_cli"}) {
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("Begin") << QStringLiteral("oxopf.pck_opf_integracao.") + QString::fromLatin1(p) + QStringLiteral(";")
+                << QStringLiteral("End;");
+        try {
+            q.ExecSQL();
+        } catch (const rtl::Exception& e) {
+            morre(QStringLiteral("staging procedure failed: ") + e.Message);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +236,7 @@ int main(int argc, char** argv) {
     const QDir dir(pasta);
     const QString execucao = dir.filePath(QStringLiteral("execucao"));
     const QString direto = dir.filePath(QStringLiteral("direto"));
+    const QString repeticao = dir.filePath(QStringLiteral("repeticao"));
     const QStorageInfo disco(pasta);
     std::printf("machine: %d hardware threads; files in %s (%s on %s)\n", QThread::idealThreadCount(), qPrintable(pasta),
                 disco.fileSystemType().constData(), disco.device().constData());
@@ -192,6 +253,7 @@ int main(int argc, char** argv) {
         morre(QString::fromUtf8(e.what()));
     }
     copiaArquivos(execucao, direto);
+    copiaArquivos(execucao, repeticao);
     std::printf("generated %lld contracts (seed %llu) in %.1f s\n", static_cast<long long>(o.contratos),
                 static_cast<unsigned long long>(o.semente), t.elapsed() / 1000.0);
 
@@ -218,15 +280,26 @@ int main(int argc, char** argv) {
 
     QList<Marca> marcas;
     qint64 comandos = 0;
+    // The run's portal INSERTs and ERP DELETE blocks, kept on disk so that they do not count in its memory.
+    QFile captura(dir.filePath(QStringLiteral("captura.sql")));
+    if (!captura.open(QIODevice::WriteOnly | QIODevice::Truncate)) morre(QStringLiteral("cannot write captura.sql"));
     QElapsedTimer relogio;
     static const QRegularExpression reLog(QStringLiteral("opf_log_integracao\\(LOG_IN_CODIGO.*VALUES\\(\\d+, sysdate, '((?:[^']|'')*)'"),
                                           QRegularExpression::DotMatchesEverythingOption);
     ado::SetStatementHook([&](const ado::TADOConnection*, const rtl::String& sql) {
         ++comandos;
+        const bool insercao = sql.startsWith(QLatin1String("INSERT INTO integ."), Qt::CaseInsensitive);
+        if (insercao || sql.startsWith(QLatin1String("begin Delete "), Qt::CaseInsensitive)) {
+            const QByteArray b = sql.toUtf8();
+            captura.write((insercao ? "P " : "E ") + QByteArray::number(b.size()) + '\n');
+            captura.write(b);
+            return;
+        }
         if (!sql.contains(QLatin1String("opf_log_integracao(LOG_IN_CODIGO"))) return;
         const auto m = reLog.match(sql);
         if (m.hasMatch()) marcas.append({relogio.elapsed(), m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))});
     });
+    zeraPicoMemoria();
     relogio.start();
     try {
         janela->Bt_Exec_IntegracaoClick(nullptr);
@@ -234,7 +307,9 @@ int main(int argc, char** argv) {
         morre(QStringLiteral("the run failed: ") + e.Message);
     }
     const qint64 msExecucao = relogio.elapsed();
+    const double picoMiB = picoMemoriaKiB() / 1024.0;
     ado::SetStatementHook(nullptr);
+    captura.close();
     delete app;
     rtl::SetApplicationExeName(QString());
 
@@ -268,28 +343,44 @@ int main(int argc, char** argv) {
                 msExecucao / 1000.0, porSegundo(linhasExecucao, msExecucao));
 
     // ------------------------------------------------------------ the direct copy
+    std::printf("  peak memory of the run: %.0f MiB\n", picoMiB);
+
+    // ------------------------------------------------------------ anchor (a): the captured statements replayed
     // Staging filled by the same procedures through the same emulation, outside the timing.
-    t.restart();
+    preencheStaging(repeticao);
+    qint64 insercoesRepetidas = 0, apagadasRepetidas = 0, lotesRepetidos = 0;
+    double msRepeticao = 0;
     {
-        ado::TADOConnection erp;
-        erp.SetConnectionString(QStringLiteral("FILE NAME=") + QDir(direto).filePath(QStringLiteral("erp.udl")));
-        erp.Open();
-        ado::TADOQuery q;
-        q.SetConnection(&erp);
-        for (const char* p : {"prc_opf_integra_ctos('S')", "prc_opf_integra_cessao", "prc_opf_integra_participante",
-                              "prc_opf_integra_cliente", "prc_opf_integra_contato", "prc_opf_integra_banco",
-                              "prc_opf_integra_cto_status", "prc_opf_integra_extrato_cli"}) {
-            q.SQL().clear();
-            q.SQL() << QStringLiteral("Begin")
-                    << QStringLiteral("oxopf.pck_opf_integracao.") + QString::fromLatin1(p) + QStringLiteral(";")
-                    << QStringLiteral("End;");
-            try {
-                q.ExecSQL();
-            } catch (const rtl::Exception& e) {
-                morre(QStringLiteral("staging procedure failed: ") + e.Message);
-            }
+        Sqlite rep;
+        rep.anexa(QDir(repeticao).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
+        rep.anexa(QDir(repeticao).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
+        for (const char* s : {"oxopf", "integ"})
+            rep.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
+        QFile f(dir.filePath(QStringLiteral("captura.sql")));
+        if (!f.open(QIODevice::ReadOnly)) morre(QStringLiteral("cannot read captura.sql"));
+        while (!f.atEnd()) {
+            const QByteArray cab = f.readLine().trimmed();
+            const bool portal = cab.startsWith('P');
+            const QString sql = paraSqlite(portal, QString::fromUtf8(f.read(cab.mid(2).toLongLong())));
+            QElapsedTimer te;
+            te.start();
+            rep.exec(QStringLiteral("BEGIN"));
+            const qint64 antes = rep.total();
+            rep.exec(sql);
+            (portal ? insercoesRepetidas : apagadasRepetidas) += rep.total() - antes;
+            rep.exec(QStringLiteral("COMMIT"));
+            msRepeticao += te.nsecsElapsed() / 1e6;
+            ++lotesRepetidos;
         }
     }
+    std::printf("\nanchor (a): %lld captured portal INSERT batches and ERP DELETE blocks replayed through the SQLite C API,\n"
+                "  one transaction each: %lld rows inserted, %lld deleted in %.2f s\n",
+                static_cast<long long>(lotesRepetidos), static_cast<long long>(insercoesRepetidas),
+                static_cast<long long>(apagadasRepetidas), msRepeticao / 1000.0);
+
+    // ------------------------------------------------------------ anchor (b): the direct copy
+    t.restart();
+    preencheStaging(direto);
     const qint64 msStaging = t.elapsed();
 
     // Both files attached to one connection, journalled as the emulation journals them.
@@ -361,6 +452,12 @@ int main(int argc, char** argv) {
     const auto razao = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("\nbatched copy steps of the run: %lld rows in %.1f s = %.0f rows/s\n", static_cast<long long>(linhasLote),
                 msLote / 1000.0, porSegundo(linhasLote, msLote));
+    std::printf("\nfigures (%lld contracts, %lld rows moved):\n", static_cast<long long>(o.contratos),
+                static_cast<long long>(linhasExecucao));
+    std::printf("  whole run: %.0f rows/s, %.1f s\n", porSegundo(linhasExecucao, msExecucao), msExecucao / 1000.0);
+    std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, msRepeticao));
+    std::printf("  whole run against (b) INSERT ... SELECT + DELETE:  %.1fx slower (report)\n", razao(msExecucao, msDireto));
+    std::printf("  peak memory of the run:                            %.0f MiB (goal <= 150 MiB at 100 000 contracts)\n", picoMiB);
     std::printf("ratio, direct copy rows/s over whole-run rows/s:          %.1f\n",
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasExecucao, msExecucao)));
     std::printf("ratio, direct copy rows/s over the run's batched steps:   %.1f\n",

@@ -1,4 +1,5 @@
 #include "uFormIntegracao_Lumeira.h"
+#include "RelatorioExecucao.h"
 
 #include "framework/services/cUtil.h"
 #include "rtl/Clock.h"
@@ -54,6 +55,7 @@ void TForm_Integracao_Lumeira::criaLinhaEtapa(int row, const String& caption, TL
 
 void TForm_Integracao_Lumeira::criaComponentes() {
     SetCaption(QStringLiteral("Integração - Orvex/Lumeira"));
+    Position = poScreenCenter;
     SetClientSize(319, 319);
     Font()->SetName(QStringLiteral("Tahoma"));
     Font()->SetHeight(-11);
@@ -213,6 +215,7 @@ void TForm_Integracao_Lumeira::criaComponentes() {
     Timer->SetInterval(3600000);
     Timer->SetEnabled(true);
     Timer->OnTimer = [this](TObject* s) { TimerTimer(s); };
+    criacao_ = rtl::Now();
 
     PC_Integracao->SetActivePage(Ts_Conexao);
 }
@@ -299,20 +302,54 @@ void TForm_Integracao_Lumeira::FormCreate(TObject*) {
         if (PC_Integracao->ActivePage() == Ts_Integracao && !e.InheritsFrom(QStringLiteral("EAbort")))
             MessageDlg(QStringLiteral("Ocorreram erros durante a integração! ") + e.Message, mtError, mbOK, 0);
     }
+    if (!Application || !Application->Terminated()) avisaEsperaDoTimer();
+}
+
+rtl::TDateTime TForm_Integracao_Lumeira::proximoTique() const {
+    const double hora = Timer->Interval() / 86400000.0;
+    const rtl::TDateTime agora = rtl::Now();
+    rtl::TDateTime t = criacao_ + hora;
+    while (t <= agora) t += hora;
+    return t;
+}
+
+// Says on stderr what the program waits for now, and until when.
+void TForm_Integracao_Lumeira::avisaEsperaDoTimer() {
+    if (!Timer->Enabled()) return;
+    QString porque;
+    if (Relatorio().ultimoDesfecho() == DesfechoExecucao::Nenhuma)
+        porque = QStringLiteral("nenhuma integração executada (Conexao.ini sem os dois caminhos); o programa termina no próximo tique do temporizador");
+    else if (FalhaConexao_ == 1 && ExecucoesTimer_ <= 3)
+        porque = QStringLiteral("a conexão com o SQL Server falhou; nova integração (%1 de 4) no próximo tique do temporizador")
+                     .arg(ExecucoesTimer_ + 1);
+    else
+        porque = QStringLiteral("a última integração não terminou; o programa termina no próximo tique do temporizador");
+    Relatorio().espera(porque, proximoTique());
 }
 
 void TForm_Integracao_Lumeira::TimerTimer(TObject*) {
-    // A tick delivered while a run processes its messages must not start a
-    // second run inside the first: the run's batches and counters are shared.
-    if (emExecucao_) return;
-    if (FalhaConexao_ == 1 && ExecucoesTimer_ <= 3) {
+    const bool reexecuta = FalhaConexao_ == 1 && ExecucoesTimer_ <= 3;
+    if (emExecucao_) {
+        // A run is processing its messages. Runs must not nest, so a tick
+        // that would start one is dropped; a tick that ends the program
+        // does so when the run ends.
+        if (!reexecuta) fimPendente_ = true;
+        return;
+    }
+    if (reexecuta) {
         ++ExecucoesTimer_;
         ArquivoIni(QStringLiteral("L"));
-        Bt_Exec_Integracao->Click();
+        try {
+            Bt_Exec_Integracao->Click();
+        } catch (const rtl::Exception&) {
+            if (!Application || !Application->Terminated()) avisaEsperaDoTimer();
+            throw;
+        }
         if (FalhaConexao_ == 0) {
             Bt_Fechar->Click();
             rtl::Abort();
         }
+        avisaEsperaDoTimer();
         return;
     }
     Timer->SetEnabled(false);
@@ -351,6 +388,8 @@ void TForm_Integracao_Lumeira::conectar(bool oracle) {
         FalhaConexao_ = 0;
     } catch (const rtl::Exception& e) {
         FalhaConexao_ = 1;
+        Relatorio().erro(QStringLiteral("conexão com o ") + nomeBanco + QStringLiteral(" (") + ed->Text() + QLatin1Char(')'),
+                         e.Message);
         GravaLogConexao(prefixo + QStringLiteral("Falha   ") + agora());
         if (!oracle)
             GravaLogErroConexao(QStringLiteral("SQL Server"),
@@ -465,6 +504,7 @@ static void gravaLogOracle(TForm_Integracao_Lumeira* f, const String& descricao,
 }
 
 void TForm_Integracao_Lumeira::GravaLogInicioOracle(const String& Descricao, int Quantidade) {
+    if (!Descricao.isEmpty()) Relatorio().paraInserir(Descricao, Quantidade);
     ReconectaOracle();
     if (Descricao.isEmpty())
         gravaLogOracle(this, QStringLiteral("***Inicio da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));
@@ -475,6 +515,7 @@ void TForm_Integracao_Lumeira::GravaLogInicioOracle(const String& Descricao, int
 }
 
 void TForm_Integracao_Lumeira::GravaLogFimOracle(const String& Descricao, int Quantidade) {
+    if (!Descricao.isEmpty()) Relatorio().inseridos(Descricao, Quantidade);
     ReconectaOracle();
     if (Descricao.isEmpty())
         gravaLogOracle(this, QStringLiteral("***Fim da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));

@@ -134,6 +134,9 @@ public:
     int ExecucoesTimer() const { return ExecucoesTimer_; }
     const String& UltimaMensagemErro() const { return UltimaMensagemErro_; }
     bool EmExecucao() const { return emExecucao_; }
+    // A tick that ends the program arrived during the run; it takes effect
+    // when the run ends.
+    bool FimPendente() const { return fimPendente_; }
     // Processes pending window messages; tests replace it to act mid-run.
     std::function<void()> ProcessaMensagens;
 
@@ -150,6 +153,9 @@ private:
     [[noreturn]] void falhaInstrucao(const rtl::Exception& e, const String& Sql);
     void reconectar(bool oracle);
     void marca(ui::TLabel* ok, ui::TLabel* x);
+    ui::TLabel* xDoProcesso(const String& processo) const;
+    void repinta();
+    void executaRodada();
     void processaMensagens();
     bool passoAtual(const String& processo);
 
@@ -163,11 +169,28 @@ private:
     int QtdeLote = 0;
 
     bool emExecucao_ = false;
-    // Keys of the INSERTs the current step has committed to the portal, kept
-    // across that step's retries so that a retry never sends a row twice.
-    // Empty outside ExecutaProcesso: a copy run on its own starts afresh.
-    String enviadosProcesso_;
-    QHash<QByteArray, int> enviados_;
+    bool fimPendente_ = false;
+    rtl::TDateTime criacao_ = 0;  // the hourly timer counts from here
+    // When the hourly timer next fires, for the wait notices.
+    rtl::TDateTime proximoTique() const;
+    void avisaEsperaDoTimer();
+    // What a batched copy hands from a failed attempt to the next one of the
+    // same step; empty outside ExecutaProcesso, so a copy run on its own
+    // starts afresh.
+    bool emProcesso_ = false;
+    // INSERTs committed to the portal whose staging DELETE block has not yet
+    // succeeded: the retry still reads their rows and must send only the
+    // DELETE for them.
+    QHash<QByteArray, int> pendentes_;
+    // Rows read but not yet in the portal whose staging rows an earlier
+    // DELETE of the attempt already removed (same key as a row copied
+    // before): the retry no longer reads them, so it sends them itself.
+    struct LinhaDevida {
+        QString insert;
+        QString del;
+        QString chave;  // key field's text, for the row error
+    };
+    QList<LinhaDevida> devidas_;
 
     friend class CopiaLote;
 };

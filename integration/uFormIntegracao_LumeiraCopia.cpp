@@ -2,12 +2,16 @@
 // copies between the ERP and the portal.
 #include "uFormIntegracao_Lumeira.h"
 #include "GeracaoSql.h"
+#include "RelatorioExecucao.h"
 
 #include "framework/services/cUtil.h"
 #include "rtl/Clock.h"
 #include "ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QWidget>
+#include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,7 +28,7 @@ const QString CRLF = QStringLiteral("\r\n");
 enum class Cod {
     Texto,          // quoted literal, NULL gives ''
     TextoAparado,   // quoted after trimming
-    TextoBruto,     // unquoted when a plain number
+    TextoBruto,     // unquoted when a plain number, '' when NULL
     DataPortal,     // CONVERT(Date,'dd/mm/yyyy',103) or null
     DataPortalSemNulo,
     ValorPortal,    // amount*100 + "/100.00"
@@ -83,7 +87,7 @@ QString codifica(ado::TADOQuery* q, const Coluna& c) {
     case Cod::TextoBruto: {
         // Only a plain number goes out unquoted: anything else in the field
         // would otherwise run as SQL on the portal.
-        if (f->IsNull()) return QStringLiteral("null");
+        if (f->IsNull()) return QStringLiteral("''");
         const QString t = f->AsString();
         return numeroSimples(t) ? t : rtl::QuotedStr(t);
     }
@@ -400,11 +404,6 @@ QString textoInsert(const DefLote& d, ado::TADOQuery* linha) {
            valores(linha, d.colunas).join(QStringLiteral(", ")) + QLatin1Char(')') + QString::fromLatin1(d.terminador);
 }
 
-// Key of a generated INSERT, to recognise a row already committed to the portal.
-QByteArray chaveInsert(const QString& sql) {
-    return QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Md5);
-}
-
 void abre(ado::TADOQuery* qr, const QStringList& linhas) {
     qr->Close();
     qr->SQL().clear();
@@ -424,8 +423,37 @@ void executa(ado::TADOQuery* qr, const QStringList& linhas) {
 // ---------------------------------------------------------------- marks and messages
 
 void TForm_Integracao_Lumeira::marca(TLabel* ok, TLabel* x) {
-    if (UltimaMensagemErro_.isEmpty()) ok->SetVisible(true);
-    else x->SetVisible(true);
+    if (UltimaMensagemErro_.isEmpty()) {
+        if (ok) ok->SetVisible(true);
+    } else if (x) {
+        x->SetVisible(true);
+    }
+}
+
+// The X mark of a step's row, or none for the steps that have no row.
+TLabel* TForm_Integracao_Lumeira::xDoProcesso(const String& processo) const {
+    const QHash<QString, TLabel*> marcas = {
+        {QStringLiteral("InsereIntegContrato"), lbCtosX}, {QStringLiteral("InsereIntegContratoCessao"), LbCessaoX},
+        {QStringLiteral("InsereIntegContratoParticipante"), LbParticipX}, {QStringLiteral("InsereIntegCliente"), LbClientesX},
+        {QStringLiteral("InsereIntegClienteContato"), LbContatoX}, {QStringLiteral("InsereIntegBloco"), LbBlocosX},
+        {QStringLiteral("InsereIntegBanco"), LbBancosX}, {QStringLiteral("InsereIntegEmpreendimento"), LbEmpX},
+        {QStringLiteral("InsereIntegAssessoria"), LbAssessoriaX}, {QStringLiteral("InsereIntegCidade"), LbCidadeX},
+        {QStringLiteral("InsereIntegModalidade"), LbModalidadeX}, {QStringLiteral("InsereIntegContratoStatus"), LbCtoStatusX},
+        {QStringLiteral("InsereIntegExtrato"), LbExtratoX}, {QStringLiteral("Exec_SP_Integracao_Orvex"), LbExecPrcSqlX},
+        {QStringLiteral("InsereContratoRetorno"), LbRetornoX}, {QStringLiteral("InsereDashBoard"), LbDashBoardX}};
+    // The staging steps share the first row.
+    return marcas.value(processo, LbPopulaX);
+}
+
+// Paints the window now, without handling any other message: the pause that
+// follows blocks the message loop.
+void TForm_Integracao_Lumeira::repinta() {
+    if (!HandleAllocated() || !Handle()->isVisible()) return;
+    // Only the layout and paint requests pending for the window: no input,
+    // no timer tick.
+    for (QEvent::Type t : {QEvent::LayoutRequest, QEvent::UpdateLater, QEvent::UpdateRequest})
+        QCoreApplication::sendPostedEvents(nullptr, t);
+    Handle()->repaint();
 }
 
 void TForm_Integracao_Lumeira::processaMensagens() {
@@ -453,14 +481,36 @@ bool TForm_Integracao_Lumeira::ExisteContratoRepasse() {
 }
 
 void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
-    // A click or tick that arrives while a run is processing its messages is ignored.
+    // A click that arrives while a run is processing its messages is ignored.
     if (emExecucao_) return;
     emExecucao_ = true;
     struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{emExecucao_};
+        TForm_Integracao_Lumeira* f;
+        ~Fim() {
+            f->emExecucao_ = false;
+            // An hourly tick that came during the run and was due to end the
+            // program does so now.
+            if (f->fimPendente_) {
+                f->fimPendente_ = false;
+                f->Timer->SetEnabled(false);
+                if (Application) Application->Terminate();
+            }
+        }
+    } fim{this};
+    Relatorio().inicioRodada();
+    try {
+        executaRodada();
+    } catch (const rtl::Exception& e) {
+        if (!Relatorio().encerrada()) {
+            if (!e.InheritsFrom(QStringLiteral("EAbort"))) Relatorio().erro(QStringLiteral("integração"), e.Message);
+            Relatorio().fimRodada(DesfechoExecucao::Interrompida);
+        }
+        throw;
+    }
+    Relatorio().fimRodada(DesfechoExecucao::Concluida);
+}
 
+void TForm_Integracao_Lumeira::executaRodada() {
     OcultaIndicadores();
     conectaBases();
     GravaLogInicioOracle(String(), 0);
@@ -562,23 +612,28 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
         {QStringLiteral("InsereContratoRetorno"), QStringLiteral("Contrato_Retorno")},
         {QStringLiteral("InsereDashBoard"), QStringLiteral("Repasse_DashBoard")},
     };
-    enviadosProcesso_ = Processo;
-    enviados_.clear();
-    struct Enviados {
+    emProcesso_ = true;
+    pendentes_.clear();
+    devidas_.clear();
+    struct Guardas {
         TForm_Integracao_Lumeira* f;
-        ~Enviados() {
-            f->enviadosProcesso_.clear();
-            f->enviados_.clear();
+        ~Guardas() {
+            f->emProcesso_ = false;
+            f->pendentes_.clear();
+            f->devidas_.clear();
         }
-    } enviados{this};
+    } guardas{this};
+    Relatorio().etapa(Processo);
     int Tentativas = 1;
     unsigned char Continuar = 1;
     String TabelaLog;
     while (Continuar == 1) {
         try {
+            if (TLabel* x = xDoProcesso(Processo); x && Tentativas > 1) x->SetVisible(false);
             passoAtual(Processo);
             Continuar = 0;
         } catch (const rtl::Exception& e) {
+            Relatorio().erro(Processo + QStringLiteral(" (tentativa %1 de 71)").arg(Tentativas), e.Message);
             if (Tentativas > 70) {
                 Continuar = 0;
                 UltimaMensagemErro_ = e.Message;
@@ -589,9 +644,16 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 } catch (const rtl::Exception&) {
                     // the retry goes on even when the ERP log is out of reach
                 }
+                // The marks on screen are those of the steps that finished,
+                // this one's X included, for the five minutes of the pause.
+                if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
+                repinta();
+                Relatorio().espera(Processo + QStringLiteral(": nova tentativa em 5 minutos"),
+                                   rtl::Now() + 300000.0 / 86400000.0);
                 rtl::Sleep(300000);
             }
             if (Continuar == 0) {
+                if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
                 TabelaLog = tabelaLog.value(Processo, QStringLiteral("Procedures Oracle"));
                 try {
                     GravaLogErroOracle(QStringLiteral("##Não foi possível executar o processo ") + Processo +
@@ -604,6 +666,8 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                     GravaLogErroSQLServer(TabelaLog, UltimaMensagemErro_);
                 } catch (const rtl::Exception&) {
                 }
+                Relatorio().erro(Processo, QStringLiteral("71 tentativas falharam; a integração foi abandonada e o programa termina"));
+                Relatorio().fimRodada(DesfechoExecucao::Abandonada);
                 if (Application) Application->Terminate();
                 rtl::Abort();
             }
@@ -642,7 +706,10 @@ void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
 class CopiaLote {
 public:
     static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, TLabel* ok, TLabel* x) {
-        if (f->enviadosProcesso_.isEmpty()) f->enviados_.clear();
+        if (!f->emProcesso_) {
+            f->pendentes_.clear();
+            f->devidas_.clear();
+        }
         f->ReconectaOracle();
         f->ReconectaSQLServer();
         f->UltimaMensagemErro_.clear();
@@ -652,7 +719,8 @@ public:
         abre(f->Cl_Temp_, d.select);
         f->Cl_Temp_->Last();
         f->Cl_Temp_->First();
-        if (f->Cl_Temp_->RecordCount() > 0) {
+        const QList<TForm_Integracao_Lumeira::LinhaDevida> devidas = devidasAinda(f, d);
+        if (f->Cl_Temp_->RecordCount() > 0 || !devidas.isEmpty()) {
             f->SqlInsert.clear();
             f->SqlDelete.clear();
             f->QtdeLote = 0;
@@ -660,38 +728,40 @@ public:
                 f->Qr_SQl_Temp_->Close();
                 f->Qr_SQl_Temp_->SQL().clear();
             }
-            std::vector<QByteArray> lote;  // keys of the INSERTs in the batch
+            Tentativa t;
+            QString chave;  // key field of the last row read, for the error text
             int lidas = 0;
-            while (!f->Cl_Temp_->Eof()) {
+            // Rows owed by the previous attempt go first, then the staging rows.
+            for (const auto& dv : devidas) {
                 try {
-                    if (d.reconectaACada > 0 && ++lidas > d.reconectaACada) {
+                    chave = dv.chave;
+                    acrescenta(f, t, dv.insert, dv.del, dv.chave);
+                } catch (const rtl::Exception& e) {
+                    erroLinha(f, d, t, e, chave);
+                }
+            }
+            while (!f->Cl_Temp_->Eof()) {
+                t.linhaAtualNoLote = false;
+                try {
+                    chave = f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString();
+                    if (d.reconectaACada > 0 && ++lidas == d.reconectaACada) {
                         f->ReconectaSQLServer();
-                        lidas = 1;
+                        lidas = 0;
                     }
                     const QString insert = textoInsert(d, f->Cl_Temp_);
-                    const QByteArray k = chaveInsert(insert);
-                    auto jaEnviado = f->enviados_.find(k);
-                    if (jaEnviado != f->enviados_.end() && jaEnviado.value() > 0) {
-                        // Committed by an earlier attempt whose staging delete did not
-                        // take effect: only the delete is sent again.
-                        if (--jaEnviado.value() == 0) f->enviados_.erase(jaEnviado);
-                    } else {
-                        f->SqlInsert += insert;
-                        lote.push_back(k);
-                    }
-                    f->SqlDelete += d.del(f->Cl_Temp_);
-                    ++f->QtdeLote;
-                    if (f->QtdeLote == 120) descarrega(f, lote);
+                    const QString del = d.del(f->Cl_Temp_);
+                    t.linhaAtualNoLote = true;
+                    acrescenta(f, t, insert, del, chave);
                 } catch (const rtl::Exception& e) {
-                    erroLinha(f, d, e);
+                    erroLinha(f, d, t, e, chave);
                 }
                 f->Cl_Temp_->Next();
             }
             if (f->QtdeLote >= 1) {
                 try {
-                    descarrega(f, lote);
+                    descarrega(f, t);
                 } catch (const rtl::Exception& e) {
-                    erroLinha(f, d, e);
+                    erroLinha(f, d, t, e, chave);
                 }
             }
             f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
@@ -703,7 +773,60 @@ public:
     }
 
 private:
-    static void descarrega(TForm_Integracao_Lumeira* f, std::vector<QByteArray>& lote) {
+    struct Linha {
+        QByteArray k;  // hash of the INSERT text
+        QString insert;
+        QString del;
+        QString chave;
+        bool novo;         // its INSERT is in this batch's text
+        bool gravada = false;  // that batch is committed to the portal
+        bool guardada = false; // counted in pendentes_ by this batch
+    };
+    // One attempt of a copy: the batch being built and the DELETE statements
+    // whose block has succeeded since the staging rows were read.
+    struct Tentativa {
+        std::vector<Linha> lote;
+        QSet<QString> apagadas;
+        bool linhaAtualNoLote = false;  // the cursor's current row is in lote (or flushed)
+    };
+
+    // A delete comparing a column with '' never matches: the ERP reads the
+    // empty text as NULL (a NULL key of the staging row).
+    static bool naoApaga(const QString& del) {
+        bool literal = false;
+        for (int i = 0; i < del.size(); ++i) {
+            const QChar c = del[i];
+            if (c == QLatin1Char('\'')) {
+                literal = !literal;
+            } else if (!literal && c == QLatin1Char('=') && del.mid(i + 1, 2) == QLatin1String("''") &&
+                       (i + 3 >= del.size() || del[i + 3] != QLatin1Char('\''))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static QByteArray chave(const QString& insert) { return QCryptographicHash::hash(insert.toUtf8(), QCryptographicHash::Md5); }
+
+    static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, const QString& insert, const QString& del,
+                           const QString& chaveLinha) {
+        Linha l{chave(insert), insert, del, chaveLinha, true};
+        auto p = f->pendentes_.find(l.k);
+        if (p != f->pendentes_.end()) {
+            // Committed by the previous attempt, whose staging delete failed:
+            // only the delete goes again.
+            l.novo = false;
+            if (--p.value() == 0) f->pendentes_.erase(p);
+        } else {
+            f->SqlInsert += insert;
+        }
+        f->SqlDelete += del;
+        t.lote.push_back(std::move(l));
+        ++f->QtdeLote;
+        if (f->QtdeLote == 120) descarrega(f, t);
+    }
+
+    static void descarrega(TForm_Integracao_Lumeira* f, Tentativa& t) {
         if (!f->SqlInsert.isEmpty()) {
             // The batch goes in as one transaction: either every row of it is
             // in the portal or none is, so a retry never finds half a batch.
@@ -723,21 +846,74 @@ private:
                 }
                 f->falhaInstrucao(e, f->SqlInsert);
             }
-            for (const auto& k : lote) ++f->enviados_[k];
+            // Until the delete block succeeds, a retry would read these rows
+            // again; rows an earlier delete of this attempt removed are not
+            // read again and need no guard.
+            for (auto& l : t.lote) {
+                l.gravada = true;
+                if (l.novo && !t.apagadas.contains(l.del)) {
+                    ++f->pendentes_[l.k];
+                    l.guardada = true;
+                }
+            }
         }
-        lote.clear();
         f->ExecutaSQLOracle(f->SqlDelete, true);
+        // A row whose delete cannot match stays in staging and is read again
+        // by a retry, so its guard stays too.
+        for (const auto& l : t.lote) {
+            auto p = f->pendentes_.find(l.k);
+            if (l.guardada && !naoApaga(l.del) && p != f->pendentes_.end() && --p.value() == 0) f->pendentes_.erase(p);
+        }
+        for (const auto& l : t.lote)
+            if (!naoApaga(l.del)) t.apagadas.insert(l.del);
+        t.lote.clear();
         f->QtdeLote = 0;
         f->SqlInsert.clear();
         f->SqlDelete.clear();
     }
 
-    static void erroLinha(TForm_Integracao_Lumeira* f, const DefLote& d, const rtl::Exception& e) {
+    // On a failure: rows of this attempt not yet in the portal whose staging
+    // row a successful delete block has already removed (a row copied before
+    // had the same delete); the next attempt would not read them.
+    static void guardaDevidas(TForm_Integracao_Lumeira* f, const DefLote& d, const Tentativa& t) {
+        f->devidas_.clear();
+        if (!f->emProcesso_ || t.apagadas.isEmpty()) return;
+        for (const auto& l : t.lote)
+            if (l.novo && !l.gravada && t.apagadas.contains(l.del)) f->devidas_.append({l.insert, l.del, l.chave});
+        if (!f->Cl_Temp_->Active()) return;
+        // The failing row itself when building it failed, and the rows after it.
+        if (t.linhaAtualNoLote && !f->Cl_Temp_->Eof()) f->Cl_Temp_->Next();
+        for (; !f->Cl_Temp_->Eof(); f->Cl_Temp_->Next()) {
+            const QString del = d.del(f->Cl_Temp_);
+            if (t.apagadas.contains(del))
+                f->devidas_.append({textoInsert(d, f->Cl_Temp_), del,
+                                    f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString()});
+        }
+    }
+
+    // Owed rows whose delete did not remove them are read again from staging
+    // and are not sent twice.
+    static QList<TForm_Integracao_Lumeira::LinhaDevida> devidasAinda(TForm_Integracao_Lumeira* f, const DefLote& d) {
+        QList<TForm_Integracao_Lumeira::LinhaDevida> r;
+        if (f->devidas_.isEmpty()) return r;
+        QSet<QString> naStaging;
+        for (; !f->Cl_Temp_->Eof(); f->Cl_Temp_->Next()) naStaging.insert(d.del(f->Cl_Temp_));
+        f->Cl_Temp_->First();
+        for (const auto& dv : f->devidas_)
+            if (!naStaging.contains(dv.del)) r.append(dv);
+        f->devidas_.clear();
+        return r;
+    }
+
+    static void erroLinha(TForm_Integracao_Lumeira* f, const DefLote& d, const Tentativa& t, const rtl::Exception& e,
+                          const QString& chave) {
+        try {
+            guardaDevidas(f, d, t);
+        } catch (const rtl::Exception&) {
+            // the row's own failure is the one to report
+        }
         f->UltimaMensagemErro_ = f->Qr_SQl_Temp_->SQLText();
         if (!d.erroSoPortal && f->UltimaMensagemErro_.isEmpty()) f->UltimaMensagemErro_ = f->Cl_TempDel_->SQLText();
-        const QString chave = f->Cl_Temp_->Active() && !f->Cl_Temp_->Eof()
-                                  ? f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString()
-                                  : QString();
         f->UltimaMensagemErro_ = (e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
                                   f->UltimaMensagemErro_ + CRLF)
                                      .left(3955);

@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev sqlite3
   unixodbc-dev unixodbc odbcinst tdsodbc libsqliteodbc
@@ -11,6 +11,7 @@ PKGS=(
   libxml2-dev libxml2-utils libmsgpack-dev libmsgpack-cxx-dev
   zlib1g-dev libminizip-dev libpcre2-dev libjpeg-dev
   fonts-dejavu-core
+  qt6-translations-l10n
 )
 missing=()
 for p in "${PKGS[@]}"; do

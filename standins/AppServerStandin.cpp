@@ -7,6 +7,11 @@ using remoting::Value;
 
 AppServerStandin::AppServerStandin(String nome, std::shared_ptr<CallLog> log)
     : Standin(std::move(nome), std::move(log)) {
+    // The login's session variables, as the server side reads them.
+    remoting::RegisterStructType(QStringLiteral("TVariaveisStruct"),
+                                 {{QStringLiteral("Nome"), QStringLiteral("String")},
+                                  {QStringLiteral("Valor"), QStringLiteral("Variant")}});
+    remoting::RegisterArrayType(QStringLiteral("TVariaveisStructArray"), QStringLiteral("TVariaveisStruct"));
     const String login = QString::fromLatin1(ServicoLogin);
     Registra(login, QStringLiteral("Login"), [this](const Params& in, Params&) {
         Login l{in[QStringLiteral("pUserId")].AsVariant().AsInteger(),

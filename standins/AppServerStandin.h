@@ -27,6 +27,7 @@ public:
     static constexpr const char* VersaoServidor = "4.0.0";
 
     explicit AppServerStandin(String nome = QStringLiteral("app"), std::shared_ptr<CallLog> log = {});
+    ~AppServerStandin() override { Para(); }
 
     // The answer of one opcode, given the whole request array. Opcodes without
     // an answer of their own echo the request back.

@@ -13,6 +13,7 @@ public:
     static constexpr const char* Servico = "OrvexConnectionManagerService";
 
     explicit ConnectionManagerStandin(String nome = QStringLiteral("cm"), std::shared_ptr<CallLog> log = {});
+    ~ConnectionManagerStandin() override { Para(); }
 
     // The count "GetUsuariosConectados" answers.
     void SetUsuarios(int n);

@@ -523,8 +523,13 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
             p.Owner = rtl::VarToStr(arg(2)).toUpper();
             p.Tabela = rtl::VarToStr(arg(3)).toUpper();
         }
-        if (!rtl::VarToStr(arg(4)).trimmed().isEmpty()) p.Sql = rtl::VarToStr(arg(4));
-        p.fecha();
+        // The client registers its command before every fetch: an open cursor
+        // stays while the command is the same, so paging goes on.
+        const String sql = rtl::VarToStr(arg(4));
+        if (!sql.trimmed().isEmpty() && sql != p.Sql) {
+            p.Sql = sql;
+            p.fecha();
+        }
         return Variant::Null();
     }
     default: falha(QStringLiteral("Opcode %1 is not a provider request").arg(arg(0).AsInteger()));

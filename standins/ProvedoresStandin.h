@@ -11,6 +11,7 @@
 //   [9, name]                                   -> [name, SQL text] of a registered provider
 //   [10, name]                                  -> Null; unknown names ignored
 //   [56, name, owner, table, sql]               -> Null; the provider's table and SQL change
+//                                                  (an open cursor stays while the SQL is the same)
 //   [1, branch, table code, text, date, sign]   -> [padrão, number] from OXGLO.GLO_PADRAO
 // Lookup commands, AS_DataRequest on a provider, answered with data packets:
 //   ["E", params, field, value, keys]   one row, field EXISTE: count of rows with field = value

@@ -7,7 +7,13 @@ namespace standins {
 
 void CallLog::Add(Chamada c) {
     std::lock_guard<std::mutex> g(lock_);
+    if (eco_) eco_(c);
     entries_.push_back(std::move(c));
+}
+
+void CallLog::SetEco(std::function<void(const Chamada&)> eco) {
+    std::lock_guard<std::mutex> g(lock_);
+    eco_ = std::move(eco);
 }
 
 std::vector<Chamada> CallLog::Entries() const {
@@ -63,17 +69,17 @@ void Standin::SetAtraso(int ms) {
     atrasoMs_ = ms;
 }
 
-int Standin::IniciaTcp(const String& host) {
+int Standin::IniciaTcp(const String& host, int porta) {
     Para();
     server_ = std::make_unique<remoting::TcpServer>(dispatcher_);
-    server_->Start(host);
+    server_->Start(host, porta);
     return server_->Port();
 }
 
-int Standin::IniciaHttp(const String& host) {
+int Standin::IniciaHttp(const String& host, int porta) {
     Para();
     server_ = std::make_unique<remoting::HttpServer>(dispatcher_);
-    server_->Start(host);
+    server_->Start(host, porta);
     return server_->Port();
 }
 

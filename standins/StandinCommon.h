@@ -6,6 +6,7 @@
 #include "remoting/Servers.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -33,10 +34,13 @@ public:
     // Entries of one method ("Service.Method", case ignored).
     std::vector<Chamada> Of(const String& metodo) const;
     void Clear();
+    // Called with every entry as it is added (the stand-ins program prints them).
+    void SetEco(std::function<void(const Chamada&)> eco);
 
 private:
     mutable std::mutex lock_;
     std::vector<Chamada> entries_;
+    std::function<void(const Chamada&)> eco_;
 };
 
 // A failure sent under any class name with any fields, as the real servers do.
@@ -68,6 +72,8 @@ struct Falha {
 class Standin {
 public:
     Standin(String nome, std::shared_ptr<CallLog> log);
+    // Derived peers stop the server in their own destructor (Para), so no
+    // request runs on their state while it is destroyed.
     virtual ~Standin();
 
     remoting::Dispatcher& GetDispatcher() { return dispatcher_; }
@@ -79,9 +85,9 @@ public:
     // Milliseconds every request waits before it is answered (time-out tests).
     void SetAtraso(int ms);
 
-    // Hosts the dispatcher on a loopback address at any free port; returns the port.
-    int IniciaTcp(const String& host = QStringLiteral("127.0.0.1"));
-    int IniciaHttp(const String& host = QStringLiteral("127.0.0.1"));
+    // Hosts the dispatcher on the given port (0: any free port); returns the port.
+    int IniciaTcp(const String& host = QStringLiteral("127.0.0.1"), int porta = 0);
+    int IniciaHttp(const String& host = QStringLiteral("127.0.0.1"), int porta = 0);
     int Porta() const;
     void Para();
     // Closes open connections (a dropped link); the server keeps listening.

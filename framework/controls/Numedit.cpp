@@ -781,16 +781,6 @@ TPropInfo Float(const String& name, std::function<double(const C&)> get, std::fu
         [set](C& c, const Variant& v) { set(c, v.AsDouble()); });
 }
 
-template <class C>
-TPropInfo Char(const String& name, std::function<QChar(const C&)> get, std::function<void(C&, QChar)> set) {
-    return Prop<C>(
-        name, classes::tkWChar, QStringLiteral("Char"), [get](const C& c) { return Variant(String(get(c))); },
-        [set](C& c, const Variant& v) {
-            const String s = v.AsString();
-            if (!s.isEmpty()) set(c, s.at(0));
-        });
-}
-
 }  // namespace
 
 void RegistraClassesNumedit() {

@@ -1,6 +1,5 @@
 #include "cOxAdditional.h"
 
-// Out of line so the registration below links in with the classes.
 TOxImage::~TOxImage() = default;
 TOxShape::~TOxShape() = default;
 TOxSplitter::~TOxSplitter() = default;
@@ -11,8 +10,4 @@ void RegistraClassesOxAdditional() {
     classes::RegisterComponentClass<TOxShape>();
     classes::RegisterComponentClass<TOxSplitter>();
     classes::RegisterComponentClass<TOxStaticText>();
-}
-
-namespace {
-const bool oxAdditionalRegistered = (RegistraClassesOxAdditional(), true);
 }

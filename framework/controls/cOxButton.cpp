@@ -534,7 +534,3 @@ void RegistraClassesOxButton() {
     }
     classes::RegisterComponentClass<TOxCustomButton>();
 }
-
-namespace {
-const bool oxButtonRegistered = (RegistraClassesOxButton(), true);
-}

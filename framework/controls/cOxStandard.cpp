@@ -1,4 +1,7 @@
 #include "cOxStandard.h"
+#include "cOxAdditional.h"
+#include "cOxButton.h"
+#include "cOxDialogs.h"
 
 #include "framework/services/cUtilPropriedades.h"
 #include "ui/ExtCtrls.h"
@@ -6,6 +9,7 @@
 #include "ui/PublishedProps.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -446,6 +450,11 @@ void TOxHint::mostraHint(TObject*, String& Caption, String& HintStr, bool&, THin
     if (til >= 0) {
         Caption = HintStr.left(til);
         HintStr = HintStr.mid(til + 1);
+    } else {
+        // The caption passed in stays; the text loses as many characters at
+        // its end (none when no caption came in, which is how the hints of
+        // this program's controls arrive).
+        HintStr = HintStr.left(std::max<qsizetype>(HintStr.size() - Caption.size(), 0));
     }
     HintStyle()->Color = CorHint;
 }
@@ -573,6 +582,13 @@ void RegistraClassesOxStandard() {
     (void)feito;
 }
 
-namespace {
-const bool oxStandardRegistered = (RegistraClassesOxStandard(), true);
+void RegistraClassesControles() {
+    static const bool feito = [] {
+        RegistraClassesOxButton();
+        RegistraClassesOxAdditional();
+        RegistraClassesOxDialogs();
+        RegistraClassesOxStandard();
+        return true;
+    }();
+    (void)feito;
 }

@@ -298,3 +298,6 @@ void ChamaOnHintAplicacao();
 // Registers the unit's classes and publishes their properties (and the
 // platform's); runs at start-up, later calls do nothing.
 void RegistraClassesOxStandard();
+// Registers every class of the framework's controls (buttons, additional,
+// dialogs, standard) once; the framework's start-up calls it.
+void RegistraClassesControles();

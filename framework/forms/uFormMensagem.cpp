@@ -18,22 +18,6 @@ namespace {
 
 const QString kPressioneEsc = QStringLiteral("(Pressione ESC para cancelar)");
 
-// A panel that shows its caption centred, as the percentage needs.
-class TPanelComTexto : public TPanel {
-public:
-    using TPanel::TPanel;
-
-protected:
-    QWidget* CreatePeer(QWidget* parentWidget) override { return new QLabel(parentWidget); }
-    void UpdatePeer() override {
-        TPanel::UpdatePeer();
-        if (auto* l = qobject_cast<QLabel*>(peerOrNull())) {
-            l->setText(Caption());
-            l->setAlignment(Qt::AlignCenter);
-        }
-    }
-};
-
 // The window's picture, drawn here: a dark rounded tile with an hourglass.
 QImage Figura() {
     QImage img(64, 64, QImage::Format_ARGB32);
@@ -105,7 +89,7 @@ TFormMensagem::TFormMensagem(classes::TComponent* AOwner) : TForm(AOwner) {
     PB->SetBounds(123, 64, 563, 16);
     PB->SetVisible(false);
 
-    Pn_Percent = new TPanelComTexto(this);
+    Pn_Percent = new ToxPanel(this);
     Pn_Percent->SetName(QStringLiteral("Pn_Percent"));
     Pn_Percent->SetParent(Mensagem);
     Pn_Percent->SetBounds(86, 64, 37, 16);

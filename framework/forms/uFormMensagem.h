@@ -2,6 +2,7 @@
 // percentage, and Esc asking whether to cancel. One shared instance.
 #pragma once
 
+#include "framework/controls/cOxStandard.h"
 #include "framework/services/cUtil.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
@@ -18,7 +19,7 @@ public:
     ui::TLabel* Lb_Linha1;
     ui::TLabel* Lb_Linha2;
     ui::TProgressBar* PB;
-    ui::TPanel* Pn_Percent;
+    ToxPanel* Pn_Percent;
 
     rtl::String Linha1, Linha2;  // empty while hidden
     int Maximo = 0;              // 0 or less: no bar

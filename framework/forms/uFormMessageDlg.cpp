@@ -17,8 +17,6 @@
 using namespace ui;
 using rtl::String;
 
-std::function<void(TFormMessageDlg*)> AoExibirMessageDlg;
-
 namespace {
 
 // The message label wraps its words inside the measured rectangle.
@@ -250,10 +248,9 @@ int ExibeMessageDlg(const String& Msg, uint8_t Tipo, const TBotoesMsg& Botoes, i
     int esquerda = (largura - larguraFila) / 2;
     for (int i = 0; i < n; ++i) {
         TButton* b = botoes[i];
-        // A kind listed twice keeps its name on the first button only.
-        String nome = QString::fromLatin1(infos[i]->Nome);
-        for (int k = 2; form->FindComponent(nome); ++k) nome = QString::fromLatin1(infos[i]->Nome) + QString::number(k);
-        b->SetName(nome);
+        // Component names are unique in a form: a kind listed twice names its first button only.
+        const String nome = QString::fromLatin1(infos[i]->Nome);
+        if (!form->FindComponent(nome)) b->SetName(nome);
         b->SetCaption(QString::fromUtf8(infos[i]->Caption));
         b->SetModalResult(infos[i]->Resultado);
         b->SetDefault(Botoes[i] == Botoes[0]);
@@ -275,7 +272,6 @@ int ExibeMessageDlg(const String& Msg, uint8_t Tipo, const TBotoesMsg& Botoes, i
     form->OnShow = [dlg](TObject*) {
         dlg->Handle()->activateWindow();
         if (TWinControl* ativo = dlg->ActiveControl(); ativo && ativo->CanFocus()) ativo->SetFocus();
-        if (AoExibirMessageDlg) AoExibirMessageDlg(dlg);
     };
     return form->ShowModal();
 }

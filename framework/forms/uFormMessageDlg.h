@@ -52,6 +52,3 @@ int ExibeMessageDlg(const rtl::String& Msg, uint8_t Tipo, const TBotoesMsg& Boto
 
 // Makes MensagemDlg show through ExibeMessageDlg; the program calls it at start-up.
 void InstalaMensagemDlg();
-
-// Test seam: called with the box once it is on screen, before it waits for an answer.
-extern std::function<void(TFormMessageDlg*)> AoExibirMessageDlg;

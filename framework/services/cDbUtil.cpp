@@ -2,6 +2,7 @@
 
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cUtil.h"
+#include "remoting/Exceptions.h"
 #include "ui/Controls.h"
 
 #include <QRegularExpression>
@@ -71,17 +72,17 @@ bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluid
             "SERVIDOR EMITIU", "THREW", "VIOLATION", "SERVER COULD NOT BE ESTABLISHED",
             "UMA CONEXãO COM O SERVIDOR NãO PôDE SER ESTABELECIDA", "COULD NOT BE FOUND", "ORA-00060", "BUSY",
             "NO CONNECTION AVAILABLE", "CONEXãO INDISPONíVEL"};
-        bool conexao = false;
+        // A request whose reply was lost or did not come in time may have run
+        // on the server: it is never sent again unasked, whatever its text.
+        const bool podeTerExecutado = remoting::RequestMayHaveRun(E);
+        bool conexao = podeTerExecutado;
         for (const char* p : palavras)
-            if (msg.contains(QString::fromUtf8(p))) {
-                conexao = true;
-                break;
-            }
+            if (!conexao && msg.contains(QString::fromUtf8(p))) conexao = true;
         if (!conexao) {
             Tentativas = 0;
             return false;
         }
-        if (Tentativas == 0) {
+        if (Tentativas == 0 && !podeTerExecutado) {
             Tentativas = 1;
             Concluido = false;
             return true;

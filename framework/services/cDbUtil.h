@@ -26,7 +26,9 @@ class TControl;
 // Concluido it raises the failure (never an empty success). False: the caller
 // lets the failure propagate. Tentativas belongs to one request; a True with
 // Concluido False is given at most once per request without the user's Yes,
-// so a loop that obeys it cannot spin. Never raises.
+// so a loop that obeys it cannot spin. A failure after which the server may
+// have run the request (a lost reply, a time-out) goes to the user's question
+// at once, never to the silent retry. Never raises.
 bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluido) noexcept;
 
 // ------------------------------------------------------------------ padrão

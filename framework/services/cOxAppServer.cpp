@@ -137,12 +137,6 @@ void TOxConexaoAppServer::DoConnect() {
 
 data::IAppServer* TOxConexaoAppServer::AppServerOf() { return appServer_.get(); }
 
-void InstalaAppServerDoServidor() {
-    AppServerDoServidor = [](TOxRemoteServer* Servidor) { return std::make_shared<TOxProvedorRemoto>(Servidor); };
-}
-
-void RemoveAppServerDoServidor() { AppServerDoServidor = nullptr; }
-
 // ------------------------------------------------------------ reconcile errors
 
 void ErroAtualizacao(data::TClientDataSet* DataSet, data::EReconcileError& E, data::TUpdateKind UpdateKind,

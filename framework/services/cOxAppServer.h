@@ -64,11 +64,6 @@ private:
     std::unique_ptr<TOxProvedorRemoto> appServer_;
 };
 
-// Start-up: the framework's datasets reach the providers through their
-// TOxRemoteServer (sets AppServerDoServidor); the finalisation undoes it.
-void InstalaAppServerDoServidor();
-void RemoveAppServerDoServidor();
-
 // The reconcile handler of the framework's datasets (TOxClientDataSet installs it): a record the server
 // refused raises numbered error 17 with [the kind ("Alterar", "Inserir" or
 // "Excluir"), the dataset's name, the server's text].

@@ -3,6 +3,7 @@
 #include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cUtil.h"
+#include "classes/Published.h"
 #include "ui/Cursors.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@ using rtl::Variant;
 bool UsaCache = false;
 String PastaCache;
 uint16_t TamanhoPacote = 100;
-std::function<std::shared_ptr<data::IAppServer>(TOxRemoteServer*)> AppServerDoServidor;
 
 namespace {
 
@@ -181,8 +181,8 @@ const classes::TClassInfo* TOxClientDataSet::GetFieldClass(data::TFieldType Tipo
 void TOxClientDataSet::conecta() {
     if (!servidor_ || HasState(classes::csDesigning)) return;
     servidor_->SetConnected(true);
-    if (!HasAppServer() && AppServerDoServidor) {
-        appServerDoServidor_ = AppServerDoServidor(servidor_);
+    if (!HasAppServer()) {
+        appServerDoServidor_ = std::make_shared<TOxProvedorRemoto>(servidor_);
         SetAppServer(appServerDoServidor_.get());
     }
 }
@@ -196,14 +196,54 @@ void TOxClientDataSet::desconecta() {
     }
 }
 
-bool TOxClientDataSet::repete(const rtl::Exception& E, int& Tentativas, bool VerificaVersao, bool LimpaLogado) {
-    if (VerificaVersao) VerificaIncompatibilidade(E);
-    bool concluido = true;
-    if (!AvaliaErroServidor(E, Tentativas, concluido)) return false;
-    if (servidor_ && LimpaLogado) servidor_->Logado = false;  // no logout over a broken session
-    desconecta();
-    // A request the classifier ended is a failure, never an empty success.
-    return !concluido;
+bool TOxClientDataSet::servidorReiniciado(const rtl::Exception& E) {
+    return E.Message.contains(QLatin1String("SERVER WAS RESET"), Qt::CaseInsensitive);
+}
+
+template <class Corpo>
+auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo(false)) {
+    // Only the outermost loop judges a failure: a fetch made inside an open
+    // or a move leaves it to that operation, so no failure is counted twice.
+    if (repetindo_) {
+        conecta();
+        return corpo(false);
+    }
+    RestauraFlag dentro(repetindo_);
+    repetindo_ = true;
+    int tentativas = 0;
+    bool renovar = false;
+    while (true) {
+        try {
+            conecta();
+            return corpo(renovar);
+        } catch (const rtl::Exception& e) {
+            VerificaIncompatibilidade(e);
+            if (!R.ReenviaAposReset && servidorReiniciado(e)) {
+                // The server may have done the work before the reset: sending
+                // it again could do it twice, so the caller keeps it pending.
+                if (servidor_) servidor_->Logado = false;
+                desconecta();
+                throw EOxError(QStringLiteral("A conexão com o servidor foi reiniciada durante a gravação.\r\n"
+                                              "As alterações continuam pendentes e não foram reenviadas.\r\n"
+                                              "Verifique se foram gravadas antes de gravar novamente.\r\n(") +
+                               e.Message + QLatin1Char(')'));
+            }
+            bool concluido = true;
+            if (AvaliaErroServidor(e, tentativas, concluido)) {
+                if (servidor_ && R.LimpaLogado) servidor_->Logado = false;  // no logout over a broken session
+                desconecta();
+                if (R.AoReconectar) R.AoReconectar();
+                // A request the classifier ended is a failure, never an empty success.
+                if (!concluido) continue;
+                throw;
+            }
+            if (R.Provider != Regra::SemProvider && !renovar && erroProvider(e)) {
+                renovar = true;
+                continue;
+            }
+            throw;
+        }
+    }
 }
 
 bool TOxClientDataSet::erroProvider(const rtl::Exception& E) const {
@@ -327,47 +367,23 @@ void TOxClientDataSet::AplicaPadrao() {
 
 void TOxClientDataSet::SetActive(bool v) {
     if (HasState(classes::csReading) || HasState(classes::csLoading)) v = false;
-    // No right to open: refused before anything reaches the server.
-    if (v && !Active() && !carregandoCache_ && !(acesso_ & 1))
-        throw EOxError::CreateNumero(9, Variant::Of({Variant(Titulo)}));
     data::TClientDataSet::SetActive(v);
 }
 
 void TOxClientDataSet::InternalInitFieldDefs() {
-    if (emCursor_) {
+    if (abrindo_) {
         data::TClientDataSet::InternalInitFieldDefs();
         return;
     }
-    Restaura a(abrindo_), c(emCursor_);
-    abrindo_ = emCursor_ = true;
+    RestauraFlag a(abrindo_);
+    abrindo_ = true;
     if (!(acesso_ & 1)) throw EOxError::CreateNumero(9, Variant::Of({Variant(Titulo)}));
     if (!MasterSource() && PacketRecords != 0 && !HoldsData()) PacketRecords = PacketRecords == -2 ? -1 : TamanhoPacote;
-    int tentativas = 0;
-    tentativasAbertura_ = &tentativas;
-    struct Solta {
-        int*& p;
-        ~Solta() { p = nullptr; }
-    } solta{tentativasAbertura_};
-    novoProvider_ = false;
-    while (true) {
-        try {
-            falhaClassificada_ = false;
-            conecta();
-            providerTabela();
-            if (novoProvider_) renovaProvider(false);
-            data::TClientDataSet::InternalInitFieldDefs();
-            novoProvider_ = false;
-            return;
-        } catch (const rtl::Exception& e) {
-            if (!falhaClassificada_ && repete(e, tentativas, false)) continue;
-            if (!novoProvider_ && erroProvider(e)) {
-                novoProvider_ = true;
-                continue;
-            }
-            novoProvider_ = false;
-            throw;
-        }
-    }
+    noServidor(Regra{Regra::ProviderContem}, [this](bool renovar) {
+        providerTabela();
+        if (renovar) renovaProvider(false);
+        data::TClientDataSet::InternalInitFieldDefs();
+    });
 }
 
 void TOxClientDataSet::InternalClose() {
@@ -383,86 +399,52 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     EsperaSQL espera;
     if (Options & data::grMetaData) AplicaPadrao();
     const bool comParametros = Parametros.IsArray() || Params().Count() > 0;
-    int local = 0;
-    int& tentativas = abrindo_ && tentativasAbertura_ ? *tentativasAbertura_ : local;
-    bool renovar = false;
-    while (true) {
-        try {
-            conecta();
+    Regra regra{Regra::ProviderIgual};
+    regra.AoReconectar = [this] { reabreAposBusca_ = true; };
+    try {
+        return noServidor(regra, [&](bool renovar) {
             if (renovar) renovaProvider(true);
             RegistraSQLProvider();
             Variant p = comParametros ? Params().Pack() : Variant();
             Variant r = data::TClientDataSet::DoGetRecords(Count, RecsOut, Options, Comando, p);
             if (comParametros) Parametros = p;
             return r;
-        } catch (const rtl::Exception& e) {
-            if (repete(e, tentativas, true)) {
-                reabreAposBusca_ = true;
-                continue;
-            }
-            reabreAposBusca_ = false;
-            falhaClassificada_ = abrindo_;
-            if (!abrindo_ && !renovar && erroProvider(e)) {
-                renovar = true;
-                continue;
-            }
-            throw;
-        }
+        });
+    } catch (...) {
+        reabreAposBusca_ = false;
+        throw;
     }
 }
 
 int TOxClientDataSet::MoveBy(int Distance) {
-    int tentativas = 0;
-    bool renovar = false;
-    while (true) {
-        try {
-            conecta();
-            if (renovar) {
-                renovaProvider(true);
-                if (!Active()) Open();
-            }
-            const int r = data::TClientDataSet::MoveBy(Distance);
-            if (reabreAposBusca_) {
-                // A fetch went over a new session: its cursor on the server is gone.
-                reabreAposBusca_ = false;
-                Close();
-                Open();
-            }
-            return r;
-        } catch (const rtl::Exception& e) {
-            if (repete(e, tentativas, false)) continue;
-            if (!renovar && erroProvider(e)) {
-                renovar = true;
-                continue;
-            }
-            throw;
+    Regra regra{Regra::ProviderIgual};
+    // A fetch inside the move that went over a new session: its cursor is gone.
+    bool reconectou = false;
+    regra.AoReconectar = [&reconectou] { reconectou = true; };
+    return noServidor(regra, [&](bool renovar) {
+        if (renovar) {
+            renovaProvider(true);
+            if (!Active()) Open();
         }
-    }
+        const int r = data::TClientDataSet::MoveBy(Distance);
+        if (reabreAposBusca_ || reconectou) {
+            reabreAposBusca_ = reconectou = false;
+            Close();
+            Open();
+        }
+        return r;
+    });
 }
 
 Variant TOxClientDataSet::DataRequest(const Variant& Data) {
-    int tentativas = 0;
-    while (true) {
-        try {
-            conecta();
-            return data::TClientDataSet::DataRequest(Data);
-        } catch (const rtl::Exception& e) {
-            if (!repete(e, tentativas, true)) throw;
-        }
-    }
+    return noServidor(Regra{}, [&](bool) { return data::TClientDataSet::DataRequest(Data); });
 }
 
 Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, int& ErrorCount) {
-    int tentativas = 0;
-    while (true) {
-        try {
-            conecta();
-            return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
-        } catch (const rtl::Exception& e) {
-            // Nothing was merged: the changes stay pending for the caller.
-            if (!repete(e, tentativas, true)) throw;
-        }
-    }
+    // Nothing is merged on a failure: the changes stay pending for the caller.
+    Regra regra;
+    regra.ReenviaAposReset = false;
+    return noServidor(regra, [&](bool) { return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount); });
 }
 
 void TOxClientDataSet::ExecutaSQL() {
@@ -472,18 +454,12 @@ void TOxClientDataSet::ExecutaSQL() {
         return;
     }
     providerTabela();
-    int tentativas = 0;
-    while (true) {
-        try {
-            if (!HasState(classes::csDesigning)) conecta();
-            RegistraSQLProvider();
-            Execute();
-            return;
-        } catch (const rtl::Exception& e) {
-            // The classifier's "done" and its question bound the loop.
-            if (!repete(e, tentativas, false)) throw;
-        }
-    }
+    Regra regra;
+    regra.LimpaLogado = false;
+    noServidor(regra, [this](bool) {
+        RegistraSQLProvider();
+        Execute();
+    });
 }
 
 Variant TOxClientDataSet::Lookup(const String& Campos, const Variant& Valores, const String& Resultado) {
@@ -1034,43 +1010,19 @@ void registraPropriedades() {
     static std::once_flag uma;
     std::call_once(uma, [] {
         RegistraClassesCampos();
+        using namespace classes::published;
         using C = TOxClientDataSet;
         const auto* cls = C::StaticClassInfo();
-        auto texto = [cls](const char* nome, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = classes::tkUString;
-            p.TypeName = QStringLiteral("String");
-            p.Get = [get](const classes::TObject* o) { return Variant(get(*static_cast<const C*>(o))); };
-            if (set) p.Set = [set](classes::TObject* o, const Variant& v) { set(*static_cast<C*>(o), rtl::VarToStr(v)); };
-            classes::RegisterProperty(cls, p);
+        const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
+        const auto texto = [&reg](const char* nome, std::function<String(const C&)> get,
+                                  std::function<void(C&, const String&)> set) {
+            reg(Str<C>(QString::fromLatin1(nome), std::move(get), std::move(set)));
         };
-        auto membro = [texto](const char* nome, String C::*m) {
+        const auto membro = [&texto](const char* nome, String C::*m) {
             texto(nome, [m](const C& c) { return c.*m; }, [m](C& c, const String& v) { c.*m = v; });
         };
-        auto valor = [cls](const char* nome, classes::TTypeKind kind, const char* tipo, std::function<Variant(const C&)> get,
-                           std::function<void(C&, const Variant&)> set) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = kind;
-            p.TypeName = QString::fromLatin1(tipo);
-            if (kind == classes::tkEnumeration) p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-            p.Get = [get](const classes::TObject* o) { return get(*static_cast<const C*>(o)); };
-            if (set) p.Set = [set](classes::TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
-            classes::RegisterProperty(cls, p);
-        };
-        auto booleano = [](const Variant& v) {
-            return v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : v.AsBoolean();
-        };
-        auto objeto = [cls](const char* nome, const char* tipo, std::function<classes::TObject*(const C&)> get,
-                            std::function<void(C&, classes::TObject*)> set) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = classes::tkClass;
-            p.TypeName = QString::fromLatin1(tipo);
-            p.GetObject = [get](const classes::TObject* o) { return get(*static_cast<const C*>(o)); };
-            if (set) p.SetObject = [set](classes::TObject* o, classes::TObject* v) { set(*static_cast<C*>(o), v); };
-            classes::RegisterProperty(cls, p);
+        const auto booleano = [&reg](const char* nome, bool C::*m) {
+            reg(Bool<C>(QString::fromLatin1(nome), [m](const C& c) { return c.*m; }, [m](C& c, bool v) { c.*m = v; }));
         };
         texto("SQL", [](const C& c) { return c.SQL().Text(); }, [](C& c, const String& v) { c.SQL().SetText(v); });
         texto("ControlType", [](const C& c) { return const_cast<C&>(c).ControlType().Text(); },
@@ -1090,18 +1042,16 @@ void registraPropriedades() {
         membro("FieldVlProporcional", &C::FieldVlProporcional);
         membro("CaptionFields", &C::CaptionFields);
         membro("NomeCache", &C::NomeCache);
-        valor("FormID", classes::tkInteger, "Integer", [](const C& c) { return Variant(c.FormID); },
-              [](C& c, const Variant& v) { c.FormID = v.AsInteger(); });
-        valor("ValidateWithMask", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.ValidateWithMask); },
-              [booleano](C& c, const Variant& v) { c.ValidateWithMask = booleano(v); });
-        valor("UsaDadoProtegido", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.UsaDadoProtegido); },
-              [booleano](C& c, const Variant& v) { c.UsaDadoProtegido = booleano(v); });
-        valor("DadoProtegido", classes::tkEnumeration, "Boolean",
-              [](const C& c) { return Variant(const_cast<C&>(c).DadoProtegido()); }, nullptr);
-        objeto("OxMasterSource", "TOxDataSource", [](const C& c) -> classes::TObject* { return c.OxMasterSource(); },
-               [](C& c, classes::TObject* v) { c.SetOxMasterSource(dynamic_cast<TOxDataSource*>(v)); });
-        objeto("RemoteServer", "TOxRemoteServer", [](const C& c) -> classes::TObject* { return c.ServidorRemoto(); },
-               [](C& c, classes::TObject* v) { c.SetServidorRemoto(dynamic_cast<TOxRemoteServer*>(v)); });
+        reg(Int<C>(QStringLiteral("FormID"), [](const C& c) { return c.FormID; }, [](C& c, int v) { c.FormID = v; }));
+        booleano("ValidateWithMask", &C::ValidateWithMask);
+        booleano("UsaDadoProtegido", &C::UsaDadoProtegido);
+        reg(Bool<C>(QStringLiteral("DadoProtegido"), [](const C& c) { return const_cast<C&>(c).DadoProtegido(); }, nullptr));
+        reg(Object<C>(QStringLiteral("OxMasterSource"), QStringLiteral("TOxDataSource"),
+                      [](const C& c) -> classes::TObject* { return c.OxMasterSource(); },
+                      [](C& c, classes::TObject* v) { c.SetOxMasterSource(dynamic_cast<TOxDataSource*>(v)); }));
+        reg(Object<C>(QStringLiteral("RemoteServer"), QStringLiteral("TOxRemoteServer"),
+                      [](const C& c) -> classes::TObject* { return c.ServidorRemoto(); },
+                      [](C& c, classes::TObject* v) { c.SetServidorRemoto(dynamic_cast<TOxRemoteServer*>(v)); }));
         const std::pair<const char*, data::TDataSetNotifyEvent C::*> eventos[] = {
             {"OnBeforeOpen", &C::OnBeforeOpen}, {"OnAfterOpen", &C::OnAfterOpen},
             {"OnBeforeClose", &C::OnBeforeClose}, {"OnAfterClose", &C::OnAfterClose},
@@ -1114,14 +1064,9 @@ void registraPropriedades() {
             {"OnBeforeScroll", &C::OnBeforeScroll}, {"OnAfterScroll", &C::OnAfterScroll},
             {"OnCLNewRecord", &C::OnCLNewRecord}, {"OnCLCalcFields", &C::OnCLCalcFields},
             {"OnProtegeCampos", &C::OnProtegeCampos}};
-        for (const auto& [nome, m] : eventos) {
-            classes::TPropInfo p;
-            p.Name = QString::fromLatin1(nome);
-            p.Kind = classes::tkMethod;
-            p.TypeName = QStringLiteral("TDataSetNotifyEvent");
-            p.Get = [m = m](const classes::TObject* o) { return Variant(bool(static_cast<const C*>(o)->*m)); };
-            classes::RegisterProperty(cls, p);
-        }
+        for (const auto& [nome, m] : eventos)
+            reg(Event<C>(QString::fromLatin1(nome), QStringLiteral("TDataSetNotifyEvent"),
+                         [m = m](const C& c) { return bool(c.*m); }));
         classes::RegisterComponentClass<TOxClientDataSet>();
     });
 }

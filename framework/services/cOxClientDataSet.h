@@ -23,10 +23,6 @@ extern String PastaCache;
 // Rows per packet of a top-level dataset.
 extern uint16_t TamanhoPacote;
 
-// The provider side of a remote server, installed by the remoting client unit.
-// A dataset given its own IAppServer (SetAppServer) does not use it.
-extern std::function<std::shared_ptr<data::IAppServer>(TOxRemoteServer*)> AppServerDoServidor;
-
 inline constexpr const char* ProviderTabela = "PR_OXFASTSCRIPT_";
 
 class TOxClientDataSet : public data::TClientDataSet, public IOxDataSetPadrao {
@@ -156,8 +152,21 @@ private:
     class LinkMestre;
     void conecta();
     void desconecta();
-    // The retry rule: true to send again; false to let the failure propagate.
-    bool repete(const rtl::Exception& E, int& Tentativas, bool VerificaVersao, bool LimpaLogado = true);
+    // The one reconnect-and-retry loop around every request the dataset sends:
+    // connect, run the body; a failure goes through the version check, then
+    // the classifier (accepted: disconnect and repeat unless it said done),
+    // then, when the rule allows, one retry with a new provider (the body is
+    // told to renew it). Nested inside another such loop it runs once and
+    // leaves the failure to the outer one.
+    struct Regra {
+        enum Provedor { SemProvider, ProviderContem, ProviderIgual } Provider = SemProvider;
+        bool LimpaLogado = true;       // clear Logado before disconnecting
+        bool ReenviaAposReset = true;  // False: a reset never sends it again
+        std::function<void()> AoReconectar;
+    };
+    template <class Corpo>
+    auto noServidor(const Regra& R, Corpo corpo) -> decltype(corpo(false));
+    static bool servidorReiniciado(const rtl::Exception& E);
     bool erroProvider(const rtl::Exception& E) const;
     void providerTabela();
     void renovaProvider(bool Igualdade);
@@ -173,11 +182,8 @@ private:
     String pkFields_, fieldPadrao_;
     TOxDataSource* oxMasterSource_ = nullptr;
     int padrao_ = 0;
-    bool abrindo_ = false, emCursor_ = false, reabreAposBusca_ = false, carregandoCache_ = false;
-    bool novoProvider_ = false;
-    // The open's attempt counter, shared by the fetches made while opening.
-    int* tentativasAbertura_ = nullptr;
-    bool falhaClassificada_ = false;  // a fetch already judged the failure
+    bool abrindo_ = false, reabreAposBusca_ = false, carregandoCache_ = false;
+    bool repetindo_ = false;  // inside noServidor
     std::unique_ptr<LinkMestre> linkValor_, linkNatureza_;
     bool handlersLigados_ = true;
 };

@@ -145,13 +145,7 @@ void LeCrystal(const xml::Node& crystal, TOxServidoresCliente& t, TOxParametrosC
 
 }  // namespace
 
-bool VersaoMaior(const String& A, const String& B) {
-    bool okA = false, okB = false;
-    const qlonglong a = A.trimmed().toLongLong(&okA);
-    const qlonglong b = B.trimmed().toLongLong(&okB);
-    if (okA && okB) return a > b;
-    return A > B;
-}
+bool VersaoMaior(const String& A, const String& B) { return A > B; }
 
 TOxConfig::TOxConfig(classes::TComponent* AOwner) : TComponent(AOwner) {
     if (CriaServidorConfig) CriaServidorConfig(*this);

@@ -76,8 +76,8 @@ struct TOxParametrosConfig {
 extern TOxParametrosCliente ParametrosCliente;
 extern TOxParametrosConfig ParametrosConfig;
 
-// True when version text A is greater than B: numbers compare as numbers
-// ("10" > "3"), anything else as text.
+// True when version text A is greater than B, compared as text character by
+// character ("4" > "3", but "10" < "3").
 bool VersaoMaior(const String& A, const String& B);
 
 // Types of the document side, defined by the application-server client.

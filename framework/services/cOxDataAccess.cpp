@@ -169,6 +169,9 @@ void TOxRemoteServer::login(const String& Nome, const String& Host, const std::s
     loginService_->SetChannel(Canal);
     try {
         loginService_->Login(UsuarioLogado, lb->UserName, lb->Password, variaveis);
+    } catch (const remoting::EROTimeout&) {
+        // One time-out is enough: the user is asked, not kept waiting for more.
+        throw;
     } catch (...) {
         // In process there is no port to ask again.
         if (UsuarioLocal != 0) {
@@ -216,16 +219,19 @@ void TOxRemoteServer::conecta() {
                 host = HostConexao;
             else
                 HostConexao = host;
-            if (!canal_) {
-                canal_ = new TOxHttpChannel(this, usaHttp, porta, host);
-                canal_->SetRequestTimeout(TimeoutPedidoServidor);
-            }
+            if (!canal_) canal_ = new TOxHttpChannel(this, usaHttp, porta, host);
+            canal_->SetRequestTimeout(TimeoutPedidoServidor);
             canal_->Configura(host, porta, canal_->UsaHttp);
             if (FazLogin) login(nome, host, canal_->GetCanal());
             dados_ = std::make_unique<remoting::Client>(canal_->GetCanal());
             break;
         } catch (const remoting::EROException& e) {
             HostConexao.clear();
+            if (e.InheritsFrom(QStringLiteral("EROTimeout"))) {
+                // Not a second pass after a time-out: the question comes now.
+                TentativasConexao = 0;
+                throw;
+            }
             if (TentativasConexao == 0) {
                 lb->ProbePending = true;
                 lb->Reconnect();
@@ -242,8 +248,13 @@ void TOxRemoteServer::conecta() {
     TentativasConexao = 0;
 }
 
+void TOxRemoteServer::aplicaTimeout() {
+    if (canal_) canal_->SetRequestTimeout(TimeoutPedidoServidor);
+}
+
 Variant TOxRemoteServer::AS_DataRequest(const String& ProviderName, const Variant& Data) {
     if (!dados_) throw remoting::EROConnectionError(QStringLiteral("Server [%1] is not connected").arg(ServerName));
+    aplicaTimeout();
     remoting::Params p;
     p.Add(QStringLiteral("ProviderName"), ProviderName);
     p.Add(QStringLiteral("Data"), Data);
@@ -252,6 +263,7 @@ Variant TOxRemoteServer::AS_DataRequest(const String& ProviderName, const Varian
 
 remoting::Params TOxRemoteServer::ChamaServicoDados(const String& Metodo, const remoting::Params& Parametros) {
     if (!dados_) throw remoting::EROConnectionError(QStringLiteral("Server [%1] is not connected").arg(ServerName));
+    aplicaTimeout();
     return dados_->Call(QString::fromLatin1(ServicoDados), Metodo, Parametros);
 }
 
@@ -367,7 +379,6 @@ void EncerraPorDesconexao(const rtl::Exception* E) {
             // The program ends all the same.
         }
     }
-    if (ui::Application) ui::Application->Terminate();
     EncerraPrograma(1);
 }
 
@@ -375,7 +386,6 @@ void VerificaIncompatibilidade(const rtl::Exception& E) {
     if (!E.InheritsFrom(QStringLiteral("EOxIncompativel")) && !E.Message.contains(QLatin1String(" incompatibilidade ")))
         return;
     exibeExcecao(EOxIncompativel(E.Message));
-    if (ui::Application) ui::Application->Terminate();
     EncerraPrograma(1);
 }
 

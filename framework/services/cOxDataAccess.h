@@ -113,6 +113,8 @@ public:
 
 private:
     void conecta();
+    // TimeoutPedidoServidor as it stands now, for the next request.
+    void aplicaTimeout();
     void login(const String& Nome, const String& Host, const std::shared_ptr<remoting::Channel>& Canal);
     std::shared_ptr<remoting::Channel> canalLocal();
     bool conectado_ = false;
@@ -130,7 +132,8 @@ extern String PrefixoServidor;
 extern std::vector<std::pair<String, String>> AliasesServidor;
 // The default branch code, sent as "FilialDefault".
 extern String FilialPadrao;
-// The time-out of one request to an application server, in ms.
+// The time-out of one request to an application server, in ms; a change
+// applies from the next request, also on servers already connected.
 extern int TimeoutPedidoServidor;
 
 // Process without a user interface: no questions, failures raised instead.

@@ -4,6 +4,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cUtil.h"
+#include "classes/Published.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
@@ -18,13 +19,11 @@ bool AtualizandoCampos = false;
 bool ValidacaoDesligada = false;
 bool ReaplicaProtecao = false;
 
-std::function<ui::TCustomForm*()> FormAtivaCampos = [] { return ui::Screen->ActiveForm(); };
-
 namespace {
 
 using Restaura = RestauraFlag;
 
-ui::TCustomForm* formAtiva() { return FormAtivaCampos ? FormAtivaCampos() : nullptr; }
+ui::TCustomForm* formAtiva() { return ui::Screen->ActiveForm(); }
 
 void avisaForm() {
     ui::TCustomForm* f = formAtiva();
@@ -132,36 +131,17 @@ namespace {
 
 template <class C>
 void publica(bool chaves, bool campoRel, bool mapList, bool funcao, bool lookup, bool itens, bool protege) {
+    using namespace classes::published;
     const auto* cls = C::StaticClassInfo();
-    auto booleano = [cls](const char* nome, bool TOxCampo::*m) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(nome);
-        p.Kind = classes::tkEnumeration;
-        p.TypeName = QStringLiteral("Boolean");
-        p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-        p.Get = [m](const classes::TObject* o) { return Variant(dynamic_cast<const C*>(o)->*m); };
-        p.Set = [m](classes::TObject* o, const Variant& v) {
-            dynamic_cast<C*>(o)->*m = v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-                                                   : v.AsBoolean();
-        };
-        classes::RegisterProperty(cls, p);
+    const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
+    const auto booleano = [&reg](const char* nome, bool TOxCampo::*m) {
+        reg(Bool<C>(QString::fromLatin1(nome), [m](const C& c) { return c.*m; }, [m](C& c, bool v) { c.*m = v; }));
     };
-    auto texto = [cls](const char* nome, String TOxCampo::*m) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(nome);
-        p.Kind = classes::tkUString;
-        p.TypeName = QStringLiteral("String");
-        p.Get = [m](const classes::TObject* o) { return Variant(dynamic_cast<const C*>(o)->*m); };
-        p.Set = [m](classes::TObject* o, const Variant& v) { dynamic_cast<C*>(o)->*m = rtl::VarToStr(v); };
-        classes::RegisterProperty(cls, p);
+    const auto texto = [&reg](const char* nome, String TOxCampo::*m) {
+        reg(Str<C>(QString::fromLatin1(nome), [m](const C& c) { return c.*m; }, [m](C& c, const String& v) { c.*m = v; }));
     };
-    auto evento = [cls](const char* nome, const char* tipo, std::function<bool(const C&)> atribuido) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(nome);
-        p.Kind = classes::tkMethod;
-        p.TypeName = QString::fromLatin1(tipo);
-        p.Get = [atribuido](const classes::TObject* o) { return Variant(atribuido(*dynamic_cast<const C*>(o))); };
-        classes::RegisterProperty(cls, p);
+    const auto evento = [&reg](const char* nome, const char* tipo, std::function<bool(const C&)> atribuido) {
+        reg(Event<C>(QString::fromLatin1(nome), QString::fromLatin1(tipo), std::move(atribuido)));
     };
     if (chaves) {
         booleano("PrimaryKey", &TOxCampo::PrimaryKey);
@@ -181,25 +161,15 @@ void publica(bool chaves, bool campoRel, bool mapList, bool funcao, bool lookup,
     if (campoRel) texto("UniqueKeyCampoRel", &TOxCampo::UniqueKeyCampoRel);
     if (mapList) booleano("MapList", &TOxCampo::MapList);
     if (funcao) booleano("Funcao", &TOxCampo::Funcao);
-    if (lookup) {
-        classes::TPropInfo p;
-        p.Name = QStringLiteral("DisplayLookup");
-        p.Kind = classes::tkClass;
-        p.TypeName = QStringLiteral("TOxCLookup");
-        p.GetObject = [](const classes::TObject* o) -> classes::TObject* { return dynamic_cast<const C*>(o)->DisplayLookup(); };
-        p.SetObject = [](classes::TObject* o, classes::TObject* v) {
-            dynamic_cast<C*>(o)->SetDisplayLookup(dynamic_cast<TOxCLookup*>(v));
-        };
-        classes::RegisterProperty(cls, p);
-    }
+    if (lookup)
+        reg(Object<C>(QStringLiteral("DisplayLookup"), QStringLiteral("TOxCLookup"),
+                      [](const C& c) -> classes::TObject* { return c.DisplayLookup(); },
+                      [](C& c, classes::TObject* v) { c.SetDisplayLookup(dynamic_cast<TOxCLookup*>(v)); }));
     if (itens) {
-        classes::TPropInfo p;
-        p.Name = QStringLiteral("DisplayItems");
-        p.Kind = classes::tkUString;
+        classes::TPropInfo p = Str<C>(QStringLiteral("DisplayItems"), [](const C& c) { return c.DisplayItems()->Text(); },
+                                      [](C& c, const String& v) { c.DisplayItems()->SetText(v); });
         p.TypeName = QStringLiteral("TStrings");
-        p.Get = [](const classes::TObject* o) { return Variant(dynamic_cast<const C*>(o)->DisplayItems()->Text()); };
-        p.Set = [](classes::TObject* o, const Variant& v) { dynamic_cast<C*>(o)->DisplayItems()->SetText(rtl::VarToStr(v)); };
-        classes::RegisterProperty(cls, p);
+        reg(std::move(p));
     }
     if (protege) evento("OnProtegeCampo", "TProtegeCampoNotify", [](const C& c) { return bool(c.OnProtegeCampo); });
     evento("OnAfterChange", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnAfterChange); });

@@ -29,10 +29,6 @@ extern bool ReaplicaProtecao;
 // A bound value changed while editing; both parameters 0.
 inline constexpr unsigned WM_REGISTROALTERADO = 0x8002;
 
-// The form that field validation tells of a change: the screen's active form
-// unless replaced (tests, hosts without a window manager).
-extern std::function<ui::TCustomForm*()> FormAtivaCampos;
-
 // Puts a flag back as it was on every way out of a scope.
 class RestauraFlag {
 public:

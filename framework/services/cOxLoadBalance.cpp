@@ -9,7 +9,6 @@
 #include "ui/Forms.h"
 
 #include <QFileInfo>
-#include <cstdlib>
 
 namespace {
 
@@ -19,7 +18,10 @@ TOxLoadBalance* balanceador = nullptr;
 
 }  // namespace
 
-std::function<void(int)> EncerraPrograma = [](int CodigoSaida) { std::exit(CodigoSaida); };
+void EncerraPrograma(int CodigoSaida) {
+    if (CodigoSaida > rtl::ExitCode) rtl::ExitCode = CodigoSaida;
+    if (ui::Application) ui::Application->Terminate();
+}
 
 int PortaTCP(int Porta) { return Porta + 100; }
 

@@ -107,5 +107,7 @@ void FinalizaOxLoadBalance();
 // it is not running; when none is found, says so and ends the program.
 void IniciaOrvexConnectionManager();
 
-// Ends the program with the given exit status; tests replace it.
-extern std::function<void(int CodigoSaida)> EncerraPrograma;
+// Asks the application to end with the given exit status (rtl::ExitCode, the
+// highest asked for wins) and returns: the caller finishes its own handling,
+// the message loop stops, and the program's normal end runs.
+void EncerraPrograma(int CodigoSaida);

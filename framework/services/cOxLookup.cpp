@@ -179,20 +179,9 @@ void TOxCLookup::liberaProvider() {
             // The provider dies with the session anyway.
         }
     }
-    // Clearing the name closes the copy: its rows are kept for the controls.
-    const bool aberto = atual_->Active();
-    const Variant dados = aberto ? atual_->Data() : Variant();
-    const data::TDataSetNotifyEvent depois = atual_->OnAfterOpen;
-    atual_->OnAfterOpen = nullptr;
+    // The copy stays open with its rows for the controls.
     atual_->SetProviderName(String());
     atual_->BaseProvider.clear();
-    try {
-        if (aberto) atual_->SetData(dados);
-    } catch (...) {
-        atual_->OnAfterOpen = depois;
-        throw;
-    }
-    atual_->OnAfterOpen = depois;
 }
 
 namespace {
@@ -537,20 +526,16 @@ void TOxCLookup::BuscaMaxPk(data::TDataSet* DataSet, Variant& Proxima) {
     if (!SequenceName.isEmpty()) {
         limpaIndiceEMestre(atual_);
         envia({Variant("S"), Variant(SequenceName), Variant(String())});
-        // The sequence's value is the key itself: adding 1 would take the
-        // value the sequence gives its next caller.
-        const TField* f = atual_->Fields().Count() > 0 ? atual_->Fields()[0] : nullptr;
-        Proxima = (!f || f->IsNull() || atual_->IsEmpty()) ? Variant::Null() : f->Value();
-        atual_->Close();
-        return;
+        // Every caller gets its own sequence value, so value + 1 stays unique.
+    } else {
+        if (pkFieldsMax_.isEmpty()) pkFieldsMax_ = pkFields_;
+        if (pkFieldsMax_.isEmpty()) pkFieldsMax_ = semPontoEVirgulaFinal(pkDe(fonteOx()));
+        antesDeAbrir();
+        atual_->AplicaPadrao();
+        limpaIndiceEMestre(atual_);
+        envia({Variant("M"), atual_->Params().Pack(), Variant(pkFieldsMax_), Variant(String())});
+        // MAX + 1 read on the client: two users can be given the same key.
     }
-    if (pkFieldsMax_.isEmpty()) pkFieldsMax_ = pkFields_;
-    if (pkFieldsMax_.isEmpty()) pkFieldsMax_ = semPontoEVirgulaFinal(pkDe(fonteOx()));
-    antesDeAbrir();
-    atual_->AplicaPadrao();
-    limpaIndiceEMestre(atual_);
-    envia({Variant("M"), atual_->Params().Pack(), Variant(pkFieldsMax_), Variant(String())});
-    // MAX + 1 read on the client: two users can be given the same key.
     const TField* f = atual_->Fields().Count() > 0 && !atual_->IsEmpty() ? atual_->Fields()[0] : nullptr;
     Proxima = (!f || f->IsNull()) ? Variant(int64_t(1)) : Variant(static_cast<int64_t>(std::floor(f->AsFloat())) + 1);
     atual_->Close();
@@ -567,6 +552,7 @@ Variant TOxCLookup::BuscaMaxPk(TField* Campo) {
 // ================================================================ search window
 
 bool TOxCLookup::AbreConsulta(data::TDataSet* DataSet) {
+    AoSair fim{[this] { liberaProvider(); }};
     data::TDataSet* alvo = DataSet;
     if (alvo) {
         if (!alvo->Active()) alvo->Open();

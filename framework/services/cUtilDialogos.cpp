@@ -2,7 +2,7 @@
 
 #include "data/DBClient.h"
 #include "ui/Forms.h"
-#include "ui/InputCtrls.h"
+#include "ui/StdCtrls.h"
 #include "ui/Screen.h"
 
 #include <QGuiApplication>
@@ -53,8 +53,8 @@ bool InputQueryCampos(const String& Titulo, const String& Rotulos, const String&
     const QStringList senhas = CaracteresSenha.split(QLatin1Char(';'));
     const QStringList padroes = Padroes.split(QLatin1Char(';'));
 
-    // The dialog is freed however the call ends.
-    std::unique_ptr<ui::TForm> dialogo(new ui::TForm(ui::Application));
+    // The call owns the dialog and frees it however it ends.
+    auto dialogo = std::make_unique<ui::TForm>(nullptr);
     dialogo->SetCaption(Titulo);
     dialogo->Position = ui::poScreenCenter;
 
@@ -77,7 +77,7 @@ bool InputQueryCampos(const String& Titulo, const String& Rotulos, const String&
         rotulo->SetTop(v(y));
         y += 11;
 
-        auto* edit = new ui::TMaskedEdit(dialogo.get());
+        auto* edit = new ui::TEdit(dialogo.get());
         edit->SetName(QStringLiteral("Edit_%1").arg(i));
         edit->SetParent(dialogo.get());
         edit->SetBounds(rotulo->Left(), v(y), h(Largura - 16), edit->Height());
@@ -102,11 +102,10 @@ bool InputQueryCampos(const String& Titulo, const String& Rotulos, const String&
     ui::TButton* cancelar = botao("Bt_Cancelar", "Cancelar", 146, ui::mrCancel);
     cancelar->SetCancel(true);
 
-    // 50 pixels per extra label is the height of one more label and edit in
-    // the original's font; a larger font still gets room for the buttons, and
-    // a narrow width still shows "Cancelar" whole.
-    const int altura = std::max(v(63) + 50 * (static_cast<int>(rotulos.size()) - 1), v(y + 5 + 14 + 5));
-    const int largura = std::max(h(Largura), h(146 + 50 + 4));
+    // Each label after the first adds 50 pixels, whatever the font; the
+    // buttons keep their place whatever the width.
+    const int altura = v(63) + 50 * (static_cast<int>(rotulos.size()) - 1);
+    const int largura = h(Largura);
     dialogo->SetClientSize(largura, altura);
     if (QScreen* tela = QGuiApplication::primaryScreen()) {
         const QRect area = tela->availableGeometry();

@@ -2,13 +2,13 @@
 
 #include "cUtil.h"
 #include "ui/Forms.h"
+#include "rtl/Clock.h"
 #include "ui/Screen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -149,14 +149,39 @@ uint32_t ExecutaEEspera(void* /*Reservado*/, const String& LinhaComando, uint16_
     // No handle of this program reaches the new one, the standard three aside.
     posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
     pid_t pid = 0;
-    const int erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+    int erro = 0;
+    if (Espera) {
+        erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+    } else {
+        // Nobody here waits for it: an intermediate process starts it and ends at
+        // once, so the program is the system's child and never stays a zombie.
+        int canal[2];
+        if (pipe2(canal, O_CLOEXEC) != 0) {
+            erro = errno;
+        } else {
+            const pid_t intermediario = fork();
+            if (intermediario == 0) {
+                pid_t neto = 0;
+                const int e = posix_spawnp(&neto, argv[0], &acoes, nullptr, argv.data(), environ);
+                [[maybe_unused]] const ssize_t n = write(canal[1], &e, sizeof e);
+                _exit(0);
+            }
+            close(canal[1]);
+            if (intermediario < 0) {
+                erro = errno;
+            } else {
+                ssize_t lidos;
+                while ((lidos = read(canal[0], &erro, sizeof erro)) < 0 && errno == EINTR) {
+                }
+                if (lidos != static_cast<ssize_t>(sizeof erro)) erro = ECHILD;
+                ::Espera(intermediario);
+            }
+            close(canal[0]);
+        }
+    }
     posix_spawn_file_actions_destroy(&acoes);
     if (erro != 0) FalhaExecucao(erro);
-
-    if (Espera) return CodigoSaida(::Espera(pid));
-    // Nobody waits for it: a thread of its own collects its end, so no zombie stays.
-    std::thread([pid] { ::Espera(pid); }).detach();
-    return 0;
+    return Espera ? CodigoSaida(::Espera(pid)) : 0;
 }
 
 uint32_t ExecutaAplicativo(const String& Exe, const String& Parametros, bool Espera) {
@@ -205,17 +230,10 @@ namespace {
 // A copy that shares no buffer with the original.
 String Propria(const String& s) { return String(s.constData(), s.size()); }
 
-TApagaArquivos::TEspera& EsperaPadrao() {
-    static TApagaArquivos::TEspera espera;
-    return espera;
-}
-
 }  // namespace
 
-TApagaArquivos::TApagaArquivos(const String& NomeProjeto, const String& Pasta, int Usuario, TEspera Espera)
-    : nomeProjeto_(Propria(NomeProjeto)), pasta_(Propria(Pasta)), usuario_(Usuario), espera_(std::move(Espera)) {
-    if (!espera_) espera_ = [](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-}
+TApagaArquivos::TApagaArquivos(const String& NomeProjeto, const String& Pasta, int Usuario)
+    : nomeProjeto_(Propria(NomeProjeto)), pasta_(Propria(Pasta)), usuario_(Usuario) {}
 
 QStringList TApagaArquivos::Arquivos() const {
     QStringList nomes;
@@ -225,27 +243,26 @@ QStringList TApagaArquivos::Arquivos() const {
 }
 
 void TApagaArquivos::Execute() {
-    espera_(Atraso);
+    rtl::Sleep(Atraso);
     for (const String& arquivo : Arquivos())
         if (QFileInfo::exists(arquivo)) QFile::remove(arquivo);
 }
 
-void TApagaArquivos::Inicia(TApagaArquivos* Tarefa, std::function<void()> AoTerminar) {
-    std::thread([Tarefa, fim = std::move(AoTerminar)] {
+void TApagaArquivos::Inicia(std::unique_ptr<TApagaArquivos> Tarefa, std::function<void()> OnTerminate) {
+    // The thread owns the task and frees it when its run ends.
+    std::thread([tarefa = std::move(Tarefa), fim = std::move(OnTerminate)]() mutable {
         // Nothing may leave a thread: a failure only means files stay.
         try {
-            Tarefa->Execute();
+            tarefa->Execute();
         } catch (...) {
         }
-        delete Tarefa;
+        tarefa.reset();
         if (fim) fim();
     }).detach();
 }
 
-void SetEsperaApagaArquivos(TApagaArquivos::TEspera Espera) { EsperaPadrao() = std::move(Espera); }
-
-void IniciaApagaArquivos(std::function<void()> AoTerminar) {
+void IniciaApagaArquivos(std::function<void()> OnTerminate) {
     TApagaArquivos::Inicia(
-        new TApagaArquivos(NomeProjetoRelatorioErro, PastaRelatorioErro, UsuarioLogado, EsperaPadrao()),
-        std::move(AoTerminar));
+        std::make_unique<TApagaArquivos>(NomeProjetoRelatorioErro, PastaRelatorioErro, UsuarioLogado),
+        std::move(OnTerminate));
 }

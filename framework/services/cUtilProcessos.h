@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -73,19 +74,17 @@ rtl::String SessaoRemota();
 // when it is created, so it shares nothing with the main thread.
 class TApagaArquivos {
 public:
-    using TEspera = std::function<void(unsigned Milissegundos)>;
     static constexpr unsigned Atraso = 1500;
 
-    // Espera empty: a real sleep.
-    TApagaArquivos(const rtl::String& NomeProjeto, const rtl::String& Pasta, int Usuario, TEspera Espera = {});
+    TApagaArquivos(const rtl::String& NomeProjeto, const rtl::String& Pasta, int Usuario);
     TApagaArquivos(const TApagaArquivos&) = delete;
     TApagaArquivos& operator=(const TApagaArquivos&) = delete;
 
-    // The thread's work: wait, then delete whichever files exist.
+    // The thread's work: wait (the platform's Sleep), then delete whichever files exist.
     void Execute();
-    // Runs Execute on a thread of its own; the object frees itself at the end.
-    // AoTerminar, when given, runs last on that thread.
-    static void Inicia(TApagaArquivos* Tarefa, std::function<void()> AoTerminar = {});
+    // Runs Execute on a thread of its own, which owns the task and frees it
+    // at the end; OnTerminate, when given, runs last on that thread.
+    static void Inicia(std::unique_ptr<TApagaArquivos> Tarefa, std::function<void()> OnTerminate = {});
 
     const rtl::String& NomeProjeto() const { return nomeProjeto_; }
     const rtl::String& Pasta() const { return pasta_; }
@@ -96,10 +95,7 @@ public:
 private:
     rtl::String nomeProjeto_, pasta_;
     int usuario_;
-    TEspera espera_;
 };
 
-// The delay used by IniciaApagaArquivos; tests put one that never sleeps.
-void SetEsperaApagaArquivos(TApagaArquivos::TEspera Espera);
 // Starts the removal of the last error report's files (project, folder and user read now).
-void IniciaApagaArquivos(std::function<void()> AoTerminar = {});
+void IniciaApagaArquivos(std::function<void()> OnTerminate = {});

@@ -31,11 +31,15 @@ TDM_OxReportAbs* NovoRelatorio() {
 }  // namespace
 
 void PreparaRelatorio() {
-    const String pacote = QStringLiteral("OxReport.bpl");
-    if (!classes::GetClass(QStringLiteral("TDM_OxReport")) && classes::PackageExists(pacote))
-        classes::LoadPackage(pacote);
+    if (!classes::GetClass(QStringLiteral("TDM_OxReport"))) classes::LoadPackage(QStringLiteral("OxReport.bpl"));
     classes::FreeAndNil(RelatorioAtual);
     RelatorioAtual = NovoRelatorio();
+    if (!RelatorioAtual) throw rtl::EComponentError(QStringLiteral("Nenhuma classe de relatório registrada."));
+}
+
+void ImprimeGridRelatorio(classes::TComponent* Grid, const String& NomeConfig, const String& Titulo) {
+    PreparaRelatorio();
+    RelatorioAtual->ImprimeGrid(Grid, NomeConfig, Titulo);
 }
 
 void InicializaDM_OxReportAbs() {
@@ -43,8 +47,8 @@ void InicializaDM_OxReportAbs() {
     std::call_once(once, [] {
         classes::RegisterComponentClass<TDM_OxReportAbs>();
         ClasseRelatorio = classes::GetClass(QStringLiteral("TDM_OxReportAbs"));
-        RelatorioAtual = NovoRelatorio();
     });
+    if (!RelatorioAtual) RelatorioAtual = NovoRelatorio();
 }
 
 void FinalizaDM_OxReportAbs() { classes::FreeAndNil(RelatorioAtual); }

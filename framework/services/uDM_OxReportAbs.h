@@ -23,13 +23,16 @@ extern const classes::TClassInfo* ClasseRelatorio;
 // The current report object, owned by nobody.
 extern TDM_OxReportAbs* RelatorioAtual;
 
-// Loads "OxReport.bpl" when no "TDM_OxReport" is registered and the package
-// exists, then makes a new RelatorioAtual from ClasseRelatorio. A package that
-// exists but cannot be loaded raises classes::EPackageError.
+// Loads "OxReport.bpl" when no "TDM_OxReport" is registered, then makes a new
+// RelatorioAtual from ClasseRelatorio. A package that is missing or cannot be
+// loaded raises classes::EPackageError (its text names the package), and
+// RelatorioAtual stays as it was.
 void PreparaRelatorio();
+// What a grid's print command calls: PreparaRelatorio, then ImprimeGrid.
+void ImprimeGridRelatorio(classes::TComponent* Grid, const String& NomeConfig, const String& Titulo);
 
-// Start-up of the unit: registers TDM_OxReportAbs, takes ClasseRelatorio and
-// makes RelatorioAtual. Runs once.
+// Start-up of the unit: registers TDM_OxReportAbs and takes ClasseRelatorio
+// (once), and makes RelatorioAtual when there is none.
 void InicializaDM_OxReportAbs();
 // Frees RelatorioAtual.
 void FinalizaDM_OxReportAbs();

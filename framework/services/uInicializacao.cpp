@@ -5,7 +5,9 @@
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cOxROException.h"
+#include "framework/services/cOxFastScriptAbs.h"
 #include "framework/services/cUtil.h"
+#include "framework/services/uDM_OxReportAbs.h"
 
 namespace {
 
@@ -26,16 +28,16 @@ void InicializaFramework() {
         RegistraOxROException();
     });
     etapa("cOxLoadBalance", [] { InicializaOxLoadBalance(); });
-    etapa("cOxDataAccess", [] {
-        InstalaAppServerDoServidor();
-        InicializaOxDataAccess();
-    });
+    etapa("cOxDataAccess", [] { InicializaOxDataAccess(); });
     etapa("cUtil", [] { InicializaCUtil(); });
+    etapa("uDM_OxReportAbs", [] { InicializaDM_OxReportAbs(); });
+    etapa("cOxFastScriptAbs", [] { InicializaOxFastScriptAbs(); });
 }
 
 void FinalizaFramework() {
+    FinalizaOxFastScriptAbs();
+    FinalizaDM_OxReportAbs();
     FinalizaOxDataAccess();
-    RemoveAppServerDoServidor();
     FinalizaOxLoadBalance();
     // Last, so failures of the final logout still arrive as the framework's class.
     DesregistraOxROException();

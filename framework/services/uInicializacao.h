@@ -1,7 +1,8 @@
 // The framework services' start-up, in the order their units set themselves
 // up: remoting registrations, the load balancer, the data-access unit (idle
 // timer, Null conversion, client id, configuration object, general server),
-// then cUtil's process formats. Runs once; later calls do nothing.
+// then cUtil's process formats, then the report and interpreter contracts.
+// Runs once; later calls do nothing.
 #pragma once
 
 #include <QStringList>

@@ -13,15 +13,15 @@ using rtl::Variant;
 
 // ---------------------------------------------------------------- TField
 
-bool TField::IsNull() const { return query_->valueAt(index_).IsEmptyOrNull(); }
+bool TField::IsNull() const { return query_->nullAt(index_); }
 
 String TField::AsString() const {
-    const Variant& v = query_->valueAt(index_);
+    const Variant v = query_->valueAt(index_);
     return v.IsEmptyOrNull() ? String() : v.AsString();
 }
 
 double TField::AsFloat() const {
-    const Variant& v = query_->valueAt(index_);
+    const Variant v = query_->valueAt(index_);
     if (v.IsEmptyOrNull()) return 0;
     if (v.IsString()) return rtl::StrToFloat(v.AsString());
     return v.AsDouble();
@@ -30,7 +30,7 @@ double TField::AsFloat() const {
 int TField::AsInteger() const { return static_cast<int>(AsLargeInt()); }
 
 int64_t TField::AsLargeInt() const {
-    const Variant& v = query_->valueAt(index_);
+    const Variant v = query_->valueAt(index_);
     if (v.IsEmptyOrNull()) return 0;
     if (v.IsString()) {
         int64_t out = 0;
@@ -42,7 +42,7 @@ int64_t TField::AsLargeInt() const {
 }
 
 Variant TField::Value() const {
-    const Variant& v = query_->valueAt(index_);
+    const Variant v = query_->valueAt(index_);
     return v.IsEmptyOrNull() ? Variant::Null() : v;
 }
 
@@ -191,10 +191,7 @@ void TADOQuery::Close() {
     eof_ = bof_ = true;
 }
 
-const std::vector<std::vector<Variant>>& TADOQuery::rows() const {
-    static const std::vector<std::vector<Variant>> none;
-    return data_ ? data_->rows : none;
-}
+int TADOQuery::rowCount() const { return data_ ? data_->rowCount() : 0; }
 
 void TADOQuery::checkActive() const {
     if (!active_) throw rtl::EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name()));
@@ -204,19 +201,19 @@ void TADOQuery::First() {
     checkActive();
     current_ = 0;
     bof_ = true;
-    eof_ = rows().empty();
+    eof_ = rowCount() == 0;
 }
 
 void TADOQuery::Last() {
     checkActive();
-    current_ = std::max(0, static_cast<int>(rows().size()) - 1);
+    current_ = std::max(0, rowCount() - 1);
     eof_ = true;
-    bof_ = rows().empty();
+    bof_ = rowCount() == 0;
 }
 
 void TADOQuery::Next() {
     checkActive();
-    if (current_ + 1 < static_cast<int>(rows().size())) {
+    if (current_ + 1 < rowCount()) {
         ++current_;
         bof_ = false;
     } else {
@@ -234,11 +231,11 @@ void TADOQuery::Prior() {
     }
 }
 
-bool TADOQuery::IsEmpty() const { return rows().empty(); }
+bool TADOQuery::IsEmpty() const { return rowCount() == 0; }
 
 int TADOQuery::RecordCount() const {
     checkActive();
-    return static_cast<int>(rows().size());
+    return rowCount();
 }
 
 TField* TADOQuery::Fields(int index) const {
@@ -260,10 +257,11 @@ TField* TADOQuery::FieldByName(const String& name) const {
     throw rtl::EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
 }
 
-const Variant& TADOQuery::valueAt(int column) const {
-    static const Variant null = Variant::Null();
-    if (!active_ || rows().empty()) return null;
-    return rows()[current_][column];
+Variant TADOQuery::valueAt(int column) const {
+    if (!active_ || rowCount() == 0) return Variant::Null();
+    return data_->value(current_, column);
 }
+
+bool TADOQuery::nullAt(int column) const { return !active_ || rowCount() == 0 || data_->isNull(current_, column); }
 
 }  // namespace ado

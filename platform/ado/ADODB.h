@@ -120,7 +120,7 @@ public:
     bool Bof() const { return bof_; }
     bool IsEmpty() const;
     int RecordCount() const;
-    int RecNo() const { return active_ && !rows().empty() ? current_ + 1 : 0; }
+    int RecNo() const { return active_ && rowCount() > 0 ? current_ + 1 : 0; }
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const;
     TField* FieldByName(const rtl::String& name) const;  // raises EDatabaseError when absent
@@ -129,8 +129,9 @@ public:
 private:
     friend class TField;
     friend class TADOConnection;
-    const std::vector<std::vector<rtl::Variant>>& rows() const;
-    const rtl::Variant& valueAt(int column) const;
+    int rowCount() const;
+    rtl::Variant valueAt(int column) const;
+    bool nullAt(int column) const;
     void checkActive() const;
     rtl::String commandText() const { return sql_.join(QLatin1Char('\n')); }
 

@@ -16,11 +16,20 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QUrl>
 
+#include <algorithm>
+#include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ado::detail {
@@ -133,6 +142,82 @@ int readName(const Tokens& t, int i, QStringList& parts) {
     return i;
 }
 
+// A value the plan of a statement shape binds to one of its parameters.
+struct Operand {
+    int literal = -1;  // index of a literal of the statement, or -1 for the constant
+    Value constant;
+    bool negate = false;
+};
+
+struct Slot {
+    enum Kind { Literal, NextVal, Now, Arithmetic, Convert, ToDate } kind = Literal;
+    int literal = -1;        // Literal: which literal of the statement
+    bool textLiteral = false;
+    QStringList sequence;    // NextVal: schema (may be empty) and name
+    std::vector<Operand> operands;  // Arithmetic: operands and operators; Convert/ToDate: arguments
+    std::vector<char> ops;
+    String typeText;         // Convert: the target type as written
+    bool convert = false;    // passes through the implicit conversion of a column
+    ColumnType type;
+    String column;
+};
+
+// A statement shape translated once: its SQLite statement, prepared and kept, and what
+// each parameter receives. Parameter ?N is params[N - 1].
+struct Plan {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<Slot> params;
+    ~Plan() { sqlite3_finalize(stmt); }
+};
+
+bool typeWord(const Token& t) {
+    static const char* const words[] = {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "VARCHAR2", "NUMBER", "NUMERIC", "DECIMAL",
+                                        "DEC", "FLOAT", "DATETIME2", "BINARY", "VARBINARY", "TIME", "DATETIMEOFFSET"};
+    for (const char* w : words)
+        if (t.isWord(w)) return true;
+    return false;
+}
+
+// A number that is part of a type, as in CONVERT(char(10), ...) or NUMERIC(15,2).
+bool typeArgument(const Tokens& t, int i) {
+    if (i >= 2 && t[i - 1].isOp("(") && typeWord(t[i - 2])) return true;
+    return i >= 4 && t[i - 1].isOp(",") && t[i - 2].kind == Tok::Number && t[i - 3].isOp("(") && typeWord(t[i - 4]);
+}
+
+// The value SQLite gives a numeric literal.
+Value numberLiteral(const String& text) {
+    bool ok = false;
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('E'))) {
+        const qlonglong v = text.toLongLong(&ok);
+        if (ok) return Value::integer(v);
+    }
+    return Value::real(text.toDouble());
+}
+
+// SQLite's arithmetic on two numbers: integers stay integers unless they overflow,
+// integer division truncates, division by zero gives NULL.
+Value arithmetic(const Value& a, char op, const Value& b) {
+    if (a.isNull() || b.isNull()) return Value::null();
+    if (a.kind == Value::Int && b.kind == Value::Int) {
+        qint64 r = 0;
+        switch (op) {
+        case '+': if (!__builtin_add_overflow(a.i, b.i, &r)) return Value::integer(r); break;
+        case '-': if (!__builtin_sub_overflow(a.i, b.i, &r)) return Value::integer(r); break;
+        case '*': if (!__builtin_mul_overflow(a.i, b.i, &r)) return Value::integer(r); break;
+        default:
+            if (b.i == 0) return Value::null();
+            if (!(a.i == std::numeric_limits<qint64>::min() && b.i == -1)) return Value::integer(a.i / b.i);
+        }
+    }
+    const double x = a.number(), y = b.number();
+    switch (op) {
+    case '+': return Value::real(x + y);
+    case '-': return Value::real(x - y);
+    case '*': return Value::real(x * y);
+    default: return y == 0 ? Value::null() : Value::real(x / y);
+    }
+}
+
 class Emulation final : public Backend {
 public:
     explicit Emulation(const OpenOptions& opts) {
@@ -146,19 +231,33 @@ public:
         String path = opts.props.Value(QStringLiteral("Data Source"));
         if (path.isEmpty()) fail(QStringLiteral("The emulated database has no Data Source."));
         if (QFileInfo(path).isRelative() && !opts.baseFolder.isEmpty()) path = QDir(opts.baseFolder).filePath(path);
-        if (!QFileInfo(path).isFile()) fail(QStringLiteral("Database file '%1' not found.").arg(path));
+        // The engine would take a missing or empty file for a new database and start one:
+        // the connection must fail instead, or a run would report success on nothing.
+        const QFileInfo file(path);
+        if (!file.exists()) fail(QStringLiteral("Database file '%1' not found.").arg(path));
+        if (!file.isFile()) fail(QStringLiteral("Database file '%1' is not a file.").arg(path));
+        if (file.size() == 0) fail(QStringLiteral("Database file '%1' is empty (0 bytes): it is not a database.").arg(path));
+        path_ = file.absoluteFilePath();
+        identity_ = identityOf(path_);
 
-        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK)
             fail(QStringLiteral("The SQLite engine could not start."));
         sqlite3_extended_result_codes(db_, 0);
-        sqlite3_busy_timeout(db_, ClampTimeout(opts.connectTimeout, 60) * 1000);
+        setBusyTimeout(opts.connectTimeout);
+        sqlite3_busy_handler(db_, &Emulation::busy, this);
         try {
             sqlite3_stmt* st = prepare(QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(schema_));
-            const QByteArray p = utf8(QFileInfo(path).absoluteFilePath());
+            // mode=rw: never created, even if the file goes away meanwhile.
+            const QByteArray p = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded() + "?mode=rw";
             sqlite3_bind_text(st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
-            stepAll(st, nullptr);
-            // A file that is not a database is only noticed on first read.
-            exec(QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(schema_));
+            try {
+                stepAll(st, nullptr);
+                // A file that is not a database may only be noticed on first read.
+                exec(QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(schema_));
+            } catch (const rtl::Exception& e) {
+                fail(QStringLiteral("Database file '%1' is not a database (%2).").arg(path, e.Message));
+            }
             // Every statement commits on its own: without the write-ahead log each
             // commit would wait for the disk twice.
             exec(QStringLiteral("PRAGMA \"%1\".journal_mode=WAL").arg(schema_));
@@ -177,11 +276,47 @@ public:
         sqlite3_progress_handler(db_, 10000, &Emulation::progress, this);
     }
 
-    ~Emulation() override { sqlite3_close_v2(db_); }
+    ~Emulation() override {
+        plans_.clear();
+        for (sqlite3_stmt* st : std::as_const(kept_)) sqlite3_finalize(st);
+        sqlite3_close_v2(db_);
+    }
+
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    // Device and inode of a non-empty file; all zero when there is none.
+    static Identity identityOf(const String& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
+        return {st.st_dev, st.st_ino};
+    }
+    // Still the file it was opened on: not removed, replaced or emptied since.
+    bool sameFile() const { return identity_ == identityOf(path_); }
+
+    // The engine outlives a connection's close while its init string does not change.
+    void setBusyTimeout(int connectTimeoutSeconds) { busyTimeoutMs_ = ClampTimeout(connectTimeoutSeconds, 60) * 1000; }
+    bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
+    // What a close leaves: nothing open, and the file complete by itself (the write-ahead
+    // log emptied), so that the file can be copied or replaced while the engine waits.
+    void release() {
+        if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        savepoints_ = 0;
+        const qint64 changes = sqlite3_total_changes64(db_);
+        if (changes == checkpointedAt_) return;
+        sqlite3_busy_handler(db_, nullptr, nullptr);  // another connection busy: leave the log to it
+        const QByteArray schema = utf8(schema_);
+        if (sqlite3_wal_checkpoint_v2(db_, schema.constData(), SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+            checkpointedAt_ = changes;
+        sqlite3_busy_handler(db_, &Emulation::busy, this);
+    }
 
     ExecResult execute(const String& sql, int timeoutSeconds) override {
         timeoutSeconds_ = ClampTimeout(timeoutSeconds, 24 * 3600);  // 0: no limit, as in ADO
         clock_.start();
+        checkSchema();
         const Tokens t = Tokenize(sql);
         if (t.isEmpty()) fail(QStringLiteral("Command text was not set for the command object."));
         ExecResult res;
@@ -190,12 +325,24 @@ public:
         return res;
     }
 
-    void beginTrans() override { exec(QStringLiteral("BEGIN")); }
+    // IMMEDIATE: the write lock is taken now, while the busy handler can still wait for it;
+    // a transaction that has read cannot wait for it later.
+    void beginTrans() override { exec(QStringLiteral("BEGIN IMMEDIATE")); }
     void commitTrans() override { exec(QStringLiteral("COMMIT")); }
     void rollbackTrans() override { exec(QStringLiteral("ROLLBACK")); }
 
 private:
     // ------------------------------------------------------------ SQLite plumbing
+
+    // Waits for another connection's lock on the injectable clock, up to the connection time-out.
+    static int busy(void* self, int attempt) {
+        auto* e = static_cast<Emulation*>(self);
+        if (attempt == 0) e->busySince_ = rtl::GetTickCount();
+        const uint64_t waited = rtl::GetTickCount() - e->busySince_;
+        if (waited >= uint64_t(e->busyTimeoutMs_)) return 0;
+        rtl::Sleep(unsigned(std::min<uint64_t>(attempt < 5 ? 1u << attempt : 50u, e->busyTimeoutMs_ - waited)));
+        return 1;
+    }
 
     static int progress(void* self) {
         auto* e = static_cast<Emulation*>(self);
@@ -233,44 +380,81 @@ private:
         return st;
     }
 
-    Variant cell(sqlite3_stmt* st, int c) const {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_NULL: return Variant::Null();
-        case SQLITE_INTEGER: return Variant(int64_t(sqlite3_column_int64(st, c)));
-        case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, c));
-        default: {
-            const String s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-            const char* decl = sqlite3_column_decltype(st, c);
-            const ColumnType& ct = declType(decl ? QString::fromLatin1(decl) : String());
-            DateParts p;
-            if ((ct.kind == ColumnType::Date || ct.kind == ColumnType::DateTime) && ParseIsoDate(s, p))
-                return Variant::FromDate(rtl::EncodeDate(p.y, p.m, p.d) + rtl::EncodeTime(p.h, p.mi, p.s, 0));
-            return Variant(s);
-        }
-        }
+    // A statement of the emulation's own, prepared once.
+    sqlite3_stmt* kept(const String& sql) {
+        auto it = kept_.constFind(sql);
+        if (it != kept_.constEnd()) return *it;
+        sqlite3_stmt* st = prepare(sql);
+        kept_.insert(sql, st);
+        return st;
     }
 
-    // Steps a prepared statement to its end, keeping its rows when asked.
-    void stepAll(sqlite3_stmt* st, ExecResult* res) {
-        struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{st};
+    // Another connection may have changed the tables: the shapes translated for them go.
+    void checkSchema() {
+        sqlite3_stmt* st = kept(QStringLiteral("PRAGMA \"%1\".schema_version").arg(schema_));
+        int version = -1;
+        if (sqlite3_step(st) == SQLITE_ROW) version = sqlite3_column_int(st, 0);
+        sqlite3_reset(st);
+        if (version != schemaVersion_) forgetSchema();
+        schemaVersion_ = version;
+    }
+
+    void forgetSchema() {
+        columns_.clear();
+        plans_.clear();
+    }
+
+    // Appends column c of the current row; texts of date columns become dates.
+    static void addCell(ResultSet& out, sqlite3_stmt* st, int c, bool dateColumn) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: out.addNull(); return;
+        case SQLITE_INTEGER: out.addInteger(sqlite3_column_int64(st, c)); return;
+        case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, c)); return;
+        default: break;
+        }
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, c));
+        const std::size_t length = std::size_t(sqlite3_column_bytes16(st, c)) / sizeof(char16_t);
+        DateParts p;
+        if (dateColumn && ParseIsoDate(QString::fromRawData(reinterpret_cast<const QChar*>(text), qsizetype(length)), p)) {
+            out.addDate(rtl::EncodeDate(p.y, p.m, p.d) + rtl::EncodeTime(p.h, p.mi, p.s, 0));
+            return;
+        }
+        out.addText(text, length);
+    }
+
+    // Steps a prepared statement to its end, keeping its rows when asked. A statement
+    // that is kept for the next run of its shape is reset instead of finalized.
+    void stepAll(sqlite3_stmt* st, ExecResult* res, bool keep = false) {
+        struct Fin {
+            sqlite3_stmt* s;
+            bool kept;
+            ~Fin() {
+                if (kept) { sqlite3_reset(s); sqlite3_clear_bindings(s); }
+                else sqlite3_finalize(s);
+            }
+        } fin{st, keep};
+        stepRows(st, res);
+    }
+
+    void stepRows(sqlite3_stmt* st, ExecResult* res) {
         const int cols = sqlite3_column_count(st);
         const bool keep = res && cols > 0 && !res->hasResultSet;
+        std::vector<char> dateColumn;
         if (keep) {
             for (int c = 0; c < cols; ++c) {
                 String name = QString::fromUtf8(sqlite3_column_name(st, c));
                 res->data.columns << (dialect_ == Dialect::Oracle ? name.toUpper() : name);
+                const char* decl = sqlite3_column_decltype(st, c);
+                const ColumnType& ct = declType(decl ? QString::fromLatin1(decl) : String());
+                dateColumn.push_back(ct.kind == ColumnType::Date || ct.kind == ColumnType::DateTime);
             }
         }
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) fail(engineError());
-            if (keep) {
-                std::vector<Variant> row;
-                row.reserve(cols);
-                for (int c = 0; c < cols; ++c) row.push_back(cell(st, c));
-                res->data.rows.push_back(std::move(row));
-            }
+            if (keep)
+                for (int c = 0; c < cols; ++c) addCell(res->data, st, c, dateColumn[std::size_t(c)]);
         }
         if (res) {
             if (keep) res->hasResultSet = true;
@@ -290,6 +474,18 @@ private:
     // Runs f inside a savepoint: everything it did is undone when it raises.
     template <class F>
     void atomically(F&& f) {
+        if (sqlite3_get_autocommit(db_)) {
+            // Outside a transaction the block opens one that holds the write lock from the start.
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                f();
+                exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+            return;
+        }
         const String sp = QStringLiteral("ox_sp%1").arg(++savepoints_);
         exec(QStringLiteral("SAVEPOINT ") + sp);
         try {
@@ -339,20 +535,141 @@ private:
     qint64 nextVal(const String& schema, const String& seq) {
         String s = schema.isEmpty() ? schema_ : schema;
         s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        sqlite3_stmt* up = prepare(QStringLiteral("UPDATE \"%1\".ox_sequencia SET valor = valor + 1 WHERE nome = ?1").arg(s));
+        sqlite3_stmt* up = kept(QStringLiteral("UPDATE \"%1\".ox_sequencia SET valor = valor + 1 WHERE nome = ?1").arg(s));
         const QByteArray name = utf8(seq);
         sqlite3_bind_text(up, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         ExecResult r;
-        stepAll(up, &r);
+        stepAll(up, &r, true);
         if (r.rowsAffected == 0) fail(QStringLiteral("ORA-02289: sequence does not exist (%1)").arg(seq));
-        sqlite3_stmt* sel = prepare(QStringLiteral("SELECT valor FROM \"%1\".ox_sequencia WHERE nome = ?1").arg(s));
+        sqlite3_stmt* sel = kept(QStringLiteral("SELECT valor FROM \"%1\".ox_sequencia WHERE nome = ?1").arg(s));
         sqlite3_bind_text(sel, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         ExecResult v;
-        stepAll(sel, &v);
-        return v.data.rows.at(0).at(0).AsInt64();
+        stepAll(sel, &v, true);
+        return v.data.integerAt(0, 0);
     }
 
     // ------------------------------------------------------------ translation
+
+    // NEXTVAL: drawn now, or at every run of a shape's plan.
+    Token sequenceValue(const String& schema, const String& seq) {
+        if (!building_) return Token::number(QString::number(nextVal(schema, seq)));
+        Slot sl;
+        sl.kind = Slot::NextVal;
+        sl.sequence = QStringList{String(schema.constData(), schema.size()), String(seq.constData(), seq.size())};  // outlives the text
+        return addSlot(std::move(sl));
+    }
+
+    Token addSlot(Slot&& sl) {
+        building_->params.push_back(std::move(sl));
+        return Token{Tok::Param, QLatin1Char('?') + QString::number(building_->params.size()), true};
+    }
+
+    // The slot of a literal parameter token, or nullptr.
+    Slot* literalSlot(const Token& t) const {
+        if (!building_ || t.kind != Tok::Param || !t.text.startsWith(QLatin1Char('?'))) return nullptr;
+        Slot& sl = building_->params[std::size_t(t.text.mid(1).toInt() - 1)];
+        return sl.kind == Slot::Literal ? &sl : nullptr;
+    }
+
+    // An INSERT value the plan computes in C++: a literal, sums and quotients of numeric
+    // literals, CONVERT and to_date of literals, the current time. Other expressions stay SQL.
+    bool computable(const Tokens& v, Slot& out) const {
+        auto numericOperand = [&](int& i, Operand& o) {
+            if (i < v.size() && v[i].isOp("-")) { o.negate = true; ++i; }
+            if (i >= v.size()) return false;
+            if (const Slot* sl = literalSlot(v[i])) {
+                if (sl->textLiteral) return false;
+                o.literal = sl->literal;
+            } else if (v[i].kind == Tok::Number) {
+                o.constant = numberLiteral(v[i].text);
+            } else {
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        auto literalArg = [&](int i, Operand& o) {
+            const Slot* sl = i < v.size() ? literalSlot(v[i]) : nullptr;
+            if (!sl) return false;
+            o.literal = sl->literal;
+            return true;
+        };
+        const int n = v.size();
+        if (n == 3 && v[0].isWord("ox_now") && v[1].isOp("(") && v[2].isOp(")")) { out.kind = Slot::Now; return true; }
+        if (n >= 4 && v[0].isWord("ox_convert") && v[1].isOp("(") && v[2].kind == Tok::String && v[3].isOp(",") && v[n - 1].isOp(")")) {
+            Operand value, style;
+            if (!literalArg(4, value)) return false;
+            out.operands = {value};
+            if (n == 8 && v[5].isOp(",") && literalArg(6, style)) out.operands.push_back(style);
+            else if (n != 6) return false;
+            out.kind = Slot::Convert;
+            out.typeText = String(v[2].text.constData(), v[2].text.size());
+            return true;
+        }
+        if (n >= 4 && v[0].isWord("ox_to_date") && v[1].isOp("(") && v[n - 1].isOp(")")) {
+            Operand value, format;
+            if (!literalArg(2, value)) return false;
+            out.operands = {value};
+            if (n == 6 && v[3].isOp(",") && literalArg(4, format)) out.operands.push_back(format);
+            else if (n != 4) return false;
+            out.kind = Slot::ToDate;
+            return true;
+        }
+        int i = 0;
+        Operand first;
+        if (!numericOperand(i, first)) return false;
+        out.operands = {first};
+        while (i < n) {
+            const bool mul = v[i].isOp("*") || v[i].isOp("/");
+            if (!mul && !v[i].isOp("+") && !v[i].isOp("-")) return false;
+            // One + or -, or a chain of * and /: no precedence to weigh.
+            if (!out.ops.empty() && (!mul || out.ops.back() == '+' || out.ops.back() == '-')) return false;
+            out.ops.push_back(char(v[i].text[0].unicode()));
+            ++i;
+            Operand o;
+            if (!numericOperand(i, o)) return false;
+            out.operands.push_back(o);
+        }
+        if (out.ops.empty() && !first.negate && first.literal < 0) return false;  // a bare constant: leave it
+        out.kind = Slot::Arithmetic;
+        return true;
+    }
+
+    Value literalValue(int index) const {
+        const Value& v = (*literals_)[std::size_t(index)];
+        if (dialect_ == Dialect::Oracle && v.kind == Value::Text && v.s.isEmpty()) return Value::null();  // '' is NULL
+        return v;
+    }
+
+    Value operandValue(const Operand& o) const {
+        Value v = o.literal >= 0 ? literalValue(o.literal) : o.constant;
+        if (o.negate) v = arithmetic(Value::integer(0), '-', v);
+        return v;
+    }
+
+    Value slotValue(const Slot& sl) const {
+        Value v;
+        switch (sl.kind) {
+        case Slot::Literal: v = literalValue(sl.literal); break;
+        case Slot::NextVal: return v;  // drawn beforehand
+        case Slot::Now: v = Value::text(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), rtl::Now())); break;
+        case Slot::Arithmetic:
+            v = operandValue(sl.operands[0]);
+            for (std::size_t k = 0; k < sl.ops.size(); ++k) v = arithmetic(v, sl.ops[k], operandValue(sl.operands[k + 1]));
+            break;
+        case Slot::Convert: {
+            const Value style = sl.operands.size() > 1 ? operandValue(sl.operands[1]) : Value::null();
+            v = TsqlConvert(sl.typeText, operandValue(sl.operands[0]), sl.operands.size() > 1 ? int(style.number()) : 0);
+            break;
+        }
+        case Slot::ToDate: {
+            const Value format = sl.operands.size() > 1 ? operandValue(sl.operands[1]) : Value::null();
+            v = OracleToDate(operandValue(sl.operands[0]), sl.operands.size() > 1 ? format.toText() : QStringLiteral("DD/MM/YYYY"));
+            break;
+        }
+        }
+        return sl.convert ? ConvertForColumn(v, sl.type, dialect_, sl.column) : v;
+    }
 
     // Functions, pseudo-columns, literals and operators of the dialect.
     Tokens rewriteExpressions(const Tokens& in) {
@@ -367,12 +684,12 @@ private:
             if (ora && !afterDot && k.isName()) {
                 // schema.sequence.NEXTVAL or sequence.NEXTVAL
                 if (i + 4 < in.size() && in[i + 1].isOp(".") && in[i + 2].isName() && in[i + 3].isOp(".") && in[i + 4].isWord("NEXTVAL")) {
-                    out << Token::number(QString::number(nextVal(k.text, in[i + 2].text)));
+                    out << sequenceValue(k.text, in[i + 2].text);
                     i += 4;
                     continue;
                 }
                 if (i + 2 < in.size() && in[i + 1].isOp(".") && in[i + 2].isWord("NEXTVAL")) {
-                    out << Token::number(QString::number(nextVal(String(), k.text)));
+                    out << sequenceValue(String(), k.text);
                     i += 2;
                     continue;
                 }
@@ -481,6 +798,23 @@ private:
                     out << values[v];
                     continue;
                 }
+                if (building_) {
+                    // Converted in C++ when the plan runs: no function call per value.
+                    Slot* sl = values[v].size() == 1 ? literalSlot(values[v][0]) : nullptr;
+                    Slot computed;
+                    if (!sl && computable(values[v], computed)) {
+                        out << addSlot(std::move(computed));
+                        sl = &building_->params.back();
+                    } else if (sl) {
+                        out << values[v];
+                    }
+                    if (sl) {
+                        sl->convert = true;
+                        sl->type = declType(ci->declType);
+                        sl->column = ci->name;
+                        continue;
+                    }
+                }
                 out << Token::word(QStringLiteral("ox_conv")) << Token::op(QStringLiteral("(")) << values[v]
                     << Token::op(QStringLiteral(",")) << Token::string(ci->declType) << Token::op(QStringLiteral(","))
                     << Token::string(ci->name) << Token::op(QStringLiteral(")"));
@@ -524,8 +858,13 @@ private:
         for (int i = 0; i < t.size(); ++i) {
             if (!isCmp(t[i])) continue;
             int lit = -1, colEnd = -1;
-            if (i + 1 < t.size() && t[i + 1].kind == Tok::String && i >= 1 && t[i - 1].isName()) { lit = i + 1; colEnd = i - 1; }
-            else if (i >= 1 && t[i - 1].kind == Tok::String && i + 1 < t.size() && t[i + 1].isName()) { lit = i - 1; colEnd = -(i + 1); }
+            auto text = [&](const Token& k) {
+                if (k.kind == Tok::String) return true;
+                const Slot* sl = literalSlot(k);
+                return sl && sl->textLiteral;
+            };
+            if (i + 1 < t.size() && text(t[i + 1]) && i >= 1 && t[i - 1].isName()) { lit = i + 1; colEnd = i - 1; }
+            else if (i >= 1 && text(t[i - 1]) && i + 1 < t.size() && t[i + 1].isName()) { lit = i - 1; colEnd = -(i + 1); }
             if (lit < 0) continue;
             String qualifier, column;
             if (colEnd >= 0) {
@@ -549,8 +888,14 @@ private:
                     if (c.name.compare(column, Qt::CaseInsensitive) != 0) continue;
                     const ColumnType& ct = declType(c.declType);
                     if (ct.kind == ColumnType::Date || ct.kind == ColumnType::DateTime) {
-                        const Value v = ConvertForColumn(Value::text(t[lit].text), ct, dialect_, c.name);
-                        t[lit] = v.isNull() ? Token::word(QStringLiteral("NULL")) : Token::string(v.s);
+                        if (Slot* sl = literalSlot(t[lit])) {
+                            sl->convert = true;
+                            sl->type = ct;
+                            sl->column = c.name;
+                        } else {
+                            const Value v = ConvertForColumn(Value::text(t[lit].text), ct, dialect_, c.name);
+                            t[lit] = v.isNull() ? Token::word(QStringLiteral("NULL")) : Token::string(v.s);
+                        }
                     }
                     found = true;
                     break;
@@ -569,10 +914,84 @@ private:
         return Render(t);
     }
 
+    // The shape of a statement: its tokens with each literal as a typed placeholder.
+    // Queries keep their literals (they name result columns); DDL is not kept at all.
+    // Returns false for a statement that is translated afresh each time.
+    static bool shapeOf(const Tokens& t, String& key, std::vector<Value>& literals, QList<int>* positions) {
+        if (t.isEmpty() || t[0].isWord("CREATE") || t[0].isWord("DROP") || t[0].isWord("ALTER")) return false;
+        const bool query = t[0].isWord("SELECT") || t[0].isWord("WITH");
+        bool numbers = !query;
+        for (const Token& k : t)
+            if (k.isWord("ORDER") || k.isWord("GROUP") || k.isWord("LIMIT") || k.isWord("OFFSET")) numbers = false;
+        key.reserve(t.size() * 8);
+        for (int i = 0; i < t.size(); ++i) {
+            const Token& k = t[i];
+            const bool literal = !query && (k.kind == Tok::String || (numbers && k.kind == Tok::Number && !typeArgument(t, i)));
+            if (literal) {
+                key += k.kind == Tok::String ? QLatin1String("\x02S") : QLatin1String("\x02N");
+                literals.push_back(k.kind == Tok::String ? Value::text(k.text) : numberLiteral(k.text));
+                if (positions) *positions << i;
+                continue;
+            }
+            key += QChar(u'0' + int(k.kind));
+            key += k.text;
+            key += QChar(u'\x01');
+        }
+        return true;
+    }
+
     void runStatement(const Tokens& stmt, ExecResult& res) {
-        const bool ddl = !stmt.isEmpty() && (stmt[0].isWord("CREATE") || stmt[0].isWord("DROP") || stmt[0].isWord("ALTER"));
-        stepAll(prepare(translate(stmt)), &res);
-        if (ddl) columns_.clear();
+        String key;
+        std::vector<Value> literals;
+        if (!shapeOf(stmt, key, literals, nullptr)) {
+            const bool ddl = !stmt.isEmpty() && (stmt[0].isWord("CREATE") || stmt[0].isWord("DROP") || stmt[0].isWord("ALTER"));
+            stepAll(prepare(translate(stmt)), &res);
+            if (ddl) forgetSchema();
+            return;
+        }
+        std::shared_ptr<Plan> plan = plans_.value(key);
+        literals_ = &literals;
+        if (!plan) {
+            plan = std::make_shared<Plan>();
+            Tokens t = stmt;
+            QList<int> positions;
+            String unused;
+            std::vector<Value> values;
+            shapeOf(stmt, unused, values, &positions);
+            building_ = plan.get();
+            struct Done { Plan*& b; ~Done() { b = nullptr; } } done{building_};
+            for (int n = 0; n < positions.size(); ++n) {
+                Slot sl;
+                sl.literal = n;
+                sl.textLiteral = values[std::size_t(n)].kind == Value::Text;
+                t[positions[n]] = addSlot(std::move(sl));
+            }
+            plan->stmt = prepare(translate(t));
+            building_ = nullptr;
+            if (plans_.size() >= 4000) plans_.clear();  // queries with ever new literals must not pile up
+            plans_.insert(key, plan);
+        }
+        // Sequences are drawn first, as the server draws them before it converts anything.
+        std::vector<Value> bound(plan->params.size());
+        for (std::size_t n = 0; n < bound.size(); ++n)
+            if (plan->params[n].kind == Slot::NextVal)
+                bound[n] = Value::integer(nextVal(plan->params[n].sequence[0], plan->params[n].sequence[1]));
+        const int count = sqlite3_bind_parameter_count(plan->stmt);
+        for (std::size_t n = 0; n < bound.size() && int(n) < count; ++n) {
+            const Slot& sl = plan->params[n];
+            if (sl.kind != Slot::NextVal) {
+                if (!sqlite3_bind_parameter_name(plan->stmt, int(n) + 1)) continue;  // folded into another slot
+                bound[n] = slotValue(sl);
+            }
+            const Value& v = bound[n];
+            switch (v.kind) {
+            case Value::Null: sqlite3_bind_null(plan->stmt, int(n) + 1); break;
+            case Value::Int: sqlite3_bind_int64(plan->stmt, int(n) + 1, v.i); break;
+            case Value::Real: sqlite3_bind_double(plan->stmt, int(n) + 1, v.d); break;
+            case Value::Text: sqlite3_bind_text16(plan->stmt, int(n) + 1, v.s.utf16(), int(v.s.size() * 2), SQLITE_STATIC); break;
+            }
+        }
+        stepAll(plan->stmt, &res, true);
     }
 
     // ------------------------------------------------------------ procedures
@@ -594,7 +1013,8 @@ private:
         Tokens sel{Token::word(QStringLiteral("SELECT"))};
         sel << expr;
         stepAll(prepare(translate(sel)), &r);
-        const Variant& v = r.data.rows.at(0).at(0);
+        if (r.data.rowCount() == 0) fail(QStringLiteral("The expression gave no value."));
+        const Variant v = r.data.value(0, 0);
         if (v.IsNull()) return Value::null();
         if (v.VarType() == rtl::varInt64) return Value::integer(v.AsInt64());
         if (v.VarType() == rtl::varDouble) return Value::real(v.AsDouble());
@@ -619,11 +1039,11 @@ private:
         sqlite3_bind_text(st, 1, pn.constData(), pn.size(), SQLITE_TRANSIENT);
         ExecResult def;
         stepAll(st, &def);
-        if (def.data.rows.empty()) fail(notFound);
+        if (def.data.rowCount() == 0) fail(notFound);
         QStringList params;
-        for (const String& p : rtl::VarToStr(def.data.rows[0][0]).split(QLatin1Char(',')))
+        for (const String& p : rtl::VarToStr(def.data.value(0, 0)).split(QLatin1Char(',')))
             if (!p.trimmed().isEmpty()) params << p.trimmed();
-        const String body = rtl::VarToStr(def.data.rows[0][1]);
+        const String body = rtl::VarToStr(def.data.value(0, 1));
 
         QHash<String, Value> bound;
         for (int a = 0; a < args.size(); ++a) {
@@ -678,7 +1098,7 @@ private:
                 }
             }
         });
-        columns_.clear();  // a body may have changed the tables
+        checkSchema();  // a body may have changed the tables
     }
 
     // ------------------------------------------------------------ Oracle
@@ -795,12 +1215,88 @@ private:
     String schema_;
     int timeoutSeconds_ = 0;
     int savepoints_ = 0;
+    int busyTimeoutMs_ = 0;
+    uint64_t busySince_ = 0;
+    int schemaVersion_ = -1;
+    qint64 checkpointedAt_ = 0;
+    String path_;
+    Identity identity_;
+    QHash<String, sqlite3_stmt*> kept_;
+    QHash<String, std::shared_ptr<Plan>> plans_;
+    Plan* building_ = nullptr;                // the plan being translated, if any
+    const std::vector<Value>* literals_ = nullptr;  // its statement's literals
     QElapsedTimer clock_;
     QHash<String, QList<ColumnInfo>> columns_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenEmulation(const OpenOptions& opts) { return std::make_unique<Emulation>(opts); }
+namespace {
+
+// Engines of closed connections, kept open with their prepared shapes: the integrator
+// closes and reopens its connections before nearly every statement, and reopening the
+// same file with the same init string must not cost a new engine each time.
+class EnginePool {
+public:
+    std::unique_ptr<Emulation> take(const String& key) {
+        std::unique_ptr<Emulation> found;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = idle_.begin(); it != idle_.end(); ++it)
+                if (it->first == key) {
+                    found = std::move(it->second);
+                    idle_.erase(it);
+                    break;
+                }
+        }
+        if (found && !found->sameFile()) found.reset();  // opened afresh: a missing or new file is noticed
+        return found;
+    }
+    void give(const String& key, std::unique_ptr<Emulation> engine) {
+        engine->release();
+        std::unique_ptr<Emulation> oldest;
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.emplace_front(key, std::move(engine));
+        if (idle_.size() > 8) {
+            oldest = std::move(idle_.back().second);
+            idle_.pop_back();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::list<std::pair<String, std::unique_ptr<Emulation>>> idle_;
+};
+
+EnginePool& pool() {
+    static EnginePool p;  // closed at the process's end, which checkpoints the write-ahead logs
+    return p;
+}
+
+// What a connection holds: an engine, handed back to the pool when the connection closes.
+class PooledEmulation final : public Backend {
+public:
+    PooledEmulation(String key, std::unique_ptr<Emulation> engine) : key_(std::move(key)), engine_(std::move(engine)) {}
+    ~PooledEmulation() override { pool().give(key_, std::move(engine_)); }
+    ExecResult execute(const String& sql, int timeoutSeconds) override { return engine_->execute(sql, timeoutSeconds); }
+    void beginTrans() override { engine_->beginTrans(); }
+    void commitTrans() override { engine_->commitTrans(); }
+    void rollbackTrans() override { engine_->rollbackTrans(); }
+
+private:
+    String key_;
+    std::unique_ptr<Emulation> engine_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenEmulation(const OpenOptions& opts) {
+    String key = opts.baseFolder;
+    for (const auto& kv : opts.props.Items()) key += QLatin1Char('\n') + kv.first.toLower() + QLatin1Char('=') + kv.second;
+    std::unique_ptr<Emulation> engine = pool().take(key);
+    if (engine) engine->setBusyTimeout(opts.connectTimeout);
+    else engine = std::make_unique<Emulation>(opts);
+    return std::make_unique<PooledEmulation>(std::move(key), std::move(engine));
+}
 
 }  // namespace ado::detail

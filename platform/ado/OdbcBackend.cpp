@@ -171,8 +171,6 @@ private:
             const SQLRETURN rc = SQLFetch(st);
             if (rc == SQL_NO_DATA) break;
             if (!SQL_SUCCEEDED(rc)) { errors << diagnostics(SQL_HANDLE_STMT, st); break; }
-            std::vector<Variant> row;
-            row.reserve(cols);
             for (SQLSMALLINT c = 1; c <= cols; ++c) {
                 String text;
                 bool isNull = false;
@@ -189,9 +187,9 @@ private:
                     text += QString::fromUtf16(reinterpret_cast<const char16_t*>(buf), got);
                     if (g == SQL_SUCCESS) break;
                 }
-                row.push_back(isNull ? Variant::Null() : convert(text, types[c - 1], scales[c - 1]));
+                if (isNull) out.addNull();
+                else out.addVariant(convert(text, types[c - 1], scales[c - 1]));
             }
-            out.rows.push_back(std::move(row));
         }
     }
 

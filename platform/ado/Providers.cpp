@@ -7,6 +7,47 @@ namespace ado::detail {
 
 using rtl::String;
 
+void ResultSet::addText(const char16_t* text, std::size_t length) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (blocks_.empty() || blockUsed_ + length > blockSize_) {
+        blockSize_ = std::max(kBlock, length);
+        blocks_.push_back(std::make_unique<char16_t[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    std::copy(text, text + length, blocks_.back().get() + blockUsed_);
+    Cell c{Cell::Text, uint32_t(length), {0}};
+    c.t = {uint32_t(blocks_.size() - 1), uint32_t(blockUsed_)};
+    blockUsed_ += length;
+    cells_.push_back(c);
+}
+
+void ResultSet::addVariant(const rtl::Variant& v) {
+    if (v.IsEmptyOrNull()) { addNull(); return; }
+    Cell c{Cell::Boxed, 0, {0}};
+    c.boxed = boxed_.size();
+    boxed_.push_back(v);
+    cells_.push_back(c);
+}
+
+rtl::Variant ResultSet::value(int row, int column) const {
+    const Cell& c = at(row, column);
+    switch (c.type) {
+    case Cell::Null: return rtl::Variant::Null();
+    case Cell::Int: return rtl::Variant(c.i);
+    case Cell::Real: return rtl::Variant(c.d);
+    case Cell::Date: return rtl::Variant::FromDate(c.d);
+    case Cell::Text: return rtl::Variant(String(reinterpret_cast<const QChar*>(blocks_[c.t.block].get() + c.t.pos), qsizetype(c.length)));
+    case Cell::Boxed: break;
+    }
+    return boxed_[c.boxed];
+}
+
+int64_t ResultSet::integerAt(int row, int column) const {
+    const Cell& c = at(row, column);
+    if (c.type == Cell::Int) return c.i;
+    return value(row, column).AsInt64();
+}
+
 int ClampTimeout(int seconds, int maxSeconds) {
     if (seconds <= 0) return 0;
     return std::min(seconds, maxSeconds);

@@ -11,23 +11,29 @@ static bool identPart(QChar c) {
 
 Tokens Tokenize(const String& s) {
     Tokens out;
+    out.reserve(s.size() / 4);
     const int n = s.size();
     int i = 0;
     bool space = false;
+    // Token texts point into s: no copy per token.
+    auto view = [&](int from, int length) { return String::fromRawData(s.constData() + from, length); };
     auto push = [&](Tok k, const String& text) {
         out.append(Token{k, text, space});
         space = false;
     };
     auto readQuoted = [&](QChar close, const char* what) {
-        String v;
-        ++i;
+        const int from = ++i;
+        bool doubled = false;
         while (i < n) {
             if (s[i] == close) {
-                if (i + 1 < n && s[i + 1] == close) { v += close; i += 2; continue; }
+                if (i + 1 < n && s[i + 1] == close) { doubled = true; i += 2; continue; }
                 ++i;
+                if (!doubled) return view(from, i - 1 - from);
+                String v = s.mid(from, i - 1 - from);
+                v.replace(String(2, close), String(close));
                 return v;
             }
-            v += s[i++];
+            ++i;
         }
         throw rtl::EOleException(QStringLiteral("Unterminated %1 in the command text.").arg(QLatin1String(what)));
     };
@@ -58,7 +64,7 @@ Tokens Tokenize(const String& s) {
         if (identStart(c)) {
             const int b = i;
             while (i < n && identPart(s[i])) ++i;
-            push(Tok::Word, s.mid(b, i - b));
+            push(Tok::Word, view(b, i - b));
             continue;
         }
         if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
@@ -70,22 +76,23 @@ Tokens Tokenize(const String& s) {
                 if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
                 if (j < n && s[j].isDigit()) { i = j; while (i < n && s[i].isDigit()) ++i; }
             }
-            push(Tok::Number, s.mid(b, i - b));
+            push(Tok::Number, view(b, i - b));
             continue;
         }
         if ((c == QLatin1Char(':') || c == QLatin1Char('@')) && i + 1 < n && identStart(s[i + 1])) {
             const int b = i++;
             while (i < n && identPart(s[i])) ++i;
-            push(Tok::Param, s.mid(b, i - b));
+            push(Tok::Param, view(b, i - b));
             continue;
         }
         static const char* const two[] = {"<>", "!=", "<=", ">=", "||", ":=", "=>", "=="};
         bool matched = false;
-        for (const char* t : two) {
-            if (s.mid(i, 2) == QLatin1String(t)) { push(Tok::Op, QLatin1String(t)); i += 2; matched = true; break; }
-        }
+        if (i + 1 < n)
+            for (const char* t : two) {
+                if (s[i] == QLatin1Char(t[0]) && s[i + 1] == QLatin1Char(t[1])) { push(Tok::Op, view(i, 2)); i += 2; matched = true; break; }
+            }
         if (matched) continue;
-        push(Tok::Op, String(c));
+        push(Tok::Op, view(i, 1));
         ++i;
     }
     return out;

@@ -27,7 +27,8 @@ using Tokens = QList<Token>;
 
 // Quotes ('..', ".." and [..] names, N'..'), comments (-- and /* */) and multi-character
 // operators are recognised; comments are dropped. Raises rtl::EOleException on an
-// unterminated quote or comment.
+// unterminated quote or comment. One pass; token texts share the characters of `text`
+// (no copies), so the tokens must not outlive it: keep a deep copy of any text kept.
 Tokens Tokenize(const rtl::String& text);
 
 // SQLite text for the tokens.

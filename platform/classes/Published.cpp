@@ -2,6 +2,19 @@
 
 namespace classes::published {
 
+QChar CharOf(const Variant& v) {
+    const auto tipo = v.VarType();
+    if (tipo == rtl::varUString || tipo == rtl::varString || tipo == rtl::varOleStr) {
+        const String t = v.AsString();
+        return t.isEmpty() ? QChar() : t[0];
+    }
+    if (v.IsEmptyOrNull()) return QChar();
+    const int codigo = v.AsInteger();
+    if (codigo < 0 || codigo > 0xFFFF)
+        throw rtl::EPropertyError(QStringLiteral("Invalid character code %1").arg(codigo));
+    return QChar(static_cast<char16_t>(codigo));
+}
+
 int EnumOrdinal(const String& propName, const QStringList& names, const Variant& v) {
     if (v.VarType() == rtl::varUString || v.VarType() == rtl::varString || v.VarType() == rtl::varOleStr) {
         const String text = v.AsString();

@@ -1,5 +1,6 @@
 // Helpers that declare typed published properties from getters and setters,
-// shared by every layer that publishes properties by name.
+// shared by every layer that publishes properties by name. An empty setter
+// makes the property read-only (a write by name raises).
 #pragma once
 
 #include "classes/Component.h"
@@ -23,6 +24,9 @@ TPropInfo Prop(const String& name, TTypeKind kind, const String& typeName, std::
     return p;
 }
 
+// The character a variant gives: a text's first character, or a code.
+QChar CharOf(const Variant& v);
+
 // Ordinal from a value given either by name (case-insensitive) or by number.
 int EnumOrdinal(const String& propName, const QStringList& names, const Variant& v);
 
@@ -36,7 +40,9 @@ TPropInfo Enum(const String& name, const String& typeName, const QStringList& na
             const int i = get(c);
             return i >= 0 && i < names.size() ? Variant(names[i]) : Variant(i);
         },
-        [set, names, name](C& c, const Variant& v) { set(c, EnumOrdinal(name, names, v)); });
+        set ? std::function<void(C&, const Variant&)>(
+                  [set, names, name](C& c, const Variant& v) { set(c, EnumOrdinal(name, names, v)); })
+            : nullptr);
     p.EnumNames = names;
     return p;
 }
@@ -45,7 +51,8 @@ template <class C>
 TPropInfo Bool(const String& name, std::function<bool(const C&)> get, std::function<void(C&, bool)> set) {
     TPropInfo p = Prop<C>(
         name, tkEnumeration, QStringLiteral("Boolean"), [get](const C& c) { return Variant(get(c)); },
-        [set](C& c, const Variant& v) { set(c, v.AsBoolean()); });
+        set ? std::function<void(C&, const Variant&)>([set](C& c, const Variant& v) { set(c, v.AsBoolean()); })
+            : nullptr);
     p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
     return p;
 }
@@ -55,14 +62,30 @@ TPropInfo Int(const String& name, std::function<int(const C&)> get, std::functio
               const String& typeName = QStringLiteral("Integer")) {
     return Prop<C>(
         name, tkInteger, typeName, [get](const C& c) { return Variant(get(c)); },
-        [set](C& c, const Variant& v) { set(c, v.AsInteger()); });
+        set ? std::function<void(C&, const Variant&)>([set](C& c, const Variant& v) { set(c, v.AsInteger()); })
+            : nullptr);
+}
+
+// A character: read back as its one-character text (empty for none); written
+// as a text (its first character) or as a character code. Code 0 is none.
+template <class C>
+TPropInfo Char(const String& name, std::function<QChar(const C&)> get, std::function<void(C&, QChar)> set) {
+    return Prop<C>(
+        name, tkWChar, QStringLiteral("Char"),
+        [get](const C& c) {
+            const QChar ch = get(c);
+            return Variant(ch.isNull() ? String() : String(ch));
+        },
+        set ? std::function<void(C&, const Variant&)>([set](C& c, const Variant& v) { set(c, CharOf(v)); })
+            : nullptr);
 }
 
 template <class C>
 TPropInfo Str(const String& name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
     return Prop<C>(
         name, tkUString, QStringLiteral("String"), [get](const C& c) { return Variant(get(c)); },
-        [set](C& c, const Variant& v) { set(c, v.AsString()); });
+        set ? std::function<void(C&, const Variant&)>([set](C& c, const Variant& v) { set(c, rtl::VarToStr(v)); })
+            : nullptr);
 }
 
 // Object-valued properties (Font, Glyph, DropDownMenu, ...).

@@ -377,7 +377,8 @@ TRecId TDataSet::CurrentId() const {
 }
 
 Variant TDataSet::slotValue(TRecId id, int slot) const {
-    const TField* f = fields_[slot];
+    const TField* f = fields_.SlotField(slot);
+    if (!f) return Variant::Null();
     if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc)
         return InternalRecordValues(id).at(static_cast<size_t>(slot));
     return calcValues(id).at(static_cast<size_t>(slot));
@@ -406,19 +407,19 @@ void TDataSet::calculateFields(std::vector<Variant>& values) const {
         peekId_ = oldId;
     };
     try {
-        for (int i = 0; i < fields_.Count(); ++i) {
-            TField* f = fields_[i];
-            if (f->FieldKind() == fkCalculated || f->FieldKind() == fkLookup) values[static_cast<size_t>(i)] = Variant::Null();
+        for (int i = 0; i < fields_.SlotCount(); ++i) {
+            TField* f = fields_.SlotField(i);
+            if (f && (f->FieldKind() == fkCalculated || f->FieldKind() == fkLookup)) values[static_cast<size_t>(i)] = Variant::Null();
         }
-        for (int i = 0; i < fields_.Count(); ++i) {
-            TField* f = fields_[i];
-            if (f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active()) continue;
+        for (int i = 0; i < fields_.SlotCount(); ++i) {
+            TField* f = fields_.SlotField(i);
+            if (!f || f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active()) continue;
             const std::vector<TField*> keys = fieldList(f->KeyFields);
             Variant key;
-            if (keys.size() == 1) key = values[static_cast<size_t>(keys[0]->Index())];
+            if (keys.size() == 1) key = values[static_cast<size_t>(keys[0]->Slot())];
             else {
                 key = Variant::CreateArray(0, static_cast<int>(keys.size()) - 1);
-                for (size_t k = 0; k < keys.size(); ++k) key[static_cast<int>(k)] = values[static_cast<size_t>(keys[k]->Index())];
+                for (size_t k = 0; k < keys.size(); ++k) key[static_cast<int>(k)] = values[static_cast<size_t>(keys[k]->Slot())];
             }
             values[static_cast<size_t>(i)] = f->LookupDataSet->Lookup(f->LookupKeyFields, key, f->LookupResultField);
         }
@@ -431,7 +432,7 @@ void TDataSet::calculateFields(std::vector<Variant>& values) const {
 }
 
 Variant TDataSet::GetFieldValue(const TField* field) const {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     if (slot < 0) return Variant::Null();
     if (peekBuf_) return (*peekBuf_).at(static_cast<size_t>(slot));
     if (peekId_ >= 0) return slotValue(peekId_, slot);
@@ -448,7 +449,7 @@ Variant TDataSet::GetFieldValue(const TField* field) const {
 }
 
 void TDataSet::SetFieldValue(TField* field, const Variant& v) {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     if (slot < 0) DatabaseError(QStringLiteral("Field '%1' does not belong to this dataset").arg(field->FieldName()));
     if (state_ == dsCalcFields && peekBuf_) {
         if (field->FieldKind() == fkData)
@@ -485,6 +486,7 @@ void TDataSet::SetActive(bool v) {
         try {
             InternalInitFieldDefs();
             CreateFields();
+            fields_.FixSlots(true);
             for (int i = 0; i < fields_.Count(); ++i)
                 if (fields_[i]->FieldKind() == fkData && fieldDefs_.Count() > 0 && !fieldDefs_.Find(fields_[i]->FieldName()))
                     DatabaseError(QStringLiteral("Field '%1' not found").arg(fields_[i]->FieldName()));
@@ -499,6 +501,7 @@ void TDataSet::SetActive(bool v) {
                 InternalClose();
             } catch (...) {
             }
+            fields_.FixSlots(false);
             throw;
         }
         modified_ = false;
@@ -523,7 +526,13 @@ void TDataSet::SetActive(bool v) {
         cur_ = -1;
         bof_ = eof_ = true;
         modified_ = false;
-        InternalClose();
+        try {
+            InternalClose();
+        } catch (...) {
+            fields_.FixSlots(false);
+            throw;
+        }
+        fields_.FixSlots(false);
         DoAfterClose();
     }
 }
@@ -608,6 +617,25 @@ void TDataSet::DataChanged(TRecId keep) {
     DataEvent(deDataSetChange, 0);
 }
 
+bool TDataSet::appendFetched(size_t had) {
+    // The view is in step with the order when nothing filters or sorts it and it
+    // ends where the order ended before the fetch.
+    const std::vector<TRecId>& order = InternalRecordOrder();
+    if (needsFullResync() || view_.size() != had || order.size() < had ||
+        (had > 0 && view_.back() != order[had - 1]))
+        return false;
+    view_.insert(view_.end(), order.begin() + static_cast<std::ptrdiff_t>(had), order.end());
+    return true;
+}
+
+void TDataSet::RecordsFetched(size_t had) {
+    if (!Active()) return;
+    if (!appendFetched(had)) return DataChanged(CurrentId());
+    arrive(cur_ < 0 && !view_.empty() ? 0 : cur_);
+    bof_ = eof_ = view_.empty();
+    DataEvent(deDataSetChange, 0);
+}
+
 void TDataSet::FetchAll() {
     bool any = false;
     while (InternalHasMore() && InternalFetchMore()) any = true;
@@ -644,7 +672,7 @@ void TDataSet::buildSortKeys() {
     for (const String& raw : names) {
         const String n = raw.trimmed();
         TField* f = FieldByName(n);
-        keys.push_back(SortKey{f->Index(), (all & ixDescending) != 0 || listed(desc, n),
+        keys.push_back(SortKey{f->Slot(), (all & ixDescending) != 0 || listed(desc, n),
                                (all & ixCaseInsensitive) != 0 || listed(caseIns, n)});
     }
     sortKeys_ = std::move(keys);
@@ -652,7 +680,7 @@ void TDataSet::buildSortKeys() {
 
 std::vector<TField*> TDataSet::IndexFields() const {
     std::vector<TField*> out;
-    for (const SortKey& k : sortKeys_) out.push_back(fields_[k.slot]);
+    for (const SortKey& k : sortKeys_) out.push_back(fields_.SlotField(k.slot));
     return out;
 }
 
@@ -698,7 +726,7 @@ void TDataSet::compileFilter() {
     filterExpr_ = filter::Parse(filterText_, [this](const String& name) {
         TField* f = FindField(name);
         if (!f) DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
-        return filter::FieldRef{f->Index(), f->DataType(), f->FieldName()};
+        return filter::FieldRef{f->Slot(), f->DataType(), f->FieldName()};
     });
 }
 
@@ -746,7 +774,7 @@ void TDataSet::SetFilterOptions(TFilterOptions o) {
 
 void TDataSet::SetKey() {
     CheckBrowseMode();
-    keyBuffer_.assign(static_cast<size_t>(fields_.Count()), Variant::Null());
+    keyBuffer_.assign(static_cast<size_t>(fields_.SlotCount()), Variant::Null());
     SetState(dsSetKey);
     DataEvent(deDataSetChange, 0);
 }
@@ -758,7 +786,7 @@ bool TDataSet::GotoKey() {
     for (const SortKey& k : sortKeys_) {
         const Variant& v = keyBuffer_[static_cast<size_t>(k.slot)];
         if (v.IsEmptyOrNull()) break;
-        fs.push_back(fields_[k.slot]);
+        fs.push_back(fields_.SlotField(k.slot));
         vals.push_back(v);
     }
     SetState(dsBrowse);
@@ -789,7 +817,7 @@ bool TDataSet::FindKey(const std::vector<Variant>& keyValues) {
         DatabaseError(QStringLiteral("More key values than index fields"));
     }
     for (size_t i = 0; i < keyValues.size(); ++i)
-        keyBuffer_[static_cast<size_t>(idx[i]->Index())] = keyValues[i].IsEmptyOrNull() ? Variant::Null() : idx[i]->Convert(keyValues[i]);
+        keyBuffer_[static_cast<size_t>(idx[i]->Slot())] = keyValues[i].IsEmptyOrNull() ? Variant::Null() : idx[i]->Convert(keyValues[i]);
     return GotoKey();
 }
 
@@ -802,7 +830,7 @@ void TDataSet::SetRange(const std::vector<Variant>& startValues, const std::vect
     rangeLow_.clear();
     rangeHigh_.clear();
     for (size_t i = 0; i < n; ++i) {
-        rangeSlots_.push_back(idx[i]->Index());
+        rangeSlots_.push_back(idx[i]->Slot());
         auto conv = [&](const std::vector<Variant>& l) {
             if (i >= l.size() || l[i].IsEmpty()) return Variant();
             return l[i].IsNull() ? Variant::Null() : idx[i]->Convert(l[i]);
@@ -862,7 +890,7 @@ void TDataSet::masterChangedQuiet() {
     const std::vector<TField*> idx = IndexFields();
     for (int i = 0; i < names.size(); ++i) {
         TField* f = static_cast<size_t>(i) < idx.size() ? idx[static_cast<size_t>(i)] : FieldByName(names[i].trimmed());
-        detailSlots_.push_back(f->Index());
+        detailSlots_.push_back(f->Slot());
     }
     if (!master->Active() || master->IsEmpty() && master->State() != dsInsert) {
         detailEmpty_ = true;
@@ -929,10 +957,13 @@ int TDataSet::MoveBy(int distance) {
         while (distance > 0) {
             if (pos + 1 >= static_cast<int>(view_.size())) {
                 // Fetch on demand: the next packet, when the store has one.
+                const size_t had = InternalRecordOrder().size();
                 if (InternalHasMore() && InternalFetchMore()) {
-                    const TRecId here = pos >= 0 ? view_[static_cast<size_t>(pos)] : -1;
-                    Resync(here);
-                    pos = cur_;
+                    if (!appendFetched(had)) {
+                        const TRecId here = pos >= 0 ? view_[static_cast<size_t>(pos)] : -1;
+                        Resync(here);
+                        pos = cur_;
+                    }
                     if (pos + 1 < static_cast<int>(view_.size())) continue;
                 }
                 eof_ = true;
@@ -1022,7 +1053,7 @@ std::vector<Variant> TDataSet::valueList(const Variant& values, size_t count) co
 bool TDataSet::recordMatches(TRecId id, const std::vector<TField*>& fields, const std::vector<Variant>& values,
                              TLocateOptions options) const {
     for (size_t k = 0; k < fields.size(); ++k) {
-        const Variant have = slotValue(id, fields[k]->Index());
+        const Variant have = slotValue(id, fields[k]->Slot());
         const Variant& want = values[k];
         if (want.IsEmptyOrNull() || have.IsEmptyOrNull()) {
             if (want.IsEmptyOrNull() != have.IsEmptyOrNull()) return false;
@@ -1074,9 +1105,9 @@ Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, cons
     const std::vector<TField*> results = fieldList(resultFields);
     const TRecId id = findRecord(keyFields, keyValues, 0);
     if (id < 0) return Variant::Null();
-    if (results.size() == 1) return slotValue(id, results[0]->Index());
+    if (results.size() == 1) return slotValue(id, results[0]->Slot());
     Variant out = Variant::CreateArray(0, static_cast<int>(results.size()) - 1);
-    for (size_t i = 0; i < results.size(); ++i) out[static_cast<int>(i)] = slotValue(id, results[i]->Index());
+    for (size_t i = 0; i < results.size(); ++i) out[static_cast<int>(i)] = slotValue(id, results[i]->Slot());
     return out;
 }
 
@@ -1145,7 +1176,7 @@ void TDataSet::beginInsert(bool append) {
     DoBeforeScroll();
     beforeInsert_ = CurrentId();
     insertBefore_ = append ? -1 : CurrentId();
-    buffer_.assign(static_cast<size_t>(fields_.Count()), Variant::Null());
+    buffer_.assign(static_cast<size_t>(fields_.SlotCount()), Variant::Null());
     // A detail's new record starts with its master's key.
     if (detailOn_)
         for (size_t i = 0; i < detailSlots_.size() && i < detailValues_.size(); ++i)
@@ -1179,14 +1210,14 @@ void TDataSet::Append() {
 }
 
 void TDataSet::internalPost() {
-    for (int i = 0; i < fields_.Count(); ++i) {
-        TField* f = fields_[i];
-        if (f->Required && !f->ReadOnly && f->FieldKind() == fkData && buffer_.at(static_cast<size_t>(i)).IsEmptyOrNull())
+    for (int i = 0; i < fields_.SlotCount(); ++i) {
+        TField* f = fields_.SlotField(i);
+        if (f && f->Required && !f->ReadOnly && f->FieldKind() == fkData && buffer_.at(static_cast<size_t>(i)).IsEmptyOrNull())
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
     }
     std::vector<Variant> values = buffer_;
-    for (int i = 0; i < fields_.Count(); ++i)
-        if (fields_[i]->FieldKind() == fkCalculated || fields_[i]->FieldKind() == fkLookup)
+    for (int i = 0; i < fields_.SlotCount(); ++i)
+        if (fields_.SlotField(i) && (fields_.SlotField(i)->FieldKind() == fkCalculated || fields_.SlotField(i)->FieldKind() == fkLookup))
             values[static_cast<size_t>(i)] = Variant::Null();
     TRecId id;
     if (state_ == dsInsert) {

@@ -116,6 +116,9 @@ public:
     virtual void SetSize(int s) { size_ = s; }
     int Index() const;   // position in the dataset's fields
     int FieldNo() const { return Index() + 1; }
+    // Where the record keeps this field's value: fixed while the dataset is
+    // open, whatever happens to the order of the field list.
+    int Slot() const;
     virtual bool IsBlob() const { return false; }
 
     bool Required = false;
@@ -385,12 +388,26 @@ public:
     TField* FieldByName(const String& name) const;  // raises EDatabaseError
     TField* FieldByNumber(int fieldNo) const;
     int IndexOf(const TField* f) const;
-    void Add(TField* f) { list_.push_back(f); }
+    // The list's order is the display order; Add, Remove and Clear change it
+    // freely. The storage slots follow it only while the dataset is closed.
+    void Add(TField* f);
     void Remove(TField* f);
-    void Clear() { list_.clear(); }
+    void Clear();
+    // Takes a field out for good (it leaves the dataset or is freed).
+    void Detach(TField* f);
+
+    // Storage: the field kept in each slot (null for a field freed while open).
+    int SlotCount() const { return static_cast<int>(slots_.size()); }
+    TField* SlotField(int slot) const { return slots_.at(static_cast<size_t>(slot)); }
+    int SlotOf(const TField* f) const;
+    // Only the dataset calls this: True at open (slots taken from the list's
+    // order), False at close.
+    void FixSlots(bool fixed);
 
 private:
     std::vector<TField*> list_;
+    std::vector<TField*> slots_;
+    bool fixed_ = false;
 };
 
 // ---------------------------------------------------------------- field definitions
@@ -801,6 +818,10 @@ protected:
     void Resync(TRecId keep);
     // After the store changed under the cursor: rebuild the order and tell the links.
     void DataChanged(TRecId keep);
+    // After a fetch added records at the end of the store's order, which held had
+    // records before: the view grows by them alone when nothing filters or sorts
+    // it (else as DataChanged), and the links are told.
+    void RecordsFetched(size_t had);
     TRecId CurrentId() const;  // -1 when none
     void SetReadOnly(bool v) { readOnly_ = v; }
     // Reads fields from a record that is not current (filters, reconciliation).
@@ -835,6 +856,7 @@ private:
     bool inRange(const std::vector<int>& slotList, const std::vector<Variant>& low, const std::vector<Variant>& high,
                  TRecId id) const;
     bool needsFullResync() const;
+    bool appendFetched(size_t had);  // false when the view needs a rebuild instead
     void buildSortKeys();
     void reorder(const String& oldNames, const String& oldName);
     void compileFilter();

@@ -1,5 +1,7 @@
 #include "DBClient.h"
 
+#include "classes/Published.h"
+
 #include <QFile>
 #include <algorithm>
 #include <unordered_set>
@@ -117,7 +119,10 @@ void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
 
 void TClientDataSet::SetProviderName(const String& name) {
     if (name == providerName_) return;
-    if (Active()) Close();
+    // Letting go of the provider keeps the rows fetched so far; another
+    // provider means other data.
+    if (Active() && !name.isEmpty()) Close();
+    if (name.isEmpty()) hasMore_ = false;
     providerName_ = name;
 }
 
@@ -128,8 +133,10 @@ IAppServer* TClientDataSet::AppServer() const {
 
 std::vector<int> TClientDataSet::dataSlots() const {
     std::vector<int> out;
-    for (int i = 0; i < Fields().Count(); ++i)
-        if (Fields()[i]->FieldKind() == fkData || Fields()[i]->FieldKind() == fkInternalCalc) out.push_back(i);
+    for (int i = 0; i < Fields().SlotCount(); ++i) {
+        const TField* f = Fields().SlotField(i);
+        if (f && (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc)) out.push_back(i);
+    }
     return out;
 }
 
@@ -182,7 +189,7 @@ void TClientDataSet::InternalInitFieldDefs() {
 }
 
 void TClientDataSet::InternalOpen() {
-    nullRecord_.assign(static_cast<size_t>(Fields().Count()), Variant::Null());
+    nullRecord_.assign(static_cast<size_t>(Fields().SlotCount()), Variant::Null());
     if (!store_) store_ = std::make_shared<Store>();
     if (pending_) {
         optional_ = pending_->Attributes;
@@ -249,19 +256,26 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
     store_->deleted.push_back(id);
 }
 
-void TClientDataSet::loadRows(const TDataPacket& p) {
+void TClientDataSet::loadRows(TDataPacket& p) {
     const std::vector<int> slotList = dataSlots();
     std::vector<int> from;  // packet column of each data slot
-    for (int slot : slotList) from.push_back(p.FieldIndex(Fields()[slot]->FieldName()));
-    const size_t width = static_cast<size_t>(Fields().Count());
-    auto pick = [&](const std::vector<Variant>& row) {
+    for (int slot : slotList) from.push_back(p.FieldIndex(Fields().SlotField(slot)->FieldName()));
+    const size_t width = static_cast<size_t>(Fields().SlotCount());
+    // The packet's values move into the store; a column read by two fields is copied to the first.
+    std::vector<bool> lastUse(from.size(), true);
+    for (size_t k = 0; k < from.size(); ++k)
+        lastUse[k] = std::find(from.begin() + static_cast<std::ptrdiff_t>(k) + 1, from.end(), from[k]) == from.end();
+    auto pick = [&](std::vector<Variant>& row) {
         std::vector<Variant> out(width, Variant::Null());
-        for (size_t k = 0; k < slotList.size(); ++k)
-            if (from[k] >= 0 && static_cast<size_t>(from[k]) < row.size()) out[static_cast<size_t>(slotList[k])] = row[static_cast<size_t>(from[k])];
+        for (size_t k = 0; k < slotList.size(); ++k) {
+            if (from[k] < 0 || static_cast<size_t>(from[k]) >= row.size()) continue;
+            Variant& v = row[static_cast<size_t>(from[k])];
+            out[static_cast<size_t>(slotList[k])] = lastUse[k] ? std::move(v) : v;
+        }
         return out;
     };
-    store_->order.reserve(store_->order.size() + p.Rows.size());
-    for (const TPacketRow& row : p.Rows) {
+    // No reserve here: an exact reserve per packet would copy the whole order each time.
+    for (TPacketRow& row : p.Rows) {
         const TRecId id = store_->next++;
         Store::Rec r{pick(row.Values), {}, row.Status};
         switch (row.Status) {
@@ -292,7 +306,7 @@ TDataPacket TClientDataSet::packetOf(bool changesOnly, bool withLog) const {
     p.Attributes = optional_;
     const std::vector<int> slotList = dataSlots();
     for (int slot : slotList) {
-        const TField* f = Fields()[slot];
+        const TField* f = Fields().SlotField(slot);
         TPacketField pf;
         pf.Name = f->FieldName();
         pf.DataType = f->DataType();
@@ -530,8 +544,9 @@ bool TClientDataSet::InternalFetchMore() {
 int TClientDataSet::GetNextPacket() {
     CheckActive();
     if (!hasMore_) return 0;
+    const size_t had = InternalRecordOrder().size();
     const int n = fetchPacket(false);
-    if (n > 0) DataChanged(CurrentId());
+    if (n > 0) RecordsFetched(had);
     return n;
 }
 
@@ -604,7 +619,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
             const TUpdateStatus st = it->second.status;
             const TUpdateKind kind = st == usInserted ? ukInsert : (st == usDeleted ? ukDelete : ukModify);
             TReconcileAction action = raSkip;
-            reconcileCur_.assign(static_cast<size_t>(Fields().Count()), Variant());
+            reconcileCur_.assign(static_cast<size_t>(Fields().SlotCount()), Variant());
             if (ref.current.IsArray())
                 for (size_t k = 0; k < slotList.size() && static_cast<int>(k) < ref.current.Count(); ++k)
                     reconcileCur_[static_cast<size_t>(slotList[k])] = ref.current[ref.current.LowBound() + static_cast<int>(k)];
@@ -643,7 +658,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
 }
 
 Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     const TRecId id = reconcileId_ >= 0 ? reconcileId_ : CurrentId();
     if (slot < 0 || !store_ || id < 0 || (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
         return GetFieldValue(field);
@@ -656,7 +671,7 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
 }
 
 Variant TClientDataSet::GetCurFieldValue(const TField* field) const {
-    const int slot = field->Index();
+    const int slot = field->Slot();
     if (reconcileId_ >= 0 && slot >= 0 && static_cast<size_t>(slot) < reconcileCur_.size())
         return reconcileCur_[static_cast<size_t>(slot)];
     return Variant();
@@ -668,7 +683,7 @@ void TClientDataSet::SetNewFieldValue(TField* field, const Variant& v) {
         return;
     }
     const auto it = store_->recs.find(reconcileId_);
-    if (it != store_->recs.end() && field->Index() >= 0) it->second.cur[static_cast<size_t>(field->Index())] = v;
+    if (it != store_->recs.end() && field->Slot() >= 0) it->second.cur[static_cast<size_t>(field->Slot())] = v;
 }
 
 void TClientDataSet::FetchParams() {
@@ -725,8 +740,9 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
         FieldDefs().Add(s.Name, s.DataType, s.Size, s.Required) = s;
     }
     // One field per source field, so that records line up slot by slot.
-    for (int i = 0; i < source->Fields().Count(); ++i) {
-        const TField* sf = source->Fields()[i];
+    for (int i = 0; i < source->Fields().SlotCount(); ++i) {
+        const TField* sf = source->Fields().SlotField(i);
+        if (!sf) continue;
         const TFieldDef* def = FieldDefs().Find(sf->FieldName());
         TField* f = nullptr;
         if (def && sf->FieldKind() == fkData) {
@@ -761,60 +777,30 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
 namespace {
 
 void publishClientDataSet() {
+    using namespace classes::published;
     using C = TClientDataSet;
     const auto* cls = C::StaticClassInfo();
-    auto str = [cls](const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = classes::tkUString;
-        p.TypeName = QStringLiteral("String");
-        p.Get = [get](const TObject* o) { return Variant(get(*static_cast<const C*>(o))); };
-        p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), rtl::VarToStr(v)); };
-        classes::RegisterProperty(cls, p);
+    const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
+    const auto str = [&reg](const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
+        reg(Str<C>(QString::fromLatin1(name), std::move(get), std::move(set)));
     };
-    auto value = [cls](const char* name, classes::TTypeKind kind, const char* type, std::function<Variant(const C&)> get,
-                       std::function<void(C&, const Variant&)> set) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = kind;
-        p.TypeName = QString::fromLatin1(type);
-        p.Get = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
-        p.Set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
-        if (kind == classes::tkEnumeration) p.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-        classes::RegisterProperty(cls, p);
+    const auto object = [&reg](const char* name, const char* type, std::function<TObject*(const C&)> get,
+                               std::function<void(C&, TObject*)> set) {
+        reg(Object<C>(QString::fromLatin1(name), QString::fromLatin1(type), std::move(get), std::move(set)));
     };
-    auto object = [cls](const char* name, const char* type, std::function<TObject*(const C&)> get,
-                        std::function<void(C&, TObject*)> set) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = classes::tkClass;
-        p.TypeName = QString::fromLatin1(type);
-        p.GetObject = [get](const TObject* o) { return get(*static_cast<const C*>(o)); };
-        if (set) p.SetObject = [set](TObject* o, TObject* v) { set(*static_cast<C*>(o), v); };
-        classes::RegisterProperty(cls, p);
-    };
-    auto event = [cls](const char* name, const char* type, std::function<bool(const C&)> assigned) {
-        classes::TPropInfo p;
-        p.Name = QString::fromLatin1(name);
-        p.Kind = classes::tkMethod;
-        p.TypeName = QString::fromLatin1(type);
-        p.Get = [assigned](const TObject* o) { return Variant(assigned(*static_cast<const C*>(o))); };
-        classes::RegisterProperty(cls, p);
-    };
-    auto asBool = [](const Variant& v) {
-        return v.IsString() ? v.AsString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : v.AsBoolean();
+    const auto event = [&reg](const char* name, const char* type, std::function<bool(const C&)> assigned) {
+        reg(Event<C>(QString::fromLatin1(name), QString::fromLatin1(type), std::move(assigned)));
     };
     str("ProviderName", [](const C& c) { return c.ProviderName(); }, [](C& c, const String& v) { c.SetProviderName(v); });
     str("CommandText", [](const C& c) { return c.CommandText; }, [](C& c, const String& v) { c.CommandText = v; });
     str("IndexFieldNames", [](const C& c) { return c.IndexFieldNames(); }, [](C& c, const String& v) { c.SetIndexFieldNames(v); });
     str("IndexName", [](const C& c) { return c.IndexName(); }, [](C& c, const String& v) { c.SetIndexName(v); });
     str("MasterFields", [](const C& c) { return c.MasterFields(); }, [](C& c, const String& v) { c.SetMasterFields(v); });
-    value("PacketRecords", classes::tkInteger, "Integer", [](const C& c) { return Variant(c.PacketRecords); },
-          [](C& c, const Variant& v) { c.PacketRecords = v.AsInteger(); });
-    value("FetchOnDemand", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.FetchOnDemand); },
-          [asBool](C& c, const Variant& v) { c.FetchOnDemand = asBool(v); });
-    value("ReadOnly", classes::tkEnumeration, "Boolean", [](const C& c) { return Variant(c.ReadOnly()); },
-          [asBool](C& c, const Variant& v) { c.SetReadOnly(asBool(v)); });
+    reg(Int<C>(QStringLiteral("PacketRecords"), [](const C& c) { return c.PacketRecords; },
+               [](C& c, int v) { c.PacketRecords = v; }));
+    reg(Bool<C>(QStringLiteral("FetchOnDemand"), [](const C& c) { return c.FetchOnDemand; },
+                [](C& c, bool v) { c.FetchOnDemand = v; }));
+    reg(Bool<C>(QStringLiteral("ReadOnly"), [](const C& c) { return c.ReadOnly(); }, [](C& c, bool v) { c.SetReadOnly(v); }));
     object("MasterSource", "TDataSource", [](const C& c) -> TObject* { return c.MasterSource(); },
            [](C& c, TObject* v) { c.SetMasterSource(dynamic_cast<TDataSource*>(v)); });
     object("RemoteServer", "TCustomRemoteServer", [](const C& c) -> TObject* { return c.RemoteServer(); },

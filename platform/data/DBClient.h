@@ -172,7 +172,7 @@ protected:
 private:
     struct Store;
     TDataPacket packetOf(bool changesOnly, bool withLog) const;
-    void loadRows(const TDataPacket& p);
+    void loadRows(TDataPacket& p);  // moves the rows' values out of p
     int fetchPacket(bool first);
     std::vector<int> dataSlots() const;
     void dropUndo(TRecId id);

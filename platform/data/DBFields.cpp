@@ -13,13 +13,13 @@ using rtl::EConvertError;
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
 TField::~TField() {
-    if (dataSet_) dataSet_->Fields().Remove(this);
+    if (dataSet_) dataSet_->Fields().Detach(this);
 }
 
 void TField::SetDataSet(TDataSet* ds) {
     if (ds == dataSet_) return;
     if (ds && ds->Active()) throw EDatabaseError(QStringLiteral("Cannot add field '%1' to an open dataset").arg(fieldName_));
-    if (dataSet_) dataSet_->Fields().Remove(this);
+    if (dataSet_) dataSet_->Fields().Detach(this);
     dataSet_ = ds;
     if (ds) ds->Fields().Add(this);
 }
@@ -31,6 +31,8 @@ void TField::SetFieldKind(TFieldKind k) {
 }
 
 int TField::Index() const { return dataSet_ ? dataSet_->Fields().IndexOf(this) : -1; }
+
+int TField::Slot() const { return dataSet_ ? dataSet_->Fields().SlotOf(this) : -1; }
 
 int TField::DisplayWidth() const {
     if (displayWidth_ >= 0) return displayWidth_;
@@ -410,6 +412,7 @@ void TBlobField::SetAsBytes(const QByteArray& b) {
 }
 
 Variant TBlobField::Convert(const Variant& v) const {
+    if (const QByteArray* bytes = v.PackedBytes()) return Variant(QString::fromLatin1(*bytes));
     if (v.IsArray()) {
         // A byte array, as the wire carries binary data.
         String s;
@@ -446,7 +449,36 @@ int TFields::IndexOf(const TField* f) const {
     return it == list_.end() ? -1 : static_cast<int>(it - list_.begin());
 }
 
-void TFields::Remove(TField* f) { list_.erase(std::remove(list_.begin(), list_.end(), f), list_.end()); }
+void TFields::Add(TField* f) {
+    list_.push_back(f);
+    if (std::find(slots_.begin(), slots_.end(), f) == slots_.end()) slots_.push_back(f);
+}
+
+void TFields::Remove(TField* f) {
+    list_.erase(std::remove(list_.begin(), list_.end(), f), list_.end());
+    if (!fixed_) slots_.erase(std::remove(slots_.begin(), slots_.end(), f), slots_.end());
+}
+
+void TFields::Detach(TField* f) {
+    Remove(f);
+    // The open records keep their layout: the field's slot just stays empty.
+    std::replace(slots_.begin(), slots_.end(), f, static_cast<TField*>(nullptr));
+}
+
+void TFields::Clear() {
+    list_.clear();
+    if (!fixed_) slots_.clear();
+}
+
+int TFields::SlotOf(const TField* f) const {
+    const auto it = std::find(slots_.begin(), slots_.end(), f);
+    return it == slots_.end() ? -1 : static_cast<int>(it - slots_.begin());
+}
+
+void TFields::FixSlots(bool fixed) {
+    fixed_ = fixed;
+    slots_ = list_;
+}
 
 // ================================================================ definitions
 

@@ -17,6 +17,11 @@ constexpr int kMaxDepth = 32;
 }
 
 void writeValue(QDataStream& s, const Variant& v) {
+    if (const QByteArray* bytes = v.PackedBytes()) {
+        s << quint8(10) << qint32(v.LowBound()) << quint32(bytes->size());
+        s.writeRawData(bytes->constData(), static_cast<int>(bytes->size()));
+        return;
+    }
     if (v.IsArray()) {
         s << quint8(9) << qint32(v.LowBound()) << quint32(v.Count());
         for (int i = v.LowBound(); i <= v.HighBound(); ++i) writeValue(s, v[i]);
@@ -60,6 +65,15 @@ Variant readValue(QDataStream& s, int depth) {
         Variant a = Variant::CreateArray(low, low + static_cast<int>(count) - 1);
         for (quint32 i = 0; i < count; ++i) a[low + static_cast<int>(i)] = readValue(s, depth + 1);
         return a;
+    }
+    case 10: {
+        qint32 low = 0;
+        quint32 count = 0;
+        s >> low >> count;
+        if (s.status() != QDataStream::Ok || count > static_cast<quint32>(s.device()->bytesAvailable())) damaged("bad byte array");
+        QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
+        if (s.readRawData(bytes.data(), static_cast<int>(count)) != static_cast<int>(count)) damaged("truncated");
+        return Variant::FromBytes(bytes, low);
     }
     default: damaged("unknown value tag");
     }
@@ -188,12 +202,11 @@ TDataPacket TDataPacket::Decode(const QByteArray& bytes) {
 
 Variant TDataPacket::BytesToVariant(const QByteArray& bytes) {
     if (bytes.isEmpty()) return Variant::Null();
-    Variant v = Variant::CreateArray(0, static_cast<int>(bytes.size()) - 1, rtl::varByte);
-    for (int i = 0; i < bytes.size(); ++i) v[i] = Variant::Typed(rtl::varByte, static_cast<unsigned char>(bytes[i]));
-    return v;
+    return Variant::FromBytes(bytes);
 }
 
 QByteArray TDataPacket::VariantToBytes(const Variant& v) {
+    if (const QByteArray* bytes = v.PackedBytes()) return *bytes;
     QByteArray out;
     if (v.IsArray()) {
         // Straight over the items: indexing builds an index list per element.

@@ -16,8 +16,10 @@
 //   value: u8 tag, then
 //       0 unassigned, 1 null, 2 boolean (u8), 3 int32, 4 int64, 5 double,
 //       6 currency (double), 7 date (double, days since 30/12/1899),
-//       8 text, 9 array (i32 low bound, u32 count, values)
-// As a Variant the packet is a 0-based byte array, as the wire carries binary data.
+//       8 text, 9 array (i32 low bound, u32 count, values),
+//       10 byte array (i32 low bound, u32 count, the bytes)
+// As a Variant the packet is a 0-based byte array sharing the encoded bytes,
+// as the wire carries binary data.
 #pragma once
 
 #include "DB.h"

@@ -39,45 +39,35 @@ void StreamChannel::Disconnect() {
     socket_.Close();
 }
 
-namespace {
-// A kept connection found closed before the reply began: safe to send again.
-struct StaleConnection {};
-}  // namespace
-
-void StreamChannel::fail(IoResult r, Step step) {
+void StreamChannel::lost(IoResult r) {
     if (r == IoResult::TimedOut)
-        throw EROTimeout(QStringLiteral("Remote request timed out after %1 ms (%2)").arg(Settings.RequestTimeoutMs).arg(endpoint()));
-    if (step != Step::Receive) throw StaleConnection{};
-    throw EROConnectionError(QStringLiteral("Connection failure: the server closed the connection (%1)").arg(endpoint()));
+        throw EROTimeout(QStringLiteral("The server did not answer within %1 ms (%2)").arg(Settings.RequestTimeoutMs).arg(endpoint()));
+    throw EROConnectionLost(QStringLiteral("The connection closed before the server's reply arrived (%1)").arg(endpoint()));
 }
 
 std::string StreamChannel::Exchange(const std::string& request) {
     checkSize("Request", request.size());
     std::lock_guard<std::mutex> g(lock_);
-    // A kept connection the server has closed since the last call is replaced.
-    const bool reused = socket_.IsOpen() && !socket_.Stale();
-    if (!reused) socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
     const Deadline deadline = Deadline::After(Settings.RequestTimeoutMs);
-    auto attempt = [&] {
-        send(socket_, request, deadline);
+    try {
+        // A kept connection the server has closed since the last call is replaced.
+        bool reused = socket_.IsOpen() && !socket_.Stale();
+        if (!reused) socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
+        IoResult sent = send(socket_, request, deadline);
+        if (sent != IoResult::Ok && sent != IoResult::TimedOut && reused) {
+            // The kept connection died just before this request: the server
+            // never received it whole, so sending it again is safe.
+            socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
+            sent = send(socket_, request, deadline);
+        }
+        if (sent == IoResult::TimedOut) lost(sent);  // the server stopped reading: it may be working on it
+        // Never received whole: the retry rules may send it again.
+        if (sent != IoResult::Ok)
+            throw EROConnectionError(QStringLiteral("Connection failure: the request could not be sent (%1)").arg(endpoint()));
         bool keepOpen = true;
         std::string reply = receive(socket_, deadline, keepOpen);
         if (!keepOpen) socket_.Close();
         return reply;
-    };
-    try {
-        if (reused) {
-            // The server may have closed a kept connection just as we reused it.
-            try {
-                return attempt();
-            } catch (const StaleConnection&) {
-                socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
-            }
-        }
-        return attempt();
-    } catch (const StaleConnection&) {
-        socket_.Close();
-        throw EROConnectionError(QStringLiteral("Connection failure: the server closed the connection (%1)").arg(endpoint()));
     } catch (...) {
         // After a failure the stream's state is unknown (a late reply may follow).
         socket_.Close();
@@ -87,20 +77,20 @@ std::string StreamChannel::Exchange(const std::string& request) {
 
 // ------------------------------------------------------------------- tcp
 
-void TcpChannel::send(net::Socket& s, const std::string& request, Deadline d) {
+IoResult TcpChannel::send(net::Socket& s, const std::string& request, Deadline d) {
     char header[4];
     be::Put32(header, static_cast<uint32_t>(request.size()));
-    if (IoResult r = s.WriteAll(header, 4, d); r != IoResult::Ok) fail(r, Step::Send);
-    if (IoResult r = s.WriteAll(request, d); r != IoResult::Ok) fail(r, Step::Send);
+    if (IoResult r = s.WriteAll(header, 4, d); r != IoResult::Ok) return r;
+    return s.WriteAll(request, d);
 }
 
 std::string TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
     char header[4];
-    if (IoResult r = s.ReadExact(header, 4, d); r != IoResult::Ok) fail(r, Step::FirstRead);
+    if (IoResult r = s.ReadExact(header, 4, d); r != IoResult::Ok) lost(r);
     const uint32_t size = be::Get32(header);
     checkSize("Response", size);
-    std::string reply(size, '\0');
-    if (IoResult r = s.ReadExact(reply.data(), size, d); r != IoResult::Ok) fail(r, Step::Receive);
+    std::string reply;
+    if (IoResult r = s.ReadBody(reply, size, d); r != IoResult::Ok) lost(r);
     return reply;
 }
 
@@ -117,14 +107,14 @@ HttpChannel::HttpChannel(const String& url) : StreamChannel(QString(), 0) {
 
 String HttpChannel::TargetUrl() const { return QStringLiteral("http://%1%2").arg(endpoint(), path_); }
 
-void HttpChannel::send(net::Socket& s, const std::string& request, Deadline d) {
+IoResult HttpChannel::send(net::Socket& s, const std::string& request, Deadline d) {
     const std::string head = QStringLiteral("POST %1 HTTP/1.1\r\nHost: %2\r\nContent-Type: application/octet-stream\r\n"
                                             "Content-Length: %3\r\nConnection: keep-alive\r\n\r\n")
                                  .arg(path_, endpoint())
                                  .arg(request.size())
                                  .toStdString();
-    if (IoResult r = s.WriteAll(head, d); r != IoResult::Ok) fail(r, Step::Send);
-    if (IoResult r = s.WriteAll(request, d); r != IoResult::Ok) fail(r, Step::Send);
+    if (IoResult r = s.WriteAll(head, d); r != IoResult::Ok) return r;
+    return s.WriteAll(request, d);
 }
 
 std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
@@ -132,7 +122,7 @@ std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
         throw EROProtocolError(QStringLiteral("Bad HTTP reply from %1: %2").arg(TargetUrl(), why));
     };
     std::string line;
-    if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) fail(r, Step::FirstRead);
+    if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) lost(r);
     const QList<QByteArray> status = QByteArray::fromStdString(line).split(' ');
     bool ok = false;
     const int code = status.size() >= 2 ? status[1].toInt(&ok) : 0;
@@ -141,7 +131,7 @@ std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     qint64 length = -1;
     for (int n = 0;; ++n) {
         if (n > 100) bad(QStringLiteral("too many header lines"));
-        if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) fail(r, Step::Receive);
+        if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) lost(r);
         if (line.empty()) break;
         const QByteArray h = QByteArray::fromStdString(line);
         const int colon = h.indexOf(':');
@@ -149,8 +139,10 @@ std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
         const QByteArray name = h.left(colon).trimmed().toLower();
         const QByteArray value = h.mid(colon + 1).trimmed().toLower();
         if (name == "content-length") {
-            length = value.toLongLong(&ok);
-            if (!ok || length < 0) bad(QStringLiteral("bad Content-Length"));
+            uint64_t n = 0;
+            if (!net::ParseContentLength(value.toStdString(), n) || (length >= 0 && static_cast<uint64_t>(length) != n))
+                bad(QStringLiteral("bad Content-Length"));
+            length = static_cast<qint64>(n);
         } else if (name == "transfer-encoding" && value != "identity") {
             bad(QStringLiteral("transfer encoding %1 is not supported").arg(QString::fromLatin1(value)));
         } else if (name == "connection") {
@@ -159,8 +151,8 @@ std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     }
     if (length < 0) bad(QStringLiteral("no Content-Length"));
     checkSize("Response", static_cast<size_t>(length));
-    std::string body(static_cast<size_t>(length), '\0');
-    if (IoResult r = s.ReadExact(body.data(), body.size(), d); r != IoResult::Ok) fail(r, Step::Receive);
+    std::string body;
+    if (IoResult r = s.ReadBody(body, static_cast<size_t>(length), d); r != IoResult::Ok) lost(r);
     if (code != 200) {
         // Our servers explain a refusal with an exception message in the body.
         try {

@@ -21,7 +21,10 @@ class Channel {
 public:
     virtual ~Channel() = default;
     // Sends one request message and blocks for its reply. Raises
-    // EROConnectionError, EROTimeout, EROMessageTooLarge or EROProtocolError.
+    // EROConnectionError (not sent: the server cannot have run it),
+    // EROConnectionLost or EROTimeout (sent: the server may have run it),
+    // EROMessageTooLarge or EROProtocolError. A request is sent again only
+    // when writing it failed on a kept connection found dead.
     virtual std::string Exchange(const std::string& request) = 0;
     // Drops a kept connection; the next exchange connects again.
     virtual void Disconnect() {}
@@ -56,12 +59,13 @@ public:
     int Port() const { return port_; }
 
 protected:
-    // FirstRead: nothing of the reply has arrived yet.
-    enum class Step { Send, FirstRead, Receive };
-    // Writes the request; reads and returns the reply.
-    virtual void send(net::Socket& s, const std::string& request, net::Deadline d) = 0;
+    // Writes the whole request; any result but Ok means it was not sent whole.
+    virtual net::IoResult send(net::Socket& s, const std::string& request, net::Deadline d) = 0;
+    // Reads and returns the reply; raises through lost() when it does not come.
     virtual std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) = 0;
-    [[noreturn]] void fail(net::IoResult r, Step step);
+    // The request went out whole and its reply did not come: EROTimeout or
+    // EROConnectionLost, both meaning the server may have run it.
+    [[noreturn]] void lost(net::IoResult r);
     String endpoint() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
 
 private:
@@ -78,7 +82,7 @@ public:
     String Description() const override { return QStringLiteral("tcp://") + endpoint(); }
 
 protected:
-    void send(net::Socket& s, const std::string& request, net::Deadline d) override;
+    net::IoResult send(net::Socket& s, const std::string& request, net::Deadline d) override;
     std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
 };
 
@@ -92,7 +96,7 @@ public:
     String Description() const override { return TargetUrl(); }
 
 protected:
-    void send(net::Socket& s, const std::string& request, net::Deadline d) override;
+    net::IoResult send(net::Socket& s, const std::string& request, net::Deadline d) override;
     std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
 
 private:

@@ -5,6 +5,10 @@
 
 namespace remoting {
 
+bool RequestMayHaveRun(const rtl::Exception& e) {
+    return e.InheritsFrom(QStringLiteral("EROConnectionLost")) || e.InheritsFrom(QStringLiteral("EROTimeout"));
+}
+
 Variant EROException::Field(const String& name) const {
     for (const auto& [n, v] : Fields)
         if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
@@ -30,6 +34,7 @@ struct Registry {
         };
         add(static_cast<EROException*>(nullptr));
         add(static_cast<EROConnectionError*>(nullptr));
+        add(static_cast<EROConnectionLost*>(nullptr));
         add(static_cast<EROTimeout*>(nullptr));
         add(static_cast<EROMessageTooLarge*>(nullptr));
         add(static_cast<EROProtocolError*>(nullptr));

@@ -38,9 +38,13 @@ protected:
     }
 };
 
-// The server could not be reached, or the connection broke.
+// The server could not be reached, or the connection broke before the
+// request was sent whole: the server cannot have run it.
 RTL_EXCEPTION_CLASS(EROConnectionError, EROException)
-// No answer within the request time-out.
+// The connection broke after the whole request was sent and before the whole
+// reply arrived: the server may have run the request.
+RTL_EXCEPTION_CLASS(EROConnectionLost, EROConnectionError)
+// No answer within the request time-out: the server may have run the request.
 RTL_EXCEPTION_CLASS(EROTimeout, EROException)
 // A message over the maximum message size.
 RTL_EXCEPTION_CLASS(EROMessageTooLarge, EROException)
@@ -89,6 +93,10 @@ void RegisterExceptionClass() {
         throw e;
     });
 }
+
+// True for the failures after which the server may have run the request
+// (EROConnectionLost, EROTimeout): such a request is never sent again unasked.
+bool RequestMayHaveRun(const rtl::Exception& e);
 
 // Raises the registered class for err.ClassName, else ERORemoteException.
 [[noreturn]] void RaiseRemoteError(const RemoteError& err);

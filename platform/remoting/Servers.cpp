@@ -15,17 +15,29 @@ void Server::Start(const String& host, int port) {
     Stop();
     listener_.Bind(host, port);
     stop_.Reset();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stopping_ = false;
+    }
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
 void Server::acceptLoop() {
     for (;;) {
+        {
+            // At the limit, further clients wait in the listen queue.
+            std::unique_lock<std::mutex> g(lock_);
+            slotFree_.wait(g, [this] {
+                reap(false);
+                return stopping_ || connections_.size() < std::max<size_t>(MaxConnections, 1);
+            });
+            if (stopping_) return;
+        }
         net::Socket s = listener_.Accept(stop_.Fd());
         if (!s.IsOpen()) return;
         auto c = std::make_shared<Connection>();
         c->socket = std::move(s);
         std::lock_guard<std::mutex> g(lock_);
-        reap(false);
         c->thread = std::thread([this, c] {
             try {
                 serve(c->socket, stop_.Fd());
@@ -35,9 +47,18 @@ void Server::acceptLoop() {
             c->socket.Shutdown();  // the client sees the end at once, not at its time-out
             std::lock_guard<std::mutex> g2(lock_);
             c->done = true;
+            slotFree_.notify_all();
         });
         connections_.push_back(std::move(c));
     }
+}
+
+size_t Server::ConnectionCount() {
+    std::lock_guard<std::mutex> g(lock_);
+    size_t n = 0;
+    for (const auto& c : connections_)
+        if (!c->done) ++n;
+    return n;
 }
 
 // Joins finished connection threads (all of them when `all`); lock_ held.
@@ -65,6 +86,11 @@ void Server::DropConnections() {
 
 void Server::Stop() {
     if (!acceptThread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stopping_ = true;
+        slotFree_.notify_all();
+    }
     stop_.Set();
     acceptThread_.join();
     listener_.Close();
@@ -84,7 +110,7 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
     const Deadline never = Deadline::Never();
     for (;;) {
         char header[4];
-        if (s.ReadExact(header, 4, never, wakeFd) != IoResult::Ok) return;
+        if (s.ReadExact(header, 4, Deadline::After(IdleTimeoutMs), wakeFd) != IoResult::Ok) return;
         const uint32_t size = be::Get32(header);
         std::string reply;
         const bool refuse = size > dispatcher_.MaxMessageSize;
@@ -92,13 +118,15 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
             // The body is not read: explain and close.
             reply = tooLargeReply(size, dispatcher_.MaxMessageSize);
         } else {
-            std::string request(size, '\0');
-            if (s.ReadExact(request.data(), size, never, wakeFd) != IoResult::Ok) return;
+            std::string request;
+            if (s.ReadBody(request, size, never, wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
             reply = dispatcher_.Process(request);
         }
         be::Put32(header, static_cast<uint32_t>(reply.size()));
-        if (s.WriteAll(header, 4, never, wakeFd) != IoResult::Ok) return;
-        if (s.WriteAll(reply, never, wakeFd) != IoResult::Ok) return;
+        // A client that stops reading is dropped like a silent one.
+        const Deadline out = Deadline::After(IdleTimeoutMs);
+        if (s.WriteAll(header, 4, out, wakeFd) != IoResult::Ok) return;
+        if (s.WriteAll(reply, out, wakeFd) != IoResult::Ok) return;
         if (refuse) return;
     }
 }
@@ -106,16 +134,16 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
 // ----------------------------------------------------------------- http
 
 namespace {
-IoResult sendHttp(net::Socket& s, int wakeFd, const char* status, const std::string& body, bool close) {
+IoResult sendHttp(net::Socket& s, int wakeFd, const char* status, const std::string& body, bool close, int timeoutMs) {
     const std::string head = QStringLiteral("HTTP/1.1 %1\r\nContent-Type: application/octet-stream\r\n"
                                             "Content-Length: %2\r\nConnection: %3\r\n\r\n")
                                  .arg(QString::fromLatin1(status))
                                  .arg(body.size())
                                  .arg(close ? QStringLiteral("close") : QStringLiteral("keep-alive"))
                                  .toStdString();
-    const Deadline never = Deadline::Never();
-    if (IoResult r = s.WriteAll(head, never, wakeFd); r != IoResult::Ok) return r;
-    return s.WriteAll(body, never, wakeFd);
+    const Deadline out = Deadline::After(timeoutMs);
+    if (IoResult r = s.WriteAll(head, out, wakeFd); r != IoResult::Ok) return r;
+    return s.WriteAll(body, out, wakeFd);
 }
 
 std::string protocolReply(const QString& message) {
@@ -127,44 +155,57 @@ void HttpServer::serve(net::Socket& s, int wakeFd) {
     const Deadline never = Deadline::Never();
     for (;;) {
         std::string line;
-        if (s.ReadLine(line, 8192, never, wakeFd) != IoResult::Ok) return;
+        // The whole head must come within the idle time-out.
+        const Deadline head = Deadline::After(IdleTimeoutMs);
+        if (s.ReadLine(line, 8192, head, wakeFd) != IoResult::Ok) return;
         if (line.empty()) continue;  // stray CR LF between requests
         const QList<QByteArray> parts = QByteArray::fromStdString(line).split(' ');
         if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) {
-            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(QStringLiteral("Bad HTTP request line")), true);
+            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(QStringLiteral("Bad HTTP request line")), true, IdleTimeoutMs);
             return;
         }
         bool keepAlive = parts[2] == "HTTP/1.1";
         qint64 length = -1;
         bool chunked = false;
+        bool badLength = false;
         for (int n = 0;; ++n) {
-            if (n > 100 || s.ReadLine(line, 8192, never, wakeFd) != IoResult::Ok) return;
+            if (n > 100 || s.ReadLine(line, 8192, head, wakeFd) != IoResult::Ok) return;
             if (line.empty()) break;
             const QByteArray h = QByteArray::fromStdString(line);
             const int colon = h.indexOf(':');
             const QByteArray name = h.left(colon).trimmed().toLower();
             const QByteArray value = h.mid(colon + 1).trimmed().toLower();
-            if (name == "content-length") length = value.toLongLong();
+            if (name == "content-length") {
+                uint64_t v = 0;
+                if (!net::ParseContentLength(value.toStdString(), v) || (length >= 0 && static_cast<uint64_t>(length) != v))
+                    badLength = true;
+                else
+                    length = static_cast<qint64>(v);
+            }
             else if (name == "transfer-encoding" && value != "identity") chunked = true;
             else if (name == "connection") keepAlive = value == "keep-alive" || (keepAlive && value != "close");
         }
         const QByteArray path = parts[1].split('?').first();
         if (parts[0] != "POST" || path != "/bin") {
             sendHttp(s, wakeFd, parts[0] != "POST" ? "405 Method Not Allowed" : "404 Not Found",
-                     protocolReply(QStringLiteral("Messages are posted to /bin")), true);
+                     protocolReply(QStringLiteral("Messages are posted to /bin")), true, IdleTimeoutMs);
+            return;
+        }
+        if (badLength) {
+            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(QStringLiteral("Bad Content-Length")), true, IdleTimeoutMs);
             return;
         }
         if (chunked || length < 0) {
-            sendHttp(s, wakeFd, "411 Length Required", protocolReply(QStringLiteral("A Content-Length is required")), true);
+            sendHttp(s, wakeFd, "411 Length Required", protocolReply(QStringLiteral("A Content-Length is required")), true, IdleTimeoutMs);
             return;
         }
         if (static_cast<uint64_t>(length) > dispatcher_.MaxMessageSize) {
-            sendHttp(s, wakeFd, "413 Payload Too Large", tooLargeReply(static_cast<size_t>(length), dispatcher_.MaxMessageSize), true);
+            sendHttp(s, wakeFd, "413 Payload Too Large", tooLargeReply(static_cast<size_t>(length), dispatcher_.MaxMessageSize), true, IdleTimeoutMs);
             return;
         }
-        std::string request(static_cast<size_t>(length), '\0');
-        if (s.ReadExact(request.data(), request.size(), never, wakeFd) != IoResult::Ok) return;
-        if (sendHttp(s, wakeFd, "200 OK", dispatcher_.Process(request), !keepAlive) != IoResult::Ok || !keepAlive) return;
+        std::string request;
+        if (s.ReadBody(request, static_cast<size_t>(length), never, wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
+        if (sendHttp(s, wakeFd, "200 OK", dispatcher_.Process(request), !keepAlive, IdleTimeoutMs) != IoResult::Ok || !keepAlive) return;
     }
 }
 

@@ -1,10 +1,14 @@
 // Servers that host a dispatcher on a thread of their own: length-prefixed
-// TCP frames, or HTTP/1.1 POST to /bin. One thread per connection.
+// TCP frames, or HTTP/1.1 POST to /bin. One thread per connection, at most
+// MaxConnections of them: further clients wait in the listen queue until one
+// ends. A connection that sends nothing for IdleTimeoutMs is closed; bodies
+// are read as they arrive, so memory follows the bytes received.
 #pragma once
 
 #include "Dispatcher.h"
 #include "Socket.h"
 
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -27,6 +31,12 @@ public:
     void Stop();
     // Closes the open connections and waits for their threads; the server keeps listening.
     void DropConnections();
+    // Connections being served now.
+    size_t ConnectionCount();
+
+    // Set before Start.
+    size_t MaxConnections = 64;
+    int IdleTimeoutMs = 120000;
 
 protected:
     // Serves one connection until it closes or wakeFd is set.
@@ -46,6 +56,8 @@ private:
     net::WakeEvent stop_;
     std::thread acceptThread_;
     std::mutex lock_;
+    std::condition_variable slotFree_;
+    bool stopping_ = false;
     std::list<std::shared_ptr<Connection>> connections_;
 };
 

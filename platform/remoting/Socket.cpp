@@ -185,6 +185,30 @@ IoResult Socket::ReadExact(char* out, size_t size, Deadline d, int wakeFd) {
     return IoResult::Ok;
 }
 
+IoResult Socket::ReadSome(std::string& out, size_t max, Deadline d, int wakeFd) {
+    if (max == 0) return IoResult::Ok;
+    if (pos_ == buf_.size()) {
+        if (IoResult r = fill(d, wakeFd); r != IoResult::Ok) return r;
+    }
+    const size_t take = std::min(max, buf_.size() - pos_);
+    out.append(buf_, pos_, take);
+    pos_ += take;
+    return IoResult::Ok;
+}
+
+IoResult Socket::ReadBody(std::string& out, size_t size, Deadline d, int wakeFd, int idleMs) {
+    const size_t end = out.size() + size;
+    while (out.size() < end) {
+        Deadline step = d;
+        if (idleMs > 0) {
+            const Deadline idle = Deadline::After(idleMs);
+            if (d.RemainingMs() < 0 || idle.RemainingMs() < d.RemainingMs()) step = idle;
+        }
+        if (IoResult r = ReadSome(out, end - out.size(), step, wakeFd); r != IoResult::Ok) return r;
+    }
+    return IoResult::Ok;
+}
+
 IoResult Socket::ReadLine(std::string& line, size_t maxLen, Deadline d, int wakeFd) {
     line.clear();
     for (;;) {
@@ -218,13 +242,14 @@ void Listener::Bind(const String& host, int port) {
         throw EROConnectionError(QStringLiteral("Cannot listen on %1: not an IPv4 address").arg(host));
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 64) != 0) {
         const String why = errnoText(errno);
         Close();
         throw EROConnectionError(QStringLiteral("Cannot listen on %1: %2").arg(endpoint(host, port), why));
     }
     setNonBlocking(fd_);
+    if (reserve_ < 0) reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     socklen_t len = sizeof addr;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
@@ -244,13 +269,37 @@ Socket Listener::Accept(int wakeFd) {
             ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             return Socket(c);
         }
-        // Transient failures (a client gone before accept, fd pressure): keep listening.
+        if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) continue;  // a client gone before accept
+        // The client stays queued and the listener readable: without this the
+        // loop would spin at full speed until a descriptor frees up.
+        if (reserve_ >= 0) {
+            ::close(reserve_);
+            const int turnedAway = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (turnedAway >= 0) ::close(turnedAway);
+            reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        } else {
+            pollfd wake{wakeFd, POLLIN, 0};
+            ::poll(&wake, 1, 100);  // no spare descriptor either: wait a little
+            reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
     }
 }
 
 void Listener::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (reserve_ >= 0) ::close(reserve_);
+    reserve_ = -1;
+}
+
+bool ParseContentLength(const std::string& text, uint64_t& out) {
+    if (text.empty() || text.size() > 18) return false;
+    out = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
 }
 
 }  // namespace remoting::net

@@ -61,6 +61,12 @@ public:
     IoResult WriteAll(const char* data, size_t size, Deadline d, int wakeFd = -1);
     IoResult WriteAll(const std::string& s, Deadline d, int wakeFd = -1) { return WriteAll(s.data(), s.size(), d, wakeFd); }
     IoResult ReadExact(char* out, size_t size, Deadline d, int wakeFd = -1);
+    // Appends what has arrived (at least one byte, at most max) to out, so a
+    // buffer grows with the bytes received, never with a size announced.
+    IoResult ReadSome(std::string& out, size_t max, Deadline d, int wakeFd = -1);
+    // Appends exactly size bytes to out, as they arrive; idleMs > 0 also ends
+    // the read when the peer sends nothing for that long (TimedOut).
+    IoResult ReadBody(std::string& out, size_t size, Deadline d, int wakeFd = -1, int idleMs = 0);
     // One line without its CR LF; Failed when longer than maxLen.
     IoResult ReadLine(std::string& line, size_t maxLen, Deadline d, int wakeFd = -1);
     // For a connection kept between calls: true when the peer closed it (or
@@ -76,6 +82,9 @@ private:
     size_t pos_ = 0;
 };
 
+// An HTTP Content-Length value: decimal digits only, nothing else.
+bool ParseContentLength(const std::string& text, uint64_t& out);
+
 class Listener {
 public:
     Listener() = default;
@@ -84,11 +93,14 @@ public:
     void Bind(const String& host, int port);
     int Port() const { return port_; }
     // Blocks until a client connects or wakeFd is set (then returns a closed socket).
+    // Out of descriptors, a waiting client is turned away (closed at once)
+    // rather than left in the queue to wake this loop again and again.
     Socket Accept(int wakeFd);
     void Close();
 
 private:
     int fd_ = -1;
+    int reserve_ = -1;  // a spare descriptor, given up to turn a client away
     int port_ = 0;
 };
 

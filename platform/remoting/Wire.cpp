@@ -3,6 +3,7 @@
 #include "BigEndian.h"
 #include "Exceptions.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -48,14 +49,24 @@ bool isByteBlob(const Variant& v) {
     return true;
 }
 
+void packBin(Packer& pk, const char* data, size_t size) {
+    if (size > UINT32_MAX) throw EROProtocolError(QStringLiteral("Byte array too large to send"));
+    pk.pack_bin(static_cast<uint32_t>(size));
+    pk.pack_bin_body(data, static_cast<uint32_t>(size));
+}
+
 void packArray(Packer& pk, const Variant& v) {
     const auto* a = v.ArrayData();
+    if (const QByteArray* packed = v.PackedBytes()) {
+        if (a->bounds[0].first == 0) return packBin(pk, packed->constData(), static_cast<size_t>(packed->size()));
+        Variant general = v;  // another low bound goes element by element, as any array
+        general[a->bounds[0].first] = v[a->bounds[0].first];
+        return packArray(pk, general);
+    }
     if (isByteBlob(v)) {
         std::string bytes(a->items.size(), '\0');
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(a->items[i].AsInt64());
-        pk.pack_bin(static_cast<uint32_t>(bytes.size()));
-        pk.pack_bin_body(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        return;
+        return packBin(pk, bytes.data(), bytes.size());
     }
     std::string header(3 + 8 * a->bounds.size(), '\0');
     header[0] = static_cast<char>((v.ElementType() >> 8) & 0xFF);
@@ -197,13 +208,9 @@ Variant UnpackVariant(const msgpack::object& o, int depth) {
     case msgpack::type::FLOAT32: return Variant::FromSingle(static_cast<float>(o.via.f64));
     case msgpack::type::FLOAT64: return Variant(o.via.f64);
     case msgpack::type::STR: return Variant(UnpackString(o));
-    case msgpack::type::BIN: {
-        const uint32_t n = o.via.bin.size;
-        Variant v = Variant::CreateArray(0, static_cast<int>(n) - 1, rtl::varByte);
-        for (uint32_t i = 0; i < n; ++i)
-            v[static_cast<int>(i)] = Variant::Typed(rtl::varByte, static_cast<unsigned char>(o.via.bin.ptr[i]));
-        return v;
-    }
+    case msgpack::type::BIN:
+        if (o.via.bin.size > static_cast<uint32_t>(INT32_MAX)) Malformed(QStringLiteral("byte array too large"));
+        return Variant::FromBytes(QByteArray(o.via.bin.ptr, static_cast<qsizetype>(o.via.bin.size)));
     case msgpack::type::ARRAY: return unpackArray(o, depth);
     case msgpack::type::EXT: {
         const auto& ext = o.via.ext;
@@ -237,7 +244,43 @@ Variant UnpackVariant(const msgpack::object& o, int depth) {
     Malformed(QStringLiteral("a value that is not a Variant"));
 }
 
+namespace {
+
+// Walks the bytes without building anything. Every element of an array and
+// every key and value of a map takes at least one byte of its own, so the
+// elements declared by all containers together cannot outnumber the bytes:
+// a five-byte frame that declares 2^32 elements is refused here, before the
+// unpacker would set aside room for them.
+struct CountCheck : msgpack::null_visitor {
+    explicit CountCheck(size_t bytes) : budget(bytes) {}
+    bool take(uint64_t n) {
+        if (n > budget) return false;
+        budget -= n;
+        return ++depth <= kMaxDepth + 8;
+    }
+    bool start_array(uint32_t n) { return take(n); }
+    bool end_array() { --depth; return true; }
+    bool start_map(uint32_t n) { return take(2 * static_cast<uint64_t>(n)); }
+    bool end_map() { --depth; return true; }
+    void parse_error(size_t, size_t) { error = true; }
+    void insufficient_bytes(size_t, size_t) { truncated = true; }
+    uint64_t budget;
+    int depth = 0;
+    bool error = false;
+    bool truncated = false;
+};
+
+}  // namespace
+
 msgpack::object_handle Parse(const std::string& bytes) {
+    CountCheck check(bytes.size());
+    std::size_t scanned = 0;
+    if (!msgpack::parse(bytes.data(), bytes.size(), scanned, check)) {
+        if (check.truncated) Malformed(QStringLiteral("truncated"));
+        if (check.error) Malformed(QStringLiteral("not MessagePack"));
+        Malformed(check.depth > kMaxDepth + 8 ? QStringLiteral("nested too deeply")
+                                              : QStringLiteral("more elements declared than the bytes can hold"));
+    }
     // Nesting is bounded here too, before our own recursion sees the object.
     const msgpack::unpack_limit limit(0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff,
                                       kMaxDepth + 8);

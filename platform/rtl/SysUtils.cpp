@@ -533,6 +533,8 @@ static QString& exeNameOverride() {
 
 void SetApplicationExeName(const String& fullName) { exeNameOverride() = fullName; }
 
+int ExitCode = 0;
+
 String ApplicationExeName() {
     if (!exeNameOverride().isEmpty()) return exeNameOverride();
     if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();

@@ -148,6 +148,9 @@ bool FileExists(const String& fileName);
 bool DirectoryExists(const String& dir);
 bool DeleteFile(const String& fileName);
 // Full name of the running program file, and its folder with trailing "/".
+// The status the program ends with (0 unless something asked for another);
+// the program's entry returns it.
+extern int ExitCode;
 String ApplicationExeName();
 String ApplicationFolder();
 // Tests and the program entry may fix the program file name.

@@ -1,5 +1,6 @@
 #include "Variant.h"
 
+#include <climits>
 #include <cmath>
 
 namespace rtl {
@@ -127,8 +128,48 @@ Variant Variant::CreateArray(const std::vector<std::pair<int, int>>& bounds, TVa
     v.arr_->bounds = bounds;
     size_t n = 1;
     for (const auto& [lo, hi] : bounds) n *= static_cast<size_t>(hi >= lo ? hi - lo + 1 : 0);
+    if (elementType == varByte && bounds.size() == 1) {
+        // Zero bytes, as a new byte array of the original platform holds.
+        v.arr_->packed = true;
+        v.arr_->bytes = QByteArray(static_cast<qsizetype>(n), '\0');
+        return v;
+    }
     v.arr_->items.resize(n);
     return v;
+}
+
+Variant Variant::FromBytes(const QByteArray& bytes, int low) {
+    if (bytes.size() > static_cast<qsizetype>(INT_MAX) + low)
+        throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+    Variant v;
+    v.type_ = static_cast<TVarType>(varArray | varByte);
+    v.elemType_ = varByte;
+    v.arr_ = std::make_shared<VarArrayData>();
+    v.arr_->bounds = {{low, low + static_cast<int>(bytes.size()) - 1}};
+    v.arr_->packed = true;
+    v.arr_->bytes = bytes;
+    return v;
+}
+
+// The element a packed byte array hands out for each byte value.
+static const Variant& byteVariant(unsigned char b) {
+    static const std::vector<Variant> all = [] {
+        std::vector<Variant> v;
+        v.reserve(256);
+        for (int i = 0; i < 256; ++i) v.push_back(Variant::Typed(varByte, i));
+        return v;
+    }();
+    return all[b];
+}
+
+void Variant::unpack() {
+    if (!arr_ || !arr_->packed) return;
+    const QByteArray bytes = arr_->bytes;
+    arr_->items.clear();
+    arr_->items.reserve(static_cast<size_t>(bytes.size()));
+    for (const char c : bytes) arr_->items.push_back(byteVariant(static_cast<unsigned char>(c)));
+    arr_->packed = false;
+    arr_->bytes.clear();
 }
 
 Variant Variant::Of(std::initializer_list<Variant> items) {
@@ -167,13 +208,17 @@ static size_t flatIndex(const VarArrayData& a, const std::vector<int>& idx) {
 
 Variant& Variant::At(const std::vector<int>& indices) {
     if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    const size_t at = flatIndex(*arr_, indices);
     ensureUnique();
-    return arr_->items[flatIndex(*arr_, indices)];
+    unpack();
+    return arr_->items[at];
 }
 
 const Variant& Variant::At(const std::vector<int>& indices) const {
     if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
-    return arr_->items[flatIndex(*arr_, indices)];
+    const size_t at = flatIndex(*arr_, indices);
+    if (arr_->packed) return byteVariant(static_cast<unsigned char>(arr_->bytes[static_cast<qsizetype>(at)]));
+    return arr_->items[at];
 }
 
 // One-dimensional access is the common case (packets, argument lists): no index list.
@@ -185,19 +230,28 @@ static size_t flatIndex1(const VarArrayData& a, int index) {
 
 Variant& Variant::operator[](int index) {
     if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    const size_t at = flatIndex1(*arr_, index);
     ensureUnique();
-    return arr_->items[flatIndex1(*arr_, index)];
+    unpack();
+    return arr_->items[at];
 }
 
 const Variant& Variant::operator[](int index) const {
     if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
-    return arr_->items[flatIndex1(*arr_, index)];
+    const size_t at = flatIndex1(*arr_, index);
+    if (arr_->packed) return byteVariant(static_cast<unsigned char>(arr_->bytes[static_cast<qsizetype>(at)]));
+    return arr_->items[at];
 }
 
 bool Variant::operator==(const Variant& o) const {
     if (IsArray() || o.IsArray()) {
-        if (IsArray() != o.IsArray()) return false;
-        return arr_->bounds == o.arr_->bounds && arr_->items == o.arr_->items;
+        if (IsArray() != o.IsArray() || arr_->bounds != o.arr_->bounds) return false;
+        if (arr_->packed && o.arr_->packed) return arr_->bytes == o.arr_->bytes;
+        if (!arr_->packed && !o.arr_->packed) return arr_->items == o.arr_->items;
+        // One packed, one not: both are one-dimensional with the same bounds.
+        for (int i = arr_->bounds[0].first; i <= arr_->bounds[0].second; ++i)
+            if (!((*this)[i] == o[i])) return false;
+        return true;
     }
     if (type_ == varEmpty || o.type_ == varEmpty || type_ == varNull || o.type_ == varNull)
         return type_ == o.type_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SysUtils.h"
+#include <QByteArray>
 #include <memory>
 #include <vector>
 
@@ -32,10 +33,14 @@ enum TVarType : uint16_t {
 
 class Variant;
 
-// A (possibly multi-dimensional) array of variants with its bounds.
+// A (possibly multi-dimensional) array of variants with its bounds. A
+// one-dimensional array of Byte keeps its bytes in one shared buffer instead
+// (packed): data packets and blobs stay one piece from encoder to store.
 struct VarArrayData {
     std::vector<std::pair<int, int>> bounds;  // (low, high) per dimension
-    std::vector<Variant> items;               // row-major, first dimension slowest
+    std::vector<Variant> items;               // row-major, first dimension slowest; empty when packed
+    bool packed = false;
+    QByteArray bytes;                         // the elements when packed
 };
 
 class Variant {
@@ -75,22 +80,31 @@ public:
     static Variant CreateArray(int low, int high, TVarType elementType = varVariant);
     static Variant CreateArray(const std::vector<std::pair<int, int>>& bounds, TVarType elementType = varVariant);
     static Variant Of(std::initializer_list<Variant> items);  // 0-based one-dimensional
+    // A Byte array over the bytes, sharing them (no copy); bounds low .. low + size - 1.
+    static Variant FromBytes(const QByteArray& bytes, int low = 0);
+    // The packed bytes of a Byte array, shared; null when the array is not packed
+    // (writing an element through a reference unpacks it, see operator[]).
+    const QByteArray* PackedBytes() const { return arr_ && arr_->packed ? &arr_->bytes : nullptr; }
     int DimCount() const;
     int LowBound(int dim = 1) const;
     int HighBound(int dim = 1) const;
     int Count() const { return IsArray() ? HighBound(1) - LowBound(1) + 1 : 0; }
-    Variant& operator[](int index);            // one-dimensional element
+    // One-dimensional element; out of bounds raises EVariantError. Reading a
+    // packed Byte array costs nothing; the writable reference unpacks it into
+    // one Variant per element, so fill byte arrays with FromBytes instead.
+    Variant& operator[](int index);
     const Variant& operator[](int index) const;
     Variant& At(const std::vector<int>& indices);
     const Variant& At(const std::vector<int>& indices) const;
     TVarType ElementType() const { return elemType_; }
-    const VarArrayData* ArrayData() const { return arr_.get(); }
+    const VarArrayData* ArrayData() const { return arr_.get(); }  // items empty when packed
 
     bool operator==(const Variant& other) const;
     bool operator!=(const Variant& other) const { return !(*this == other); }
 
 private:
     void ensureUnique();
+    void unpack();
     TVarType type_ = varEmpty;
     int64_t i_ = 0;
     double d_ = 0;

@@ -29,17 +29,31 @@ static const struct {
     TMsgDlgBtn btn;
     int result;
     const char* caption;
+    QMessageBox::StandardButton padrao;  // Qt's own button, in the user's language
 } kButtons[] = {
-    {mbYes, mrYes, "&Yes"}, {mbNo, mrNo, "&No"}, {mbOK, mrOk, "OK"}, {mbCancel, mrCancel, "Cancel"},
-    {mbAbort, mrAbort, "&Abort"}, {mbRetry, mrRetry, "&Retry"}, {mbIgnore, mrIgnore, "&Ignore"},
-    {mbAll, mrAll, "&All"}, {mbNoToAll, mrNoToAll, "N&o to All"}, {mbYesToAll, mrYesToAll, "Yes to &All"},
-    {mbHelp, mrNone, "&Help"}, {mbClose, mrClose, "&Close"},
+    {mbYes, mrYes, "&Yes", QMessageBox::Yes}, {mbNo, mrNo, "&No", QMessageBox::No},
+    {mbOK, mrOk, "OK", QMessageBox::Ok}, {mbCancel, mrCancel, "Cancel", QMessageBox::Cancel},
+    {mbAbort, mrAbort, "&Abort", QMessageBox::Abort}, {mbRetry, mrRetry, "&Retry", QMessageBox::Retry},
+    {mbIgnore, mrIgnore, "&Ignore", QMessageBox::Ignore}, {mbAll, mrAll, "&All", QMessageBox::NoButton},
+    {mbNoToAll, mrNoToAll, "N&o to All", QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, "Yes to &All", QMessageBox::YesToAll},
+    {mbHelp, mrNone, "&Help", QMessageBox::Help}, {mbClose, mrClose, "&Close", QMessageBox::Close},
 };
+
+// Dialogs centre on the window the user sees: the active one, else the
+// main form when it is on screen.
+static QWidget* donoDosDialogos() {
+    if (QWidget* w = QApplication::activeWindow(); w && w->isVisible()) return w;
+    if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated()) {
+        QWidget* w = Application->MainForm()->Handle();
+        if (w->isVisible()) return w;
+    }
+    return nullptr;
+}
 
 int QtDialogService::MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
     EnsureQtApplication();
     static const char* titles[] = {"Warning", "Error", "Information", "Confirm", ""};
-    QMessageBox box;
+    QMessageBox box(donoDosDialogos());
     box.setWindowTitle(type == mtCustom && Application ? Application->Title() : QString::fromLatin1(titles[type]));
     box.setText(msg);
     box.setIcon(type == mtWarning ? QMessageBox::Warning
@@ -49,8 +63,11 @@ int QtDialogService::MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButt
                                          : QMessageBox::NoIcon);
     std::vector<std::pair<QAbstractButton*, int>> map;
     for (const auto& b : kButtons)
-        if (buttons & b.btn) map.emplace_back(box.addButton(QString::fromLatin1(b.caption).remove(QLatin1Char('&')),
-                                                            QMessageBox::AcceptRole), b.result);
+        if (buttons & b.btn)
+            map.emplace_back(b.padrao != QMessageBox::NoButton
+                                 ? static_cast<QAbstractButton*>(box.addButton(b.padrao))
+                                 : box.addButton(QString::fromLatin1(b.caption).remove(QLatin1Char('&')), QMessageBox::AcceptRole),
+                             b.result);
     box.exec();
     for (const auto& [btn, result] : map)
         if (box.clickedButton() == btn) return result;
@@ -59,7 +76,7 @@ int QtDialogService::MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButt
 
 bool QtDialogService::ExecuteFileDialog(TOpenDialog& dialog, bool save) {
     EnsureQtApplication();
-    QFileDialog fd(nullptr, dialog.Title, dialog.InitialDir);
+    QFileDialog fd(donoDosDialogos(), dialog.Title, dialog.InitialDir);
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setNameFilters(dialog.QtNameFilters());
     if (!dialog.DefaultExt.isEmpty()) fd.setDefaultSuffix(QString(dialog.DefaultExt).remove(QStringLiteral("*.")).remove(QLatin1Char('.')));
@@ -105,7 +122,9 @@ QStringList TOpenDialog::QtNameFilters() const {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString pattern = parts[i + 1];
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+        // "Arquivos Udl (*.udl)|*.udl" already shows its pattern.
+        const QString mostrado = QStringLiteral("(") + pattern + QLatin1Char(')');
+        out << (parts[i].trimmed().endsWith(mostrado) ? parts[i] : parts[i] + QLatin1Char(' ') + mostrado);
     }
     return out;
 }

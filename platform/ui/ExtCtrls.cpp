@@ -348,8 +348,6 @@ void TStaticText::UpdatePeer() {
 
 // ---------------------------------------------------------------- registration
 
-namespace {
-
 void RegistraClassesExtCtrls() {
     using namespace published;
     {
@@ -474,9 +472,5 @@ void RegistraClassesExtCtrls() {
         classes::RegisterComponentClass<C>();
     }
 }
-
-const bool registered = (RegistraClassesExtCtrls(), true);
-
-}  // namespace
 
 }  // namespace ui

@@ -40,6 +40,10 @@ const QStringList& ButtonLayoutNames();
 
 }  // namespace published
 
+// Registers the image, shape, splitter and static text with their properties;
+// part of PublishStandardProperties.
+void RegistraClassesExtCtrls();
+
 // ---------------------------------------------------------------- TPen, TBrush
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };

@@ -1,4 +1,7 @@
 #include "Forms.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include "Dialogs.h"
 #include "Screen.h"
 
@@ -6,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <cstdlib>
 
@@ -115,21 +119,43 @@ void TCustomForm::Show() {
     SetVisible(true);
     QWidget* w = Handle();
     w->resize(clientWidth_, clientHeight_);
+    if (Position == poScreenCenter && !w->parentWidget()) {
+        if (QScreen* tela = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
+            w->move(tela->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
+    }
     w->show();
     if (OnShow) OnShow(this);
 }
 
 int TCustomForm::ShowModal() {
     modalResult_ = mrNone;
-    modal_ = true;
-    Show();
     auto* w = static_cast<FormWidget*>(Handle());
+    // Qt takes a window's modality only while it is hidden: set it first, so
+    // every other window of the program is blocked before this one appears.
+    if (w->isVisible()) w->hide();
+    QPointer<QWidget> anterior = QApplication::activeWindow();
     w->setWindowModality(Qt::ApplicationModal);
+    modal_ = true;
     QEventLoop loop;
     w->loop = &loop;
-    if (modalResult_ == mrNone) loop.exec();
-    w->loop = nullptr;
-    modal_ = false;
+    QPointer<FormWidget> janela = w;
+    const auto restaura = [this, janela, anterior] {
+        modal_ = false;
+        if (janela) {
+            janela->loop = nullptr;
+            if (janela->isVisible()) janela->hide();
+            janela->setWindowModality(Qt::NonModal);
+        }
+        if (anterior && anterior->isVisible()) anterior->activateWindow();
+    };
+    try {
+        Show();
+        if (modalResult_ == mrNone) loop.exec();
+    } catch (...) {
+        restaura();
+        throw;
+    }
+    restaura();
     return modalResult_;
 }
 
@@ -168,10 +194,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() { EnsureQtApplication(); }
 
-void TApplication::SetTitle(const String& t) {
-    title_ = t;
-    QApplication::setApplicationDisplayName(t);
-}
+// The title names the program on the task bar; Qt would also append it to
+// every window's caption, which the original windows never showed.
+void TApplication::SetTitle(const String& t) { title_ = t; }
 
 void TApplication::Run() {
     if (terminated_) return;

@@ -107,6 +107,8 @@ void publishStandard() {
         publishTextEdit<C>(cls);
         RegisterProperty(cls, Int<C>(QStringLiteral("MaxLength"), [](const C& c) { return c.MaxLength; },
                                      [](C& c, int v) { c.MaxLength = v; }));
+        RegisterProperty(cls, Char<C>(QStringLiteral("PasswordChar"), [](const C& c) { return c.PasswordChar(); },
+                                      [](C& c, QChar v) { c.SetPasswordChar(v); }));
         RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"),
                                        [](const C& c) { return bool(c.OnChange); }));
     }
@@ -318,7 +320,7 @@ void publishStandard() {
 }  // namespace
 
 void PublishStandardProperties() {
-    static const bool done = (publishStandard(), true);
+    static const bool done = (publishStandard(), RegistraClassesExtCtrls(), true);
     (void)done;
 }
 

@@ -3,11 +3,13 @@
 #include "rtl/Clock.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -96,13 +98,34 @@ QWidget* TEdit::CreatePeer(QWidget* parentWidget) {
     return e;
 }
 
+void TEdit::SetPasswordChar(QChar c) {
+    passwordChar_ = c;
+    UpdatePeer();
+}
+
+void TEdit::SetSelection(int start, int length) {
+    const int size = static_cast<int>(Text().size());
+    selStart_ = std::clamp(start, 0, size);
+    selLength_ = std::clamp(length, 0, size - selStart_);
+    UpdatePeer();
+}
+
 void TEdit::UpdatePeer() {
     TWinControl::UpdatePeer();
-    if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) {
-        if (e->text() != text_) e->setText(text_);
-        e->setReadOnly(ReadOnly);
-        if (MaxLength > 0) e->setMaxLength(MaxLength);
+    auto* e = qobject_cast<QLineEdit*>(peerOrNull());
+    if (!e) return;
+    if (e->text() != text_) e->setText(text_);
+    e->setReadOnly(ReadOnly);
+    if (MaxLength > 0) e->setMaxLength(MaxLength);
+    if (passwordChar_.isNull()) {
+        e->setEchoMode(QLineEdit::Normal);
+        e->setStyleSheet(QString());
+    } else {
+        e->setEchoMode(QLineEdit::Password);
+        // Qt takes the mask character from the style.
+        e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(passwordChar_.unicode()));
     }
+    if (selLength_ > 0) e->setSelection(selStart_, selLength_);
 }
 
 // ---------------------------------------------------------------- TButton
@@ -167,13 +190,37 @@ void TPanel::SetFlat() {
     UpdatePeer();
 }
 
-QWidget* TPanel::CreatePeer(QWidget* parentWidget) { return new QFrame(parentWidget); }
+namespace {
+
+// A panel shows its caption centred inside its bevel.
+class PanelFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+    String Caption;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QFrame::paintEvent(e);
+        if (Caption.isEmpty()) return;
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), Qt::AlignCenter, Caption);
+    }
+};
+
+}  // namespace
+
+QWidget* TPanel::CreatePeer(QWidget* parentWidget) { return new PanelFrame(parentWidget); }
 
 void TPanel::UpdatePeer() {
     TWinControl::UpdatePeer();
-    if (auto* f = qobject_cast<QFrame*>(peerOrNull())) {
+    if (auto* f = dynamic_cast<PanelFrame*>(peerOrNull())) {
         if (BevelOuter == bvNone && BevelInner == bvNone) f->setFrameStyle(QFrame::NoFrame);
         else f->setFrameStyle(QFrame::Panel | (BevelOuter == bvLowered ? QFrame::Sunken : QFrame::Raised));
+        if (f->Caption != Caption()) {
+            f->Caption = Caption();
+            f->update();
+        }
     }
 }
 

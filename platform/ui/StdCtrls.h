@@ -53,12 +53,24 @@ public:
     // Every change of the text; raises OnChange.
     virtual void Change();
 
+    // The character shown for each typed one; a null character shows the text.
+    QChar PasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(QChar c);
+    // The selection, kept while the edit has no window.
+    int SelStart() const { return selStart_; }
+    int SelLength() const { return selLength_; }
+    void SetSelection(int start, int length);
+    void SelectAll() { SetSelection(0, static_cast<int>(Text().size())); }
+    String SelText() const { return Text().mid(selStart_, selLength_); }
+
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
     void UpdatePeer() override;
 
 private:
     String text_;
+    QChar passwordChar_;
+    int selStart_ = 0, selLength_ = 0;
 };
 
 class TButton : public TWinControl {

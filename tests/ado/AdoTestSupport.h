@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,14 @@ inline QString errorOf(const std::function<void()>& f) {
     return QString();
 }
 
+// A new SQLite database file with nothing in it but its header.
+inline void createDatabaseFile(const QString& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 // A connection to an emulated database in a temporary folder.
 struct EmulatedDb {
     QTemporaryDir dir;
@@ -43,7 +52,7 @@ struct EmulatedDb {
     std::unique_ptr<ado::TADOQuery> q = std::make_unique<ado::TADOQuery>();
 
     explicit EmulatedDb(const QString& dialect) {
-        writeBytes(dir.filePath(QStringLiteral("db.sqlite")), QByteArray());
+        createDatabaseFile(dir.filePath(QStringLiteral("db.sqlite")));
         writeBytes(dir.filePath(QStringLiteral("db.udl")),
                    udlUtf16(QStringLiteral("Provider=OxSQLite.1;Data Source=db.sqlite;Extended Properties=\"Dialect=%1\"").arg(dialect)));
         conn->SetConnectionString(QStringLiteral("FILE NAME=") + dir.filePath(QStringLiteral("db.udl")));

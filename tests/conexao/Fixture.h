@@ -44,8 +44,7 @@ protected:
     void SetUp() override {
         FonteNomeHost = [] { return QStringLiteral("127.0.0.1"); };
         SetExibidorMensagens(&exibidor);
-        encerrado = -1;
-        EncerraPrograma = [this](int c) { encerrado = c; };
+        rtl::ExitCode = 0;
         lb = std::make_unique<TOxLoadBalance>();
         lb->LeArquivoCliente = [this] {
             if (!arquivoExiste) return false;
@@ -59,7 +58,7 @@ protected:
         lb.reset();
         SetExibidorMensagens(nullptr);
         FonteNomeHost = nullptr;
-        EncerraPrograma = [](int c) { std::exit(c); };
+        rtl::ExitCode = 0;
     }
 
     // One manager per load; a negative load fails "GetUsuariosConectados",
@@ -86,7 +85,6 @@ protected:
     TOxServidoresCliente tabela;
     bool arquivoExiste = true;
     int gerenciadorIniciado = 0;
-    int encerrado = -1;
     std::unique_ptr<TOxLoadBalance> lb;
     ui::ScopedScriptedDialogs dialogos;
     ExibidorScript exibidor;

@@ -2,6 +2,7 @@
 // names (both over TCP or both over HTTP) and one remote server for it.
 #pragma once
 
+#include "Balanceador.h"
 #include "Fixture.h"
 
 #include "framework/services/cOxDataAccess.h"
@@ -35,15 +36,7 @@ protected:
         Cria({3}, http);
         portaApp = http ? app.IniciaHttp() : app.IniciaTcp();
         cms[0]->SetPortaServidor(kNome, http ? portaApp : portaApp - 100);  // a TCP server is reached at port + 100
-        TOxLoadBalance* g = OxLoadBalance();
-        g->LeArquivoCliente = [this, g] {
-            g->RecebeServidores(tabela);
-            return true;
-        };
-        g->LeArquivoConfig = [] {};
-        g->IniciaGerenciador = [] {};
-        g->FazPing = [](const rtl::String&, int) { return true; };
-        g->Connect(7, QStringLiteral("ana"), QStringLiteral("pw"));
+        ConectaBalanceador(tabela);
         servidor = std::make_unique<TOxRemoteServer>();
         servidor->ServerName = kNome;
         servidor->SetName(QStringLiteral("Rs_Orvex2000"));

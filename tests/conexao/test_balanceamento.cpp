@@ -224,7 +224,7 @@ TEST_F(Gerenciadores, LocalManagerNotFoundEndsTheProgramWithFailure) {
     rtl::ScopedFakeClock relogio;
 
     IniciaOrvexConnectionManager();
-    EXPECT_EQ(encerrado, 1);
+    EXPECT_EQ(rtl::ExitCode, 1);
     ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogos.dialogs.Messages[0].Text,
               QStringLiteral("Não foi possível inicializar o OrvexConnectionManager.\r"
@@ -232,11 +232,11 @@ TEST_F(Gerenciadores, LocalManagerNotFoundEndsTheProgramWithFailure) {
     EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtError);
 
     // Found in a parent folder: started, waited for, the program goes on.
-    encerrado = -1;
+    rtl::ExitCode = 0;
     const String programa = dir.path() + QStringLiteral("/a/OrvexConnectionManager");
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), programa));
     IniciaOrvexConnectionManager();
-    EXPECT_EQ(encerrado, -1);
+    EXPECT_EQ(rtl::ExitCode, 0);
     EXPECT_EQ(relogio.clock.Sleeps, std::vector<unsigned>{1000});
     rtl::SetApplicationExeName(anterior);
 }

@@ -145,7 +145,7 @@ TEST_F(Conexao, VersionMismatchEndsTheProgram) {
     app.InjetaFalha(NosPedidos(standins::Falha::VersaoIncompativel()));
     SetServicoErros(nullptr);
     EXPECT_TRUE(MensagemDe([&] { ChamaServidor(servidor.get(), {Op(46)}); }).contains(QLatin1String(" incompatibilidade ")));
-    EXPECT_EQ(encerrado, 1);
+    EXPECT_EQ(rtl::ExitCode, 1);
     ASSERT_FALSE(dialogos.dialogs.Messages.empty());  // shown before the end
     EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtError);
 }

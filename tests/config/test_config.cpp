@@ -368,7 +368,7 @@ TEST_F(Config, ReportsInTheDatabaseNeedABackOfficeAboveVersion3) {
     const struct { const char* versao; const char* cliente; const char* config; bool noBancoCliente, noBancoConfig; } casos[] = {
         {"4", "S", "S", true, true},
         {"3", "S", "S", false, false},
-        {"10", "S", "N", true, false},  // a version number, not a text
+        {"10", "S", "N", false, false},  // compared as text: "10" comes before "3"
         {"2", "N", "S", false, false},
         {"5", "N", "N", false, false},
     };
@@ -390,10 +390,10 @@ TEST_F(Config, ReportsInTheDatabaseNeedABackOfficeAboveVersion3) {
     }
 }
 
-TEST(VersaoMaior, NumbersCompareAsNumbersOtherTextsAsText) {
+TEST(VersaoMaior, VersionsCompareAsText) {
     const struct { const char* a; const char* b; bool maior; } casos[] = {
-        {"4", "3", true}, {"3", "3", false}, {"10", "3", true}, {"2", "3", false},
-        {" 4 ", "3", true}, {"4.1", "3", true}, {"", "3", false}, {"abc", "3", true},
+        {"4", "3", true}, {"3", "3", false}, {"10", "3", false}, {"2", "3", false},
+        {" 4", "3", false}, {"4.1", "3", true}, {"", "3", false}, {"abc", "3", true},
     };
     for (const auto& c : casos) EXPECT_EQ(VersaoMaior(S(c.a), S(c.b)), c.maior) << c.a;
 }

@@ -77,16 +77,27 @@ TEST_F(Pacotes, ScriptDataStartClearedAndAreFilledByTheirOwner) {
     EXPECT_EQ(dados.NomeUsuario, QStringLiteral("ANA"));
 }
 
-TEST_F(Pacotes, WithoutThePackagePrintingDoesNothing) {
-    ASSERT_FALSE(classes::PackageExists(QStringLiteral("OxReport.bpl")));
-    EXPECT_NO_THROW(PreparaRelatorio());
+TEST_F(Pacotes, TheBaseReportModulePrintsNothing) {
     ASSERT_NE(RelatorioAtual, nullptr);
-    EXPECT_FALSE(classes::PackageLoaded(QStringLiteral("OxReport.bpl")));
     classes::TComponent grid;
     grid.SetTag(5);
     RelatorioAtual->ImprimeGrid(&grid, QStringLiteral("CFG"), QStringLiteral("Título"));
     EXPECT_EQ(grid.Tag(), 5);
     EXPECT_EQ(RelatorioAtual->ClassName(), QStringLiteral("TDM_OxReportAbs"));
+}
+
+TEST_F(Pacotes, PrintingWithoutTheReportPackageSaysSoAndKeepsTheReportObject) {
+    ASSERT_FALSE(classes::PackageExists(QStringLiteral("OxReport.bpl")));
+    TDM_OxReportAbs* antes = RelatorioAtual;
+    classes::TComponent grid;
+    try {
+        ImprimeGridRelatorio(&grid, QStringLiteral("CFG"), QStringLiteral("Título"));
+        ADD_FAILURE() << "printed without the report package";
+    } catch (const classes::EPackageError& e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Can't load package OxReport.bpl."))) << e.Message.toStdString();
+    }
+    EXPECT_FALSE(classes::PackageLoaded(QStringLiteral("OxReport.bpl")));
+    EXPECT_EQ(RelatorioAtual, antes);
 }
 
 TEST_F(Pacotes, MissingOrBrokenPackageRaisesThePackageError) {

@@ -1,6 +1,7 @@
 #include "framework/controls/cOxAdditional.h"
 #include "framework/controls/cOxButton.h"
 #include "framework/controls/cOxDialogs.h"
+#include "framework/controls/cOxStandard.h"
 #include "ui/Forms.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ class ButtonsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApplication();
+        RegistraClassesControles();
         if (!Application) {
             app_ = std::make_unique<TApplication>();
         }

@@ -53,7 +53,7 @@ class ControlesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApplication();
-        RegistraClassesOxStandard();
+        RegistraClassesControles();
         if (!Application) app = std::make_unique<TApplication>();
         Application->OnHint = nullptr;
         Application->OnShowHint = nullptr;
@@ -398,6 +398,24 @@ TEST_F(ControlesTest, HintsSplitTheirTitleAtTheTilde) {
     }
     e->SetHint("");
     EXPECT_FALSE(h.ShowHintFor(e, QPoint(2, 2)));
+
+    // A caption that comes in with a text without "~" stays, and the text
+    // keeps its first (length - caption's length) characters.
+    h.MostraHintControles = false;
+    const struct { const char* caption; const char* hint; const char* titulo; const char* texto; } vindos[] = {
+        {"Ajuda", "Abre o help", "Ajuda", "Abre o"},
+        {"", "Abre o help", "", "Abre o help"},
+        {"Título longo", "Curto", "Título longo", ""},
+        {"Ajuda", "Help~Texto", "Help", "Texto"},
+    };
+    for (const auto& v : vindos) {
+        String caption = QString::fromUtf8(v.caption), hint = QString::fromUtf8(v.hint);
+        bool pode = true;
+        THintInfo info;
+        h.OnShowHintEx(&h, caption, hint, pode, info);
+        EXPECT_EQ(caption, QString::fromUtf8(v.titulo)) << v.hint;
+        EXPECT_EQ(hint, QString::fromUtf8(v.texto)) << v.hint;
+    }
 }
 
 TEST_F(ControlesTest, GridCellHints) {

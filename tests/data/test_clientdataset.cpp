@@ -175,6 +175,41 @@ TEST_F(ClientDataSetTest, PacketsAreFetchedOnDemand) {
     EXPECT_EQ(ds.GetNextPacket(), 0);
 }
 
+TEST_F(ClientDataSetTest, EveryFetchedRecordIsWalkedOnceInOrder) {
+    // Packets of 4 over 25 rows; the filter keeps the view apart from the store's order.
+    struct Caso { const char* filter; std::vector<int> ids; };
+    std::vector<int> all(25), kept;
+    for (int i = 0; i < 25; ++i) all[static_cast<size_t>(i)] = i + 1;
+    for (int i : all)
+        if (i > 3 && i != 17) kept.push_back(i);
+    for (const Caso& c : {Caso{"", all}, Caso{"ID > 3 and ID <> 17", kept}}) {
+        SCOPED_TRACE(c.filter);
+        ds.Close();
+        ds.SetFilter(c.filter);
+        ds.SetFiltered(*c.filter != 0);
+        ds.PacketRecords = 4;
+        ds.Open();
+        std::vector<int> walked;
+        for (ds.First(); !ds.Eof(); ds.Next()) walked.push_back(ds.FieldByName("ID")->AsInteger());
+        EXPECT_EQ(walked, c.ids);
+        // Back from the end and forward again: nothing fetched twice or lost.
+        std::vector<int> back;
+        for (ds.Last(); !ds.Bof(); ds.Prior()) back.insert(back.begin(), ds.FieldByName("ID")->AsInteger());
+        EXPECT_EQ(back, c.ids);
+    }
+    // GetNextPacket keeps the cursor where it was.
+    ds.Close();
+    ds.SetFiltered(false);
+    ds.FetchOnDemand = false;
+    ds.Open();
+    ds.MoveBy(2);
+    EXPECT_EQ(ds.GetNextPacket(), 4);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(ds.RecordCount(), 8);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 8);
+}
+
 TEST_F(ClientDataSetTest, DeltaHoldsTheChangedRecordsWithTheirOriginals) {
     ds.Open();
     edits();
@@ -297,7 +332,9 @@ TEST_F(ClientDataSetTest, PacketValuesRoundTrip) {
     p.Fields.push_back({"V", ftUnknown, 0, false, false, 0, {{"A", Variant::Of({Variant(1), Variant("x")})}}});
     const Variant values[] = {Variant(), Variant::Null(), Variant(true), Variant(-7), Variant(int64_t(1) << 40),
                               Variant(2.5), Variant::FromCurrency(1.2345), Variant::FromDate(45000.25),
-                              Variant("ação 'x'"), Variant::Of({Variant(1), Variant::Of({Variant("n")})})};
+                              Variant("ação 'x'"), Variant::Of({Variant(1), Variant::Of({Variant("n")})}),
+                              Variant::FromBytes(QByteArray("\0\xff\0ação", 9)), Variant::FromBytes(QByteArray()),
+                              Variant::FromBytes(QByteArray("x\0y", 3), 5)};
     for (const Variant& v : values) p.Rows.push_back({usUnmodified, 1, {v}, {}});
     const TDataPacket q = TDataPacket::FromVariant(p.ToVariant());
     ASSERT_EQ(q.Rows.size(), std::size(values));
@@ -306,6 +343,9 @@ TEST_F(ClientDataSetTest, PacketValuesRoundTrip) {
         EXPECT_TRUE(q.Rows[i].Values[0] == values[i]) << i;
     }
     EXPECT_TRUE(q.Fields[0].Attributes[0].second == p.Fields[0].Attributes[0].second);
+    // Cut inside the last byte array: its length says more than remains.
+    const QByteArray whole = p.Encode();
+    EXPECT_THROW(TDataPacket::Decode(whole.left(whole.size() - 1)), rtl::EDatabaseError);
     EXPECT_THROW(TDataPacket::Decode("OXDP"), rtl::EDatabaseError);
     EXPECT_THROW(TDataPacket::Decode("nothing"), rtl::EDatabaseError);
 }

@@ -43,6 +43,17 @@ TEST_F(Abertura, RightsAreCheckedBeforeAnythingReachesTheServer) {
     }
 }
 
+TEST_F(Abertura, NoRightToOpenIsRaisedWhenTheCursorOpensAfterTheBeforeOpenWork) {
+    auto ds = Novo();
+    ds->SetAcesso(14);
+    QStringList ordem;
+    ds->OnBeforeOpen = [&ordem](data::TDataSet*) { ordem << QStringLiteral("OnBeforeOpen"); };
+    EXPECT_EQ(NumeroErro([&] { ds->Open(); }), 9);
+    EXPECT_EQ(ordem, QStringList{QStringLiteral("OnBeforeOpen")});
+    EXPECT_FALSE(ds->Active());
+    EXPECT_TRUE(prov.Chamadas.isEmpty());  // no packet was asked for
+}
+
 TEST_F(Abertura, RightsByteWithoutOpenKeepsNothing) {
     auto ds = Novo();
     ds->SetAcesso(14);
@@ -137,41 +148,32 @@ TEST_F(Abertura, InsertEditAndDeleteGoInOneApply) {
     EXPECT_EQ(ds->ChangeCount(), 0);
 }
 
-TEST_F(Abertura, SaveCutByServerResetIsNeverReportedDone) {
-    struct Caso {
-        int resets;
-        bool grava;
-        int envios;
-    };
-    for (const Caso c : {Caso{1, true, 2}, Caso{2, false, 2}}) {
-        SCOPED_TRACE(c.resets);
-        prov.Chamadas.clear();
-        prov.Deltas.clear();
-        auto ds = Novo();
-        ds->Open();
-        ds->Edit();
-        ds->FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("x"));
-        ds->Post();
-        ds->Last();
-        ds->Delete();
-        prov.Falha(QStringLiteral("AS_ApplyUpdates"), QStringLiteral("Server was reset"), c.resets);
-        bool levantou = false;
-        try {
-            ds->ApplyUpdates(0);
-        } catch (const rtl::Exception& e) {
-            levantou = true;
-            EXPECT_TRUE(e.Message.contains(QLatin1String("reset"), Qt::CaseInsensitive));
-        }
-        EXPECT_EQ(levantou, !c.grava);
-        EXPECT_EQ(prov.Quantas(QStringLiteral("AS_ApplyUpdates")), c.envios);
-        EXPECT_EQ(ds->ChangeCount(), c.grava ? 0 : 2);
-        if (!c.grava) {
-            // Nothing was lost: a later save sends the same changes.
-            EXPECT_EQ(ds->ApplyUpdates(0), 0);
-            EXPECT_EQ(prov.Deltas.back().Rows.size(), 2u);
-            EXPECT_EQ(ds->ChangeCount(), 0);
-        }
+TEST_F(Abertura, SaveCutByServerResetIsNotSentAgainAndStaysPending) {
+    // The server may have committed before the reset: sending again on a new
+    // session could save twice (or answer error 17 for rows already saved).
+    auto ds = Novo();
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("x"));
+    ds->Post();
+    ds->Last();
+    ds->Delete();
+    prov.Falha(QStringLiteral("AS_ApplyUpdates"), QStringLiteral("Session expired: SERVER WAS RESET"));
+    String texto;
+    try {
+        ds->ApplyUpdates(0);
+    } catch (const EOxError& e) {
+        texto = e.Message;
     }
+    EXPECT_TRUE(texto.contains(QLatin1String("continuam pendentes"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QLatin1String("SERVER WAS RESET"))) << texto.toStdString();
+    EXPECT_EQ(prov.Quantas(QStringLiteral("AS_ApplyUpdates")), 1);
+    EXPECT_EQ(ds->ChangeCount(), 2);
+    // Nothing was lost: the user's next save sends the same changes.
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(prov.Quantas(QStringLiteral("AS_ApplyUpdates")), 2);
+    EXPECT_EQ(prov.Deltas.back().Rows.size(), 2u);
+    EXPECT_EQ(ds->ChangeCount(), 0);
 }
 
 TEST_F(Abertura, RefusedChangeRaisesSeventeenWithKindAndName) {

@@ -29,7 +29,12 @@ protected:
         ModoSemInterface = false;  // the message is sent, not posted
         qt();
         form = std::make_unique<ui::TForm>();
-        FormAtivaCampos = [this] { return static_cast<ui::TCustomForm*>(form.get()); };
+        // The messages go to the active form.
+        form->SetBounds(0, 0, 300, 200);
+        form->Show();
+        form->Handle()->activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ui::Screen->ActiveForm(), form.get());
         manipulador = ui::AddPostedMessageHandler([this](ui::TCustomForm* alvo, const ui::TPostedMessage& m) {
             if (alvo == form.get() && m.Msg == WM_REGISTROALTERADO && m.WParam == 0 && m.LParam == 0) ordem << "msg";
         });
@@ -58,7 +63,6 @@ protected:
     }
     void TearDown() override {
         ui::RemovePostedMessageHandler(manipulador);
-        FormAtivaCampos = [] { return ui::Screen->ActiveForm(); };
         ValidacaoDesligada = false;
         cod->SetDisplayLookup(nullptr);
         ds.reset();

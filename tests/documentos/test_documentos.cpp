@@ -28,7 +28,6 @@ protected:
         app.AtivaProvedores();
         Conecta(false);
         SetServicoErros(&mensagens);
-        InstalaAppServerDoServidor();
         balanceadorConfig = BalanceadorConfig;
         BalanceadorConfig = nullptr;  // the server table is the test's
         config = std::make_unique<TOxConfig>();
@@ -36,7 +35,6 @@ protected:
     void TearDown() override {
         config.reset();
         BalanceadorConfig = balanceadorConfig;
-        RemoveAppServerDoServidor();
         SetServicoErros(nullptr);
         ModoSemInterface = false;
         ServidorConectado::TearDown();

@@ -5,7 +5,7 @@
 
 #include "data/DBClient.h"
 #include "ui/Forms.h"
-#include "ui/InputCtrls.h"
+#include "ui/StdCtrls.h"
 #include "ui/PublishedProps.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,11 @@ public:
     }
 };
 
-// Stands for a data-aware edit: bound by DataSource and DataField, masked by PasswordChar.
-class EditOx : public ui::TMaskedEdit {
-    OX_OBJECT(EditOx, ui::TMaskedEdit)
+// Stands for a data-aware edit: bound by DataSource and DataField; the edit's own PasswordChar masks it.
+class EditOx : public ui::TEdit {
+    OX_OBJECT(EditOx, ui::TEdit)
 public:
-    explicit EditOx(classes::TComponent* o = nullptr) : TMaskedEdit(o) {}
+    explicit EditOx(classes::TComponent* o = nullptr) : TEdit(o) {}
     String DataField;
     data::TDataSource* Fonte = nullptr;
     static void Publica() {
@@ -77,15 +77,6 @@ public:
         ds.GetObject = [](const classes::TObject* o) -> classes::TObject* { return static_cast<const EditOx*>(o)->Fonte; };
         ds.Get = [](const classes::TObject*) { return Variant(); };
         classes::RegisterProperty(cls, ds);
-        classes::TPropInfo pc;
-        pc.Name = QStringLiteral("PasswordChar");
-        pc.Kind = classes::tkWChar;
-        pc.Get = [](const classes::TObject* o) { return Variant(static_cast<int>(static_cast<const EditOx*>(o)->PasswordChar().unicode())); };
-        pc.Set = [](classes::TObject* o, const Variant& v) {
-            const String t = v.AsString();  // a character property takes its character as text
-            static_cast<EditOx*>(o)->SetPasswordChar(t.isEmpty() ? QChar() : t[0]);
-        };
-        classes::RegisterProperty(cls, pc);
     }
 };
 

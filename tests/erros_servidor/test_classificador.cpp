@@ -3,8 +3,11 @@
 #include "ServidorFixture.h"
 
 #include "framework/services/cDbUtil.h"
+#include "remoting/Exceptions.h"
 
 #include <deque>
+#include <functional>
+#include <iterator>
 
 using rtl::Variant;
 
@@ -68,6 +71,55 @@ TEST_F(Classificador, VerdictsOnServerTexts) {
                       QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ") +
                           QString::fromUtf8(c.texto) + QStringLiteral(" )Tenta a gravação novamente ?"));
             EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtConfirmation);
+        }
+    }
+}
+
+// A failure after which the server may have run the request (its reply lost,
+// or not in time) goes to the question at once, also as the first failure of
+// a request and whatever its text; one that never reached the server keeps the
+// silent first retry.
+TEST_F(Classificador, ARequestThatMayHaveRunIsNeverRetriedUnasked) {
+    struct CasoClasse {
+        std::function<void()> lanca;
+        int tentativas;
+        std::deque<int> respostas;
+        bool semInterface;
+        bool aceita;
+        size_t perguntas;
+    };
+    const auto tempo = [] { throw remoting::EROTimeout(QStringLiteral("The server did not answer within 300 ms (h:1)")); };
+    const auto perdida = [] { throw remoting::EROConnectionLost(QStringLiteral("Connection failure: no reply (h:1)")); };
+    const auto naoEnviado = [] {
+        throw remoting::EROConnectionError(QStringLiteral("Connection to the server could not be established (h:1)"));
+    };
+    const CasoClasse casos[] = {
+        {tempo, 0, {ui::mrNo}, false, false, 1},
+        {tempo, 0, {ui::mrYes}, false, true, 1},
+        {tempo, 0, {}, true, false, 0},
+        {perdida, 0, {ui::mrNo}, false, false, 1},
+        {perdida, 1, {ui::mrYes}, false, true, 1},
+        {naoEnviado, 0, {}, false, true, 0},
+    };
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const CasoClasse& c = casos[i];
+        SCOPED_TRACE(i);
+        dialogos.dialogs.Messages.clear();
+        dialogos.dialogs.Answers = c.respostas;
+        ModoSemInterface = c.semInterface;
+        int tentativas = c.tentativas;
+        bool concluido = true;
+        try {
+            c.lanca();
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(AvaliaErroServidor(e, tentativas, concluido), c.aceita);
+            if (c.aceita) EXPECT_FALSE(concluido);
+            EXPECT_GE(tentativas, 1);
+            ASSERT_EQ(dialogos.dialogs.Messages.size(), c.perguntas);
+            if (c.perguntas)
+                EXPECT_EQ(dialogos.dialogs.Messages[0].Text,
+                          QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ") + e.Message +
+                              QStringLiteral(" )Tenta a gravação novamente ?"));
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxConfig.h"
+#include "framework/services/cOxFastScriptAbs.h"
+#include "framework/services/uDM_OxReportAbs.h"
 #include "framework/services/uInicializacao.h"
 #include "rtl/Clock.h"
 #include "ui/Forms.h"
@@ -21,7 +23,8 @@ TEST(Inicializacao, RunsOnceInOrderAndTheApplicationOwnsWhatItMade) {
     FinalizaFramework();
     rtl::NullStrictConvert() = true;
     InicializaFramework();
-    const QStringList etapas{"OrvexLibrary_Intf", "cOxLoadBalance", "cOxDataAccess", "cUtil"};
+    const QStringList etapas{"OrvexLibrary_Intf", "cOxLoadBalance", "cOxDataAccess",
+                             "cUtil",             "uDM_OxReportAbs", "cOxFastScriptAbs"};
     EXPECT_EQ(EtapasInicializacao(), etapas);
     ASSERT_EQ(aplicacao.ComponentCount(), 3);
     EXPECT_EQ(aplicacao.Components(0), OxLoadBalance());
@@ -32,6 +35,13 @@ TEST(Inicializacao, RunsOnceInOrderAndTheApplicationOwnsWhatItMade) {
     EXPECT_FALSE(TimerAtividade->Enabled());
     EXPECT_EQ(TimerAtividade->Interval(), 60000u);
     EXPECT_EQ(ServidorRemotoGeral->ServerName, QStringLiteral("SrvOx2000.DM_Orvex2000_Server"));
+    // The contracts: the report object made from the class registered under its name.
+    ASSERT_NE(ClasseRelatorio, nullptr);
+    EXPECT_EQ(QString::fromLatin1(ClasseRelatorio->Name), QStringLiteral("TDM_OxReportAbs"));
+    ASSERT_NE(RelatorioAtual, nullptr);
+    EXPECT_EQ(RelatorioAtual->Owner(), nullptr);
+    ASSERT_NE(ClasseInterpretador, nullptr);
+    EXPECT_EQ(QString::fromLatin1(ClasseInterpretador->Name), QStringLiteral("ToxFastScriptInterpretadorAbs"));
     EXPECT_NE(OxConfig, nullptr);
     EXPECT_EQ(OxConfig->Owner(), nullptr);
     EXPECT_FALSE(rtl::NullStrictConvert());
@@ -45,7 +55,10 @@ TEST(Inicializacao, RunsOnceInOrderAndTheApplicationOwnsWhatItMade) {
     EXPECT_EQ(aplicacao.ComponentCount(), 3);
     EXPECT_EQ(ServidorRemotoGeral, servidor);
 
+    FormulaNome = QStringLiteral("F1");
     FinalizaFramework();
+    EXPECT_EQ(RelatorioAtual, nullptr);
+    EXPECT_TRUE(FormulaNome.isEmpty());
     EXPECT_EQ(ServidorRemotoGeral, nullptr);
     EXPECT_EQ(TimerAtividade, nullptr);
     EXPECT_EQ(OxConfig, nullptr);
@@ -158,7 +171,7 @@ TEST_F(Ociosidade, DisconnectionWithAMainWindowOnlyPostsAndAborts) {
     ASSERT_EQ(conta(WM_DESCONEXAO), 1);
     EXPECT_EQ(mensagens[0].WParam, 1);
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());
-    EXPECT_EQ(encerrado, -1);
+    EXPECT_EQ(rtl::ExitCode, 0);
 }
 
 TEST_F(Ociosidade, DisconnectionWithoutAMainWindowShowsAndEnds) {
@@ -167,13 +180,13 @@ TEST_F(Ociosidade, DisconnectionWithoutAMainWindowShowsAndEnds) {
     ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
     EXPECT_TRUE(dialogos.dialogs.Messages[0].Text.startsWith(
         QStringLiteral("ATENÇÃO!!! Um mecanismo externo desconectou seu usuário.\r\nO SISTEMA SERÁ AGORA ENCERRADO.")));
-    EXPECT_EQ(encerrado, 1);
+    EXPECT_EQ(rtl::ExitCode, 1);
     EXPECT_TRUE(aplicacao.Terminated());
-    encerrado = -1;
+    rtl::ExitCode = 0;
     const rtl::Exception falha(QStringLiteral("Sessão encerrada pelo administrador"));
     EncerraPorDesconexao(&falha);
     EXPECT_EQ(dialogos.dialogs.Messages.back().Text, QStringLiteral("Sessão encerrada pelo administrador."));
-    EXPECT_EQ(encerrado, 1);
+    EXPECT_EQ(rtl::ExitCode, 1);
 }
 
 TEST_F(Ociosidade, VersionIncompatibilityEndsTheProgram) {
@@ -191,14 +204,14 @@ TEST_F(Ociosidade, VersionIncompatibilityEndsTheProgram) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
-        encerrado = -1;
+        rtl::ExitCode = 0;
         dialogos.dialogs.Messages.clear();
         const String texto = QString::fromUtf8(c.texto);
         if (c.classe)
             VerificaIncompatibilidade(EOxIncompativel(texto));
         else
             VerificaIncompatibilidade(rtl::Exception(texto));
-        EXPECT_EQ(encerrado, c.encerra ? 1 : -1);
+        EXPECT_EQ(rtl::ExitCode, c.encerra ? 1 : 0);
         ASSERT_EQ(dialogos.dialogs.Messages.size(), c.encerra ? 1u : 0u);
         if (c.encerra) EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtError);
     }

@@ -1,10 +1,15 @@
 #include "framework/forms/uFormMensagem.h"
 #include "framework/forms/uFormMessageDlg.h"
+#include "framework/services/cUtilDialogos.h"
+#include "ui/Dialogs.h"
+#include "rtl/Classes.h"
+#include "tests/EntradaJanela.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -55,26 +60,19 @@ protected:
         Application->SetTitle(S("Integrador de Teste"));
         InstalaMensagemDlg();
     }
-    void TearDown() override {
-        AoExibirMessageDlg = nullptr;
-        SetExibidorMensagens(nullptr);
-    }
+    void TearDown() override { SetExibidorMensagens(nullptr); }
 
     // Shows the box; `acao` runs from the event loop once it is open. A box that
     // `acao` leaves open is closed with 99 so a failing test cannot hang.
     int Exibe(const QString& msg, uint8_t tipo, const TBotoesMsg& botoes, std::function<void(TFormMessageDlg*)> acao,
               int help = 0, int largura = 0, int foco = 0, bool fechavel = true) {
         int vezes = 0;
-        AoExibirMessageDlg = [&](TFormMessageDlg* f) {
+        teste::QuandoModalAbrir espera([&](TCustomForm* f) {
             ++vezes;
-            QPointer<QWidget> janela = f->Handle();
-            QTimer::singleShot(0, [f, janela, acao] {
-                // The window system's activation of the new window comes first.
-                QCoreApplication::processEvents();
-                acao(f);
-                if (janela && janela->isVisible()) f->SetModalResult(99);
-            });
-        };
+            auto* box = dynamic_cast<TFormMessageDlg*>(f);
+            ASSERT_NE(box, nullptr);
+            acao(box);
+        });
         const int r = ExibeMessageDlg(msg, tipo, botoes, help, largura, foco, fechavel);
         EXPECT_EQ(vezes, 1);
         return r;
@@ -97,7 +95,8 @@ TEST_F(Mensagens, DefaultAndCancelButtonsByTheRows) {
         {{bmOK}, "OK", "OK", "OK", ""},
         {{bmOK, bmCancel, bmNo}, "OK,Cancel,No", "OK,Cancelar,Não", "OK", "No"},
         {{bmYes, bmRetry}, "Yes,Retry", "Sim,Repetir", "Yes", "Retry"},
-        {{bmCancel, bmNo, bmCancel}, "Cancel,No,Cancel2", "Cancelar,Não,Cancelar", "Cancel,Cancel2", "No"},
+        // Names are unique in a form: the second Cancel stays unnamed.
+        {{bmCancel, bmNo, bmCancel}, "Cancel,No,", "Cancelar,Não,Cancelar", "Cancel,", "No"},
         {{bmAbort, bmIgnore, bmAll, bmNoToAll, bmYesToAll}, "Abort,Ignore,All,NoToAll,YesToAll",
          "Abortar,Ignorar,Todos,Não para Todos,Sim para Todos", "Abort", "YesToAll"},
     };
@@ -260,7 +259,7 @@ TEST_F(Mensagens, CaptionAndIconByKind) {
             } else {
                 EXPECT_EQ(texto->Left(), margemIcone);  // the text takes the icon's place
             }
-            f->RenderToImage().save(QStringLiteral("/tmp/test_forms_mensagens_tipo%1.png").arg(c.tipo));
+            f->RenderToImage().save(QStringLiteral("test_forms_mensagens_tipo%1.png").arg(c.tipo));
             f->Botoes()[0]->Click();
         });
     }
@@ -291,7 +290,7 @@ TEST_F(Mensagens, ButtonWidthAndRowLayout) {
             // The row is centred in the client area.
             EXPECT_LE(std::abs(m.esquerda - (f->ClientWidth() - (b[2]->Left() + b[2]->Width()))), 1);
             EXPECT_EQ(m.topo + m.alturaBotao + (f->Find<TImage>(S("Image"))->Top()), f->ClientHeight());
-            if (largura == 80) f->RenderToImage().save(QStringLiteral("/tmp/test_forms_mensagens_largura80.png"));
+            if (largura == 80) f->RenderToImage().save(QStringLiteral("test_forms_mensagens_largura80.png"));
             b[0]->Click();
         }, 0, largura);
         return m;
@@ -319,7 +318,7 @@ TEST_F(Mensagens, LongMessageWrapsAtHalfTheScreen) {
         // Centred on the screen.
         EXPECT_LE(std::abs(f->Left() - (tela / 2 - f->Width() / 2)), 1);
         EXPECT_GE(f->ClientHeight(), texto->Top() + texto->Height() + f->Botoes()[0]->Height());
-        f->RenderToImage().save(QStringLiteral("/tmp/test_forms_mensagens_longa.png"));
+        f->RenderToImage().save(QStringLiteral("test_forms_mensagens_longa.png"));
         f->Botoes()[0]->Click();
     });
 }
@@ -328,16 +327,15 @@ TEST_F(Mensagens, LongMessageWrapsAtHalfTheScreen) {
 
 TEST_F(Mensagens, MensagemDlgShowsTheBox) {
     for (const auto& [indice, esperado] : {std::pair{0, 6}, std::pair{1, 7}}) {
-        AoExibirMessageDlg = [indice = indice](TFormMessageDlg* f) {
-            QTimer::singleShot(0, [f, indice] { f->Botoes()[indice]->Click(); });
-        };
+        teste::QuandoModalAbrir espera([indice = indice](TCustomForm* f) {
+            teste::CliqueJanela(dynamic_cast<TFormMessageDlg*>(f)->Botoes()[indice]);
+        });
         EXPECT_EQ(MensagemDlg(S("Gravar as alterações ?"), tmConfirmar, {bmYes, bmNo}), esperado);
     }
 }
 
 TEST_F(Mensagens, KindsOutsideTheTablesAreRefused) {
-    bool mostrou = false;
-    AoExibirMessageDlg = [&](TFormMessageDlg*) { mostrou = true; };
+    const int forms = Screen->FormCount();
     const std::pair<uint8_t, TBotoesMsg> casos[] = {
         {5, {bmOK}}, {255, {bmOK}}, {0, {bmOK, static_cast<TBotaoMsg>(11)}}, {0, {static_cast<TBotaoMsg>(-1)}}};
     for (const auto& [tipo, botoes] : casos) {
@@ -348,7 +346,98 @@ TEST_F(Mensagens, KindsOutsideTheTablesAreRefused) {
             EXPECT_TRUE(e.Message.contains(S("inválido"))) << e.Message;
         }
     }
-    EXPECT_FALSE(mostrou);
+    EXPECT_EQ(Screen->FormCount(), forms);
+}
+
+// ---------------------------------------------------------------- modality
+
+// Another window of the program with a button, clicked through the window system.
+class Modalidade : public Mensagens {
+protected:
+    void SetUp() override {
+        Mensagens::SetUp();
+        outra = std::make_unique<TForm>(nullptr);
+        outra->SetCaption(S("Outra janela"));
+        outra->SetBounds(10, 10, 320, 120);
+        botao = new TButton(outra.get());
+        botao->SetParent(outra.get());
+        botao->SetCaption(S("Gravar"));
+        botao->SetBounds(20, 20, 120, 30);
+        botao->OnClick = [this](classes::TObject*) { ++cliques; };
+        outra->Show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        outra.reset();
+        Mensagens::TearDown();
+    }
+
+    // Runs `pergunta`; once Qt lists a modal window, clicks the other form's
+    // button, notes the clicks so far, then closes the question.
+    int CliquesDuranteAPergunta(const std::function<void()>& pergunta) {
+        int durante = -1;
+        QObject contexto;
+        std::function<void(int)> espera = [&](int tentativas) {
+            QTimer::singleShot(0, &contexto, [&, tentativas] {
+                // The question is up once Qt lists a modal window or a form runs its modal loop.
+                QWidget* modal = QApplication::activeModalWidget();
+                TCustomForm* form = teste::FormModal();
+                if (!modal && !form) {
+                    if (tentativas > 0) espera(tentativas - 1);
+                    return;
+                }
+                QCoreApplication::processEvents();
+                teste::CliqueJanela(botao);
+                durante = cliques;
+                if (form) form->SetModalResult(mrCancel);
+                else if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+            });
+        };
+        espera(200);
+        pergunta();
+        return durante;
+    }
+
+    std::unique_ptr<TForm> outra;
+    TButton* botao = nullptr;
+    int cliques = 0;
+};
+
+TEST_F(Modalidade, TheClickReachesTheButtonWhenNoQuestionIsUp) {
+    teste::CliqueJanela(botao);
+    EXPECT_EQ(cliques, 1);
+}
+
+TEST_F(Modalidade, EveryQuestionBlocksTheOtherWindows) {
+    TFormMensagem progresso(nullptr);
+    TForm dialogo(nullptr);
+    dialogo.SetBounds(400, 300, 200, 100);
+    const std::pair<const char*, std::function<void()>> perguntas[] = {
+        {"MensagemDlg", [] { MensagemDlg(S("Gravar as alterações ?"), tmConfirmar, {bmYes, bmNo}); }},
+        {"MostraMensagemLista", [] {
+             rtl::TStringList lista;
+             MostraMensagemLista(lista, S("Chave"), QString());
+         }},
+        {"Esc on the progress window", [&] {
+             progresso.Show();
+             Tecla(&progresso, Qt::Key_Escape);
+             progresso.Hide();
+         }},
+        {"InputQueryCampos", [] {
+             QString valores;
+             InputQueryCampos(S("Configuração da Grid"), S("Título da configuração:"), QString(), QString(), 200,
+                              valores);
+         }},
+        {"the platform's MessageDlg", [] { ui::MessageDlg(S("Continuar?"), mtConfirmation, mbYes | mbNo, 0); }},
+        {"a form's ShowModal", [&] { dialogo.ShowModal(); }},
+    };
+    for (const auto& [nome, pergunta] : perguntas) {
+        EXPECT_EQ(CliquesDuranteAPergunta(pergunta), 0) << nome;
+        EXPECT_EQ(cliques, 0) << nome;
+    }
+    // Once the questions are answered the other window takes clicks again.
+    teste::CliqueJanela(botao);
+    EXPECT_EQ(cliques, 1);
 }
 
 // ---------------------------------------------------------------- progress window
@@ -418,7 +507,7 @@ TEST_F(Progresso, LinesAndRender) {
     form->SetLinha2(S("Parcela 5 de 10"));
     form->SetMaximo(10);
     form->SetPosicao(5);
-    form->RenderToImage().save(QStringLiteral("/tmp/test_forms_mensagens_progresso.png"));
+    form->RenderToImage().save(QStringLiteral("test_forms_mensagens_progresso.png"));
     EXPECT_EQ(form->ClientWidth(), 701);  // short lines never shrink it
     EXPECT_FALSE(form->Im_Orvex->Enabled());
 
@@ -463,28 +552,25 @@ TEST_F(Progresso, EscAsksWhetherToCancel) {
     // Answered on the real message box: "Não" first, then "Sim".
     for (const auto& [indice, cancelado] : {std::pair{1, false}, std::pair{0, true}}) {
         QString pergunta, titulo;
-        AoExibirMessageDlg = [&, indice = indice](TFormMessageDlg* f) {
+        teste::QuandoModalAbrir espera([&, indice = indice](TCustomForm* f) {
             pergunta = f->Find<TLabel>(S("Message"))->Caption();
             titulo = f->Caption();
-            QTimer::singleShot(0, [f, indice] { f->Botoes()[indice]->Click(); });
-        };
+            dynamic_cast<TFormMessageDlg*>(f)->Botoes()[indice]->Click();
+        });
         Tecla(form.get(), Qt::Key_Escape);
         EXPECT_EQ(pergunta, S("Cancelar o processamento ?"));
         EXPECT_EQ(titulo, S("Confirmar"));
         EXPECT_EQ(form->Cancelado, cancelado);
     }
     // Other keys ask nothing; hiding keeps the request.
-    bool perguntou = false;
-    AoExibirMessageDlg = [&](TFormMessageDlg* f) {
-        perguntou = true;
-        QTimer::singleShot(0, [f] { f->Botoes()[1]->Click(); });
-    };
+    teste::QuandoModalAbrir pergunta([](TCustomForm* f) { dynamic_cast<TFormMessageDlg*>(f)->Botoes()[1]->Click(); });
     Tecla(form.get(), Qt::Key_Return);
     Tecla(form.get(), Qt::Key_A);
     // The release of an Esc pressed elsewhere (the one that answered the box) asks nothing.
     QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(form->Handle(), &solta);
-    EXPECT_FALSE(perguntou);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pergunta.Visto());
     form->Hide();
     EXPECT_TRUE(form->Cancelado);
 }

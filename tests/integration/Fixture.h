@@ -56,6 +56,17 @@ protected:
                        .arg(caminho(QStringLiteral("portal.udl")), caminho(QStringLiteral("erp.udl"))));
     }
 
+    // A window on a generated pair, both connections open, no run done.
+    TForm_Integracao_Lumeira* janelaConectada(int contratos = 12) {
+        escreveIni(QString());
+        auto* f = criaJanela();
+        criaBases(contratos);
+        f->ArquivoIni(QStringLiteral("L"));
+        f->ConectarOracle();
+        f->ConectarSQLServer();
+        return f;
+    }
+
     TForm_Integracao_Lumeira* criaJanela() {
         app->CreateForm(integracao::Form_Integracao_Lumeira);
         return integracao::Form_Integracao_Lumeira;

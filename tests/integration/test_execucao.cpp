@@ -1,4 +1,6 @@
+#include "Apoio.h"
 #include "Fixture.h"
+#include "integration/RelatorioExecucao.h"
 
 using namespace ui;
 
@@ -18,6 +20,7 @@ TEST_F(IntegradorTest, ExecucaoCompletaNaCriacaoEncerraOPrograma) {
                        "on a.ass_in_codigo = c.ass_in_codigo where a.ass_bo_gestaorepasse = 'S')"));
     auto* f = criaJanela();
     EXPECT_TRUE(app->Terminated());
+    EXPECT_EQ(integracao::Relatorio().codigoSaida(), 0);
     EXPECT_EQ(f->FalhaConexao(), 0);
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());
 
@@ -115,6 +118,38 @@ TEST_F(IntegradorTest, EtapaQueSempreFalhaEAbandonadaAposSetentaERetentativas) {
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 0);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao = 'Inicio da integração Tabela Empreendimento'")), 0);
     EXPECT_FALSE(f->LbBancosOK->Visible());
+    EXPECT_TRUE(f->LbBancosX->Visible());
+    EXPECT_EQ(integracao::Relatorio().ultimoDesfecho(), integracao::DesfechoExecucao::Abandonada);
+    EXPECT_EQ(integracao::Relatorio().codigoSaida(), 1);
+}
+
+TEST_F(IntegradorTest, TiqueQueComecariaOutraRodadaDuranteUmaRodadaEDescartado) {
+    criaBases(10);
+    escreveIni(QString());
+    auto* f = criaJanela();
+    criaBases(10);
+    const QString udl = caminho(QStringLiteral("portal.udl")), fora = caminho(QStringLiteral("portal.udl.fora"));
+    ASSERT_TRUE(QFile::rename(udl, fora));
+    f->ArquivoIni(QStringLiteral("L"));
+    CapturaInstrucoes cap;
+    // The portal fails its connection check and is back for the first log write.
+    cap.falha = [&](int, const Instrucao& i) {
+        if (!i.portal && QFile::exists(fora)) QFile::rename(fora, udl);
+        return false;
+    };
+    int tiques = 0;
+    f->ProcessaMensagens = [&] {
+        ++tiques;
+        f->TimerTimer(f->Timer);
+    };
+    f->Bt_Exec_Integracao->Click();
+    EXPECT_EQ(f->FalhaConexao(), 1);
+    EXPECT_GT(tiques, 10);
+    EXPECT_EQ(f->ExecucoesTimer(), 0);  // no run started inside the run
+    EXPECT_FALSE(f->FimPendente());
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Inicio%'")), 1);
+    EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 1);
 }
 
 TEST_F(IntegradorTest, FalhaDoSqlServerNaPartidaReexecutaPeloTimer) {
@@ -133,6 +168,8 @@ TEST_F(IntegradorTest, FalhaDoSqlServerNaPartidaReexecutaPeloTimer) {
     }
     relogio.clock.Advance(3600000);
     EXPECT_TRUE(app->Terminated());
+    // The connection never came back: the program does not end as a success.
+    EXPECT_EQ(integracao::Relatorio().codigoSaida(), 2);
     QFile log(caminho(QStringLiteral("LogConexao.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("Conexão com o SQL Server : Falha   ")), 5);
@@ -146,14 +183,20 @@ TEST_F(IntegradorTest, ExecucoesNuncaSeAninham) {
     f->PC_Integracao->SetActivePage(f->Ts_Integracao);
     f->ArquivoIni(QStringLiteral("L"));
     int chamadas = 0;
+    bool terminouNoMeio = false;
     f->ProcessaMensagens = [&] {
         ++chamadas;
         f->Bt_Exec_Integracao->Click();  // a click while the run works
-        f->TimerTimer(f->Timer);         // and an hourly tick
+        f->TimerTimer(f->Timer);         // and an hourly tick, due to end the program
+        terminouNoMeio = terminouNoMeio || app->Terminated();
     };
     f->Bt_Exec_Integracao->Click();
     EXPECT_GT(chamadas, 10);
-    EXPECT_FALSE(app->Terminated());  // the tick inside the run was ignored
+    // The tick did not cut the run short, and was not lost: the program ends
+    // once the run is done.
+    EXPECT_FALSE(terminouNoMeio);
+    EXPECT_TRUE(app->Terminated());
+    EXPECT_FALSE(f->Timer->Enabled());
     EXPECT_FALSE(f->EmExecucao());
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Inicio%'")), 1);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 1);

@@ -173,12 +173,7 @@ TEST_F(FalhasTest, ExtratoDesligadoPulaSuasEtapasMasEsvaziaOPortal) {
 }
 
 TEST_F(FalhasTest, CopiaChamadaDuasVezesForaDaRodadaEnviaTudoNasDuas) {
-    escreveIni(QString());
-    auto* f = criaJanela();
-    criaBases(10);
-    f->ArquivoIni(QStringLiteral("L"));
-    f->ConectarOracle();
-    f->ConectarSQLServer();
+    auto* f = janelaConectada(10);
     for (int vez = 1; vez <= 2; ++vez) {
         sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_banco; insert into opf_tmp_integra_banco(codigo, nome, cod_orvex) "
                                                      "values('001', 'Um', 1), ('002', 'Dois', 2)"));
@@ -186,6 +181,64 @@ TEST_F(FalhasTest, CopiaChamadaDuasVezesForaDaRodadaEnviaTudoNasDuas) {
         f->InsereIntegBanco();
         EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from banco")), 2) << vez;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FalhasTest, LoteFinalQueFalhaNomeiaAChaveDaSuaLinha) {
+    auto* f = janelaConectada(4);
+    sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_banco; "
+                                                 "with recursive i(n) as (select 1 union all select n + 1 from i where n < 121) "
+                                                 "insert into opf_tmp_integra_banco(codigo, nome, cod_orvex) "
+                                                 "select printf('%03d', n), 'Banco ' || n, n from i"));
+    CapturaInstrucoes cap;
+    int lotes = 0;
+    cap.falha = [&](int, const Instrucao& i) { return i.sql.startsWith(QLatin1String("INSERT INTO integ.banco")) && ++lotes == 2; };
+    QString mensagem;
+    try {
+        f->InsereIntegBanco();
+    } catch (const rtl::Exception& e) {
+        mensagem = e.Message;
+    }
+    ASSERT_EQ(cap.falhas, 1);
+    // The database message, then the row label and the key of the batch's row.
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("falha injetada"))) << mensagem.left(200).toStdString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("\r\nBanco 121:INSERT INTO integ.banco"))) << mensagem.left(600).toStdString();
+    EXPECT_EQ(f->UltimaMensagemErro(), mensagem);
+}
+
+// Counts the reloads of Conexao.ini that every reconnect makes: each read
+// finds the portal's path written the other way and changes the edit.
+TEST_F(FalhasTest, ExtratoDeCincoMilLinhasReconectaDuasVezesPorConta) {
+    auto* f = janelaConectada(4);
+    sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_extratocli; "
+                                                 "with recursive i(n) as (select 1 union all select n + 1 from i where n < 5000) "
+                                                 "insert into opf_tmp_integra_extratocli(contrato_nro, parcela_nro) "
+                                                 "select 'C' || (n / 100), n from i"));
+    const QString caminhos[] = {caminho(QStringLiteral("portal.udl")), dir.path() + QStringLiteral("/./portal.udl")};
+    int leituras = 0;
+    auto escreve = [&](int i) {
+        escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
+                       .arg(caminhos[i % 2], caminho(QStringLiteral("erp.udl"))));
+    };
+    escreve(1);
+    f->Ed_SQLSERVER->OnChange = [&](ui::TObject*) { escreve(++leituras + 1); };
+    CapturaInstrucoes cap;
+    int naLeitura = -1, naContagem = -1;
+    cap.falha = [&](int, const Instrucao& i) {
+        if (i.sql.startsWith(QLatin1String("select contrato_nro"))) naLeitura = leituras;
+        if (i.sql == QLatin1String("select count(*)total_inserido from integ.extrato")) naContagem = leituras;
+        return false;
+    };
+    f->InsereIntegExtrato();
+    ASSERT_GE(naLeitura, 0);
+    // 42 batches (41 of 120 and one of 80), each reconnecting before its
+    // INSERT, and the two reconnects of the 2500th and 5000th rows.
+    EXPECT_EQ(cap.textos(true, QStringLiteral("INSERT INTO integ.Extrato")).size(), 42);
+    EXPECT_EQ(naContagem - naLeitura, 42 + 2);
+    EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from extrato")), 5000);
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "Fixture.h"
 
+#include "Apoio.h"
+
+#include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 using namespace ui;
 
@@ -24,6 +32,7 @@ TEST_F(IntegradorTest, JanelaComSeusComponentesECapturaOffscreen) {
     EXPECT_TRUE(f->Timer->Enabled());
     EXPECT_EQ(f->dlgCaminhoUdl->DefaultExt, QStringLiteral("*.udl"));
     EXPECT_EQ(f->dlgCaminhoUdl->Filter, QStringLiteral("Arquivos Udl (*.udl)|*.udl"));
+    EXPECT_EQ(f->dlgCaminhoUdl->QtNameFilters(), QStringList{QStringLiteral("Arquivos Udl (*.udl)")});  // the pattern once
     EXPECT_EQ(f->dlgCaminhoUdl->Options, unsigned(ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing));
     EXPECT_FALSE(f->sbSqlServer->SpeedButtonOptions.CanBeFocused);
 
@@ -42,9 +51,10 @@ TEST_F(IntegradorTest, JanelaComSeusComponentesECapturaOffscreen) {
 
     const QImage img = f->RenderToImage();
     EXPECT_EQ(img.size(), QSize(319, 319));
-    img.save(QStringLiteral("/tmp/integrador_conexao.png"));
+    QDir().mkpath(QStringLiteral(PASTA_IMAGENS));
+    img.save(QStringLiteral(PASTA_IMAGENS "/integrador_conexao.png"));
     f->PC_Integracao->SetActivePage(f->Ts_Integracao);
-    f->RenderToImage().save(QStringLiteral("/tmp/integrador_integracao.png"));
+    f->RenderToImage().save(QStringLiteral(PASTA_IMAGENS "/integrador_integracao.png"));
 }
 
 TEST_F(IntegradorTest, LeituraDoArquivoIni) {
@@ -129,4 +139,110 @@ TEST_F(IntegradorTest, EscolhaDoArquivoUdl) {
     f->sbOracle->Click();
     EXPECT_EQ(f->Ed_Oracle->Text(), QStringLiteral("/dados/erp.udl"));
     EXPECT_FALSE(QFile::exists(caminho(QStringLiteral("Conexao.ini"))));  // nothing saved until asked
+}
+
+namespace {
+
+// A fake clock that looks at the screen when the run pauses.
+class RelogioQueOlha : public rtl::FakeClock {
+public:
+    void Sleep(unsigned ms) override {
+        if (aoDormir) aoDormir();
+        FakeClock::Sleep(ms);
+    }
+    std::function<void()> aoDormir;
+};
+
+// What the offscreen screen shows of the window: its backing store, so only
+// what was painted.
+QImage naTela(TForm_Integracao_Lumeira* f) {
+    return QGuiApplication::primaryScreen()->grabWindow(f->Handle()->winId()).toImage();
+}
+
+// Pixels close to a colour (text is drawn with smoothed edges).
+int pixels(const QImage& img, QColor cor) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.red() - cor.red()) + std::abs(c.green() - cor.green()) + std::abs(c.blue() - cor.blue()) < 90) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(IntegradorTest, JanelaNaTelaDuranteAPausaEDepoisDaRodada) {
+    escreveIni(QString());
+    auto* f = criaJanela();
+    criaBases(10);
+    f->ArquivoIni(QStringLiteral("L"));
+    f->Show();
+    f->PC_Integracao->SetActivePage(f->Ts_Integracao);
+    QCoreApplication::processEvents();
+    // The caption is the form's own, and the window stands in the middle of the screen.
+    EXPECT_EQ(f->Handle()->windowTitle(), QStringLiteral("Integração - Orvex/Lumeira"));
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), app->Title());
+    const QPoint meio = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((f->Handle()->geometry().center() - meio).manhattanLength(), 4);
+
+    RelogioQueOlha relogioQueOlha;
+    rtl::SetClock(&relogioQueOlha);
+    QImage naPausa;
+    bool xNaPausa = false, okDosContratosNaPausa = false;
+    relogioQueOlha.aoDormir = [&] {
+        naPausa = naTela(f);
+        xNaPausa = f->LbBancosX->Visible();
+        okDosContratosNaPausa = f->lbCtosOK->Visible();
+    };
+    CapturaInstrucoes cap;
+    bool falhou = false;
+    cap.falha = [&](int, const Instrucao& i) {
+        return i.sql.startsWith(QLatin1String("INSERT INTO integ.banco")) && !std::exchange(falhou, true);
+    };
+    f->Bt_Exec_Integracao->Click();
+    QCoreApplication::processEvents();  // the message loop goes on after the click
+    const QImage depois = naTela(f);
+    rtl::SetClock(&relogio.clock);
+
+    QDir().mkpath(QStringLiteral(PASTA_IMAGENS));
+    naPausa.save(QStringLiteral(PASTA_IMAGENS "/pausa_apos_falha_dos_bancos.png"));
+    depois.save(QStringLiteral(PASTA_IMAGENS "/depois_da_rodada.png"));
+    ASSERT_FALSE(naPausa.isNull());
+    EXPECT_TRUE(xNaPausa);
+    EXPECT_TRUE(okDosContratosNaPausa);
+    // Painted, not only set: the red X and the green marks of the finished
+    // steps are on screen during the pause; after the run, no X and more OKs.
+    const QColor vermelho(255, 0, 0), verde(0, 128, 0);
+    EXPECT_GT(pixels(naPausa, vermelho), 0);
+    EXPECT_GT(pixels(naPausa, verde), 0);
+    EXPECT_EQ(pixels(depois, vermelho), 0);
+    EXPECT_GT(pixels(depois, verde), pixels(naPausa, verde));
+    EXPECT_FALSE(f->LbBancosX->Visible());
+    EXPECT_TRUE(f->LbBancosOK->Visible());
+    EXPECT_TRUE(f->LbDashBoardOK->Visible());
+}
+
+
+// The program's own message boxes, as Qt shows them: over the window, with
+// the buttons in the user's language.
+TEST_F(IntegradorTest, CaixaDeMensagemCentradaNaJanela) {
+    escreveIni(QString());
+    auto* f = criaJanela();
+    f->Show();
+    f->Handle()->move(20, 30);
+    QCoreApplication::processEvents();
+    ui::QtDialogService qt;
+    ui::SetDialogService(&qt);
+    QPoint centroDaCaixa;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* caixa = QApplication::activeModalWidget()) {
+            centroDaCaixa = caixa->frameGeometry().center();
+            caixa->close();
+        }
+    });
+    EXPECT_THROW(f->Bt_SalvarClick(f->Bt_Salvar), rtl::EAbort);  // both paths empty: the warning, then a silent stop
+    ui::SetDialogService(&dialogos.dialogs);
+    EXPECT_LE((centroDaCaixa - f->Handle()->frameGeometry().center()).manhattanLength(), 40)
+        << centroDaCaixa.x() << "," << centroDaCaixa.y();
 }

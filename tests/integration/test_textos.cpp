@@ -4,6 +4,7 @@
 #include "Fixture.h"
 
 #include <QRegularExpression>
+#include <cctype>
 
 namespace {
 
@@ -86,15 +87,7 @@ QString valorDaColuna(QString insert, const QString& coluna) {
 class TextosTest : public IntegradorTest {
 protected:
     // A window on a generated pair, connected, with no run done.
-    TForm_Integracao_Lumeira* janela(int contratos = 12) {
-        escreveIni(QString());
-        auto* f = criaJanela();
-        criaBases(contratos);
-        f->ArquivoIni(QStringLiteral("L"));
-        f->ConectarOracle();
-        f->ConectarSQLServer();
-        return f;
-    }
+    TForm_Integracao_Lumeira* janela(int contratos = 12) { return janelaConectada(contratos); }
 };
 
 struct CasoLote {
@@ -138,8 +131,11 @@ TEST_P(LoteTest, CopiaDeBancosEnviaLotesDeCentoEVinteComSuasExclusoes) {
     EXPECT_TRUE(f->LbBancosOK->Visible());
 }
 
+void PrintTo(const CasoLote& c, std::ostream* os) { *os << c.linhas << " rows"; }
+
 INSTANTIATE_TEST_SUITE_P(Lotes, LoteTest,
-                         ::testing::Values(CasoLote{240, {120, 120}}, CasoLote{241, {120, 120, 1}}, CasoLote{5, {5}}));
+                         ::testing::Values(CasoLote{240, {120, 120}}, CasoLote{241, {120, 120, 1}}, CasoLote{5, {5}}),
+                         [](const ::testing::TestParamInfo<CasoLote>& i) { return std::to_string(i.param.linhas) + "Linhas"; });
 
 TEST_F(TextosTest, RecargaDeModalidadesUmInsertPorLinhaEmVariasLinhas) {
     auto* f = janela();
@@ -304,6 +300,8 @@ struct CasoCodificacao {
     const char* guardado;
 };
 
+void PrintTo(const CasoCodificacao& c, std::ostream* os) { *os << c.nome; }
+
 class CodificacaoTest : public TextosTest, public ::testing::WithParamInterface<CasoCodificacao> {};
 
 TEST_P(CodificacaoTest, ValorEscritoEGuardado) {
@@ -369,8 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "select lote_associativo from contrato", "LT-1'; x"},
         CasoCodificacao{"lote nulo", kCtos,
                         UMA_LINHA("opf_tmp_integra_ctos") "update opf_tmp_integra_ctos set lote_associativo = null", false,
-                        kContrato, "INSERT INTO integ.contrato", "lote_associativo", "null",
-                        "select ifnull(lote_associativo, 'NULL') from contrato", "NULL"},
+                        kContrato, "INSERT INTO integ.contrato", "lote_associativo", "''",
+                        "select ifnull(lote_associativo, 'NULL') from contrato", ""},
         CasoCodificacao{"data nula sem teste", "oxopf.pck_opf_integracao.prc_opf_integra_bloco",
                         UMA_LINHA("opf_tmp_integra_bloco") "update opf_tmp_integra_bloco set dt_lancamento = null", false,
                         &TForm_Integracao_Lumeira::InsereIntegBloco, "INSERT INTO integ.bloco", "dt_lancamento",
@@ -391,6 +389,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "select date(dt_envio_assessoria) from opf_tmp_integra_ctos_retorno", "2025-12-31"},
         CasoCodificacao{"data nula ao erp", "", kUmRetorno, true, kRetorno, "insert into oxopf.opf_tmp_integra_ctos_retorno",
                         "dt_congelamento", "null", "select ifnull(dt_congelamento, 'NULL') from opf_tmp_integra_ctos_retorno",
-                        "NULL"}));
+                        "NULL"}),
+    [](const ::testing::TestParamInfo<CasoCodificacao>& i) {
+        std::string n = i.param.nome;
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
 
 }  // namespace

@@ -1,12 +1,18 @@
 // Fault-injection sweep: every statement the steps of a run send is made to
-// fail once, in turn; after its retry the run must leave the same data as a
-// run without faults. No row lost, none doubled.
+// fail once, in turn. After its retry the run must leave the end state that
+// the copies' rules give for the staging rows: each staging row once in its
+// portal table, as encoded, and gone from staging unless its delete cannot
+// match. The expectation comes from the ERP procedures run by SQLite on a
+// copy of the source data and from the column tables in Oraculo.h.
 #include "Apoio.h"
 #include "Fixture.h"
+#include "Oraculo.h"
 
 #include <QDir>
 
 namespace {
+
+using namespace oraculo;
 
 constexpr int kFatias = 8;      // shards, run in parallel by ctest
 constexpr int kContratos = 10;  // small, so that the sweep stays fast
@@ -19,6 +25,25 @@ bool excluida(const Instrucao& i) {
     return false;
 }
 
+// 250 banks, more than two batches: row 5 repeats row 4 (same batch), row
+// 130 repeats row 10 (next batch), row 245 repeats row 244 (last batch), row
+// 200 shares its code (the delete's key) with row 20 under another name, and
+// row 100 has no code, so its delete cannot match. Names carry quotes, CJK
+// and an emoji.
+const char* kBancos =
+    "create table ox_fixture_banco(n integer, codigo varchar2(5), nome varchar2(100), cod_orvex number(10));"
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 250) "
+    "insert into ox_fixture_banco select n, "
+    "  case when n = 100 then null else printf('%03d', case n when 5 then 4 when 130 then 10 when 245 then 244 "
+    "                                                    when 200 then 20 else n end) end, "
+    "  case n when 5 then 'Banco 4' when 130 then 'Banco 10' when 245 then 'Banco 244' when 7 then 'Banco D''Ávila' "
+    "         when 8 then '银行 八号' when 9 then 'Banco 🏦' else 'Banco ' || n end, "
+    "  case n when 5 then 4 when 130 then 10 when 245 then 244 else n end from i;"
+    "update ox_procedimento set corpo = 'DELETE FROM oxopf.opf_tmp_integra_banco; "
+    "INSERT INTO oxopf.opf_tmp_integra_banco (codigo, nome, cod_orvex) "
+    "SELECT codigo, nome, cod_orvex FROM oxopf.ox_fixture_banco ORDER BY n;' "
+    "where nome = 'pck_opf_integracao.prc_opf_integra_banco';";
+
 class VarreduraFalhas : public IntegradorTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -26,6 +51,23 @@ protected:
         dbgen::OpcoesGeracao o;
         o.contratos = kContratos;
         dbgen::gerarBases(modelo.path(), o);
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(modelo.filePath(QStringLiteral("erp.db")).toUtf8().constData(), &db), SQLITE_OK);
+            char* erro = nullptr;
+            const int rc = sqlite3_exec(db, kBancos, nullptr, nullptr, &erro);
+            const std::string texto = erro ? erro : "";
+            sqlite3_free(erro);
+            sqlite3_close(db);
+            ASSERT_EQ(rc, SQLITE_OK) << texto;
+        }
+        // The staging rows the ERP procedures give, from a copy of the source.
+        stagingEsperada(modelo.filePath(QStringLiteral("erp.db")), esperado.filePath(QStringLiteral("erp.db")));
+        {
+            Banco b;
+            b.anexa(esperado.filePath(QStringLiteral("erp.db")), "s");
+            ASSERT_EQ(b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_banco")), 250);
+        }
         escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
                        .arg(caminho(QStringLiteral("portal.udl")), caminho(QStringLiteral("erp.udl"))));
     }
@@ -37,7 +79,7 @@ protected:
         size_t pausas = 0;
     };
 
-    // One unattended run on a freshly generated pair.
+    // One unattended run on a fresh copy of the generated pair.
     Resultado executa(std::function<bool(int, const Instrucao&)> falha) {
         delete app;  // the previous window goes with its application
         app = new ui::TApplication();
@@ -59,14 +101,37 @@ protected:
         return r;
     }
 
-    QTemporaryDir modelo{pastaTemporaria()};  // the generated pair, copied afresh before each run
+    // The end state against the one the rules give.
+    void verificaFinal(const std::string& onde) {
+        Banco b;
+        b.anexa(esperado.filePath(QStringLiteral("erp.db")), "s");
+        b.anexa(caminho(QStringLiteral("erp.db")), "e");
+        b.anexa(caminho(QStringLiteral("portal.db")), "p");
+        for (const auto& c : copiasEmLote()) {
+            verificaCopia(b, c, false, onde);
+            // What stays in staging: the rows whose delete cannot match.
+            const QString tabela = QString::fromLatin1(c.origem).mid(2);
+            EXPECT_EQ(b.conta(QStringLiteral("select count(*) from e.%1").arg(tabela)),
+                      b.conta(QStringLiteral("select count(*) from s.%1 t where %2").arg(tabela, QString::fromLatin1(c.filtro))))
+                << tabela.toStdString() << onde;
+        }
+        for (const auto& c : recargas()) verificaCopia(b, c, true, onde);
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from p.banco")), 250) << onde;
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from e.opf_log_integracao where log_st_descricao = "
+                                         "'***Fim da integração (Orvex -> Lumeira)***'")),
+                  1)
+            << onde;
+    }
+
+    QTemporaryDir modelo{pastaTemporaria()};    // the generated pair, copied afresh before each run
+    QTemporaryDir esperado{pastaTemporaria()};  // the source run through the procedures by SQLite
 };
 
-TEST_P(VarreduraFalhas, CadaInstrucaoDasEtapasFalhandoUmaVezNaoPerdeNemDuplicaLinhas) {
+TEST_P(VarreduraFalhas, CadaInstrucaoDasEtapasFalhandoUmaVezDeixaCadaLinhaUmaVez) {
     const Resultado base = executa(nullptr);
     ASSERT_TRUE(base.terminou);
     ASSERT_EQ(base.pausas, 0u);
-    const auto referencia = dadosDoPar(dir.path());
+    verificaFinal(" (run without faults)");
 
     // The steps' statements lie between the control-table check and the
     // run's end rows (sequence read, ERP row, portal row). The run's start
@@ -85,19 +150,21 @@ TEST_P(VarreduraFalhas, CadaInstrucaoDasEtapasFalhandoUmaVezNaoPerdeNemDuplicaLi
         if (k % kFatias != GetParam() || excluida(base.instrucoes[k])) continue;
         ++varridas;
         const Resultado r = executa([k](int pos, const Instrucao&) { return pos == k; });
-        const QString onde = QStringLiteral("statement %1: %2").arg(k).arg(base.instrucoes[k].sql.left(160));
-        ASSERT_EQ(r.falhas, 1) << onde.toStdString();
-        EXPECT_TRUE(r.terminou) << onde.toStdString();
-        EXPECT_EQ(r.pausas, 1u) << onde.toStdString();
+        const std::string onde =
+            QStringLiteral(" (statement %1 failing: %2)").arg(k).arg(base.instrucoes[k].sql.left(160)).toStdString();
+        ASSERT_EQ(r.falhas, 1) << onde;
+        EXPECT_TRUE(r.terminou) << onde;
+        EXPECT_EQ(r.pausas, 1u) << onde;
         EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao "
                                                                  "where log_st_descricao like '##Erro ao executar %'")),
                   1)
-            << onde.toStdString();
-        EXPECT_EQ(diferenca(referencia, dadosDoPar(dir.path())).toStdString(), std::string()) << onde.toStdString();
+            << onde;
+        verificaFinal(onde);
     }
     EXPECT_GT(varridas, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fatias, VarreduraFalhas, ::testing::Range(0, kFatias));
+INSTANTIATE_TEST_SUITE_P(Fatias, VarreduraFalhas, ::testing::Range(0, kFatias),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Fatia" + std::to_string(i.param); });
 
 }  // namespace

@@ -42,8 +42,6 @@ protected:
         SetServicoErros(&erros);
         SetExibidorMensagens(&mensagens);
         ModoSemInterface = true;
-        AppServerDoServidor = [](TOxRemoteServer* s) { return std::make_shared<TOxProvedorRemoto>(s); };
-        FormAtivaCampos = [] { return static_cast<ui::TCustomForm*>(nullptr); };
         dono = std::make_unique<classes::TComponent>();
         fonte = new TOxClientDataSet(dono.get());
         fonte->SetName(QStringLiteral("CDS_Cidade_"));
@@ -61,8 +59,6 @@ protected:
     }
     void TearDown() override {
         dono.reset();
-        AppServerDoServidor = nullptr;
-        FormAtivaCampos = [] { return ui::Screen->ActiveForm(); };
         SetExibidorMensagens(nullptr);
         SetServicoErros(nullptr);
         ModoSemInterface = false;
@@ -228,9 +224,9 @@ TEST_F(Lookups, NextKeyFromTheMaximumOrTheSequence) {
         {"maximum 41", "SELECT * FROM OXGLO.GLO_CIDADE", "", "INSERT INTO OXGLO.GLO_CIDADE VALUES (41, 'Londrina', 'PR', NULL)",
          Variant(42), {"M", "", "CID_IN_CODIGO", ""}},
         {"empty table", "SELECT * FROM OXGLO.GLO_CIDADE WHERE 0", "", nullptr, Variant(1), {"M", "", "CID_IN_CODIGO", ""}},
-        // The sequence's value is the key (3 before the call).
-        {"sequence", "SELECT * FROM OXGLO.GLO_CIDADE", "SEQ_GLO_CIDADE", nullptr, Variant(4), {"S", "SEQ_GLO_CIDADE", ""}},
-        {"sequence again", "SELECT * FROM OXGLO.GLO_CIDADE", "SEQ_GLO_CIDADE", nullptr, Variant(5), {"S", "SEQ_GLO_CIDADE", ""}},
+        // The sequence stands at 3: NEXTVAL gives 4, and the next key is that value + 1.
+        {"sequence", "SELECT * FROM OXGLO.GLO_CIDADE", "SEQ_GLO_CIDADE", nullptr, Variant(5), {"S", "SEQ_GLO_CIDADE", ""}},
+        {"sequence again", "SELECT * FROM OXGLO.GLO_CIDADE", "SEQ_GLO_CIDADE", nullptr, Variant(6), {"S", "SEQ_GLO_CIDADE", ""}},
     };
     auto alvo = Alvo({{"CID_IN_CODIGO", data::ftInteger}});
     const QStringList antes = ProvedoresVivos();
@@ -381,10 +377,31 @@ TEST_F(Lookups, SearchWindowGetsOptionsFormAndBlankSearchAndReturnsOk) {
     ParametrosConfig.PesquisaEmBranco = QStringLiteral("N");
 }
 
+TEST_F(Lookups, ASearchOpensTheCopyOnceAndGivesItsOwnProviderBack) {
+    JanelaGravadora janela;
+    SetJanelaConsulta(&janela);
+    int antesDeAbrir = 0;
+    fonte->OnBeforeOpen = [&antesDeAbrir](data::TDataSet*) { ++antesDeAbrir; };
+    janela.Usuario = [](data::TDataSet* alvo) { alvo->Open(); };
+    const QStringList antes = ProvedoresVivos();
+    EXPECT_TRUE(lk->AbreConsulta(nullptr));
+    EXPECT_EQ(antesDeAbrir, 1);
+    EXPECT_EQ(ProvedoresVivos(), antes);  // the copy's provider went back
+    TOxClientDataSet* copia = lk->DataSetAtual();
+    EXPECT_TRUE(copia->ProviderName().isEmpty());
+    ASSERT_TRUE(copia->Active());  // its rows stay for the controls
+    EXPECT_EQ(copia->RecordCount(), 3);
+    EXPECT_EQ(copia->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("Curitiba"));
+    EXPECT_FALSE(fonte->Active());
+    SetJanelaConsulta(nullptr);
+}
+
 TEST_F(Lookups, AnOkSearchHandsTheResultAndFieldOrderToTheSource) {
     JanelaGravadora janela;
     SetJanelaConsulta(&janela);
     fonte->Open();
+    int antesDeAbrir = 0;
+    fonte->OnBeforeOpen = [&antesDeAbrir](data::TDataSet*) { ++antesDeAbrir; };
     const QStringList ordemAntes{"CID_IN_CODIGO", "CID_ST_NOME", "UF_ST_SIGLA", "CID_RE_ALIQUOTA"};
     // The window opens the copy; the user leaves the name first and picks row 2.
     janela.Usuario = [](data::TDataSet* alvo) {
@@ -411,6 +428,34 @@ TEST_F(Lookups, AnOkSearchHandsTheResultAndFieldOrderToTheSource) {
     ordem.clear();
     for (int i = 0; i < fonte->Fields().Count(); ++i) ordem << fonte->Fields()[i]->FieldName();
     EXPECT_EQ(ordem, (QStringList{"CID_ST_NOME", "CID_IN_CODIGO", "UF_ST_SIGLA", "CID_RE_ALIQUOTA"}));
+    // The copy was opened once for the window: the source's handler ran once.
+    EXPECT_EQ(antesDeAbrir, 1);
+
+    // The rows the source holds (inserted by the stand-in as 1 Curitiba PR
+    // 0.02, 2 Joinville SC 0.03) still read under their own names.
+    struct Linha {
+        int codigo;
+        const char* nome;
+        const char* uf;
+    };
+    const Linha linhas[] = {{1, "Curitiba", "PR"}, {2, "Joinville", "SC"}};
+    fonte->First();
+    for (const Linha& l : linhas) {
+        SCOPED_TRACE(l.nome);
+        EXPECT_EQ(fonte->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), l.codigo);
+        EXPECT_EQ(fonte->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QString::fromLatin1(l.nome));
+        EXPECT_EQ(fonte->FieldByName(QStringLiteral("UF_ST_SIGLA"))->AsString(), QString::fromLatin1(l.uf));
+        EXPECT_EQ(fonte->Fields()[0]->AsString(), QString::fromLatin1(l.nome));  // first in the list now
+        fonte->Next();
+    }
+    // An edit lands in the field edited, and only there.
+    fonte->First();
+    fonte->Edit();
+    fonte->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Curitiba (PR)"));
+    fonte->Post();
+    EXPECT_EQ(fonte->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 1);
+    EXPECT_EQ(fonte->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("Curitiba (PR)"));
+    EXPECT_EQ(fonte->FieldByName(QStringLiteral("UF_ST_SIGLA"))->AsString(), QStringLiteral("PR"));
     SetJanelaConsulta(nullptr);
 }
 

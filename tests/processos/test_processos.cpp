@@ -1,5 +1,6 @@
 #include "framework/services/cUtil.h"
 
+#include "rtl/Clock.h"
 #include "ui/Forms.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <future>
 #include <ostream>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -80,13 +84,31 @@ TEST(ProcessosTest, WaitingGivesTheExitCode) {
     EXPECT_EQ(ExecutaAplicativo("sh", "-c \"exit 3\"", true), 3u);
 }
 
-TEST(ProcessosTest, WithoutWaitingItReturnsAtOnce) {
+TEST(ProcessosTest, WithoutWaitingItReturnsWhileTheProgramStillRuns) {
     QTemporaryDir dir;
-    const String marca = dir.filePath("feito");
-    EXPECT_EQ(ExecutaAplicativo("false", "", false), 0u);
-    // The child's own wait is this test's proof that it ran.
-    EXPECT_EQ(ExecutaEEspera(nullptr, "sh -c \"touch '" + marca + "'\"", SW_HIDE, true), 0u);
-    EXPECT_TRUE(QFile::exists(marca));
+    const String porta = dir.filePath("porta"), fim = dir.filePath("fim");
+    ASSERT_EQ(mkfifo(porta.toLocal8Bit().constData(), 0600), 0);
+    // The program ends only once it reads a line from the pipe, which this test holds open.
+    const int fd = open(porta.toLocal8Bit().constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    // A call that waited would never return: this thread then lets the program
+    // end, so the failure shows as the end mark instead of a hang.
+    std::promise<void> voltou;
+    std::thread vigia([&fd, f = voltou.get_future()]() mutable {
+        if (f.wait_for(std::chrono::seconds(30)) == std::future_status::timeout)
+            EXPECT_EQ(write(fd, "x\n", 2), 2);
+    });
+    const uint32_t r = ExecutaEEspera(nullptr, "sh -c \"read l < '" + porta + "'; touch '" + fim + "'\"", SW_HIDE, false);
+    voltou.set_value();
+    vigia.join();
+    EXPECT_EQ(r, 0u);
+    EXPECT_FALSE(QFile::exists(fim)) << "the call waited for the program";
+    // Nothing is left for this program to wait for: the started one is not its child.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(write(fd, "x\n", 2), 2);
+    close(fd);
 }
 
 TEST(ProcessosTest, AStartThatFailsRaisesWithTheSystemCode) {
@@ -159,9 +181,20 @@ TEST(ProcessosTest, RemoteSessionFromTheEnvironment) {
 
 // ---------------------------------------------------------------- report leftovers
 
+// The platform's clock: Sleep takes no time and first runs what the test put there.
+class RelogioDeTeste : public rtl::FakeClock {
+public:
+    std::function<void()> AoDormir;
+    void Sleep(unsigned ms) override {
+        if (AoDormir) AoDormir();
+        FakeClock::Sleep(ms);
+    }
+};
+
 class ApagaArquivosTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        rtl::SetClock(&relogio);
         ASSERT_TRUE(dir.isValid());
         for (const char* ext : {".png", ".elf", ".txt", ".rar"}) touch("PROJ15" + String(ext));
         touch("PROJ16.txt");
@@ -170,21 +203,20 @@ protected:
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    void TearDown() override { rtl::SetClock(nullptr); }
     QStringList left() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
 
+    RelogioDeTeste relogio;
     QTemporaryDir dir;
 };
 
 TEST_F(ApagaArquivosTest, RemovesTheUsersReportFilesAfterTheDelay) {
-    std::vector<unsigned> waits;
     QStringList seenWhenWaiting;
-    TApagaArquivos t("PROJ", dir.path(), 15, [&](unsigned ms) {
-        waits.push_back(ms);
-        seenWhenWaiting = left();
-    });
+    relogio.AoDormir = [&] { seenWhenWaiting = left(); };
+    TApagaArquivos t("PROJ", dir.path(), 15);
     EXPECT_EQ(t.Arquivos(), QStringList({dir.filePath("PROJ15.png"), dir.filePath("PROJ15.elf"), dir.filePath("PROJ15.txt")}));
     t.Execute();
-    EXPECT_EQ(waits, std::vector<unsigned>({1500}));
+    EXPECT_EQ(relogio.Sleeps, std::vector<unsigned>({1500}));
     EXPECT_EQ(seenWhenWaiting.size(), 5) << "nothing goes before the delay";
     EXPECT_EQ(left(), QStringList({"PROJ15.rar", "PROJ16.txt"}));
     EXPECT_NO_THROW(t.Execute()) << "missing files are no error";
@@ -192,26 +224,21 @@ TEST_F(ApagaArquivosTest, RemovesTheUsersReportFilesAfterTheDelay) {
 
 TEST_F(ApagaArquivosTest, TheThreadWorksOnCopiesTakenWhenItIsStarted) {
     std::promise<void> done;
-    std::vector<unsigned> waits;
     NomeProjetoRelatorioErro = "PROJ";
     PastaRelatorioErro = dir.path();
     UsuarioLogado = 15;
-    // The thread is held until the main thread has changed everything it read.
+    // The thread is held in its delay until the main thread has changed everything it read.
     std::promise<void> go;
     std::shared_future<void> goF = go.get_future().share();
-    SetEsperaApagaArquivos([goF, &waits](unsigned ms) {
-        goF.wait();
-        waits.push_back(ms);
-    });
+    relogio.AoDormir = [goF] { goF.wait(); };
     IniciaApagaArquivos([&done] { done.set_value(); });
     NomeProjetoRelatorioErro = "OUTRO";
     PastaRelatorioErro = "/nowhere";
     UsuarioLogado = 16;
     go.set_value();
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(waits, std::vector<unsigned>({1500}));
+    EXPECT_EQ(relogio.Sleeps, std::vector<unsigned>({1500}));
     EXPECT_EQ(left(), QStringList({"PROJ15.rar", "PROJ16.txt"}));
-    SetEsperaApagaArquivos({});
     UsuarioLogado = 0;
 }
 

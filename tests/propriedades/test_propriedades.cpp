@@ -54,7 +54,7 @@ class PropriedadesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApplication();
-        RegistraClassesOxStandard();
+        RegistraClassesControles();
         static const bool publicado = (TComValor::Publica(), true);
         (void)publicado;
         form = std::make_unique<TForm>(nullptr);

@@ -25,6 +25,13 @@ inline Variant byteArray(int low, int count) {
     return v;
 }
 
+// Each byte value twice, zero bytes first.
+inline QByteArray everyByte() {
+    QByteArray b;
+    for (int i = 0; i < 512; ++i) b.append(static_cast<char>(i % 256));
+    return b;
+}
+
 inline std::vector<VariantCase> VariantCases() {
     Variant oneDim = Variant::CreateArray(5, 8);
     oneDim[5] = Variant(7);
@@ -78,6 +85,9 @@ inline std::vector<VariantCase> VariantCases() {
         {"ByteBlob", byteArray(0, 300)},
         {"EmptyBlob", byteArray(0, 0)},
         {"ByteArrayLowBound1", byteArray(1, 4)},
+        {"PackedBlobEveryByteValue", Variant::FromBytes(everyByte())},
+        {"PackedBlobLowBound1", Variant::FromBytes(QByteArray("\0a\0", 3), 1)},
+        {"PackedEmptyBlob", Variant::FromBytes(QByteArray())},
     };
 }
 
@@ -87,6 +97,11 @@ inline void ExpectSame(const Variant& expected, const Variant& actual, const std
     if (expected.IsArray()) {
         ASSERT_EQ(expected.ElementType(), actual.ElementType()) << where;
         ASSERT_EQ(expected.ArrayData()->bounds, actual.ArrayData()->bounds) << where;
+        if (expected.DimCount() == 1) {  // through element access: byte arrays keep no items
+            for (int i = expected.LowBound(); i <= expected.HighBound(); ++i)
+                ExpectSame(expected[i], actual[i], where + "[" + std::to_string(i) + "]");
+            return;
+        }
         const auto& a = expected.ArrayData()->items;
         const auto& b = actual.ArrayData()->items;
         ASSERT_EQ(a.size(), b.size()) << where;

@@ -1,4 +1,5 @@
 #include "Cases.h"
+#include "ProxyRoteiro.h"
 
 #include "remoting/Client.h"
 #include "remoting/Servers.h"
@@ -240,7 +241,7 @@ TEST_P(RemotingNetworkChannel, AServerThatNeverAnswersHitsTheRequestTimeout) {
         client->Call(kService, QStringLiteral("Hang"));
         FAIL() << "no exception";
     } catch (const EROTimeout& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Remote request timed out after 150 ms (127.0.0.1:%1)").arg(server->Port()));
+        EXPECT_EQ(e.Message, QStringLiteral("The server did not answer within 150 ms (127.0.0.1:%1)").arg(server->Port()));
     }
     gate.Open();
     // The next call connects again and is answered.
@@ -252,6 +253,35 @@ TEST_P(RemotingNetworkChannel, ADroppedConnectionIsOpenedAgain) {
     server->DropConnections();
     EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(2)}}).AsVariant().AsInteger(), 2);
     EXPECT_EQ(calls, 2);
+}
+
+TEST_P(RemotingNetworkChannel, AReplyLostAfterTheServerRanTheRequestIsNeverSentAgain) {
+    // The server runs the request and the connection drops before any byte of
+    // the reply: on a kept connection and on a fresh one alike.
+    ProxyRoteiro proxy(server->Port());
+    std::shared_ptr<Channel> viaProxy;
+    if (GetParam() == Transport::Tcp)
+        viaProxy = std::make_shared<TcpChannel>(QStringLiteral("127.0.0.1"), proxy.Porta());
+    else
+        viaProxy = std::make_shared<HttpChannel>(QStringLiteral("http://127.0.0.1:%1/bin").arg(proxy.Porta()));
+    Client c(viaProxy);
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept connection" : "fresh connection");
+        calls = 0;
+        if (kept) EXPECT_EQ(c.CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}}).AsVariant().AsInteger(), 1);
+        const int before = calls;
+        proxy.Roteiro("Echo", ProxyRoteiro::Acao::Derruba);
+        try {
+            c.Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(2)}});
+            ADD_FAILURE() << "no exception";
+        } catch (const EROConnectionLost& e) {
+            EXPECT_TRUE(RequestMayHaveRun(e));
+        }
+        EXPECT_EQ(calls, before + 1);  // ran exactly once
+    }
+    EXPECT_EQ(proxy.Aplicados(), 2);
+    // The next call is answered on a new connection.
+    EXPECT_EQ(c.CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(3)}}).AsVariant().AsInteger(), 3);
 }
 
 TEST_P(RemotingNetworkChannel, ADeadPortFailsFastWithAClearError) {

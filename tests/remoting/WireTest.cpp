@@ -22,6 +22,20 @@ TEST(RemotingWire, BlobsAreCompact) {
     EXPECT_EQ(EncodeVariant(byteArray(0, 300)).size(), 303u);
 }
 
+TEST(RemotingWire, ByteArraysTravelAsOneBinAndArriveAsOneBuffer) {
+    // MessagePack bin 16: 0xc5, the length as two bytes big-endian, then the bytes as they are.
+    const QByteArray bytes = everyByte();
+    const std::string bin = std::string("\xc5\x02\x00", 3) + std::string(bytes.constData(), 512);
+    EXPECT_EQ(EncodeVariant(Variant::FromBytes(bytes)), bin);
+    Variant filled = Variant::CreateArray(0, 511, rtl::varByte);
+    for (int i = 0; i < 512; ++i) filled[i] = Variant::Typed(rtl::varByte, i % 256);
+    EXPECT_EQ(EncodeVariant(filled), bin);
+    const Variant back = DecodeVariant(bin);
+    ASSERT_NE(back.PackedBytes(), nullptr);
+    EXPECT_EQ(*back.PackedBytes(), bytes);
+    EXPECT_EQ(DecodeVariant(std::string("\xc4\x00", 2)).Count(), 0);  // empty bin: an empty byte array
+}
+
 TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
     const std::string array2x2 = EncodeVariant(Variant::CreateArray({{0, 1}, {0, 1}}));
     std::string deep;
@@ -39,8 +53,41 @@ TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
         {"bounds larger than items", hugeBounds},
         {"nested too deeply", deep},
         {"bad typed int kind", std::string("\xc7\x09\x01\x07\0\0\0\0\0\0\0\0", 12)},
+        {"bin shorter than its length", std::string("\xc4\x05\x00\x01", 4)},
     };
     for (const auto& [name, bytes] : cases) EXPECT_THROW(DecodeVariant(bytes), EROProtocolError) << name;
+}
+
+TEST(RemotingWire, DeclaredElementCountsAreBoundedByTheBytesReceived) {
+    // Five-byte frames that declare 2^32-1 elements, alone and inside a message:
+    // refused from the count, before room for the elements is set aside.
+    const std::string array32("\xdd\xff\xff\xff\xff", 5);
+    const std::string map32("\xdf\xff\xff\xff\xff", 5);
+    std::string manyNested;  // each level declares far more than what follows
+    for (int i = 0; i < 20; ++i) manyNested += std::string("\xdc\xff\xff", 3);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"array of 2^32-1", array32},
+        {"map of 2^32-1", map32},
+        {"request envelope of 2^32-1", std::string("\x96\x01\x00\x01\xa1s\xa1m", 8) + array32},
+        {"nested arrays of 65535", manyNested},
+    };
+    for (const auto& [name, bytes] : cases) {
+        for (int kind = 0; kind < 3; ++kind) {
+            try {
+                if (kind == 0) DecodeVariant(bytes);
+                if (kind == 1) DecodeRequest(bytes);
+                if (kind == 2) DecodeResponse(bytes);
+                ADD_FAILURE() << name << " decoded";
+            } catch (const EROProtocolError& e) {
+                EXPECT_TRUE(e.Message.contains(QStringLiteral("more elements declared than the bytes can hold")))
+                    << name << ": " << e.Message.toStdString();
+            }
+        }
+    }
+    // A message whose counts fit its bytes still decodes.
+    Variant big = Variant::CreateArray(0, 9999);
+    for (int i = 0; i < 10000; ++i) big[i] = Variant::Null();
+    EXPECT_EQ(DecodeVariant(EncodeVariant(big)).Count(), 10000);
 }
 
 // ---------------------------------------------------------------- values

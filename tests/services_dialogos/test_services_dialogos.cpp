@@ -1,8 +1,10 @@
+#include "framework/controls/cOxStandard.h"
 #include "framework/services/cUtil.h"
+#include "tests/EntradaJanela.h"
 
 #include "data/DBClient.h"
 #include "ui/Forms.h"
-#include "ui/InputCtrls.h"
+#include "ui/StdCtrls.h"
 #include "ui/Screen.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +20,11 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 using rtl::String;
 using rtl::Variant;
 
-// Data-entry and label classes as the framework's controls name them.
+// A data-entry class as the framework's data-aware controls name it.
 class TOxDBEdit : public ui::TEdit {
     OX_OBJECT(TOxDBEdit, ui::TEdit)
 public:
     using ui::TEdit::TEdit;
-};
-
-class ToxLabel : public ui::TLabel {
-    OX_OBJECT(ToxLabel, ui::TLabel)
-public:
-    explicit ToxLabel(classes::TComponent* owner) : ui::TLabel(owner) {
-        static const bool published = [] {
-            classes::TPropInfo p;
-            p.Name = QStringLiteral("FocusControl");
-            p.Kind = classes::tkClass;
-            p.TypeName = QStringLiteral("TWinControl");
-            p.GetObject = [](const classes::TObject* o) -> classes::TObject* {
-                return static_cast<const ToxLabel*>(o)->FocusControl;
-            };
-            classes::RegisterProperty(StaticClassInfo(), p);
-            return true;
-        }();
-        (void)published;
-    }
-    ui::TWinControl* FocusControl = nullptr;
 };
 
 namespace {
@@ -54,29 +36,22 @@ protected:
     void SetUp() override {
         ui::EnsureQtApplication();
         if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
-    }
-
-    // The input dialog is the newest form the application owns.
-    static ui::TForm* dialogoAberto() {
-        for (int i = ui::Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<ui::TForm*>(ui::Application->Components(i))) return f;
-        return nullptr;
+        RegistraClassesControles();
     }
 
     // Runs InputQueryCampos with `answer` acting on the dialog once it shows.
     bool ask(const String& titulo, const String& rotulos, const String& senhas, const String& padroes, int largura,
              String& valores, std::function<void(ui::TForm*)> answer) {
-        bool answered = false;
-        QTimer::singleShot(0, [&] {
-            ui::TForm* d = dialogoAberto();
+        const int forms = ui::Screen->FormCount();
+        teste::QuandoModalAbrir espera([&](ui::TCustomForm* f) {
+            auto* d = dynamic_cast<ui::TForm*>(f);
             ASSERT_NE(d, nullptr);
-            ASSERT_TRUE(d->IsModal());
-            answered = true;
+            EXPECT_EQ(ui::Screen->FormCount(), forms + 1);
             answer(d);
         });
         const bool ok = InputQueryCampos(titulo, rotulos, senhas, padroes, largura, valores);
-        EXPECT_TRUE(answered);
-        EXPECT_EQ(dialogoAberto(), nullptr) << "the dialog is freed";
+        EXPECT_TRUE(espera.Visto());
+        EXPECT_EQ(ui::Screen->FormCount(), forms) << "the dialog is freed";
         return ok;
     }
 
@@ -87,18 +62,27 @@ protected:
         return c;
     }
 
+    // A canvas in a new form's font and the dialog unit measured on it.
+    struct Medidor {
+        QImage img{1, 1, QImage::Format_ARGB32};
+        ui::TCanvas canvas{&img};
+        ui::TSize u;
+        Medidor() {
+            ui::TForm probe(nullptr);
+            canvas.Font()->Assign(probe.Font());
+            GetTamanhoMedioCaractere(&canvas, u);
+        }
+    };
+
     std::unique_ptr<ui::TApplication> app_;
 };
 
 // ---------------------------------------------------------------- input dialog
 
 TEST_F(DialogosTest, DialogIsLaidOutInDialogUnitsOfItsFont) {
-    ui::TForm probe(nullptr);
-    QImage img(1, 1, QImage::Format_ARGB32);
-    ui::TCanvas canvas(&img);
-    canvas.Font()->Assign(probe.Font());
-    ui::TSize u;
-    GetTamanhoMedioCaractere(&canvas, u);
+    Medidor m;
+    ui::TCanvas& canvas = m.canvas;
+    const ui::TSize u = m.u;
     ASSERT_GT(u.cx, 0);
     EXPECT_EQ(u.cx, canvas.TextWidth("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 45);
     EXPECT_EQ(u.cy, canvas.TextHeight("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
@@ -113,7 +97,7 @@ TEST_F(DialogosTest, DialogIsLaidOutInDialogUnitsOfItsFont) {
         EXPECT_EQ(d->ClientHeight(), v(63));
         struct Box { const char* name; int left, top, width, height; };
         auto* label = part<ui::TLabel>(d, "Label_0");
-        auto* edit = part<ui::TMaskedEdit>(d, "Edit_0");
+        auto* edit = part<ui::TEdit>(d, "Edit_0");
         const Box boxes[] = {
             {"Label_0", h(8), v(8), label->Width(), label->Height()},
             {"Edit_0", h(8), v(19), h(184), edit->Height()},
@@ -140,20 +124,41 @@ TEST_F(DialogosTest, DialogIsLaidOutInDialogUnitsOfItsFont) {
         EXPECT_TRUE(cancel->Cancel());
         EXPECT_EQ(cancel->ModalResult(), ui::mrCancel);
         edit->SetText("Minha grade");
-        d->RenderToImage().save("/tmp/input_query_campos.png");
+        d->RenderToImage().save("input_query_campos.png");
         ok->Click();
     });
     EXPECT_EQ(valores, "Minha grade");
 }
 
+TEST_F(DialogosTest, ClientSizeComesFromTheWidthAndTheNumberOfLabels) {
+    const ui::TSize u = Medidor().u;
+    // Width in horizontal dialog units however narrow; 63 vertical units and
+    // 50 pixels more for each label after the first.
+    const struct { int largura; const char* rotulos; int w, h; } casos[] = {
+        {100, "A", MulDiv(100, u.cx, 4), MulDiv(63, u.cy, 8)},
+        {200, "A;B", MulDiv(200, u.cx, 4), MulDiv(63, u.cy, 8) + 50},
+        {200, "A;B;C", MulDiv(200, u.cx, 4), MulDiv(63, u.cy, 8) + 100},
+    };
+    for (const auto& c : casos) {
+        String valores;
+        ask("T", c.rotulos, "", "", c.largura, valores, [&](ui::TForm* d) {
+            EXPECT_EQ(d->ClientWidth(), c.w) << c.rotulos;
+            EXPECT_EQ(d->ClientHeight(), c.h) << c.rotulos;
+            // The buttons keep their place whatever the width.
+            EXPECT_EQ(d->Find<ui::TButton>("Bt_Cancelar")->Left(), MulDiv(146, u.cx, 4));
+            d->Find<ui::TButton>("Bt_Cancelar")->Click();
+        });
+    }
+}
+
 TEST_F(DialogosTest, EveryLabelGetsItsEditAndTheButtonsStayInside) {
     String valores;
-    ask("Acesso", "Usuário:;Senha:;Filial:;Observação:", "#0;*;#0", "ana;;1", 150, valores, [&](ui::TForm* d) {
-        d->RenderToImage().save("/tmp/input_query_campos_4.png");
+    ask("Acesso", "Usuário:;Senha:;Filial:;Observação:", "#0;*;#0", "ana;;1", 200, valores, [&](ui::TForm* d) {
+        d->RenderToImage().save("input_query_campos_4.png");
         int prevTop = -1;
         for (int i = 0; i < 4; ++i) {
             auto* l = part<ui::TLabel>(d, QStringLiteral("Label_%1").arg(i).toLatin1().constData());
-            auto* e = part<ui::TMaskedEdit>(d, QStringLiteral("Edit_%1").arg(i).toLatin1().constData());
+            auto* e = part<ui::TEdit>(d, QStringLiteral("Edit_%1").arg(i).toLatin1().constData());
             EXPECT_GT(l->Top(), prevTop);
             EXPECT_GT(e->Top(), l->Top());
             EXPECT_EQ(e->Left(), l->Left());
@@ -161,7 +166,7 @@ TEST_F(DialogosTest, EveryLabelGetsItsEditAndTheButtonsStayInside) {
         }
         auto* cancel = part<ui::TButton>(d, "Bt_Cancelar");
         EXPECT_GT(cancel->Top(), prevTop);
-        // Narrower than the fixed button row: the window still holds it, and all rows.
+        // 50 pixels per extra label hold one more label and edit: the buttons stay inside.
         EXPECT_LE(cancel->Left() + cancel->Width(), d->ClientWidth());
         EXPECT_LE(cancel->Top() + cancel->Height(), d->ClientHeight());
         d->HandleDialogKey(ui::VK_RETURN, 0);
@@ -182,8 +187,8 @@ TEST_F(DialogosTest, AnswersAndMasks) {
     const Case cases[] = {
         {"cancel button", "A;B", "#0;*", "x",
          [](ui::TForm* d) {
-             auto* e0 = d->Find<ui::TMaskedEdit>("Edit_0");
-             auto* e1 = d->Find<ui::TMaskedEdit>("Edit_1");
+             auto* e0 = d->Find<ui::TEdit>("Edit_0");
+             auto* e1 = d->Find<ui::TEdit>("Edit_1");
              EXPECT_TRUE(e0->PasswordChar().isNull());
              EXPECT_EQ(e0->Text(), "x");
              EXPECT_EQ(e0->SelText(), "x") << "all text selected";
@@ -203,7 +208,7 @@ TEST_F(DialogosTest, AnswersAndMasks) {
         {"window closed", "A", "", "typed", [](ui::TForm* d) { d->Close(); }, false, ""},
         {"enter accepts", "A;B", "#35;", "1;2",
          [](ui::TForm* d) {
-             EXPECT_EQ(d->Find<ui::TMaskedEdit>("Edit_0")->PasswordChar(), QChar('#'));
+             EXPECT_EQ(d->Find<ui::TEdit>("Edit_0")->PasswordChar(), QChar('#'));
              EXPECT_TRUE(d->HandleDialogKey(ui::VK_RETURN, 0));
          },
          true, "1;2"},
@@ -265,6 +270,8 @@ TEST(ControlesTest, DataEntryClassesAreNamesInTheList) {
 }
 
 TEST_F(DialogosTest, DisablingAnEditAlsoDisablesItsLabelOnTheActiveForm) {
+    // Another form first in the screen's list: the labels are looked for on the active one.
+    ui::TForm outra(nullptr);
     ui::TForm form(nullptr);
     auto make = [&](auto* c, const char* name) {
         c->SetName(name);
@@ -275,17 +282,22 @@ TEST_F(DialogosTest, DisablingAnEditAlsoDisablesItsLabelOnTheActiveForm) {
     auto* cidade = make(new TOxDBEdit(&form), "Ed_Cidade");
     auto* plano = make(new ui::TEdit(&form), "Ed_Plano");
     auto* lbCidade = make(new ToxLabel(&form), "Lb_Cidade");
-    lbCidade->FocusControl = cidade;
-    auto* lbSolto = make(new ToxLabel(&form), "Lb_Solto");
+    lbCidade->SetFocusControl(cidade);
+    make(new ToxLabel(&form), "Lb_Solto");
     auto* lbNome = make(new ToxLabel(&form), "Lb_Nome");
-    lbNome->FocusControl = nome;
+    lbNome->SetFocusControl(nome);
     auto* lbPlano = make(new ToxLabel(&form), "Lb_Plano");
-    lbPlano->FocusControl = plano;
-    ASSERT_TRUE(ui::Screen->ActiveForm() == &form || (ui::Screen->FormCount() > 0 && ui::Screen->Forms(0) == &form));
+    lbPlano->SetFocusControl(plano);
+    form.SetBounds(0, 0, 300, 200);
+    form.Show();
+    form.Handle()->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui::Screen->ActiveForm(), &form);
 
     DesabilitaControles({nome, nullptr, plano});
     EXPECT_FALSE(nome->Enabled());
     EXPECT_FALSE(lbNome->Enabled());
+    EXPECT_EQ(nome->Color(), ui::cl3DLight) << "the label greys its edit";
     EXPECT_FALSE(plano->Enabled());
     EXPECT_TRUE(lbPlano->Enabled()) << "a plain TEdit is no data-entry class";
     EXPECT_TRUE(lbCidade->Enabled());
@@ -294,6 +306,7 @@ TEST_F(DialogosTest, DisablingAnEditAlsoDisablesItsLabelOnTheActiveForm) {
     EXPECT_FALSE(lbCidade->Enabled());
     HabilitaControles({nome, cidade});
     EXPECT_TRUE(nome->Enabled() && lbNome->Enabled() && cidade->Enabled() && lbCidade->Enabled());
+    EXPECT_EQ(nome->Color(), ui::clWindow);
 
     // One scan per call: labels passed over are kept, the position ends past the match.
     std::vector<classes::TComponent*> rotulos;

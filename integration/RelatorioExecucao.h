@@ -1,0 +1,58 @@
+// What the integrator tells whoever started it: each error and each wait on
+// stderr as it happens, a summary per step on stdout when a run ends, and the
+// program's exit status. The database logs and LogConexao.log are kept apart.
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <QList>
+#include <QString>
+
+namespace integracao {
+
+enum class DesfechoExecucao {
+    Nenhuma,       // no run was made
+    Concluida,     // the run wrote its end rows
+    Abandonada,    // a step failed on every attempt; the run was given up
+    Interrompida,  // the run stopped before its end rows (connection, log write, ...)
+};
+
+class RelatorioExecucao {
+public:
+    void inicioRodada();
+    // The step now running (its key); the counts that follow belong to it.
+    void etapa(const QString& chave);
+    void paraInserir(const QString& descricao, int quantidade);
+    void inseridos(const QString& descricao, int quantidade);
+    // An error, with where it happened; only its first line goes out.
+    void erro(const QString& onde, const QString& mensagem);
+    // A wait: why, and until when.
+    void espera(const QString& porque, rtl::TDateTime ate);
+    // Ends the run: prints the summary of its steps on stdout.
+    void fimRodada(DesfechoExecucao desfecho);
+
+    DesfechoExecucao ultimoDesfecho() const { return ultimo_; }
+    // The current run has printed its summary already.
+    bool encerrada() const { return encerrada_; }
+    // 0 when the last run completed; see the README for the others.
+    int codigoSaida() const;
+
+private:
+    struct Etapa {
+        QString nome;
+        int paraInserir = -1;
+        int inseridos = -1;
+        int erros = 0;
+    };
+    Etapa& atual(const QString& descricao);
+
+    QList<Etapa> etapas_;
+    QString etapaAtual_;
+    DesfechoExecucao ultimo_ = DesfechoExecucao::Nenhuma;
+    bool encerrada_ = false;
+};
+
+// The one the program's window writes to; its exit status is read by main.
+RelatorioExecucao& Relatorio();
+
+}  // namespace integracao

@@ -1,0 +1,103 @@
+// The stand-ins as a program: a connection manager and one application server
+// (login service, numbered requests, providers over a SQLite file) on the
+// ports given, every request printed on its own line. It runs until its
+// standard input closes (or Ctrl+D), then stops both servers and ends.
+//
+//   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http]
+//
+// The first line printed is "PRONTO gerenciador=<port> servidor=<port>" with
+// the ports actually listened on (0 asks for any free port).
+#include "standins/AppServerStandin.h"
+#include "standins/ConnectionManagerStandin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using standins::Chamada;
+
+void imprime(const QString& linha) {
+    std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// "peer Service.Method", with the opcode or the provider of a data request.
+QString descreve(const Chamada& c) {
+    QString linha = c.Peer + QLatin1Char(' ') + c.Metodo;
+    if (const remoting::Param* p = c.Parametros.Find(QStringLiteral("ProviderName")); p && p->Val.IsScalar()) {
+        const QString provider = p->Val.AsVariant().AsString();
+        if (!provider.isEmpty()) linha += QLatin1Char(' ') + provider;
+    }
+    if (const remoting::Param* d = c.Parametros.Find(QStringLiteral("Data")); d && d->Val.IsScalar()) {
+        const rtl::Variant dados = d->Val.AsVariant();
+        if (dados.IsArray() && dados.Count() > 0 && !dados[dados.LowBound()].IsArray())
+            linha += QLatin1Char(' ') + rtl::VarToStr(dados[dados.LowBound()]);
+    }
+    return linha;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication programa(argc, argv);
+    QCommandLineParser opcoes;
+    opcoes.setApplicationDescription(QStringLiteral("Connection manager and application server stand-ins"));
+    opcoes.addHelpOption();
+    const QCommandLineOption banco(QStringLiteral("banco"), QStringLiteral("SQLite file of the providers."),
+                                   QStringLiteral("arquivo"));
+    const QCommandLineOption gerenciador(QStringLiteral("gerenciador"), QStringLiteral("Connection manager port."),
+                                         QStringLiteral("porta"), QStringLiteral("0"));
+    const QCommandLineOption servidor(QStringLiteral("servidor"), QStringLiteral("Application server port."),
+                                      QStringLiteral("porta"), QStringLiteral("0"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+                                  QStringLiteral("endereco"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption http(QStringLiteral("http"), QStringLiteral("Both servers over HTTP instead of TCP."));
+    const QCommandLineOption usuarios(QStringLiteral("usuarios"), QStringLiteral("Users the manager reports."),
+                                      QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption incompativel(QStringLiteral("versao-incompativel"),
+                                          QStringLiteral("Every numbered request fails with a version mismatch."));
+    opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel});
+    opcoes.process(programa);
+    if (!opcoes.isSet(banco)) {
+        std::fputs("OxStandins: --banco is required\n", stderr);
+        return 2;
+    }
+
+    auto log = std::make_shared<standins::CallLog>();
+    log->SetEco([](const Chamada& c) { imprime(descreve(c)); });
+    try {
+        standins::ConnectionManagerStandin cm(QStringLiteral("cm"), log);
+        standins::AppServerStandin app(QStringLiteral("app"), log);
+        app.AtivaProvedores(opcoes.value(banco));
+        if (opcoes.isSet(incompativel)) {
+            standins::Falha f = standins::Falha::VersaoIncompativel();
+            f.SoMetodo = QStringLiteral("AS_DataRequest");
+            app.InjetaFalha(f, 1000000);
+        }
+        const bool porHttp = opcoes.isSet(http);
+        const QString endereco = opcoes.value(host);
+        const int portaApp = porHttp ? app.IniciaHttp(endereco, opcoes.value(servidor).toInt())
+                                     : app.IniciaTcp(endereco, opcoes.value(servidor).toInt());
+        // The client reaches a TCP server at the reported port + 100.
+        cm.SetPortaPadrao(porHttp ? portaApp : portaApp - 100);
+        cm.SetUsuarios(opcoes.value(usuarios).toInt());
+        const int portaCm = porHttp ? cm.IniciaHttp(endereco, opcoes.value(gerenciador).toInt())
+                                    : cm.IniciaTcp(endereco, opcoes.value(gerenciador).toInt());
+        imprime(QStringLiteral("PRONTO gerenciador=%1 servidor=%2").arg(portaCm).arg(portaApp));
+        std::string linha;
+        while (std::getline(std::cin, linha)) {
+        }
+        // Both servers stop here, before the state their handlers use goes.
+        cm.Para();
+        app.Para();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "OxStandins: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Test input through the window system, as a user's mouse gives it: the
+// event goes through Qt's check of modal windows, which sendEvent and the
+// QTest helpers pass by. Link Qt6::GuiPrivate to use it.
+#pragma once
+
+#include "ui/Forms.h"
+#include "ui/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace teste {
+
+// Presses and releases the left button over the middle of the widget.
+inline void CliqueJanela(QWidget* alvo) {
+    QWidget* janela = alvo->window();
+    QWindow* w = janela->windowHandle();
+    ASSERT_NE(w, nullptr) << "the widget's window is not on screen";
+    const QPointF local = alvo->mapTo(janela, alvo->rect().center());
+    const QPointF global = janela->mapToGlobal(local.toPoint());
+    using WSI = QWindowSystemInterface;
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                    QEvent::MouseButtonPress);
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, global, Qt::NoButton, Qt::LeftButton,
+                                                    QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+}
+
+inline void CliqueJanela(ui::TWinControl* controle) { CliqueJanela(controle->Handle()); }
+
+// The modal form on screen, or nullptr.
+inline ui::TCustomForm* FormModal() {
+    for (int i = 0; i < ui::Screen->FormCount(); ++i) {
+        ui::TCustomForm* f = ui::Screen->Forms(i);
+        if (f->IsModal() && f->HandleAllocated() && f->Handle()->isVisible()) return f;
+    }
+    return nullptr;
+}
+
+// Runs `acao` from the event loop once a modal form is on screen (from inside
+// its own loop). A form that `acao` leaves open is closed with `fecha`, so a
+// failing test cannot hang. The wait ends with the object.
+class QuandoModalAbrir {
+public:
+    explicit QuandoModalAbrir(std::function<void(ui::TCustomForm*)> acao, int fecha = 99)
+        : acao_(std::move(acao)), fecha_(fecha) {
+        espera(200);
+    }
+    // Whether a modal form appeared and `acao` ran.
+    bool Visto() const { return visto_; }
+
+private:
+    void espera(int tentativas) {
+        QTimer::singleShot(0, &contexto_, [this, tentativas] {
+            ui::TCustomForm* f = FormModal();
+            if (!f) {
+                if (tentativas > 0) espera(tentativas - 1);
+                return;
+            }
+            visto_ = true;
+            // The window system's activation of the new window comes first.
+            QCoreApplication::processEvents();
+            QPointer<QWidget> janela = f->Handle();
+            acao_(f);
+            if (janela && janela->isVisible() && f->IsModal()) f->SetModalResult(fecha_);
+        });
+    }
+
+    std::function<void(ui::TCustomForm*)> acao_;
+    int fecha_;
+    bool visto_ = false;
+    QObject contexto_;
+};
+
+}  // namespace teste

@@ -1,0 +1,62 @@
+// The stand-ins program (OxStandins) started as its own process, as a
+// developer starts it: the tests that cross the wire talk to it over loopback.
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#ifndef PROGRAMA_STANDINS
+#error "PROGRAMA_STANDINS must name the built stand-ins program"
+#endif
+
+class ProcessoStandins {
+public:
+    // Starts the program over the SQLite file banco with any further options
+    // and reads the ports from its first line.
+    explicit ProcessoStandins(const QString& banco, const QStringList& extras = {}) {
+        processo_.setProgram(QStringLiteral(PROGRAMA_STANDINS));
+        processo_.setArguments(QStringList{QStringLiteral("--banco"), banco} + extras);
+        processo_.setProcessChannelMode(QProcess::SeparateChannels);
+        processo_.start();
+        if (!processo_.waitForStarted(10000)) {
+            ADD_FAILURE() << "OxStandins did not start: " << processo_.errorString().toStdString();
+            return;
+        }
+        while (!processo_.canReadLine() && processo_.state() == QProcess::Running) processo_.waitForReadyRead(10000);
+        const QString primeira = QString::fromUtf8(processo_.readLine()).trimmed();
+        const QStringList partes = primeira.split(QLatin1Char(' '));
+        if (partes.size() != 3 || partes[0] != QLatin1String("PRONTO")) {
+            ADD_FAILURE() << "unexpected first line: " << primeira.toStdString()
+                          << processo_.readAllStandardError().toStdString();
+            return;
+        }
+        PortaGerenciador = partes[1].section(QLatin1Char('='), 1).toInt();
+        PortaServidor = partes[2].section(QLatin1Char('='), 1).toInt();
+    }
+    ~ProcessoStandins() { Encerra(); }
+
+    // Closes the program's input, waits for its end and returns every request
+    // line it printed.
+    QStringList Encerra() {
+        if (processo_.state() != QProcess::NotRunning) {
+            processo_.closeWriteChannel();
+            if (!processo_.waitForFinished(15000)) {
+                processo_.kill();
+                processo_.waitForFinished(5000);
+            }
+            linhas_ += QString::fromUtf8(processo_.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            codigoSaida_ = processo_.exitStatus() == QProcess::NormalExit ? processo_.exitCode() : -1;
+        }
+        return linhas_;
+    }
+    int CodigoSaida() const { return codigoSaida_; }
+
+    int PortaGerenciador = 0;
+    int PortaServidor = 0;
+
+private:
+    QProcess processo_;
+    QStringList linhas_;
+    int codigoSaida_ = -1;
+};
