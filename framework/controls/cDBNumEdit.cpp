@@ -247,15 +247,7 @@ void RegistraClassesDBNumEdit() {
         RegistraClassesNumedit();
         using namespace ui::published;
         using classes::RegisterProperty;
-        {
-            using C = ToxCustomDBNumEdit;
-            const auto* cls = C::StaticClassInfo();
-            RegisterProperty(cls, Object<C>(QStringLiteral("DataSource"), QStringLiteral("TDataSource"),
-                                            [](const C& c) -> TObject* { return c.DataSource(); },
-                                            [](C& c, TObject* v) { c.SetDataSource(dynamic_cast<data::TDataSource*>(v)); }));
-            RegisterProperty(cls, Str<C>(QStringLiteral("DataField"), [](const C& c) { return c.DataField(); },
-                                         [](C& c, const String& v) { c.SetDataField(v); }));
-        }
+        PublicaLigacaoDados<ToxCustomDBNumEdit>();
         {
             using C = ToxDBCNumberEdit;
             const auto* cls = C::StaticClassInfo();

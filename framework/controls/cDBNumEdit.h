@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/DB.h"
+#include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
 #include "framework/controls/Numedit.h"
 
@@ -85,5 +86,18 @@ private:
 
 // The bitmap "DBNUMED": a small calculator, 11 × 12.
 QImage GlyphDBNumEd();
+
+// Publishes DataSource and DataField of a bound control class by name.
+template <class C>
+void PublicaLigacaoDados() {
+    using namespace ui::published;
+    const auto* cls = C::StaticClassInfo();
+    classes::RegisterProperty(
+        cls, Object<C>(QStringLiteral("DataSource"), QStringLiteral("TDataSource"),
+                       [](const C& c) -> classes::TObject* { return c.DataSource(); },
+                       [](C& c, classes::TObject* v) { c.SetDataSource(dynamic_cast<data::TDataSource*>(v)); }));
+    classes::RegisterProperty(cls, Str<C>(QStringLiteral("DataField"), [](const C& c) { return c.DataField(); },
+                                          [](C& c, const String& v) { c.SetDataField(v); }));
+}
 
 void RegistraClassesDBNumEdit();

@@ -5,11 +5,17 @@
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilDialogos.h"
+#include "framework/services/cUtilErros.h"
+#include "framework/services/cUtil.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace ui;
 using rtl::Variant;
@@ -62,7 +68,24 @@ void AbreFechaDataSetsControles(TControl* Controle, bool Abre) {
                 SetPropString(ds, QStringLiteral("ProviderName"), String());
             ds->Open();
         }
+        if (auto* combo = dynamic_cast<TOxDBComboBox*>(filho); combo && Abre) {
+            if (data::TField* f = ds->FindField(campo)) combo->SetText(combo->TextoExibido(f->Text()));
+        }
     }
+}
+
+void AtualizaTextosControles(const String& TextoChave, data::TDataSource* Fonte, data::TDataSet* Dados,
+                             TControl* Alvo) {
+    auto* texto = dynamic_cast<TOxDBText*>(Alvo);
+    if (!texto) return;
+    const String campo = texto->DataField();
+    if (campo.isEmpty() || TextoChave.isEmpty()) {
+        texto->SetCaption(String());
+        return;
+    }
+    data::TField* f = Dados ? Dados->FindField(campo) : nullptr;
+    if (!f && Fonte && Fonte->DataSet()) f = Fonte->DataSet()->FindField(campo);
+    if (f) texto->SetCaption(LTrim(f->Text()));
 }
 
 namespace {
@@ -200,6 +223,403 @@ void TOxDBNumEdit::DoExit() {
     foco_.Sai(this, [this] { ToxDBCNumberEdit::DoExit(); }, Text());
 }
 
+// ---------------------------------------------------------------- bound bases
+
+namespace {
+
+bool editando(data::TDataSetState e) { return e == data::dsEdit || e == data::dsInsert || e == data::dsSetKey; }
+
+}  // namespace
+
+void TDBEdit::UpdatePeer() {
+    TEdit::UpdatePeer();
+    if (auto* e = qobject_cast<QLineEdit*>(peerOrNull()))
+        e->setEchoMode(PasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+// ---------------------------------------------------------------- TOxDBEdit
+
+TOxDBEdit::TOxDBEdit(classes::TComponent* AOwner) : TDBEdit(AOwner) { SetHeight(18); }
+
+void TOxDBEdit::SetPassword(bool v) {
+    password_ = v;
+    if (v) PasswordChar = QLatin1Char('*');
+    UpdatePeer();
+}
+
+void TOxDBEdit::KeyPress(QChar& Key) {
+    if (SomenteAlfa) {
+        const char16_t k = Key.unicode();
+        const bool alfa = (k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z') || k == 8;
+        if (!alfa) {
+            Key = QChar();
+            return;
+        }
+    }
+    TDBEdit::KeyPress(Key);
+    if (!DataSource() || !DataSource()->DataSet() || DataField().isEmpty())
+        throw EOxError(QStringLiteral("Faltou Setar o DataSource ou o DataField do Controle --> ") + Name());
+    if (editando(Estado())) EnviaRegistroAlterado(this);
+    if (OnAfterKeyPress) OnAfterKeyPress(this, Key);
+}
+
+void TOxDBEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TDBEdit::KeyDown(Key, Shift);
+    if (OnAfterKeyDown) OnAfterKeyDown(this, Key, Shift);
+}
+
+void TOxDBEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
+    TDBEdit::KeyUp(Key, Shift);
+    if (OnAfterKeyUp) OnAfterKeyUp(this, Key, Shift);
+}
+
+void TOxDBEdit::Change() {
+    TDBEdit::Change();
+    const Variant valor = Text().isEmpty() ? Variant::Null() : Variant(Text());
+    foco_.Modificado = true;
+    if (HasState(classes::csDesigning) || !DataLink().DataSet()) return;
+    if (editando(Estado())) EnviaRegistroAlterado(this);
+    if (DataLink().DataSet()->Active()) ProtegeCampoControle(this, valor);
+}
+
+void TOxDBEdit::DoEnter() {
+    foco_.Entra(this, [this] { TDBEdit::DoEnter(); });
+}
+
+void TOxDBEdit::DoExit() {
+    foco_.Sai(this, [this] { TDBEdit::DoExit(); }, Text());
+}
+
+// ---------------------------------------------------------------- TOxDBMemo
+
+TCustomForm* TOxDBMemo::FormaDona() {
+    if (!forma_)
+        for (TControl* c = Parent(); c; c = c->Parent())
+            if (auto* f = dynamic_cast<TCustomForm*>(c)) {
+                forma_ = f;
+                break;
+            }
+    return forma_;
+}
+
+void TOxDBMemo::DoEnter() {
+    if (foco_.OnBeforeEnter) foco_.OnBeforeEnter(this);
+    if (TCustomForm* f = FormaDona()) f->KeyPreview = false;
+    TDBMemo::DoEnter();
+    if (foco_.OnAfterEnter) foco_.OnAfterEnter(this);
+}
+
+void TOxDBMemo::DoExit() {
+    if (foco_.OnBeforeExit) foco_.OnBeforeExit(this);
+    if (TCustomForm* f = FormaDona()) f->KeyPreview = true;
+    TDBMemo::DoExit();
+    // Remembered on every exit; the store cuts a long text to its size.
+    GuardaUltimoValor(this, Text());
+    if (foco_.OnAfterExit) foco_.OnAfterExit(this);
+}
+
+void TOxDBMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TDBMemo::KeyDown(Key, Shift);
+    if (Shift == ssCtrl && (Key == 'A' || Key == 'a')) {
+        if (auto* e = qobject_cast<QPlainTextEdit*>(peerOrNull())) e->selectAll();
+        Key = 0;
+    }
+    // Ctrl+Q would go to the holding form's key-up handler; the platform's forms have none.
+}
+
+void TOxDBMemo::CarregaCampo() {
+    // Only from a dataset whose controls are enabled.
+    if (DataSource() && DataSource()->DataSet() && !DataSource()->DataSet()->ControlsDisabled()) TDBMemo::CarregaCampo();
+}
+
+void TOxDBMemo::Change() {
+    TDBMemo::Change();
+    if (editando(Estado())) EnviaRegistroAlterado(this);
+}
+
+// ---------------------------------------------------------------- TOxDBDateEdit
+
+TOxDBDateEdit::TOxDBDateEdit(classes::TComponent* AOwner) : TDBEdit(AOwner) { SetHeight(18); }
+
+void TOxDBDateEdit::Loaded() {
+    TDBEdit::Loaded();
+    CalendarioDomingoSabado = clRed;
+    CalendarioCor = clWhite;
+    PrimeiroDiaSemana = 0;
+}
+
+rtl::TDateTime TOxDBDateEdit::Date() const {
+    rtl::TDateTime d = 0;
+    return rtl::TryStrToDate(Text(), d) ? d : 0;
+}
+
+void TOxDBDateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? String() : rtl::DateToStr(d)); }
+
+void TOxDBDateEdit::DoEnter() {
+    foco_.Entra(this, [this] { TDBEdit::DoEnter(); }, [this] {
+        if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->setCursorPosition(0);
+    });
+}
+
+void TOxDBDateEdit::Change() {
+    TDBEdit::Change();
+    foco_.Modificado = true;
+    const rtl::TDateTime d = Date();
+    const Variant valor = d != 0 ? Variant::FromDate(d) : Variant::Null();
+    if (!HasState(classes::csDesigning) && DataLink().DataSet() && DataLink().DataSet()->Active())
+        ProtegeCampoControle(this, valor);
+}
+
+void TOxDBDateEdit::KeyPress(QChar& Key) {
+    TDBEdit::KeyPress(Key);
+    foco_.Modificado = true;
+    EnviaRegistroAlterado(this);
+}
+
+void TOxDBDateEdit::DoExit() {
+    if (foco_.OnBeforeExit) foco_.OnBeforeExit(this);
+    if (foco_.Modificado) {
+        if (ModoLimiteDataFutura().IsEmptyOrNull()) CarregaLimiteDataFutura();
+        const rtl::TDateTime limite = DataLimiteDataFutura().IsEmptyOrNull() ? 0 : DataLimiteDataFutura().AsDouble();
+        if (ModoLimiteDataFutura().AsString() != QLatin1String("N") && Date() > limite) {
+            const String msg = QStringLiteral("A data informada ultrapassa o limite cadastrado para data futura [") +
+                               rtl::DateToStr(limite) + QStringLiteral("]!\n\nDeseja continuar?");
+            if (MensagemDlg(msg, tmAtencao, {bmYes, bmNo}, 0, 0, 0, true) == mrNo) {
+                if (CanFocus()) SetFocus();
+                rtl::Abort();
+            }
+        }
+    }
+    TDBEdit::DoExit();
+    if (foco_.Modificado) GuardaUltimoValor(this, Text());
+    if (foco_.OnAfterExit) foco_.OnAfterExit(this);
+    foco_.Modificado = false;
+}
+
+// ---------------------------------------------------------------- TOxDBText
+
+TOxDBText::TOxDBText(classes::TComponent* AOwner) : TControleLigado<TStaticText>(AOwner) {
+    SetBounds(Left(), Top(), 40, 18);
+    SetControlStyle(ControlStyle() | csReplicatable);
+    SetAutoSize(false);
+    SetShowAccelChar(false);
+    SetBorderStyle(sbsSunken);
+}
+
+void TOxDBText::Loaded() {
+    TStaticText::Loaded();
+    SetCaption(String());
+    if (Font()->Name == QLatin1String("MS Sans Serif")) Font()->SetName(QStringLiteral("Tahoma"));
+    SetEnabled(true);
+    SetTransparent(false);
+    SetBorderStyle(sbsSunken);
+    SetColor(0xE9E9E9);
+    CarregaCampo();
+}
+
+String TOxDBText::Texto() const {
+    if (Field()) return LTrim(Field()->DisplayText());
+    if (HasState(classes::csDesigning)) return Name();
+    return Caption();
+}
+
+void TOxDBText::CarregaCampo() { SetCaption(Texto()); }
+
+// ---------------------------------------------------------------- TOxDBCheckBox
+
+TOxDBCheckBox::TOxDBCheckBox(classes::TComponent* AOwner) : TControleLigado<ToxCheckBox>(AOwner) {
+    SetAllowGrayed(false);
+    SetReadOnly(false);
+    SetWordWrap(false);
+    SetAlignment(taRightJustify);
+    TransparentBorder = false;
+    NativeStyle = true;
+    ParentBackground = false;
+    SetParentColor(true);
+    Transparent = false;
+}
+
+void TOxDBCheckBox::Loaded() {
+    carregandoProprio_ = true;
+    ToxCheckBox::Loaded();
+    if (!Field()) SetEditValue(OxProperties()->ValueUnchecked());
+    carregandoProprio_ = false;
+}
+
+void TOxDBCheckBox::CarregaCampo() {
+    if (!Field()) return;
+    const String v = Field()->AsString();
+    SetChecked(!Field()->IsNull() && v == ValueChecked());
+}
+
+void TOxDBCheckBox::GravaCampo() {
+    if (Field()) Field()->SetAsString(Checked() ? ValueChecked() : ValueUnchecked());
+}
+
+void TOxDBCheckBox::Click() {
+    if (Field() && !ReadOnly() && !link_.Edit()) return;  // the dataset cannot be edited
+    ToxCheckBox::Click();
+    if (Field() && !ReadOnly()) {
+        link_.SetModified();
+        link_.UpdateRecord();
+    }
+    NotificaAlteracao();
+}
+
+void TOxDBCheckBox::NotificaAlteracao() {
+    if (OnOxClick) OnOxClick(this);
+    if (DataSource() && DataSource()->DataSet() && DataSource()->DataSet()->Active()) {
+        const String valor = Checked() ? ValueChecked() : ValueUnchecked();
+        ProtegeCampoControle(this, Variant(valor));
+        if (Estado() != data::dsBrowse) EnviaRegistroAlterado(this);
+    }
+}
+
+// ---------------------------------------------------------------- TwwDBComboBox
+
+TwwDBComboBox::TwwDBComboBox(classes::TComponent* AOwner) : TControleLigado<TCustomEdit>(AOwner) {
+    SetBounds(0, 0, 121, 21);
+    SetColor(clWindow);
+    SetTabStop(true);
+}
+
+void TwwDBComboBox::SetText(const String& t) {
+    if (t == text_) return;
+    text_ = t;
+    if (auto* c = qobject_cast<QComboBox*>(peerOrNull())) {
+        QSignalBlocker b(c);
+        c->setCurrentIndex(c->findText(t));
+    }
+    Change();
+}
+
+String TwwDBComboBox::ValorArmazenado(const String& texto) const {
+    if (!MapList) return texto;
+    for (const String& linha : Items)
+        if (linha.section(QLatin1Char('\t'), 0, 0) == texto) return linha.section(QLatin1Char('\t'), 1);
+    return texto;
+}
+
+String TwwDBComboBox::TextoExibido(const String& valor) const {
+    if (!MapList) return valor;
+    for (const String& linha : Items)
+        if (linha.section(QLatin1Char('\t'), 1) == valor) return linha.section(QLatin1Char('\t'), 0, 0);
+    return valor;
+}
+
+void TwwDBComboBox::Change() { link_.SetModified(); }
+
+void TwwDBComboBox::CloseUp(bool) {}
+
+void TwwDBComboBox::Escolhe(int i) {
+    if (i < 0 || i >= Items.size()) return;
+    if (Field() && !link_.Edit()) return;
+    SetText(Items[i].section(QLatin1Char('\t'), 0, 0));
+    CloseUp(true);
+}
+
+void TwwDBComboBox::DoExit() {
+    link_.UpdateRecord();
+    TCustomEdit::DoExit();
+}
+
+void TwwDBComboBox::CarregaCampo() { SetText(Field() ? TextoExibido(Field()->Text()) : String()); }
+
+void TwwDBComboBox::GravaCampo() {
+    if (Field()) Field()->SetAsString(ValorArmazenado(text_));
+}
+
+QWidget* TwwDBComboBox::CreatePeer(QWidget* parentWidget) {
+    auto* c = new QComboBox(parentWidget);
+    QObject::connect(c, &QComboBox::activated, c, [this](int i) { RunGuarded(this, [&] { Escolhe(i); }); });
+    return c;
+}
+
+void TwwDBComboBox::UpdatePeer() {
+    TCustomEdit::UpdatePeer();
+    auto* c = qobject_cast<QComboBox*>(peerOrNull());
+    if (!c) return;
+    QSignalBlocker b(c);
+    QStringList mostrados;
+    for (const String& linha : Items) mostrados << linha.section(QLatin1Char('\t'), 0, 0);
+    if (c->count() != mostrados.size()) {
+        c->clear();
+        c->addItems(mostrados);
+    }
+    c->setCurrentIndex(c->findText(text_));
+}
+
+// ---------------------------------------------------------------- TOxDBComboBox
+
+TOxDBComboBox::TOxDBComboBox(classes::TComponent* AOwner) : TwwDBComboBox(AOwner) {
+    ButtonFlat = true;
+    AutoSize = false;
+    SetHeight(18);
+}
+
+void TOxDBComboBox::Loaded() {
+    if (DataSource() && DataSource()->DataSet()) {
+        if (data::TField* f = DataSource()->DataSet()->FindField(DataField())) {
+            String itens;
+            GetPropString(f, QStringLiteral("DisplayItems"), itens);
+            const QStringList linhas = itens.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!linhas.isEmpty()) {
+                MapList = GetPropBoolean(f, QStringLiteral("MapList"));
+                Items.clear();
+                for (const String& l : linhas) Items << (l.endsWith(QLatin1Char('\r')) ? l.chopped(1) : l);
+                SetText(TextoExibido(f->Text()));
+            }
+        }
+    }
+    TwwDBComboBox::Loaded();
+    UpdatePeer();
+}
+
+void TOxDBComboBox::DoEnter() {
+    if (foco_.OnBeforeEnter) foco_.OnBeforeEnter(this);
+    TwwDBComboBox::DoEnter();
+    valorEntrada_ = ValorArmazenado(Text());
+    foco_.Modificado = false;
+    TOxFocoDados::PassoDica(this);
+    if (foco_.OnAfterEnter) foco_.OnAfterEnter(this);
+}
+
+void TOxDBComboBox::Change() {
+    TwwDBComboBox::Change();
+    auto* f = dynamic_cast<TCustomForm*>(Owner());
+    if (f && f->ModalResult() == mrCancel) return;
+    if (DataLink().DataSet() && DataLink().DataSet()->Active()) ProtegeCampoControle(this, Variant(ValorArmazenado(Text())));
+}
+
+void TOxDBComboBox::CloseUp(bool Escolheu) {
+    TwwDBComboBox::CloseUp(Escolheu);
+    if (Escolheu && ValorArmazenado(Text()) != valorEntrada_) {
+        foco_.Modificado = true;
+        EnviaRegistroAlterado(this, true);
+    }
+}
+
+void TOxDBComboBox::DoExit() {
+    if (foco_.OnBeforeExit) foco_.OnBeforeExit(this);
+    TwwDBComboBox::DoExit();
+    if (ValorArmazenado(Text()) != valorEntrada_) {
+        if (foco_.Modificado) GuardaUltimoValor(this, Text());
+        foco_.Modificado = true;
+        EnviaRegistroAlterado(this, true);
+    }
+    if (foco_.OnAfterExit) foco_.OnAfterExit(this);
+}
+
+namespace {
+
+template <class C>
+void publicaLigacao() {
+    PublicaLigacaoDados<C>();
+    classes::RegisterComponentClass<C>();
+}
+
+}  // namespace
+
 void RegistraClassesOxDataControls() {
     static const bool feito = [] {
         RegistraClassesDBNumEdit();
@@ -224,6 +644,19 @@ void RegistraClassesOxDataControls() {
         RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"),
                                        [](const C& c) { return bool(c.OnAfterKeyUp); }));
         classes::RegisterComponentClass<TOxDBNumEdit>();
+        publicaLigacao<TOxDBEdit>();
+        publicaLigacao<TOxDBMemo>();
+        publicaLigacao<TOxDBDateEdit>();
+        publicaLigacao<TOxDBText>();
+        publicaLigacao<TOxDBCheckBox>();
+        publicaLigacao<TOxDBComboBox>();
+        {
+            using E = TOxDBEdit;
+            RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("Password"), [](const E& c) { return c.Password(); },
+                                                           [](E& c, bool v) { c.SetPassword(v); }));
+            RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("SomenteAlfa"), [](const E& c) { return c.SomenteAlfa; },
+                                                           [](E& c, bool v) { c.SomenteAlfa = v; }));
+        }
         return true;
     }();
     (void)feito;

@@ -6,6 +6,7 @@
 
 #include "framework/controls/cDBNumEdit.h"
 #include "framework/controls/cOxStandard.h"
+#include "ui/ExtCtrls.h"
 
 namespace data {
 class TDataSource;
@@ -19,6 +20,10 @@ void GetDataSourceDataField(const classes::TObject* Controle, data::TDataSource*
 bool ProtegeCampoControle(const classes::TObject* Controle, const rtl::Variant& NovoValor);
 // Opens or closes the datasets behind every control inside Controle, depth first.
 void AbreFechaDataSetsControles(ui::TControl* Controle, bool Abre);
+// Refreshes a dependent control's text from Dados (else the source's dataset)
+// for the caller's key text; the lookup controls' targets come with them.
+void AtualizaTextosControles(const String& TextoChave, data::TDataSource* Fonte, data::TDataSet* Dados,
+                             ui::TControl* Alvo);
 // Loads the future-date limit once; a failure is passed on after the limit became "N".
 void CarregaLimiteDataFutura();
 // The cached mode ("N", "A", "D"; Null before loading) and limit date.
@@ -71,6 +76,239 @@ public:
 
 private:
     TOxFocoDados foco_;
+};
+
+// ---------------------------------------------------------------- bound bases of the platform
+
+// A control bound to one field through a data link it owns: the field's text
+// is loaded on every data change and written back when the link asks.
+template <class Base>
+class TControleLigado : public Base {
+public:
+    explicit TControleLigado(classes::TComponent* AOwner) : Base(AOwner) {
+        link_.Control = this;
+        link_.OnDataChange = [this](classes::TObject*) { CarregaCampo(); };
+        link_.OnUpdateData = [this](classes::TObject*) { GravaCampo(); };
+    }
+    ~TControleLigado() override { link_.SetDataSource(nullptr); }
+    data::TDataSource* DataSource() const { return link_.DataSource(); }
+    void SetDataSource(data::TDataSource* ds) {
+        link_.SetDataSource(ds);
+        if (ds) ds->FreeNotification(this);
+    }
+    String DataField() const { return link_.FieldName(); }
+    void SetDataField(const String& f) { link_.SetFieldName(f); }
+    data::TField* Field() const { return link_.Field(); }
+    data::TFieldDataLink& DataLink() { return link_; }
+    const data::TFieldDataLink& DataLink() const { return link_; }
+    // The dataset's state, dsInactive without one.
+    data::TDataSetState Estado() const {
+        return link_.DataSet() ? link_.DataSet()->State() : data::dsInactive;
+    }
+
+protected:
+    virtual void CarregaCampo() {}
+    virtual void GravaCampo() {}
+    void Notification(classes::TComponent* c, classes::TOperation op) override {
+        Base::Notification(c, op);
+        if (op == classes::opRemove && c == link_.DataSource()) link_.SetDataSource(nullptr);
+    }
+    data::TFieldDataLink link_;
+};
+
+// A bound text control: a character key puts the dataset in edit mode (and
+// is refused when it cannot be), a change marks the link, leaving writes back.
+template <class Base>
+class TTextoLigado : public TControleLigado<Base> {
+public:
+    using TControleLigado<Base>::TControleLigado;
+    void KeyPress(QChar& Key) override {
+        Base::KeyPress(Key);
+        if (!Key.isNull() && this->Field() && (Key == QChar(8) || Key.unicode() >= 32) && !this->link_.Edit())
+            Key = QChar();
+    }
+    void Change() override {
+        this->link_.SetModified();
+        Base::Change();
+    }
+    void DoExit() override {
+        this->link_.UpdateRecord();
+        Base::DoExit();
+    }
+
+protected:
+    void CarregaCampo() override { this->SetText(this->Field() ? this->Field()->Text() : String()); }
+    void GravaCampo() override {
+        if (this->Field()) this->Field()->SetAsString(this->Text());
+    }
+};
+
+// The platform's data-aware edit and memo.
+class TDBEdit : public TTextoLigado<ui::TEdit> {
+    OX_OBJECT(TDBEdit, ui::TEdit)
+public:
+    using TTextoLigado<ui::TEdit>::TTextoLigado;
+    QChar PasswordChar;
+
+protected:
+    void UpdatePeer() override;
+};
+
+class TDBMemo : public TTextoLigado<ui::TMemo> {
+    OX_OBJECT(TDBMemo, ui::TMemo)
+public:
+    using TTextoLigado<ui::TMemo>::TTextoLigado;
+};
+
+// ---------------------------------------------------------------- the framework's bound controls
+
+class TOxDBEdit : public TDBEdit {
+    OX_OBJECT(TOxDBEdit, TDBEdit)
+public:
+    explicit TOxDBEdit(classes::TComponent* AOwner = nullptr);
+    bool Password() const { return password_; }
+    // True shows "*"; False leaves the password character as it is.
+    void SetPassword(bool v);
+    bool SomenteAlfa = false;
+    ui::TKeyPressEvent OnAfterKeyPress;
+    ui::TKeyEvent OnAfterKeyDown, OnAfterKeyUp;
+    TOxFocoDados& Foco() { return foco_; }
+
+    void KeyPress(QChar& Key) override;
+    void KeyDown(uint16_t& Key, ui::TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, ui::TShiftState Shift) override;
+    void Change() override;
+    void DoEnter() override;
+    void DoExit() override;
+
+private:
+    bool password_ = false;
+    TOxFocoDados foco_;
+};
+
+class TOxDBMemo : public TDBMemo {
+    OX_OBJECT(TOxDBMemo, TDBMemo)
+public:
+    using TDBMemo::TDBMemo;
+    TOxFocoDados& Foco() { return foco_; }
+    // Key preview of the holding form off while inside, so the memo gets Enter.
+    void DoEnter() override;
+    void DoExit() override;
+    // Ctrl+A selects all.
+    void KeyDown(uint16_t& Key, ui::TShiftState Shift) override;
+    void Change() override;
+    ui::TCustomForm* FormaDona();
+
+protected:
+    void CarregaCampo() override;
+
+private:
+    TOxFocoDados foco_;
+    ui::TCustomForm* forma_ = nullptr;
+};
+
+// A date in a text edit ("dd/mm/yyyy" of the process); 0 is no date.
+class TOxDBDateEdit : public TDBEdit {
+    OX_OBJECT(TOxDBDateEdit, TDBEdit)
+public:
+    explicit TOxDBDateEdit(classes::TComponent* AOwner = nullptr);
+    String TagTexto;
+    ui::TColor CalendarioDomingoSabado = ui::clRed, CalendarioCor = ui::clWhite;
+    int PrimeiroDiaSemana = 0;  // Sunday
+    TOxFocoDados& Foco() { return foco_; }
+    rtl::TDateTime Date() const;
+    void SetDate(rtl::TDateTime d);
+
+    void Loaded() override;
+    void DoEnter() override;
+    void Change() override;
+    void KeyPress(QChar& Key) override;
+    // Asks before leaving a changed date beyond the future-date limit.
+    void DoExit() override;
+
+private:
+    TOxFocoDados foco_;
+};
+
+// A field shown as sunken read-only text.
+class TOxDBText : public TControleLigado<ui::TStaticText> {
+    OX_OBJECT(TOxDBText, ui::TStaticText)
+public:
+    explicit TOxDBText(classes::TComponent* AOwner = nullptr);
+    void Loaded() override;
+    bool Enabled() const { return true; }
+    // The field's display text without leading blanks; the caption without a field.
+    String Texto() const;
+
+protected:
+    void CarregaCampo() override;
+};
+
+class TOxDBCheckBox : public TControleLigado<ToxCheckBox> {
+    OX_OBJECT(TOxDBCheckBox, ToxCheckBox)
+public:
+    explicit TOxDBCheckBox(classes::TComponent* AOwner = nullptr);
+    ui::TNotifyEvent OnOxClick;
+    void Loaded() override;
+    void Click() override;
+    // OnOxClick; the protection hook with the value; the record-modified message.
+    virtual void NotificaAlteracao();
+
+protected:
+    void CarregaCampo() override;
+    void GravaCampo() override;
+
+private:
+    bool carregandoProprio_ = false;
+};
+
+// The grid suite's bound combo: items "display<TAB>stored value" when MapList.
+class TwwDBComboBox : public TControleLigado<ui::TCustomEdit> {
+    OX_OBJECT(TwwDBComboBox, ui::TCustomEdit)
+public:
+    explicit TwwDBComboBox(classes::TComponent* AOwner = nullptr);
+    QStringList Items;
+    bool MapList = false;
+    bool ButtonFlat = false;
+    bool AutoSize = true;
+    QChar PasswordChar;
+    String Text() const { return text_; }
+    void SetText(const String& t);
+    // The stored value of a shown text, and the text shown for a stored value.
+    String ValorArmazenado(const String& texto) const;
+    String TextoExibido(const String& valor) const;
+    virtual void Change();
+    // The drop-down list closed; Escolheu when an item was taken.
+    virtual void CloseUp(bool Escolheu);
+    void DoExit() override;
+    // The user's choice of item i: edit mode, the text, the list closing.
+    void Escolhe(int i);
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+    void UpdatePeer() override;
+    void CarregaCampo() override;
+    void GravaCampo() override;
+
+private:
+    String text_;
+};
+
+class TOxDBComboBox : public TwwDBComboBox {
+    OX_OBJECT(TOxDBComboBox, TwwDBComboBox)
+public:
+    explicit TOxDBComboBox(classes::TComponent* AOwner = nullptr);
+    TOxFocoDados& Foco() { return foco_; }
+    // The field's "MapList" and "DisplayItems" become the combo's map.
+    void Loaded() override;
+    void DoEnter() override;
+    void Change() override;
+    void CloseUp(bool Escolheu) override;
+    void DoExit() override;
+
+private:
+    TOxFocoDados foco_;
+    String valorEntrada_;
 };
 
 void RegistraClassesOxDataControls();

@@ -389,6 +389,21 @@ ToxCalculator::ToxCalculator(classes::TComponent* AOwner) : TForm(AOwner) {
     oxToolBar975->SetVisible(false);
     oxToolBar976->SetVisible(false);
 
+    // The function-key labels lie behind the tool bars.
+    const char* rotulos[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F11"};
+    for (int i = 0; i < 10; ++i) {
+        auto* l = new ToxLabel(this);
+        l->SetName(QStringLiteral("Label%1").arg(i + 1));
+        l->SetParent(pnlBack);
+        l->SetCaption(QString::fromLatin1(rotulos[i]));
+        l->SetParentFont(false);
+        l->Font()->SetName(QStringLiteral("Arial"));
+        l->Font()->SetStyle(fsBold);
+        l->SetBounds(4 + (i % 5) * larguraBotao, 27 + (4 + i / 5) * alturaBarra + 4, 24, 14);
+    }
+    oxDock97->SetParent(nullptr);
+    oxDock97->SetParent(pnlBack);  // in front of the labels
+
     motor_ = new TMotorCalculadora(this, NumberEdit1);
     motor_->OnLegenda = [this](const String& s) { Panel1->SetCaption(s); };
 
@@ -445,6 +460,9 @@ ToxCalculator::ToxCalculator(classes::TComponent* AOwner) : TForm(AOwner) {
     btnPower->OnClick = [this](TObject*) { motor_->BotaoOperador(btnPower->Caption(), QStringLiteral("y^x")); };
 
     // The modal form is activated as it shows.
+    ListBox1->OnClick = [this](TObject*) { ListBox1Click(); };
+    ListBox2->OnClick = [this](TObject*) { ListBox2Click(); };
+    Panel1->OnClick = [this](TObject*) { Panel1Click(); };
     OnShow = [this](TObject*) {
         FormShow();
         FormActivate();

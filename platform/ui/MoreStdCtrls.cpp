@@ -19,6 +19,10 @@ void TCustomMemo::SetText(const String& t) {
     if (t == text_) return;
     text_ = t;
     if (auto* e = qobject_cast<QPlainTextEdit*>(peerOrNull()); e && e->toPlainText() != t) e->setPlainText(t);
+    Change();
+}
+
+void TCustomMemo::Change() {
     if (OnChange) OnChange(this);
 }
 

@@ -19,6 +19,8 @@ public:
     bool ReadOnly = false;
     bool WordWrap = true;
     TNotifyEvent OnChange;
+    // Every change of the text; raises OnChange.
+    virtual void Change();
 
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;

@@ -79,6 +79,10 @@ void TEdit::SetText(const String& t) {
     if (t == text_) return;
     text_ = t;
     if (auto* e = qobject_cast<QLineEdit*>(peerOrNull()); e && e->text() != t) e->setText(t);
+    Change();
+}
+
+void TEdit::Change() {
     if (OnChange) OnChange(this);
 }
 

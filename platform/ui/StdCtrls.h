@@ -50,6 +50,8 @@ public:
     bool ReadOnly = false;
     int MaxLength = 0;
     TNotifyEvent OnChange;
+    // Every change of the text; raises OnChange.
+    virtual void Change();
 
     // The character shown for each typed one; a null character shows the text.
     QChar PasswordChar() const { return passwordChar_; }

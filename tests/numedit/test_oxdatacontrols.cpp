@@ -5,6 +5,7 @@
 #include "framework/controls/cOxDataControls.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilDialogos.h"
+#include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
@@ -12,6 +13,10 @@
 #include "ui/Screen.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <deque>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -33,21 +38,63 @@ public:
     using TForm::TForm;
 };
 
-class DataControlsTest : public ::testing::Test {
+// A shown form with a dataset and a count of the record-modified messages it got.
+class FormaComDados : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApplication();
         if (!Application) app_ = std::make_unique<TApplication>();
         RegistraClassesOxDataControls();
         form = new FormaDeTeste(nullptr);
-        form->SetBounds(0, 0, 300, 200);
+        form->SetBounds(0, 0, 400, 300);
         ds = std::make_unique<data::TClientDataSet>();
+        src = new data::TDataSource(form);
+        mensagens = AddPostedMessageHandler([this](TCustomForm* alvo, const TPostedMessage& m) {
+            if (alvo == form && m.Msg == WM_REGISTROALTERADO) ++registroAlterado;
+        });
+    }
+    void TearDown() override {
+        RemovePostedMessageHandler(mensagens);
+        delete form;
+    }
+
+    void mostra() {
+        form->Show();
+        janela = form->Handle();
+        janela->activateWindow();
+        QApplication::processEvents();
+    }
+    void foca(TWinControl* c) {
+        c->SetFocus();
+        QApplication::processEvents();
+    }
+    void digita(const QString& s) {
+        for (QChar c : s) QTest::keyClick(janela->windowHandle(), c.toLatin1());
+    }
+    QString ultimo(const char* nome) {
+        rtl::Variant v;
+        LeUltimoValor("FormaDeTeste", nome, v);
+        return v.AsString();
+    }
+
+    FormaDeTeste* form = nullptr;
+    QWidget* janela = nullptr;
+    std::unique_ptr<data::TClientDataSet> ds;
+    data::TDataSource* src = nullptr;
+    int mensagens = 0, registroAlterado = 0;
+    ScopedScriptedDialogs dlg;
+    std::unique_ptr<TApplication> app_;
+};
+
+class DataControlsTest : public FormaComDados {
+protected:
+    void SetUp() override {
+        FormaComDados::SetUp();
         ds->FieldDefs().Add("SALDO", data::ftFloat);
         ds->CreateDataSet();
         ds->Append();
         ds->FieldByName("SALDO")->SetAsFloat(10);
         ds->Post();
-        src = new data::TDataSource(form);
         src->SetDataSet(ds.get());
 
         num = new TOxDBNumEdit(form);
@@ -62,47 +109,20 @@ protected:
         outro->SetParent(form);
         outro->SetBounds(10, 40, 120, 21);
 
-        mensagens = AddPostedMessageHandler([this](TCustomForm* alvo, const TPostedMessage& m) {
-            if (alvo == form && m.Msg == WM_REGISTROALTERADO) ++registroAlterado;
-        });
         num->Foco().OnBeforeEnter = [this](TObject*) { log << "BeforeEnter"; };
         num->OnEnter = [this](TObject*) { log << "Enter"; };
         num->Foco().OnAfterEnter = [this](TObject*) { log << "AfterEnter"; };
         num->Foco().OnBeforeExit = [this](TObject*) { log << "BeforeExit"; };
         num->OnExit = [this](TObject*) { log << "Exit"; };
         num->Foco().OnAfterExit = [this](TObject*) { log << "AfterExit"; };
+        mostra();
+    }
+    void tecla(char c) { digita(QString(QLatin1Char(c))); }
+    QString ultimo() { return FormaComDados::ultimo("NumSaldo"); }
 
-        form->Show();
-        janela = form->Handle();
-        janela->activateWindow();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        RemovePostedMessageHandler(mensagens);
-        delete form;
-    }
-
-    void foca(TWinControl* c) {
-        c->SetFocus();
-        QApplication::processEvents();
-    }
-    void tecla(char c) { QTest::keyClick(janela->windowHandle(), c); }
-    QString ultimo() {
-        rtl::Variant v;
-        LeUltimoValor("FormaDeTeste", "NumSaldo", v);
-        return v.AsString();
-    }
-
-    FormaDeTeste* form = nullptr;
-    QWidget* janela = nullptr;
-    std::unique_ptr<data::TClientDataSet> ds;
-    data::TDataSource* src = nullptr;
     TOxDBNumEdit* num = nullptr;
     ToxEdit* outro = nullptr;
-    int mensagens = 0, registroAlterado = 0;
     QStringList log;
-    ScopedScriptedDialogs dlg;
-    std::unique_ptr<TApplication> app_;
 };
 
 TEST_F(DataControlsTest, FocusEventsInOrderAndNoLastValueWithoutAChange) {
@@ -192,6 +212,275 @@ TEST_F(DataControlsTest, CalculatorChangeIsRememberedOnExit) {
     QApplication::processEvents();
     foca(outro);
     EXPECT_EQ(ultimo(), "30,00");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the other bound controls
+
+namespace {
+
+// Questions of the framework's message box, answered from a queue.
+class Perguntas : public IExibidorMensagens {
+public:
+    QStringList Textos;
+    std::deque<int> Respostas;
+    int ExibeMessageDlg(const rtl::String& Msg, uint8_t, const TBotoesMsg&, int, int, int, bool) override {
+        Textos << Msg;
+        if (Respostas.empty()) return mrYes;
+        const int r = Respostas.front();
+        Respostas.pop_front();
+        return r;
+    }
+};
+
+class BoundControlsTest : public FormaComDados {
+protected:
+    void SetUp() override {
+        FormaComDados::SetUp();
+        SetExibidorMensagens(&perguntas);
+        ds->FieldDefs().Add("NOME", data::ftString, 40);
+        ds->FieldDefs().Add("OBS", data::ftString, 2000);
+        ds->FieldDefs().Add("DATA", data::ftDateTime);
+        ds->FieldDefs().Add("ATIVO", data::ftString, 1);
+        ds->CreateDataSet();
+        ds->Append();
+        ds->FieldByName("NOME")->SetAsString("  José");
+        ds->FieldByName("ATIVO")->SetAsString("S");
+        ds->Post();
+        src->SetDataSet(ds.get());
+    }
+    void TearDown() override {
+        FormaComDados::TearDown();
+        SetExibidorMensagens(nullptr);
+    }
+
+    template <class T>
+    T* liga(const char* nome, const char* campo, int y) {
+        auto* c = new T(form);
+        c->SetName(nome);
+        c->SetParent(form);
+        c->SetBounds(10, y, 150, 21);
+        c->BeginLoading();
+        c->Loaded();
+        c->SetDataSource(src);
+        c->SetDataField(campo);
+        return c;
+    }
+
+    Perguntas perguntas;
+};
+
+TEST_F(BoundControlsTest, EditTypesIntoTheFieldAndOnlyLettersAndDigitsWhenAsked) {
+    auto* e = liga<TOxDBEdit>("EdNome", "NOME", 10);
+    auto* saida = liga<TOxDBEdit>("EdSaida", "OBS", 40);
+    EXPECT_EQ(e->Text(), "  José");
+    EXPECT_EQ(e->Height(), 21);
+    int teclasVistas = 0;
+    e->OnKeyPress = [&](TObject*, QChar&) { ++teclasVistas; };
+    e->SomenteAlfa = true;
+    mostra();
+    foca(e);
+    auto* le = qobject_cast<QLineEdit*>(e->Handle());
+    le->setCursorPosition(le->text().size());
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(janela->windowHandle(), '-');
+    // No key of the test keyboard types it: the event goes straight to the edit.
+    QKeyEvent cedilha(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("ç"));
+    QApplication::sendEvent(le, &cedilha);
+    EXPECT_EQ(teclasVistas, 0);
+    EXPECT_EQ(registroAlterado, 0);
+    digita("a1");
+    EXPECT_EQ(teclasVistas, 2);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Backspace);
+    EXPECT_EQ(e->Text(), "  Joséa");
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_GE(registroAlterado, 2);
+    foca(saida);
+    EXPECT_EQ(ds->FieldByName("NOME")->AsString(), "  Joséa");
+    EXPECT_EQ(ultimo("EdNome"), "  Joséa");
+}
+
+TEST_F(BoundControlsTest, EditWithoutFieldRaisesAfterTheKeyWasHandled) {
+    auto* e = new TOxDBEdit(form);
+    e->SetName("EdSolto");
+    e->SetParent(form);
+    e->SetBounds(10, 10, 150, 21);
+    mostra();
+    foca(e);
+    digita("x");
+    EXPECT_EQ(e->Text(), "x");
+    ASSERT_EQ(dlg.dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dlg.dialogs.Messages[0].Text, "Faltou Setar o DataSource ou o DataField do Controle --> EdSolto.");
+}
+
+TEST_F(BoundControlsTest, MemoSwitchesKeyPreviewAndRemembersALongTextCut) {
+    auto* m = liga<TOxDBMemo>("MmObs", "OBS", 10);
+    auto* e = liga<TOxDBEdit>("EdNome", "NOME", 120);
+    form->KeyPreview = true;
+    mostra();
+    foca(m);
+    EXPECT_FALSE(form->KeyPreview);
+    const QString longo(700, QLatin1Char('x'));
+    QTest::keyClicks(m->Handle(), longo);
+    EXPECT_EQ(m->Text().size(), 700);
+    EXPECT_GE(registroAlterado, 1);
+    foca(e);
+    EXPECT_TRUE(form->KeyPreview);
+    EXPECT_EQ(ultimo("MmObs"), QString(500, QLatin1Char('x')));
+    EXPECT_EQ(ds->FieldByName("OBS")->AsString(), longo);
+}
+
+TEST_F(BoundControlsTest, DateEditLeftUnchangedOrWithoutLimitAsksNothing) {
+    rtl::ScopedFakeClock relogio(46000.5);
+    auto* d = liga<TOxDBDateEdit>("DtData", "DATA", 10);
+    auto* e = liga<TOxDBEdit>("EdNome", "NOME", 40);
+    mostra();
+    // The cache lives for the process: in a fresh one it is still unloaded here.
+    const bool carregado = !ModoLimiteDataFutura().IsEmptyOrNull();
+    foca(d);
+    foca(e);
+    EXPECT_TRUE(perguntas.Textos.isEmpty());
+    EXPECT_EQ(!ModoLimiteDataFutura().IsEmptyOrNull(), carregado);  // an unchanged date loads nothing
+    foca(d);
+    digita("01/01/2099");
+    EXPECT_GE(registroAlterado, 10);
+    foca(e);
+    EXPECT_TRUE(perguntas.Textos.isEmpty());  // no parameter source: no limit
+    EXPECT_EQ(ModoLimiteDataFutura().AsString(), "N");
+    EXPECT_EQ(ultimo("DtData"), "01/01/2099");
+}
+
+TEST_F(BoundControlsTest, TextAndCheckBox) {
+    auto* t = liga<TOxDBText>("TxNome", "NOME", 10);
+    EXPECT_EQ(t->Caption(), QString::fromUtf8("José"));
+    EXPECT_EQ(t->Color(), TColor(0xE9E9E9));
+    EXPECT_EQ(t->BorderStyle(), sbsSunken);
+
+    auto* solto = new TOxDBCheckBox(form);
+    solto->SetParent(form);
+    solto->SetBounds(10, 100, 150, 21);
+    solto->SetValueChecked("S");
+    solto->SetValueUnchecked("N");
+    solto->BeginLoading();
+    solto->Loaded();
+    EXPECT_FALSE(solto->Checked());
+
+    auto* c = new TOxDBCheckBox(form);
+    c->SetParent(form);
+    c->SetBounds(10, 60, 150, 21);
+    c->SetValueChecked("S");
+    c->SetValueUnchecked("N");
+    c->SetDataSource(src);
+    c->SetDataField("ATIVO");
+    EXPECT_TRUE(c->Checked());
+    QStringList log;
+    c->OnOxClick = [&](TObject*) { log << "OxClick"; };
+    mostra();
+    QTest::mouseClick(c->Handle(), Qt::LeftButton);
+    EXPECT_FALSE(c->Checked());
+    EXPECT_EQ(log, QStringList({"OxClick"}));
+    EXPECT_EQ(ds->FieldByName("ATIVO")->AsString(), "N");
+    EXPECT_EQ(registroAlterado, 1);
+    form->RenderToImage().save(QDir::current().filePath("controles_dados.png"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the combo box
+
+namespace {
+
+class ComboTest : public FormaComDados {
+protected:
+    void SetUp() override {
+        FormaComDados::SetUp();
+        RegistraClassesCampos();
+        // The field's own notices of a change go nowhere: only the combo's are counted.
+        FormAtivaCampos = [] { return static_cast<TCustomForm*>(nullptr); };
+        situ = new TOxStringField(ds.get());
+        situ->SetFieldName("SITU");
+        situ->SetSize(1);
+        situ->SetDataSet(ds.get());
+        situ->MapList = true;
+        rtl::TStringList itens;
+        itens.SetText("Ativo\tA\nInativo\tI");
+        situ->SetDisplayItems(itens);
+        situ->OnProtegeCampo = [this](data::TDataSet*, const rtl::Variant& v) { protegidos << v.AsString(); };
+        situ->Loaded();
+        ds->CreateDataSet();
+        ds->Append();
+        situ->SetAsString("I");
+        ds->Post();
+        src->SetDataSet(ds.get());
+        combo = new TOxDBComboBox(form);
+        combo->SetName("CbSitu");
+        combo->SetParent(form);
+        combo->SetBounds(10, 10, 150, 21);
+        combo->SetDataSource(src);
+        combo->SetDataField("SITU");
+        combo->BeginLoading();
+        combo->Loaded();
+        outro = new ToxEdit(form);
+        outro->SetParent(form);
+        outro->SetBounds(10, 40, 150, 21);
+    }
+    void TearDown() override {
+        FormaComDados::TearDown();
+        FormAtivaCampos = [] { return Screen->ActiveForm(); };
+    }
+
+    TOxStringField* situ = nullptr;
+    TOxDBComboBox* combo = nullptr;
+    ToxEdit* outro = nullptr;
+    QStringList protegidos;
+};
+
+TEST_F(ComboTest, ChoiceThroughTheWidgetMapsTheStoredValue) {
+    EXPECT_EQ(combo->Text(), "Inativo");
+    EXPECT_EQ(combo->Height(), 21);
+    mostra();
+    foca(combo);
+    protegidos.clear();
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Up);  // "Ativo"
+    EXPECT_EQ(combo->Text(), "Ativo");
+    EXPECT_EQ(protegidos, QStringList({"A"}));
+    EXPECT_EQ(registroAlterado, 1);  // the list closed with another value
+    foca(outro);
+    EXPECT_EQ(registroAlterado, 2);
+    EXPECT_EQ(situ->AsString(), "A");
+    EXPECT_EQ(ultimo("CbSitu"), "Ativo");
+    form->RenderToImage().save(QDir::current().filePath("combo_dados.png"));
+}
+
+TEST_F(ComboTest, NoProtectionHookWhileTheFormIsCancelled) {
+    protegidos.clear();
+    form->SetModalResult(mrCancel);
+    combo->SetText("Ativo");
+    EXPECT_TRUE(protegidos.isEmpty());
+    form->SetModalResult(mrNone);
+    combo->SetText("Inativo");
+    EXPECT_EQ(protegidos, QStringList({"I"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoundControlsTest, DependentTextAndOpeningShowTheMappedText) {
+    auto* t = liga<TOxDBText>("TxNome", "NOME", 10);
+    auto outros = std::make_unique<data::TClientDataSet>();
+    outros->FieldDefs().Add("NOME", data::ftString, 40);
+    outros->CreateDataSet();
+    outros->Append();
+    outros->FieldByName("NOME")->SetAsString("   Ana");
+    outros->Post();
+    AtualizaTextosControles("7", src, outros.get(), t);
+    EXPECT_EQ(t->Caption(), "Ana");
+    AtualizaTextosControles("", src, outros.get(), t);
+    EXPECT_EQ(t->Caption(), "");
+    AtualizaTextosControles("7", src, nullptr, t);  // the source's dataset
+    EXPECT_EQ(t->Caption(), QString::fromUtf8("José"));
 }
 
 }  // namespace
