@@ -48,7 +48,12 @@ Variant readValue(QDataStream& s, int depth) {
     case 4: { qint64 i = 0; s >> i; return Variant(static_cast<int64_t>(i)); }
     case 5: { double d = 0; s >> d; return Variant(d); }
     case 6: { double d = 0; s >> d; return Variant::FromCurrency(d); }
-    case 7: { double d = 0; s >> d; return Variant::FromDate(d); }
+    case 7: {
+        double d = 0;
+        s >> d;
+        if (s.status() == QDataStream::Ok && !rtl::IsValidDateTime(d)) damaged("date out of range");
+        return Variant::FromDate(d);
+    }
     case 8: { QString t; s >> t; return Variant(t); }
     case 9: {
         if (depth > kMaxDepth) damaged("arrays nested too deep");
