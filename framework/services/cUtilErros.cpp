@@ -290,8 +290,10 @@ int MostraErro(const String& Msg) {
     try {
         e = Analisa(msg);
     } catch (const EConvertError&) {
-        // A coded text whose number is unreadable is still an error to show: as plain text.
-        e = ErroCodificado();
+        // A coded text whose number is unreadable is still an error to show:
+        // the server's own text, never a record remembered from an earlier error.
+        dados.Mensagem = msg;
+        return ServicoErros().MostraDialogoErro(dados);
     }
     switch (e.forma) {
     case ErroCodificado::Numero:

@@ -651,9 +651,14 @@ void TParams::Unpack(const Variant& packed) {
         const String name = e[lo].AsString();
         TParam* p = FindParam(name);
         if (!p) {
-            const TFieldType t = e.Count() > 2 ? static_cast<TFieldType>(e[lo + 2].AsInteger()) : ftUnknown;
-            const TParamType pt = e.Count() > 3 ? static_cast<TParamType>(e[lo + 3].AsInteger()) : ptInput;
-            p = &CreateParam(t, name, pt);
+            // Packed parameters come from files and servers: check the kinds before they become enums.
+            const int t = e.Count() > 2 ? e[lo + 2].AsInteger() : ftUnknown;
+            const int pt = e.Count() > 3 ? e[lo + 3].AsInteger() : ptInput;
+            if (t < ftUnknown || t > ftOraInterval)
+                throw EDatabaseError(QStringLiteral("Parameter '%1' has an unknown data type %2").arg(name).arg(t));
+            if (pt < ptUnknown || pt > ptResult)
+                throw EDatabaseError(QStringLiteral("Parameter '%1' has an unknown parameter type %2").arg(name).arg(pt));
+            p = &CreateParam(static_cast<TFieldType>(t), name, static_cast<TParamType>(pt));
         }
         p->SetValue(e[lo + 1]);
     }

@@ -151,21 +151,23 @@ public:
     FieldRef f_;
 };
 
+// A chain "a and b and c" is one node with all its terms, so a long list of
+// conditions costs no depth when it is evaluated or freed.
 class Logic : public Expr {
 public:
     enum Kind { And, Or, Not };
-    Logic(Kind k, std::shared_ptr<Expr> a, std::shared_ptr<Expr> b = nullptr) : k_(k), a_(std::move(a)), b_(std::move(b)) {}
+    Logic(Kind k, std::vector<std::shared_ptr<Expr>> args) : k_(k), args_(std::move(args)) {}
     Variant Eval(const std::function<Variant(int)>& read, TFilterOptions o) const override {
-        const bool x = truth(a_->Eval(read, o));
-        if (k_ == Not) return Variant(!x);
-        if (k_ == And) return Variant(x && truth(b_->Eval(read, o)));
-        return Variant(x || truth(b_->Eval(read, o)));
+        if (k_ == Not) return Variant(!truth(args_.front()->Eval(read, o)));
+        for (const auto& a : args_)
+            if (truth(a->Eval(read, o)) != (k_ == And)) return Variant(k_ == Or);
+        return Variant(k_ == And);
     }
     static bool truth(const Variant& v) { return !v.IsEmptyOrNull() && v.AsBoolean(); }
 
 private:
     Kind k_;
-    std::shared_ptr<Expr> a_, b_;
+    std::vector<std::shared_ptr<Expr>> args_;
 };
 
 class IsNull : public Expr {
@@ -241,34 +243,47 @@ private:
     }
 
     std::shared_ptr<Expr> orExpr() {
-        auto e = andExpr();
+        std::vector<std::shared_ptr<Expr>> terms{andExpr()};
         while (peek().kind == Tok::Or) {
             take();
-            e = std::make_shared<Logic>(Logic::Or, e, andExpr());
+            terms.push_back(andExpr());
         }
-        return e;
+        return terms.size() == 1 ? terms.front() : std::make_shared<Logic>(Logic::Or, std::move(terms));
     }
 
     std::shared_ptr<Expr> andExpr() {
-        auto e = notExpr();
+        std::vector<std::shared_ptr<Expr>> terms{notExpr()};
         while (peek().kind == Tok::And) {
             take();
-            e = std::make_shared<Logic>(Logic::And, e, notExpr());
+            terms.push_back(notExpr());
         }
-        return e;
+        return terms.size() == 1 ? terms.front() : std::make_shared<Logic>(Logic::And, std::move(terms));
     }
+
+    // Parentheses and NOT nest the parser, the tree and its evaluation alike;
+    // a bound keeps a hostile or broken expression from exhausting the stack.
+    static constexpr int kMaxNesting = 200;
+
+    struct Nested {
+        Nested(Parser& p, int pos) : p_(p) {
+            if (++p_.nesting_ > kMaxNesting)
+                p_.lexer_.fail(pos, QStringLiteral("more than %1 nested parentheses or NOT").arg(kMaxNesting));
+        }
+        ~Nested() { --p_.nesting_; }
+        Parser& p_;
+    };
 
     std::shared_ptr<Expr> notExpr() {
         if (peek().kind == Tok::Not) {
-            take();
-            return std::make_shared<Logic>(Logic::Not, notExpr());
+            const Nested nested(*this, take().pos);
+            return std::make_shared<Logic>(Logic::Not, std::vector<std::shared_ptr<Expr>>{notExpr()});
         }
         return primary();
     }
 
     std::shared_ptr<Expr> primary() {
         if (peek().kind == Tok::LParen) {
-            take();
+            const Nested nested(*this, take().pos);
             auto e = orExpr();
             if (peek().kind != Tok::RParen)
                 lexer_.fail(peek().pos, QStringLiteral("expected ')' but found '%1'").arg(show(peek())));
@@ -385,6 +400,7 @@ private:
     Lexer lexer_;
     std::vector<Token> toks_;
     size_t pos_ = 0;
+    int nesting_ = 0;
 };
 
 }  // namespace

@@ -142,7 +142,11 @@ Variant readValue(Reader& s, int depth) {
     case 4: return Variant(static_cast<int64_t>(s.i64()));
     case 5: return Variant(s.f64());
     case 6: return Variant::FromCurrency(s.f64());
-    case 7: return Variant::FromDate(s.f64());
+    case 7: {
+        const double d = s.f64();
+        if (s.ok && !rtl::IsValidDateTime(d)) damaged("date out of range");
+        return Variant::FromDate(d);
+    }
     case 8: return Variant(s.text());
     case 9: {
         if (depth > kMaxDepth) damaged("arrays nested too deep");

@@ -31,6 +31,19 @@ bool wellFormedUtf16(const String& s) {
     return true;
 }
 
+// The kinds an array may declare for its elements.
+bool isElementKind(rtl::TVarType t) {
+    switch (t) {
+    case rtl::varEmpty: case rtl::varNull: case rtl::varSmallint: case rtl::varInteger: case rtl::varSingle:
+    case rtl::varDouble: case rtl::varCurrency: case rtl::varDate: case rtl::varOleStr: case rtl::varBoolean:
+    case rtl::varVariant: case rtl::varShortInt: case rtl::varByte: case rtl::varWord: case rtl::varLongWord:
+    case rtl::varInt64: case rtl::varUInt64: case rtl::varString: case rtl::varUString:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isIntegerKind(rtl::TVarType t) {
     switch (t) {
     case rtl::varSmallint: case rtl::varShortInt: case rtl::varByte: case rtl::varWord:
@@ -89,6 +102,7 @@ Variant unpackArray(const msgpack::object& o, int depth) {
     const char* h = ext.data();
     if (ext.size < 3) Malformed(QStringLiteral("array header too short"));
     const auto elemType = static_cast<rtl::TVarType>((static_cast<unsigned char>(h[0]) << 8) | static_cast<unsigned char>(h[1]));
+    if (!isElementKind(elemType)) Malformed(QStringLiteral("unknown array element type %1").arg(int(elemType)));
     const size_t dims = static_cast<unsigned char>(h[2]);
     if (dims == 0 || ext.size != 3 + 8 * dims) Malformed(QStringLiteral("array header of the wrong size"));
     std::vector<std::pair<int, int>> bounds;

@@ -278,7 +278,15 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     return (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / 86400000.0;
 }
 
+bool IsValidDateTime(TDateTime dt) { return std::isfinite(dt) && dt >= MinDateTime && dt < MaxDateTime; }
+
+static void checkDateTime(TDateTime dt) {
+    if (!IsValidDateTime(dt))
+        throw EConvertError(QStringLiteral("Invalid date value: %1").arg(dt, 0, 'g', 17));
+}
+
 void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
+    checkDateTime(dt);
     int64_t t = static_cast<int64_t>(std::floor(dt)) + 693594 - 1;  // days since 1/1/0001, 0-based
     // Gregorian decomposition
     int64_t n = t;
@@ -294,6 +302,7 @@ void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
 }
 
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
+    checkDateTime(dt);
     double frac = std::fabs(dt - std::trunc(dt));
     int64_t ms = static_cast<int64_t>(std::llround(frac * 86400000.0));
     if (ms >= 86400000) ms = 86399999;

@@ -109,6 +109,13 @@ String FormatFloat(const String& format, double value, const TFormatSettings& fs
 TDateTime EncodeDate(int year, int month, int day);      // raises EConvertError
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);
+// Dates from 1/1/0001 up to the end of 31/12/9999.
+constexpr TDateTime MinDateTime = -693593.0;
+constexpr TDateTime MaxDateTime = 2958466.0;  // excluded: 1/1/10000
+// Finite and within the range above.
+bool IsValidDateTime(TDateTime dt);
+// Both raise EConvertError for a value IsValidDateTime refuses (and so do
+// the texts made from dates).
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 bool IsLeapYear(int year);

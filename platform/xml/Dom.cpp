@@ -1,5 +1,6 @@
 #include "xml/Dom.h"
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -10,28 +11,161 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
-#include <unordered_set>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace xml {
 
 namespace detail {
 
-// Owns every libxml2 tree a document ever held. Nodes that are removed, or
-// created and not yet inserted, are kept until the document itself goes, as
-// any handle may still refer to them; the same holds for the trees replaced
-// by a later load.
+// Walks a subtree: children of every node (not the declarations an entity
+// reference points to) and the attributes of elements.
+template <typename F>
+void forEachInSubtree(xmlNodePtr root, F&& f) {
+    std::vector<xmlNodePtr> stack{root};
+    while (!stack.empty()) {
+        xmlNodePtr n = stack.back();
+        stack.pop_back();
+        f(n);
+        if (n->type == XML_ENTITY_REF_NODE) continue;
+        for (xmlNodePtr c = n->children; c; c = c->next) stack.push_back(c);
+        if (n->type == XML_ELEMENT_NODE)
+            for (xmlAttrPtr a = n->properties; a; a = a->next) stack.push_back(reinterpret_cast<xmlNodePtr>(a));
+    }
+}
+
+xmlNodePtr rootOf(xmlNodePtr n) {
+    while (n->parent) n = n->parent;
+    return n;
+}
+
+bool isDocNode(const xmlNode* n) { return n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE; }
+
+// The libxml2 trees of one document. The current tree lives as long as the
+// document. Anything else (a removed subtree, a node made and not yet
+// inserted, a tree replaced by a load) is kept exactly while handles refer
+// into it: `held` counts the handles per such tree, keyed by its top node,
+// and a tree is freed when its count drops to zero.
 struct DocData {
     xmlDocPtr doc = nullptr;
-    std::vector<xmlDocPtr> retired;
-    std::unordered_set<xmlNodePtr> floating;
+    std::unordered_map<xmlNodePtr, int> refs;  // handles per node
+    std::unordered_map<xmlNodePtr, long> held;  // handles per tree outside the current one
     uint64_t generation = 0;
 
     void changed() { ++generation; }
+    xmlNodePtr current() const { return reinterpret_cast<xmlNodePtr>(doc); }
+
+    void acquire(xmlNodePtr n) {
+        ++refs[n];
+        const xmlNodePtr r = rootOf(n);
+        if (r != current()) ++held[r];
+    }
+
+    void release(xmlNodePtr n) {
+        auto it = refs.find(n);
+        if (it != refs.end() && --it->second == 0) refs.erase(it);
+        const xmlNodePtr r = rootOf(n);
+        if (r == current()) return;
+        auto h = held.find(r);
+        if (h != held.end() && --h->second <= 0) collect(r);
+    }
+
+    // Handles that refer to top or to a node under it.
+    long handlesIn(xmlNodePtr top) const {
+        long k = 0;
+        if (refs.size() < 64) {
+            for (const auto& [n, count] : refs)
+                for (xmlNodePtr p = n; p; p = p->parent)
+                    if (p == top) {
+                        k += count;
+                        break;
+                    }
+        } else {
+            forEachInSubtree(top, [&](xmlNodePtr n) {
+                auto it = refs.find(n);
+                if (it != refs.end()) k += it->second;
+            });
+        }
+        return k;
+    }
+
+    // Call after a subtree was unlinked from the tree whose top was `from`:
+    // it becomes a tree of its own, kept while handles refer into it.
+    void detached(xmlNodePtr sub, xmlNodePtr from) {
+        const long k = handlesIn(sub);
+        held[sub] = k;
+        if (from != current()) held[from] -= k;
+        collect(sub);
+        if (from != current()) collect(from);
+    }
+
+    // Call before a tree's node `sub` is linked under a node of tree `to`.
+    void moving(xmlNodePtr sub, xmlNodePtr to) {
+        const xmlNodePtr from = rootOf(sub);
+        if (from == to) return;
+        const long k = from == sub ? 0 : handlesIn(sub);
+        if (from == sub) {
+            auto h = held.find(sub);
+            const long all = h == held.end() ? 0 : h->second;
+            if (h != held.end()) held.erase(h);
+            if (to != current()) held[to] += all;
+        } else {
+            if (from != current()) held[from] -= k;
+            if (to != current()) held[to] += k;
+        }
+    }
+
+    // After a move out of tree `from`: frees it when nothing refers into it any more.
+    void moved(xmlNodePtr from) {
+        if (from != current()) collect(from);
+    }
+
+    // Call after `doc` replaced `old`. Nodes made for the document and not in
+    // its tree still belong to it, now to its new tree.
+    void retire(xmlDocPtr old) {
+        for (const auto& [other, count] : held)
+            if (!isDocNode(other) && other->doc == old) xmlSetTreeDoc(other, doc);
+        const xmlNodePtr top = reinterpret_cast<xmlNodePtr>(old);
+        held[top] = handlesIn(top);
+        collect(top);
+    }
+
+    // Frees a tree outside the current one once no handle refers into it. A
+    // replaced document also waits for the removed nodes that came from it.
+    void collect(xmlNodePtr top) {
+        if (top == current()) return;
+        auto h = held.find(top);
+        if (h == held.end() || h->second > 0) return;
+        if (isDocNode(top)) {
+            for (const auto& [other, count] : held)
+                if (other != top && !isDocNode(other) && other->doc == reinterpret_cast<xmlDocPtr>(top)) return;
+            held.erase(h);
+            xmlFreeDoc(reinterpret_cast<xmlDocPtr>(top));
+            return;
+        }
+        held.erase(h);
+        xmlDocPtr owner = top->doc;
+        xmlFreeNode(top);
+        if (owner && owner != doc) collect(reinterpret_cast<xmlNodePtr>(owner));
+    }
+
+    size_t retainedNodes() const {
+        size_t n = 0;
+        for (const auto& [top, count] : held) forEachInSubtree(top, [&](xmlNodePtr) { ++n; });
+        return n;
+    }
 
     ~DocData() {
-        for (xmlNodePtr n : floating)
-            if (n->parent == nullptr) xmlFreeNode(n);
-        for (xmlDocPtr d : retired) xmlFreeDoc(d);
+        // Handles keep the data alive, so nothing is held by now; free what
+        // may be left all the same, nodes before the documents they came from.
+        std::vector<xmlNodePtr> docs;
+        for (const auto& [top, count] : held) {
+            if (isDocNode(top)) docs.push_back(top);
+            else xmlFreeNode(top);
+        }
+        for (xmlNodePtr d : docs) xmlFreeDoc(reinterpret_cast<xmlDocPtr>(d));
         if (doc) xmlFreeDoc(doc);
     }
 };
@@ -62,7 +196,8 @@ String takeXml(xmlChar* s) {
 
 String errorText(const xmlError* e) { return e && e->message ? QString::fromUtf8(e->message).trimmed() : String(); }
 
-bool isDocument(const xmlNode* n) { return n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE; }
+using detail::isDocNode;
+bool isDocument(const xmlNode* n) { return isDocNode(n); }
 
 xmlDocPtr docOf(xmlNodePtr n) { return isDocument(n) ? reinterpret_cast<xmlDocPtr>(n) : n->doc; }
 
@@ -84,9 +219,17 @@ xmlAttrPtr findAttr(xmlNodePtr element, const String& name) {
     return nullptr;
 }
 
-void setAttrValue(xmlAttrPtr attr, const String& value) {
-    xmlFreeNodeList(attr->children);
-    attr->children = attr->last = nullptr;
+// Unlinks every child of parent; each is kept while handles refer into it.
+void detachChildren(DocData& d, xmlNodePtr parent) {
+    const xmlNodePtr from = detail::rootOf(parent);
+    while (xmlNodePtr c = parent->children) {
+        xmlUnlinkNode(c);
+        d.detached(c, from);
+    }
+}
+
+void setAttrValue(DocData& d, xmlAttrPtr attr, const String& value) {
+    detachChildren(d, reinterpret_cast<xmlNodePtr>(attr));
     if (value.isEmpty()) return;
     const QByteArray b = value.toUtf8();
     xmlNodePtr t = xmlNewDocText(attr->doc, X(b));
@@ -145,6 +288,59 @@ String sourceLine(const QByteArray& data, int line) {
     return QString::fromUtf8(l);
 }
 
+// Entity references stay in the tree and are expanded whenever a text is
+// read, so a few nested declarations could make a small document read as
+// gigabytes. A document whose references expand beyond this is refused.
+constexpr uint64_t kMaxEntityExpansion = 10u * 1024u * 1024u;
+
+struct EntitySizes {
+    std::unordered_map<const xmlEntity*, uint64_t> memo;
+
+    // Bytes of text the entity expands to, from its replacement text, where
+    // "&name;" stands for another entity; saturates above the limit.
+    uint64_t of(xmlDocPtr doc, const xmlChar* name, int depth) {
+        const xmlEntity* e = xmlGetDocEntity(doc, name);
+        if (!e || !e->content) return 0;
+        if (depth > 40) return kMaxEntityExpansion + 1;
+        auto it = memo.find(e);
+        if (it != memo.end()) return it->second;
+        memo[e] = kMaxEntityExpansion + 1;  // a reference to itself counts as too much
+        const char* c = reinterpret_cast<const char*>(e->content);
+        uint64_t total = 0;
+        for (size_t i = 0; c[i] && total <= kMaxEntityExpansion;) {
+            const char* semi = c[i] == '&' ? std::strchr(c + i + 1, ';') : nullptr;
+            if (!semi || c[i + 1] == '#') {
+                ++total;
+                ++i;
+                continue;
+            }
+            const std::string ref(c + i + 1, semi);
+            total += of(doc, reinterpret_cast<const xmlChar*>(ref.c_str()), depth + 1);
+            i = size_t(semi - c) + 1;
+        }
+        memo[e] = std::min(total, kMaxEntityExpansion + 1);
+        return memo[e];
+    }
+};
+
+// The first entity reference at which the document's references together
+// expand beyond the limit; null when they stay within it.
+xmlNodePtr entityExpansionBeyondLimit(xmlDocPtr doc) {
+    if (!doc->intSubset && !doc->extSubset) return nullptr;
+    EntitySizes sizes;
+    uint64_t total = 0;
+    xmlNodePtr over = nullptr;
+    for (xmlNodePtr top = doc->children; top && !over; top = top->next) {
+        if (top->type == XML_DTD_NODE) continue;  // declarations count where they are used
+        detail::forEachInSubtree(top, [&](xmlNodePtr n) {
+            if (over || n->type != XML_ENTITY_REF_NODE) return;
+            total += sizes.of(doc, n->name, 0);
+            if (total > kMaxEntityExpansion) over = n;
+        });
+    }
+    return over;
+}
+
 // Parses bytes into a new tree; url names the source in errors.
 xmlDocPtr parse(const QByteArray& data, const String& url, bool fromText) {
     initLibrary();
@@ -172,6 +368,14 @@ xmlDocPtr parse(const QByteArray& data, const String& url, bool fromText) {
         throw e;
     }
     xmlResetError(&err);
+    if (xmlNodePtr over = entityExpansionBeyondLimit(doc)) {
+        const int line = int(xmlGetLineNo(over));
+        xmlFreeDoc(doc);
+        throw EParseError(XML_ERR_ENTITY_LOOP,
+                          QStringLiteral("Entity references expand to more than %1 bytes of text")
+                              .arg(kMaxEntityExpansion),
+                          line, 1, url, sourceLine(data, line));
+    }
     if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
         const int sp = xmlNodeGetSpacePreserve(root);
         stripBlankText(root, sp == 1);
@@ -246,6 +450,34 @@ String dumpDocument(xmlNodePtr docNode) {
 
 // ------------------------------------------------------------------ Node
 
+Node::Node(std::shared_ptr<detail::DocData> d, _xmlNode* n) : d_(std::move(d)), node_(n) {
+    if (node_) d_->acquire(node_);
+}
+
+Node::Node(const Node& other) : d_(other.d_), node_(other.node_) {
+    if (node_) d_->acquire(node_);
+}
+
+Node::Node(Node&& other) noexcept : d_(std::move(other.d_)), node_(other.node_) { other.node_ = nullptr; }
+
+Node& Node::operator=(const Node& other) {
+    if (this != &other) *this = Node(other);
+    return *this;
+}
+
+Node& Node::operator=(Node&& other) noexcept {
+    if (this == &other) return *this;
+    if (node_) d_->release(node_);
+    d_ = std::move(other.d_);
+    node_ = other.node_;
+    other.node_ = nullptr;
+    return *this;
+}
+
+Node::~Node() {
+    if (node_) d_->release(node_);
+}
+
 NodeType Node::type() const {
     if (!node_) return NodeType::Other;
     switch (node_->type) {
@@ -286,14 +518,11 @@ void Node::setText(const String& value) {
     const QByteArray b = value.toUtf8();
     switch (node_->type) {
     case XML_ELEMENT_NODE: {
-        while (xmlNodePtr c = node_->children) {
-            xmlUnlinkNode(c);
-            d_->floating.insert(c);
-        }
+        detachChildren(*d_, node_);
         if (!value.isEmpty()) link(node_, xmlNewDocText(node_->doc, X(b)), nullptr);
         break;
     }
-    case XML_ATTRIBUTE_NODE: setAttrValue(reinterpret_cast<xmlAttrPtr>(node_), value); break;
+    case XML_ATTRIBUTE_NODE: setAttrValue(*d_, reinterpret_cast<xmlAttrPtr>(node_), value); break;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
@@ -322,12 +551,12 @@ Document Node::ownerDocument() const { return Document(d_); }
 
 NodeList Node::childNodes() const {
     if (!node_) return {};
-    return NodeList(d_, NodeList::Kind::Children, node_, {});
+    return NodeList(d_, NodeList::Kind::Children, *this, {});
 }
 
 NodeList Node::selectNodes(const String& xpath) const {
     if (!node_) return {};
-    NodeList list(d_, NodeList::Kind::Select, node_, xpath);
+    NodeList list(d_, NodeList::Kind::Select, *this, xpath);
     list.items_ = evalXPath(node_, xpath);
     list.generation_ = d_->generation;
     return list;
@@ -368,18 +597,21 @@ Node Node::insertBefore(const Node& newChild, const Node& refChild) {
     for (xmlNodePtr p = node_; p; p = p->parent)
         if (p == cur) throw EDOMError(QStringLiteral("A node cannot be inserted under itself"));
     if (ref == cur) return newChild;
+    const xmlNodePtr from = detail::rootOf(cur);
+    d_->moving(cur, detail::rootOf(node_));
     if (cur->parent) xmlUnlinkNode(cur);
-    else d_->floating.erase(cur);
     link(node_, cur, ref);
     d_->changed();
+    d_->moved(from);
     return newChild;
 }
 
 void Node::remove() {
     if (!node_ || !node_->parent || isDocument(node_)) return;
+    const xmlNodePtr from = detail::rootOf(node_);
     xmlUnlinkNode(node_);
-    d_->floating.insert(node_);
     d_->changed();
+    d_->detached(node_, from);
 }
 
 String Node::getAttribute(const String& name) const {
@@ -397,7 +629,7 @@ void Node::setAttribute(const String& name, const String& value) {
         throw EDOMError(QStringLiteral("Attributes can only be set on elements, not on a %1 node").arg(nodeName()));
     checkName(name);
     if (xmlAttrPtr a = findAttr(node_, name)) {
-        setAttrValue(a, value);
+        setAttrValue(*d_, a, value);
     } else {
         const QByteArray n = name.toUtf8(), v = value.toUtf8();
         xmlNewProp(node_, X(n), X(v));
@@ -417,7 +649,7 @@ String Node::xml() const {
 
 // -------------------------------------------------------------- NodeList
 
-NodeList::NodeList(std::shared_ptr<detail::DocData> d, Kind kind, _xmlNode* context, const String& xpath)
+NodeList::NodeList(std::shared_ptr<detail::DocData> d, Kind kind, const Node& context, const String& xpath)
     : d_(std::move(d)), kind_(kind), context_(context), xpath_(xpath) {}
 
 void NodeList::refresh() const {
@@ -425,7 +657,7 @@ void NodeList::refresh() const {
     items_.clear();
     xmlNodePtr context = (kind_ == Kind::DocumentChildren || kind_ == Kind::DocumentSelect)
                              ? reinterpret_cast<xmlNodePtr>(d_->doc)
-                             : context_;
+                             : context_.node_;
     if (kind_ == Kind::Children || kind_ == Kind::DocumentChildren) {
         for (xmlNodePtr c = context->children; c; c = c->next) items_.push_back(c);
     } else {
@@ -478,9 +710,10 @@ void Document::loadXML(const String& text) {
     const auto m = decl.match(text);
     if (doc->encoding) xmlFree(const_cast<xmlChar*>(doc->encoding));
     doc->encoding = m.hasMatch() ? xmlStrdup(X(m.captured(1).toUtf8())) : nullptr;
-    d_->retired.push_back(d_->doc);
+    xmlDocPtr old = d_->doc;
     d_->doc = doc;
     d_->changed();
+    d_->retire(old);
 }
 
 void Document::load(const String& fileName) {
@@ -491,9 +724,10 @@ void Document::load(const String& fileName) {
                           fileName, {});
     const QByteArray data = f.readAll();
     xmlDocPtr doc = parse(data, fileName, false);
-    d_->retired.push_back(d_->doc);
+    xmlDocPtr old = d_->doc;
     d_->doc = doc;
     d_->changed();
+    d_->retire(old);
 }
 
 QByteArray Document::toBytes() const {
@@ -527,12 +761,12 @@ Node Document::documentElement() const {
 }
 
 NodeList Document::childNodes() const {
-    return d_ ? NodeList(d_, NodeList::Kind::DocumentChildren, nullptr, {}) : NodeList();
+    return d_ ? NodeList(d_, NodeList::Kind::DocumentChildren, Node(), {}) : NodeList();
 }
 
 NodeList Document::selectNodes(const String& xpath) const {
     if (!d_) return {};
-    NodeList list(d_, NodeList::Kind::DocumentSelect, nullptr, xpath);
+    NodeList list(d_, NodeList::Kind::DocumentSelect, Node(), xpath);
     list.items_ = evalXPath(reinterpret_cast<xmlNodePtr>(d_->doc), xpath);
     list.generation_ = d_->generation;
     return list;
@@ -540,7 +774,6 @@ NodeList Document::selectNodes(const String& xpath) const {
 
 Node Document::adopt(_xmlNode* n) {
     if (!n) throw EDOMError(QStringLiteral("The node could not be made"));
-    d_->floating.insert(n);
     return Node(d_, n);
 }
 
@@ -566,6 +799,14 @@ Node Document::importNode(const Node& node, bool deep) {
     requireDocument();
     if (node.isNull() || isDocument(node.node_)) throw EDOMError(QStringLiteral("This node cannot be copied"));
     return adopt(xmlDocCopyNode(node.node_, d_->doc, deep ? 1 : 2));
+}
+
+size_t Document::retainedNodeCount() const { return d_ ? d_->retainedNodes() : 0; }
+
+size_t Document::treeNodeCount() const {
+    size_t n = 0;
+    if (d_) detail::forEachInSubtree(d_->current(), [&](xmlNodePtr) { ++n; });
+    return n;
 }
 
 }  // namespace xml

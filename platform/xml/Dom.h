@@ -53,10 +53,18 @@ struct DocData;
 class Document;
 class NodeList;
 
-// A handle on one node; copies refer to the same node and keep its document alive.
+// A handle on one node; copies refer to the same node and keep its document
+// alive. A node removed from its tree (or left in a tree replaced by a load)
+// stays valid for as long as a handle refers to it or to a node under it, and
+// is freed when the last such handle goes.
 class Node {
 public:
     Node() = default;
+    Node(const Node& other);
+    Node(Node&& other) noexcept;
+    Node& operator=(const Node& other);
+    Node& operator=(Node&& other) noexcept;
+    ~Node();
 
     bool isNull() const { return node_ == nullptr; }
     explicit operator bool() const { return node_ != nullptr; }
@@ -103,7 +111,7 @@ public:
 private:
     friend class Document;
     friend class NodeList;
-    Node(std::shared_ptr<detail::DocData> d, _xmlNode* n) : d_(std::move(d)), node_(n) {}
+    Node(std::shared_ptr<detail::DocData> d, _xmlNode* n);
     std::shared_ptr<detail::DocData> d_;
     _xmlNode* node_ = nullptr;
 };
@@ -124,12 +132,14 @@ private:
     friend class Node;
     friend class Document;
     enum class Kind { None, Children, DocumentChildren, Select, DocumentSelect };
-    NodeList(std::shared_ptr<detail::DocData> d, Kind kind, _xmlNode* context, const String& xpath);
+    NodeList(std::shared_ptr<detail::DocData> d, Kind kind, const Node& context, const String& xpath);
     void refresh() const;
 
     std::shared_ptr<detail::DocData> d_;
     Kind kind_ = Kind::None;
-    _xmlNode* context_ = nullptr;
+    Node context_;  // held, so the nodes under it stay valid
+    // Valid only while generation_ matches the document's: every change that
+    // can free a node moves the generation on first.
     String xpath_;
     mutable std::vector<_xmlNode*> items_;
     mutable uint64_t generation_ = UINT64_MAX;
@@ -165,6 +175,12 @@ public:
     Node createCDATASection(const String& data);
     // A copy of a node of any document, owned by this one and not yet in its tree.
     Node importNode(const Node& node, bool deep);
+
+    // Nodes kept outside the current tree because handles still refer to them
+    // (removed subtrees, unattached new nodes, trees replaced by a load).
+    size_t retainedNodeCount() const;
+    // Nodes of the current tree, the document node included.
+    size_t treeNodeCount() const;
 
 private:
     friend class Node;

@@ -2,7 +2,9 @@
 // reconcile, fetch on demand, files.
 #include "data/DBClient.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -371,6 +373,56 @@ TEST(DataPacketBytes, LaidOutAsTheFormatSays) {
     EXPECT_TRUE(q.Rows[0].Values[1].AsString().isNull());
     EXPECT_EQ(q.Rows[0].Values[2].AsString(), QStringLiteral("é"));
     EXPECT_EQ(q.Rows[0].Values[3], Variant::FromBytes(QByteArray("\0\xff", 2)));
+}
+
+// The message of the error that loading the packet from a file raises.
+QString loadError(const QTemporaryDir& dir, const TDataPacket& p) {
+    QFile f(dir.filePath("cache.dta"));
+    if (!f.open(QIODevice::WriteOnly)) return "cannot write";
+    f.write(p.Encode());
+    f.close();
+    TClientDataSet cached;
+    try {
+        cached.LoadFromFile(f.fileName());
+    } catch (const rtl::EDatabaseError& e) {
+        return cached.Active() ? "left open" : e.Message;
+    }
+    return "loaded";
+}
+
+TEST_F(ClientDataSetTest, CachedFileWithADateOutOfRangeIsRefused) {
+    QTemporaryDir dir;
+    const double bad[] = {std::nan(""), 1568703643346.0, -693594.0, 2958466.0, 1e300};
+    for (double v : bad) {
+        TDataPacket p;
+        p.Fields.push_back({"QUANDO", ftDateTime, 0, false, false, 0, {}});
+        p.Rows.push_back({usUnmodified, 1, {Variant::FromDate(45000.5)}, {}});
+        p.Rows.push_back({usUnmodified, 2, {Variant::FromDate(v)}, {}});
+        EXPECT_TRUE(loadError(dir, p).contains("date out of range")) << v << " " << loadError(dir, p).toStdString();
+        EXPECT_THROW(TDataPacket::FromVariant(p.ToVariant()), rtl::EDatabaseError) << v;
+    }
+    // Parameter kinds saved with the file are checked too.
+    const struct { int type, kind; const char* error; } kinds[] = {
+        {999, 1, "unknown data type 999"}, {-1, 1, "unknown data type -1"}, {3, 77, "unknown parameter type 77"}};
+    for (const auto& k : kinds) {
+        TDataPacket p = peoplePacket(1);
+        p.SetAttribute("PARAMS", Variant::Of({Variant::Of({Variant("FILTRO"), Variant("x"), Variant(k.type), Variant(k.kind)})}));
+        EXPECT_TRUE(loadError(dir, p).contains(k.error)) << loadError(dir, p).toStdString();
+    }
+    // The first and last days are dates like any other.
+    TDataPacket p;
+    p.Fields.push_back({"QUANDO", ftDateTime, 0, false, false, 0, {}});
+    p.Rows.push_back({usUnmodified, 1, {Variant::FromDate(-693593.0)}, {}});
+    p.Rows.push_back({usUnmodified, 2, {Variant::FromDate(2958465.5)}, {}});
+    TClientDataSet fine;
+    fine.SetData(p.ToVariant());
+    rtl::ResetFormatSettings();
+    rtl::FormatSettings().ShortDateFormat = "dd/mm/yyyy";
+    fine.First();
+    EXPECT_EQ(fine.FieldByName("QUANDO")->AsString().left(10), "01/01/0001");
+    fine.Next();
+    EXPECT_EQ(fine.FieldByName("QUANDO")->AsString().left(10), "31/12/9999");
+    rtl::ResetFormatSettings();
 }
 
 TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {

@@ -249,6 +249,25 @@ TEST(DataSetFilters, ExpressionsKeepTheirRows) {
     } catch (const rtl::EDatabaseError& e) {
         EXPECT_TRUE(e.Message.contains("position 15")) << e.Message.toStdString();
     }
+    // Nesting is bounded with a clear error; long chains of conditions are not.
+    const QString deep = QString("(").repeated(12000) + "IDADE = 40" + QString(")").repeated(12000);
+    const QString nots = QString("NOT ").repeated(12000) + "IDADE = 40";
+    for (const QString& b : {deep, nots}) {
+        try {
+            ds->SetFilter(b);
+            ADD_FAILURE() << "accepted " << b.left(20).toStdString();
+        } catch (const rtl::EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains("nested")) << e.Message.left(200).toStdString();
+        }
+        EXPECT_EQ(ds->RecordCount(), 2);
+    }
+    QStringList chain;
+    for (int i = 0; i < 20000; ++i) chain << QString("IDADE = %1").arg(i % 2 ? 40 : 100 + i);
+    ds->SetFilter(chain.join(" OR "));
+    EXPECT_EQ(column(ds.get()), QStringList({"bia"}));
+    ds->SetFilter(QString("(").repeated(150) + "IDADE = 25" + QString(")").repeated(150));
+    EXPECT_EQ(column(ds.get()), QStringList({"O'Neil"}));
+    ds->SetFilter("IDADE = 30");
     // OnFilterRecord joins the expression and sees the record being tested.
     ds->OnFilterRecord = [](TDataSet* d, bool& accept) {
         EXPECT_EQ(d->State(), dsFilter);

@@ -333,6 +333,21 @@ TEST_F(Erros, NotFoundTextIsShownPlainDespiteARememberedError) {
     EXPECT_EQ(servico.Dialogos[0].Mensagem, S("Erro não encontrado!"));
 }
 
+TEST_F(Erros, UnreadableNumberIsShownPlainDespiteARememberedError) {
+    for (const char* msg : {"ORA-20001: pMensagemBD;abc", "ORA-20001: pMensagemBDParam;x1;A",
+                            "ORA-20199: Erro (doze) PARAMETROS: a"}) {
+        servico.Dialogos.clear();
+        UltimoErro = 10;
+        UltimoErroParametros = Variant::Of({"Quantidade", "0"});
+        MostraErro(S(msg));
+        ASSERT_EQ(servico.Dialogos.size(), 1u) << msg;
+        EXPECT_EQ(servico.Dialogos[0].NumeroErro, 0) << msg;
+        EXPECT_EQ(servico.Dialogos[0].Mensagem, S(msg)) << msg;
+        EXPECT_EQ(Elementos(servico.Dialogos[0].Parametros), QStringList{"<none>"}) << msg;
+        EXPECT_EQ(UltimoErro, 0) << msg;
+    }
+}
+
 // ---------------------------------------------------------------- message box entry
 
 TEST_F(Erros, MensagemDlgPassesEverythingThrough) {

@@ -43,6 +43,10 @@ TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
     deep += '\xc0';
     std::string hugeBounds = EncodeVariant(Variant::CreateArray(0, 0));
     hugeBounds[11] = '\x7f';  // high bound of the header made enormous; one item present
+    std::string badElementKind = EncodeVariant(Variant::CreateArray(0, 0));
+    badElementKind[4] = '\x20';  // element kind of the header made an array kind
+    std::string oddElementKind = EncodeVariant(Variant::CreateArray(0, 0));
+    oddElementKind[5] = '\x7f';  // no such kind
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"empty", std::string()},
         {"truncated", array2x2.substr(0, array2x2.size() - 1)},
@@ -54,6 +58,8 @@ TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
         {"nested too deeply", deep},
         {"bad typed int kind", std::string("\xc7\x09\x01\x07\0\0\0\0\0\0\0\0", 12)},
         {"bin shorter than its length", std::string("\xc4\x05\x00\x01", 4)},
+        {"array element kind that is an array", badElementKind},
+        {"unknown array element kind", oddElementKind},
     };
     for (const auto& [name, bytes] : cases) EXPECT_THROW(DecodeVariant(bytes), EROProtocolError) << name;
 }

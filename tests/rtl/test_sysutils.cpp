@@ -4,7 +4,9 @@
 #include "rtl/Variant.h"
 
 #include <gtest/gtest.h>
+#include <QDate>
 #include <QFile>
+#include <cmath>
 #include <QTemporaryDir>
 
 using namespace rtl;
@@ -33,6 +35,26 @@ TEST(Dates, EncodeDecodeAndFormat) {
     EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), EncodeDate(2024, 12, 31) + EncodeTime(7, 5, 9, 0), fs),
               QStringLiteral("31-12-2024 07:05:09"));
     EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
+}
+
+TEST(Dates, DecodeCoversYearsOneTo9999AndRefusesTheRest) {
+    // The oracle is Qt's proleptic Gregorian calendar.
+    const QDate base(1899, 12, 30);
+    for (const QDate& q : {QDate(1, 1, 1), QDate(4, 2, 29), QDate(1600, 12, 31), QDate(9999, 12, 31)}) {
+        int y, m, d;
+        DecodeDate(double(base.daysTo(q)) + 0.5, y, m, d);
+        EXPECT_EQ(QDate(y, m, d), q) << q.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(double(base.daysTo(QDate(1, 1, 1))), MinDateTime);
+    EXPECT_EQ(double(base.daysTo(QDate(9999, 12, 31))) + 1, MaxDateTime);
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1568703643346.0, MaxDateTime, MinDateTime - 0.001, -1e300};
+    for (double v : bad) {
+        EXPECT_FALSE(IsValidDateTime(v)) << v;
+        int y, m, d, h, mi, s, ms;
+        EXPECT_THROW(DecodeDate(v, y, m, d), EConvertError) << v;
+        EXPECT_THROW(DecodeTime(v, h, mi, s, ms), EConvertError) << v;
+        EXPECT_THROW(DateTimeToStr(v), EConvertError) << v;
+    }
 }
 
 TEST(StrToInt, PascalRules) {

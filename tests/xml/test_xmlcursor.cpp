@@ -5,8 +5,33 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <libxml/globals.h>
+#include <libxml/tree.h>
 
 namespace {
+
+long liveNodes = 0;
+void onNodeMade(xmlNodePtr) { ++liveNodes; }
+void onNodeFreed(xmlNodePtr) { --liveNodes; }
+
+// Counts libxml2 nodes made and freed while it exists.
+class LiveNodes {
+public:
+    LiveNodes() {
+        liveNodes = 0;
+        made_ = xmlRegisterNodeDefault(onNodeMade);
+        freed_ = xmlDeregisterNodeDefault(onNodeFreed);
+    }
+    ~LiveNodes() {
+        xmlRegisterNodeDefault(made_);
+        xmlDeregisterNodeDefault(freed_);
+    }
+    long now() const { return liveNodes; }
+
+private:
+    xmlRegisterNodeFunc made_;
+    xmlDeregisterNodeFunc freed_;
+};
 
 IXMLCursor Loaded(const QString& text) {
     IXMLCursor c = TXMLCursor::Create();
@@ -345,4 +370,135 @@ TEST(XMLCursor, CursorsShareTheDocument) {
     // Loading into a shared document shows in every cursor made later from it.
     kids->LoadXML(QStringLiteral("<z/>"));
     EXPECT_EQ(doc->Document()->GetName(), QStringLiteral("z"));
+}
+
+// ---------------------------------------------------------------- lifetime
+// What a handle refers to stays valid, what nothing refers to is freed, and
+// hostile documents are refused. The live node count comes from libxml2's own
+// creation and destruction callbacks, not from the DOM.
+
+TEST(XMLLifetime, CursorOnAnAttributeTextSurvivesTheAttributeBeingSet) {
+    IXMLCursor root = Loaded(QStringLiteral("<a><b k='1'>x</b></a>"));
+    IXMLCursor b = root->Select(QStringLiteral("b"));
+    IXMLCursor text = root->Select(QStringLiteral("b/@k"))->Select(QStringLiteral("*"));
+    ASSERT_EQ(text->GetName(), QStringLiteral("#text"));
+    b->SetAttribute(QStringLiteral("k"), QStringLiteral("2"));
+    // The node the cursor stands on is the old text, still whole.
+    EXPECT_EQ(text->GetName(), QStringLiteral("#text"));
+    EXPECT_EQ(text->GetValue(QStringLiteral(".")), QStringLiteral("1"));
+    EXPECT_EQ(text->CurrentNode().xml(), QStringLiteral("1"));
+    // The list itself is live and shows the new value.
+    EXPECT_EQ(text->Count(), 1);
+    text->First();
+    EXPECT_EQ(text->GetValue(QStringLiteral(".")), QStringLiteral("2"));
+    EXPECT_EQ(root->GetValue(QStringLiteral("b/@k")), QStringLiteral("2"));
+    b->SetValue(QStringLiteral("."), QStringLiteral("y"));
+    b->SetAttribute(QStringLiteral("k"), QString());
+    EXPECT_EQ(text->GetValue(QStringLiteral(".")), QStringLiteral("2"));
+    EXPECT_EQ(root->GetXML(), QStringLiteral("<a><b k=\"\">y</b></a>\r\n"));
+}
+
+TEST(XMLLifetime, RemovedNodesLiveExactlyAsLongAsTheirHandles) {
+    LiveNodes live;
+    {
+        xml::Document d = xml::Document::create();
+        d.loadXML(QStringLiteral("<a><b n='1'><c>t</c></b><b n='2'/></a>"));
+        const long whole = live.now();
+        xml::Node c = d.selectNodes(QStringLiteral("/a/b/c")).item(0);
+        d.selectNodes(QStringLiteral("/a/b")).item(0).remove();
+        // <b n='1'> with its attribute, its text, <c> and its text stay for c.
+        EXPECT_EQ(d.retainedNodeCount(), 5u);
+        EXPECT_EQ(live.now(), whole);
+        EXPECT_EQ(c.text(), QStringLiteral("t"));
+        EXPECT_EQ(c.parentNode().getAttribute(QStringLiteral("n")), QStringLiteral("1"));
+        c = xml::Node();
+        EXPECT_EQ(d.retainedNodeCount(), 0u);
+        EXPECT_EQ(live.now(), whole - 5);
+
+        // A node made and dropped without being inserted goes at once.
+        d.createElement(QStringLiteral("solto"));
+        xml::Node kept = d.createElement(QStringLiteral("guardado"));
+        kept.appendChild(d.createTextNode(QStringLiteral("v")));
+        EXPECT_EQ(d.retainedNodeCount(), 2u);
+        EXPECT_EQ(live.now(), whole - 5 + 2);
+        d.documentElement().appendChild(kept);
+        EXPECT_EQ(d.retainedNodeCount(), 0u);
+
+        // A tree replaced by a load goes unless a handle still holds it.
+        xml::Node old = d.documentElement();
+        d.loadXML(QStringLiteral("<z/>"));
+        EXPECT_EQ(old.childNodes().count(), 2);
+        // Either handle into the old tree keeps all of it.
+        kept = xml::Node();
+        EXPECT_EQ(d.retainedNodeCount(), 7u);
+        old = xml::Node();
+        EXPECT_EQ(d.retainedNodeCount(), 0u);
+        EXPECT_EQ(d.treeNodeCount(), 2u);
+    }
+    EXPECT_EQ(live.now(), 0);
+}
+
+TEST(XMLLifetime, ConfigurationDocumentEditedAMillionTimesKeepsItsSize) {
+    LiveNodes live;
+    IXMLCursor config = Loaded(QStringLiteral("<config><usuario nome='ana'><valor>0</valor></usuario><lista/></config>"));
+    IXMLCursor usuario = config->Select(QStringLiteral("usuario"));
+    // A cursor left standing on a text that the edits replace.
+    IXMLCursor antigo = usuario->Select(QStringLiteral("valor"))->Select(QStringLiteral("*"));
+    const xml::Document doc = config->XMLDOMDocument();
+    const size_t tree = doc.treeNodeCount();
+    const long start = live.now();
+    EXPECT_EQ(start, long(tree));
+    for (int i = 1; i <= 1000000; ++i) {
+        usuario->SetValue(QStringLiteral("valor"), QString::number(i));
+        if (i % 10 == 0) usuario->SetAttribute(QStringLiteral("nome"), QString::number(i));
+        if (i % 1000 == 0) {
+            config->Select(QStringLiteral("lista"))->AppendChild(QStringLiteral("item"), QString::number(i))->Delete();
+            config->LoadXML(config->GetXML());
+            usuario = config->Select(QStringLiteral("usuario"));
+        }
+    }
+    EXPECT_EQ(config->GetValue(QStringLiteral("usuario/valor")), QStringLiteral("1000000"));
+    EXPECT_EQ(config->GetValue(QStringLiteral("usuario/@nome")), QStringLiteral("1000000"));
+    EXPECT_EQ(antigo->GetValue(QStringLiteral(".")), QStringLiteral("0"));
+    // Besides the tree, only what the old cursor refers to is left: its list
+    // over the first tree's <valor> and the first text it stood on.
+    EXPECT_EQ(doc.treeNodeCount(), tree);
+    EXPECT_EQ(doc.retainedNodeCount(), tree + 1);
+    EXPECT_EQ(live.now(), start + long(tree) + 1);
+    antigo.reset();
+    EXPECT_EQ(doc.retainedNodeCount(), 0u);
+    EXPECT_EQ(live.now(), start);
+}
+
+TEST(XMLLifetime, EntityExpansionIsBounded) {
+    // Ten levels of ten references: 10^9 characters from a few hundred bytes.
+    QString deep = QStringLiteral("<?xml version='1.0'?><!DOCTYPE c [<!ENTITY l0 'ha'>");
+    for (int i = 1; i <= 9; ++i)
+        deep += QStringLiteral("<!ENTITY l%1 '%2'>").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+    // One 100 KB text referenced 100 x 100 times: 10^9 characters from 100 KB.
+    const QString wide = QStringLiteral("<?xml version='1.0'?><!DOCTYPE c [<!ENTITY e0 '%1'><!ENTITY e1 '%2'>")
+                             .arg(QString(100000, QLatin1Char('a')), QStringLiteral("&e0;").repeated(100));
+    const QString cases[] = {
+        deep + QStringLiteral("]><c><v>&l9;</v></c>"),
+        deep + QStringLiteral("]><c><v a='&l9;'/></c>"),
+        wide + QStringLiteral("]><c><v>%1</v></c>").arg(QStringLiteral("&e1;").repeated(100)),
+        wide + QStringLiteral("]><c><v a='%1'/></c>").arg(QStringLiteral("&e1;").repeated(100)),
+    };
+    for (const QString& text : cases) {
+        IXMLCursor c = Loaded(QStringLiteral("<anterior/>"));
+        const QString error = MessageOf([&] { c->LoadXML(text); });
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Error "))) << error.toStdString();
+        EXPECT_EQ(c->GetName(), QStringLiteral("anterior"));
+    }
+    // The wide one parses by itself; the DOM refuses it for what it would expand to.
+    try {
+        xml::Document::create().loadXML(cases[2]);
+        ADD_FAILURE() << "loaded";
+    } catch (const xml::EParseError& e) {
+        EXPECT_TRUE(e.Reason.contains(QStringLiteral("expand to more than"))) << e.Reason.toStdString();
+    }
+    // Modest use of entities still reads as the text they stand for.
+    IXMLCursor c = Loaded(QStringLiteral("<!DOCTYPE c [<!ENTITY emp 'Orvex &amp; Cia'><!ENTITY dois '&emp;/&emp;'>]>"
+                                         "<c><v>&dois;</v></c>"));
+    EXPECT_EQ(c->GetValue(QStringLiteral("v")), QStringLiteral("Orvex & Cia/Orvex & Cia"));
 }
