@@ -100,6 +100,24 @@ void Server::Stop() {
 // ------------------------------------------------------------------ tcp
 
 namespace {
+// Reads and drops a refused body (at most what was announced, for a short
+// time): the stream stays in step for the next request, and a close never
+// finds unread bytes, which would reset the connection and could cost the
+// client the reply explaining the refusal. False when the body did not come.
+bool dropBody(net::Socket& s, int wakeFd, uint64_t announced, int timeoutMs) {
+    const Deadline until = Deadline::After(std::min(timeoutMs, 2000));
+    std::string scratch;
+    uint64_t dropped = 0;
+    while (dropped < announced) {
+        scratch.clear();
+        const uint64_t left = announced - dropped;
+        if (s.ReadSome(scratch, static_cast<size_t>(std::min<uint64_t>(left, 64 * 1024)), until, wakeFd) != IoResult::Ok)
+            return false;
+        dropped += scratch.size();
+    }
+    return true;
+}
+
 std::string tooLargeReply(size_t size, size_t max) {
     return Dispatcher::ErrorReply(0, RemoteError{QStringLiteral("EROMessageTooLarge"),
                                                  TooLargeMessage("Request", size, max), {}});
@@ -115,7 +133,7 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
         std::string reply;
         const bool refuse = size > dispatcher_.MaxMessageSize;
         if (refuse) {
-            // The body is not read: explain and close.
+            // The body is never kept: explain, then drop it as it arrives.
             reply = tooLargeReply(size, dispatcher_.MaxMessageSize);
         } else {
             std::string request;
@@ -127,7 +145,7 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
         const Deadline out = Deadline::After(IdleTimeoutMs);
         if (s.WriteAll(header, 4, out, wakeFd) != IoResult::Ok) return;
         if (s.WriteAll(reply, out, wakeFd) != IoResult::Ok) return;
-        if (refuse) return;
+        if (refuse && !dropBody(s, wakeFd, size, IdleTimeoutMs)) return;
     }
 }
 
@@ -200,7 +218,11 @@ void HttpServer::serve(net::Socket& s, int wakeFd) {
             return;
         }
         if (static_cast<uint64_t>(length) > dispatcher_.MaxMessageSize) {
-            sendHttp(s, wakeFd, "413 Payload Too Large", tooLargeReply(static_cast<size_t>(length), dispatcher_.MaxMessageSize), true, IdleTimeoutMs);
+            if (sendHttp(s, wakeFd, "413 Payload Too Large", tooLargeReply(static_cast<size_t>(length), dispatcher_.MaxMessageSize), true,
+                         IdleTimeoutMs) == IoResult::Ok) {
+                s.ShutdownWrite();  // the reply said the connection closes
+                dropBody(s, wakeFd, static_cast<uint64_t>(length), IdleTimeoutMs);
+            }
             return;
         }
         std::string request;

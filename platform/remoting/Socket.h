@@ -57,6 +57,8 @@ public:
     void Close();
     // Ends the connection for a thread blocked on it, without freeing the fd.
     void Shutdown();
+    // Tells the peer nothing more will be sent; reading goes on.
+    void ShutdownWrite();
 
     IoResult WriteAll(const char* data, size_t size, Deadline d, int wakeFd = -1);
     IoResult WriteAll(const std::string& s, Deadline d, int wakeFd = -1) { return WriteAll(s.data(), s.size(), d, wakeFd); }
