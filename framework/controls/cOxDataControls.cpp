@@ -231,20 +231,13 @@ bool editando(data::TDataSetState e) { return e == data::dsEdit || e == data::ds
 
 }  // namespace
 
-void TDBEdit::UpdatePeer() {
-    TEdit::UpdatePeer();
-    if (auto* e = qobject_cast<QLineEdit*>(peerOrNull()))
-        e->setEchoMode(PasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
-}
-
 // ---------------------------------------------------------------- TOxDBEdit
 
 TOxDBEdit::TOxDBEdit(classes::TComponent* AOwner) : TDBEdit(AOwner) { SetHeight(18); }
 
 void TOxDBEdit::SetPassword(bool v) {
     password_ = v;
-    if (v) PasswordChar = QLatin1Char('*');
-    UpdatePeer();
+    if (v) SetPasswordChar(QLatin1Char('*'));
 }
 
 void TOxDBEdit::KeyPress(QChar& Key) {

@@ -148,10 +148,6 @@ class TDBEdit : public TTextoLigado<ui::TEdit> {
     OX_OBJECT(TDBEdit, ui::TEdit)
 public:
     using TTextoLigado<ui::TEdit>::TTextoLigado;
-    QChar PasswordChar;
-
-protected:
-    void UpdatePeer() override;
 };
 
 class TDBMemo : public TTextoLigado<ui::TMemo> {

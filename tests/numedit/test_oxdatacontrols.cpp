@@ -396,8 +396,6 @@ protected:
     void SetUp() override {
         FormaComDados::SetUp();
         RegistraClassesCampos();
-        // The field's own notices of a change go nowhere: only the combo's are counted.
-        FormAtivaCampos = [] { return static_cast<TCustomForm*>(nullptr); };
         situ = new TOxStringField(ds.get());
         situ->SetFieldName("SITU");
         situ->SetSize(1);
@@ -425,11 +423,6 @@ protected:
         outro->SetParent(form);
         outro->SetBounds(10, 40, 150, 21);
     }
-    void TearDown() override {
-        FormaComDados::TearDown();
-        FormAtivaCampos = [] { return Screen->ActiveForm(); };
-    }
-
     TOxStringField* situ = nullptr;
     TOxDBComboBox* combo = nullptr;
     ToxEdit* outro = nullptr;
@@ -447,7 +440,8 @@ TEST_F(ComboTest, ChoiceThroughTheWidgetMapsTheStoredValue) {
     EXPECT_EQ(protegidos, QStringList({"A"}));
     EXPECT_EQ(registroAlterado, 1);  // the list closed with another value
     foca(outro);
-    EXPECT_EQ(registroAlterado, 2);
+    // Leaving writes the field, whose validation tells the form too; then the combo does.
+    EXPECT_EQ(registroAlterado, 3);
     EXPECT_EQ(situ->AsString(), "A");
     EXPECT_EQ(ultimo("CbSitu"), "Ativo");
     form->RenderToImage().save(QDir::current().filePath("combo_dados.png"));
