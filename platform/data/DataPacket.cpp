@@ -1,6 +1,7 @@
 #include "DataPacket.h"
 
 #include <QtEndian>
+#include <climits>
 #include <cstring>
 
 namespace data {
@@ -133,6 +134,12 @@ void writeValue(Writer& s, const Variant& v) {
     }
 }
 
+// The high bound low + count - 1 must be an int too.
+bool boundsFit(qint32 low, quint32 count) {
+    const qint64 high = static_cast<qint64>(low) + count - 1;
+    return high >= INT_MIN && high <= INT_MAX;
+}
+
 Variant readValue(Reader& s, int depth) {
     switch (s.u8()) {
     case 0: return Variant();
@@ -152,7 +159,7 @@ Variant readValue(Reader& s, int depth) {
         if (depth > kMaxDepth) damaged("arrays nested too deep");
         const qint32 low = s.i32();
         const quint32 count = s.u32();
-        if (!s.ok || count > static_cast<quint64>(s.available())) damaged("bad array");
+        if (!s.ok || count > static_cast<quint64>(s.available()) || !boundsFit(low, count)) damaged("bad array");
         if (count == 0) return Variant::CreateArray(low, low - 1);
         Variant a = Variant::CreateArray(low, low + static_cast<int>(count) - 1);
         for (quint32 i = 0; i < count; ++i) a[low + static_cast<int>(i)] = readValue(s, depth + 1);
@@ -161,7 +168,7 @@ Variant readValue(Reader& s, int depth) {
     case 10: {
         const qint32 low = s.i32();
         const quint32 count = s.u32();
-        if (!s.ok || count > static_cast<quint64>(s.available())) damaged("bad byte array");
+        if (!s.ok || count > static_cast<quint64>(s.available()) || !boundsFit(low, count)) damaged("bad byte array");
         QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
         s.raw(bytes.data(), bytes.size());
         return Variant::FromBytes(bytes, low);

@@ -139,13 +139,13 @@ Variant Variant::CreateArray(const std::vector<std::pair<int, int>>& bounds, TVa
 }
 
 Variant Variant::FromBytes(const QByteArray& bytes, int low) {
-    if (bytes.size() > static_cast<qsizetype>(INT_MAX) + low)
-        throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+    const int64_t high = static_cast<int64_t>(low) + bytes.size() - 1;
+    if (high > INT_MAX || high < INT_MIN) throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
     Variant v;
     v.type_ = static_cast<TVarType>(varArray | varByte);
     v.elemType_ = varByte;
     v.arr_ = std::make_shared<VarArrayData>();
-    v.arr_->bounds = {{low, low + static_cast<int>(bytes.size()) - 1}};
+    v.arr_->bounds = {{low, static_cast<int>(high)}};
     v.arr_->packed = true;
     v.arr_->bytes = bytes;
     return v;

@@ -373,6 +373,12 @@ TEST(DataPacketBytes, LaidOutAsTheFormatSays) {
     EXPECT_TRUE(q.Rows[0].Values[1].AsString().isNull());
     EXPECT_EQ(q.Rows[0].Values[2].AsString(), QStringLiteral("é"));
     EXPECT_EQ(q.Rows[0].Values[3], Variant::FromBytes(QByteArray("\0\xff", 2)));
+    // An array whose high bound would fall below the smallest int is damage, not a wrapped bound.
+    for (const char* array : {"0a" "80000000" "00000000", "09" "80000000" "00000000"}) {
+        QByteArray bad = expected.left(expected.size() - 11);
+        bad += QByteArray::fromHex(array);
+        EXPECT_THROW(TDataPacket::Decode(bad), rtl::EDatabaseError) << array;
+    }
 }
 
 // The message of the error that loading the packet from a file raises.

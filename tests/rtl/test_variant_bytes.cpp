@@ -51,6 +51,10 @@ TEST(VariantByteArray, NewAndEmptyArrays) {
         EXPECT_THROW(empty[0], EVariantError);
     }
     EXPECT_EQ(Variant::FromBytes(QByteArray()), Variant::CreateArray(0, -1, rtl::varByte));
+    // Bounds that would not fit an int are refused rather than wrapped.
+    EXPECT_THROW(Variant::FromBytes(QByteArray(), INT_MIN), EVariantError);
+    EXPECT_THROW(Variant::FromBytes(QByteArray("ab"), INT_MAX), EVariantError);
+    EXPECT_EQ(Variant::FromBytes(QByteArray("a"), INT_MAX).HighBound(), INT_MAX);
 }
 
 TEST(VariantByteArray, WritingAnElementChangesThatArrayAlone) {
