@@ -1290,8 +1290,11 @@ namespace {
 // Engines of closed connections, kept open with their prepared shapes: the integrator
 // closes and reopens its connections before nearly every statement, and reopening the
 // same file with the same init string must not cost a new engine each time.
+bool poolGone = false;  // set when the pool goes at the process's end
+
 class EnginePool {
 public:
+    ~EnginePool() { poolGone = true; }
     std::unique_ptr<Emulation> take(const String& key) {
         std::unique_ptr<Emulation> found;
         {
@@ -1331,7 +1334,9 @@ EnginePool& pool() {
 class PooledEmulation final : public Backend {
 public:
     PooledEmulation(String key, std::unique_ptr<Emulation> engine) : key_(std::move(key)), engine_(std::move(engine)) {}
-    ~PooledEmulation() override { pool().give(key_, std::move(engine_)); }
+    ~PooledEmulation() override {
+        if (!poolGone) pool().give(key_, std::move(engine_));  // else the engine closes here, as a late connection goes
+    }
     ExecResult execute(const String& sql, int timeoutSeconds) override { return engine_->execute(sql, timeoutSeconds); }
     void beginTrans() override { engine_->beginTrans(); }
     void commitTrans() override { engine_->commitTrans(); }
