@@ -39,6 +39,34 @@ AppServerStandin::AppServerStandin(String nome, std::shared_ptr<CallLog> log)
     });
 }
 
+namespace {
+
+// One row holding the values after the opcode, each as text or number.
+Variant ecoEmPacote(const Variant& dados) {
+    data::TDataPacket p;
+    data::TPacketRow linha;
+    for (int i = dados.LowBound() + 1; i <= dados.HighBound(); ++i) {
+        data::TPacketField f;
+        f.Name = QStringLiteral("VALOR_%1").arg(i - dados.LowBound());
+        const bool texto = dados[i].VarType() == rtl::varString || dados[i].VarType() == rtl::varUString ||
+                           dados[i].VarType() == rtl::varOleStr;
+        f.DataType = texto ? data::ftWideString : data::ftInteger;
+        f.Size = texto ? 255 : 0;
+        p.Fields.push_back(f);
+        linha.Values.push_back(texto ? dados[i] : Variant(dados[i].AsInteger()));
+    }
+    linha.RowId = 1;
+    p.Rows.push_back(linha);
+    return p.ToVariant();
+}
+
+}  // namespace
+
+void AppServerStandin::SetVersao(const String& Versao) {
+    std::lock_guard<std::mutex> g(lock_);
+    versao_ = Versao;
+}
+
 Variant AppServerStandin::dataRequest(const String& provider, const Variant& dados) {
     if (!provider.isEmpty() && provedores_) return provedores_->Comando(provider, dados);
     if (!provider.isEmpty())
@@ -62,9 +90,21 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         case 55:  // keep-alive
             return Variant();
         case 16:
+        case 54:
             return Variant::FromDate(rtl::Now());
-        case 46:
-            return Variant(QString::fromLatin1(VersaoServidor));
+        case 46: {
+            std::lock_guard<std::mutex> g(lock_);
+            return Variant(versao_);
+        }
+        case 2: {
+            if (dados.Count() < 2) throw remoting::EROException(QStringLiteral("Opcode 2 needs a table code"));
+            std::lock_guard<std::mutex> g(lock_);
+            return Variant(++codigos_[dados[dados.LowBound() + 1].AsInteger()]);
+        }
+        case 22:
+        case 23:
+        case 24:
+            return ecoEmPacote(dados);
         default:
             return dados;
     }

@@ -3,6 +3,11 @@
 // with providers switched on, also the provider methods of "IAppServer"
 // (ProvedoresStandin.h).
 //
+// Numbered requests answered here: 0, 41 and 55 (Null), 16 and 54 (the
+// server's date and time), 46 (the version), 2 [2, table] (the table's next
+// code, 1, 2, ... per table) and 22, 23, 24 (a data packet of one row whose
+// fields VALOR_1.. hold the values received, in order).
+//
 // Provider methods, parameters by name (out and in-out ones come back):
 //   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText, in-out Params, in-out OwnerData) -> packet
 //   AS_ApplyUpdates(ProviderName, Delta, MaxErrors, out ErrorCount, in-out OwnerData) -> refused rows or Null
@@ -43,6 +48,8 @@ public:
     bool Logado() const;  // a login not yet ended by opcode 41
     // The opcodes received, in order.
     std::vector<int> Opcodes() const;
+    // The answer of opcode 46 (VersaoServidor until set).
+    void SetVersao(const String& Versao);
 
     // Serves providers from SQLite (empty file name: in memory); opcodes 1,
     // 9, 10 and 56 and the requests to a named provider go to them. Answers
@@ -57,6 +64,8 @@ private:
     std::vector<int> opcodes_;
     bool logado_ = false;
     std::unique_ptr<ProvedoresStandin> provedores_;
+    String versao_ = QString::fromLatin1(VersaoServidor);
+    std::map<int, int> codigos_;  // the last code given per table (opcode 2)
 };
 
 }  // namespace standins

@@ -1,4 +1,5 @@
 #include "ProvedoresStandin.h"
+#include "TabelasGerais.h"
 
 #include "data/DBClient.h"
 #include "remoting/Exceptions.h"
@@ -290,6 +291,7 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
     AdicionaProvedor(QStringLiteral("RDM_PR_CONSULTA_PESSOA"), QStringLiteral("OXGLO"), QStringLiteral("GLO_PESSOA"),
                      QStringLiteral("SELECT P.*, C.CID_ST_NOME FROM OXGLO.GLO_PESSOA P LEFT JOIN OXGLO.GLO_CIDADE C "
                                     "ON C.CID_IN_CODIGO = P.CID_IN_CODIGO ORDER BY P.PES_IN_CODIGO"));
+    AdicionaTabelasGerais(*this);
 }
 
 ProvedoresStandin::~ProvedoresStandin() {

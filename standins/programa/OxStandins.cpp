@@ -3,7 +3,7 @@
 // ports given, every request printed on its own line. It runs until its
 // standard input closes (or Ctrl+D), then stops both servers and ends.
 //
-//   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http]
+//   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http] [--versao 8.1_10.2]
 //
 // The first line printed is "PRONTO gerenciador=<port> servidor=<port>" with
 // the ports actually listened on (0 asks for any free port).
@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
                                       QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption incompativel(QStringLiteral("versao-incompativel"),
                                           QStringLiteral("Every numbered request fails with a version mismatch."));
-    opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel});
+    const QCommandLineOption versao(QStringLiteral("versao"), QStringLiteral("The server's version (opcode 46)."),
+                                    QStringLiteral("texto"));
+    opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel, versao});
     opcoes.process(programa);
     if (!opcoes.isSet(banco)) {
         std::fputs("OxStandins: --banco is required\n", stderr);
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
         standins::ConnectionManagerStandin cm(QStringLiteral("cm"), log);
         standins::AppServerStandin app(QStringLiteral("app"), log);
         app.AtivaProvedores(opcoes.value(banco));
+        if (opcoes.isSet(versao)) app.SetVersao(opcoes.value(versao));
         if (opcoes.isSet(incompativel)) {
             standins::Falha f = standins::Falha::VersaoIncompativel();
             f.SoMetodo = QStringLiteral("AS_DataRequest");

@@ -1,0 +1,403 @@
+// The general data module's catalogue against the stand-ins program over TCP:
+// every dataset opens on its provider; the opening parameters, the new-row
+// values, the saving rules, the field protection, the lookup copy's filter
+// and the duplicate reference type, each by a table of cases. Expected rows
+// come from the stand-in's SQLite files, read directly.
+#include "ServidorGeral.h"
+
+#include "framework/forms/uDataModuleGeralCatalogo.h"
+#include "framework/forms/uDataModuleGeralRegras.h"
+#include "framework/services/cUtilPropriedades.h"
+#include "framework/services/tcpip.h"
+
+#include <QDate>
+
+namespace {
+
+// Every message box shown, answered with its first button.
+class Mensagens : public IExibidorMensagens {
+public:
+    QStringList Textos;
+    int ExibeMessageDlg(const String& Msg, uint8_t Tipo, const TBotoesMsg& Botoes, int, int, int, bool) override {
+        Textos << Msg;
+        Tipos.push_back(Tipo);
+        return InfoBotaoMsg(Botoes.empty() ? bmOK : Botoes.front()).Resultado;
+    }
+    std::vector<uint8_t> Tipos;
+};
+
+class Catalogo : public ServidorGeral {
+protected:
+    void SetUp() override {
+        ServidorGeral::SetUp();
+        SetExibidorMensagens(&mensagens);
+        Inicia();
+    }
+    void TearDown() override {
+        SetExibidorMensagens(nullptr);
+        ServidorGeral::TearDown();
+    }
+    TOxClientDataSet* Ds(const char* nome) {
+        TOxClientDataSet* d = modulo->DataSet(QString::fromLatin1(nome));
+        EXPECT_NE(d, nullptr) << nome;
+        return d;
+    }
+    // Last first: a detail's first packet holds no rows, the rest come on demand.
+    static QStringList Coluna(data::TDataSet* d, const char* campo) {
+        QStringList r;
+        d->Last();
+        for (d->First(); !d->Eof(); d->Next()) r << d->FieldByName(QString::fromLatin1(campo))->AsString();
+        return r;
+    }
+    QStringList NoBanco(const QString& sql) { return LinhasNoBanco(banco, sql); }
+
+public:
+    // The action of code 2 ("Compra à vista"), current in CL_Acao_.
+    TOxClientDataSet* AcaoAtual(int codigo = 2) {
+        TOxClientDataSet* a = Ds("CL_Acao_");
+        if (!a->Active()) a->Open();
+        EXPECT_TRUE(a->Locate(QStringLiteral("ACAO_IN_CODIGO"), Variant(codigo), {}));
+        return a;
+    }
+protected:
+    static bool Protegido(data::TDataSet* d, const char* campo) {
+        return GetPropOrdinal(d->FieldByName(QString::fromLatin1(campo)), QStringLiteral("Protegido")) != 0;
+    }
+
+    Mensagens mensagens;
+};
+
+TEST_F(Catalogo, EveryServedDatasetOpensOnItsProviderWithItsTableRows) {
+    // The row count each provider gives, from the files; parameters as the module sets them.
+    modulo->Sistema = 1;
+    modulo->SistemaFormulas = 1;
+    modulo->Usuario = 7;
+    const std::map<QString, QString> contagem{
+        {"CL_UsuarioSel_", "SELECT COUNT(*) FROM OXGLO.GLO_GRUPO_USUARIO"},
+        {"CL_Org_Atual_", "SELECT COUNT(*) FROM OXGLO.GLO_ORGANIZACAO WHERE FIL_CH_STATUS = 'A'"},
+        {"CL_Acao_", "SELECT COUNT(*) FROM OXGLO.GLO_ACAO WHERE ACAO_TAB_IN_CODIGO = 55 AND ACAO_PAD_IN_CODIGO = 2"},
+        {"CL_Tabela_", "SELECT COUNT(*) FROM OXGLO.GLO_TABELA WHERE SIS_IN_CODIGO = 1"},
+        {"CL_Sistema_", "SELECT COUNT(*) FROM OXGLO.GLO_SISTEMA WHERE SIS_CH_TIPO <> 'S'"},
+        {"CL_Relatorio_", "SELECT COUNT(*) FROM OXGLO.GLO_RELATORIO WHERE REL_TAB_IN_CODIGO = 51 AND REL_PAD_IN_CODIGO = 8"},
+        {"LkCl_Relatorio_", "SELECT COUNT(*) FROM OXGLO.GLO_RELATORIO WHERE SIS_IN_CODIGO = 1"},
+        {"CL_EncerraSistema_", "SELECT COUNT(*) FROM OXGLO.GLO_ENCERRASISTEMA WHERE SIS_IN_CODIGO = 1"},
+        {"CL_Processo_", "SELECT COUNT(*) FROM OXGLO.GLO_ORVEX2000PROCESSO"},
+        {"CL_ConfigEmail_", "SELECT COUNT(*) FROM OXGLO.GLO_ORVEX2000PARAMETROS WHERE PAR_ST_NOME = 'SMTP'"},
+    };
+    int abertos = 0;
+    for (const TItemCatalogo& i : CatalogoDataSets()) {
+        if (i.Servidor != TServidorCatalogo::Orvex2000 || *i.Mestre) continue;
+        const QString nome = QString::fromUtf8(i.Nome);
+        SCOPED_TRACE(nome.toStdString());
+        TOxClientDataSet* d = modulo->DataSet(nome);
+        ASSERT_NE(d, nullptr);
+        if (nome == QLatin1String("CL_Rel_Registro_")) Ds("CL_Org_PaginaRel_")->Open();
+        ASSERT_NO_THROW(d->Open());
+        ++abertos;
+        if (auto it = contagem.find(nome); it != contagem.end()) {
+            int linhas = 0;
+            for (d->First(); !d->Eof(); d->Next()) ++linhas;
+            EXPECT_EQ(QString::number(linhas), NoBanco(it->second).value(0));
+        }
+    }
+    EXPECT_GE(abertos, 40);
+    // Flag columns shown as check boxes.
+    EXPECT_EQ(Ds("CL_Seguranca_")->ControlType().Text().trimmed(), QStringLiteral("COM_CH_STATUS;CheckBox;S;N"));
+    EXPECT_EQ(Ds("CL_EncerraSistema_")->ControlType().Text().trimmed(), QStringLiteral("SEL_CH_SELECIONADO;CheckBox;S;N"));
+    EXPECT_EQ(rtl::ExitCode, 0);
+}
+
+TEST_F(Catalogo, OpeningParametersSelectTheRows) {
+    const struct {
+        const char* nome;
+        std::function<void(TDM_Geral*, Catalogo*)> prepara;
+        const char* campo;
+        QStringList esperado;
+    } casos[] = {
+        {"CL_Tabela_", [](TDM_Geral* m, Catalogo*) { m->Sistema = 1; }, "TAB_IN_CODIGO", {"40", "55"}},
+        {"CL_Tabela_", [](TDM_Geral* m, Catalogo*) { m->Sistema = 2; }, "TAB_IN_CODIGO", {"60"}},
+        {"LkCl_Relatorio_", [](TDM_Geral* m, Catalogo*) { m->SistemaFormulas = 2; }, "REL_ST_NOME", {"Razão"}},
+        {"CL_Rel_Registro_",
+         [](TDM_Geral* m, Catalogo*) {
+             auto* p = m->DataSet(QStringLiteral("CL_Org_PaginaRel_"));
+             p->Open();
+             p->First();  // report 1, organisation 10
+         },
+         "REG_ST_LIVRO", {"Livro 1"}},
+        {"CL_Rel_Registro_",
+         [](TDM_Geral* m, Catalogo*) {
+             auto* p = m->DataSet(QStringLiteral("CL_Org_PaginaRel_"));
+             p->Open();
+             p->Last();  // report 2, organisation 11
+         },
+         "REG_ST_LIVRO", {"Livro 3"}},
+        {"CL_AcaoClasse0_", [](TDM_Geral*, Catalogo* t) { t->AcaoAtual(); }, "CLA_IN_REDUZIDO", {"1"}},
+        {"CL_AcaoClasse1_", [](TDM_Geral*, Catalogo* t) { t->AcaoAtual(); }, "CLA_IN_REDUZIDO", {"2"}},  // padrão 6 only
+        {"CL_AcaoClasse0_", [](TDM_Geral*, Catalogo* t) { t->AcaoAtual(4); }, "CLA_IN_REDUZIDO", {"4"}},
+        {"CL_AcaoContab0_", [](TDM_Geral*, Catalogo* t) { t->AcaoAtual(); }, "CONT_CON_IN_SEQUENCIA", {"1"}},
+        {"CL_AcaoTREF_", [](TDM_Geral*, Catalogo* t) { t->AcaoAtual(); }, "TREF_ST_CODIGO", {"NF"}},
+        {"CL_EncerraSistema_", [](TDM_Geral* m, Catalogo*) { m->Sistema = 1; }, "ORG_IN_CODIGO", {"10"}},
+        {"CL_EncerraSistema_", [](TDM_Geral* m, Catalogo*) { m->Sistema = 2; }, "ORG_IN_CODIGO", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.prepara(modulo.get(), this);
+        TOxClientDataSet* d = Ds(c.nome);
+        d->Close();
+        d->SetPadraoCache(0);
+        ASSERT_NO_THROW(d->Open());
+        EXPECT_EQ(Coluna(d, c.campo), c.esperado);
+        d->Close();
+    }
+}
+
+TEST_F(Catalogo, TheUserDatasetCarriesTheLoginOnTheUserServer) {
+    modulo->Usuario = 7;
+    TOxClientDataSet* u = Ds("CL_Usuario_");
+    EXPECT_EQ(u->ServidorRemoto(), modulo->Rs_Usuario);
+    u->Open();
+    ASSERT_EQ(u->RecordCount(), 1);
+    EXPECT_EQ(u->FieldByName(QStringLiteral("USU_IN_CODIGO"))->AsInteger(), 7);
+    EXPECT_EQ(u->FieldByName(QStringLiteral("USU_ST_ENDERECOIP"))->AsString(), GetLocalIPStr());
+    const QDate hoje = QDate::currentDate();
+    const QString login = u->FieldByName(QStringLiteral("USU_DT_LOGIN"))->AsString();
+    // The stand-in writes the date it bound as text; the whole day only, no time.
+    EXPECT_EQ(login, hoje.toString(QStringLiteral("yyyy-MM-dd")));
+    const QStringList pedidos = Pedidos();
+    EXPECT_EQ(Quantos(pedidos, QStringLiteral("AS_DataRequest 54")), 1);
+}
+
+TEST_F(Catalogo, OnlyTheLookupCopyOffersGroupActions) {
+    TOxClientDataSet* pai = Ds("LkCL_Pai_Acao_");
+    pai->Open();
+    EXPECT_EQ(Coluna(pai, "ACAO_IN_CODIGO"), (QStringList{"1", "2", "3", "4"}));
+    TOxCLookup* lk = modulo->Lookup(QStringLiteral("Lk_Pai_Acao_"));
+    ASSERT_NE(lk, nullptr);
+    ASSERT_TRUE(lk->PreparaDataSetAtual(false, false));
+    TOxClientDataSet* copia = lk->DataSetAtual();
+    EXPECT_EQ(copia->Name().toUpper(), QStringLiteral("CL_ATUAL_LK_PAI_ACAO_"));
+    copia->Open();
+    EXPECT_EQ(Coluna(copia, "ACAO_IN_CODIGO"), (QStringList{"1", "3"}));
+    EXPECT_EQ(NoBanco(QStringLiteral("SELECT ACAO_IN_CODIGO FROM OXGLO.GLO_ACAO WHERE ACAO_BO_GRUPO = 'S' ORDER BY 1")),
+              (QStringList{"1", "3"}));
+}
+
+TEST_F(Catalogo, NewActionRowsTakeTheDefaultsAndTheCodeLimit) {
+    TOxClientDataSet* a = AcaoAtual();
+    const std::pair<const char*, const char*> padroes[] = {
+        {"ACAO_ST_ENTSAI", "E"}, {"ACAO_BO_GRUPO", "N"}, {"ACAO_BO_CPAG", "N"}, {"ACAO_BO_TRANSFERENCIA", "N"},
+        {"ACAO_CH_TIPOAGENTE", "Z"}, {"PDCOMP_CH_TIPOPEDIDO", "L"}, {"ACAO_BO_INFORMACLASSELANC", "N"},
+        {"ACAO_CH_TPOPERACAOMATTERC", "NOD"}, {"ACAO_CH_OPERACAOMATTERC", "NOD"}, {"ACAO_CH_UFFRETE", "FR"},
+        {"ACAO_CH_TPAGNESCRITFRETE", "FR"}, {"ACAO_CH_BUSCAPRECOREMESSA", "A"}, {"ACAO_CH_DATAENCERRAMENTO", "E"},
+        {"ACAO_BO_BAIXANFAUTOMATICA", "N"}, {"ACAO_CH_TIPOVINCDOC", "S"}};
+    a->Append();
+    for (const auto& [campo, valor] : padroes)
+        EXPECT_EQ(a->FieldByName(QString::fromLatin1(campo))->AsString(), QString::fromLatin1(valor)) << campo;
+    EXPECT_DOUBLE_EQ(a->FieldByName(QStringLiteral("ACAO_RE_VALORLIMITEMOVFIN"))->AsFloat(), 99999999999900.0);
+    a->Cancel();
+
+    // The code the row is given decides: 999 stays, 1000 is cleared with the message.
+    const struct {
+        int codigo;
+        bool limpo;
+    } codigos[] = {{999, false}, {1000, true}, {5000, true}};
+    for (const auto& c : codigos) {
+        mensagens.Textos.clear();
+        const auto anterior = a->OnCLNewRecord;
+        a->OnCLNewRecord = [anterior, c](data::TDataSet* d) {
+            d->FieldByName(QStringLiteral("ACAO_IN_CODIGO"))->SetAsInteger(c.codigo);
+            anterior(d);
+        };
+        a->Append();
+        a->OnCLNewRecord = anterior;
+        EXPECT_EQ(a->FieldByName(QStringLiteral("ACAO_IN_CODIGO"))->IsNull(), c.limpo) << c.codigo;
+        EXPECT_EQ(mensagens.Textos, c.limpo ? QStringList{QString::fromUtf8(MensagemLimiteAcao)} : QStringList{});
+        EXPECT_EQ(a->State(), data::dsInsert);  // the new row stays
+        EXPECT_EQ(a->FieldByName(QStringLiteral("ACAO_CH_TIPOVINCDOC"))->AsString(), QStringLiteral("S"));
+        a->Cancel();
+    }
+}
+
+TEST_F(Catalogo, AFirstLevelActionIsSavedAsItsOwnParentAndAGroup) {
+    TOxClientDataSet* a = AcaoAtual();
+    a->Append();
+    a->FieldByName(QStringLiteral("ACAO_IN_CODIGO"))->SetAsInteger(20);
+    a->FieldByName(QStringLiteral("ACAO_ST_NOME"))->SetAsString(QStringLiteral("Devoluções d'água"));
+    a->Post();
+    a->Append();
+    a->FieldByName(QStringLiteral("ACAO_IN_CODIGO"))->SetAsInteger(21);
+    a->FieldByName(QStringLiteral("PAI_ACAO_TAB_IN_CODIGO"))->SetAsInteger(55);
+    a->FieldByName(QStringLiteral("PAI_ACAO_PAD_IN_CODIGO"))->SetAsInteger(2);
+    a->FieldByName(QStringLiteral("PAI_ACAO_IN_CODIGO"))->SetAsInteger(20);
+    a->Post();
+    EXPECT_EQ(a->ApplyUpdates(0), 0);
+    EXPECT_EQ(NoBanco(QStringLiteral("SELECT ACAO_IN_CODIGO, ACAO_ST_NOME, PAI_ACAO_TAB_IN_CODIGO, PAI_ACAO_PAD_IN_CODIGO, "
+                                     "PAI_ACAO_IN_CODIGO, ACAO_BO_GRUPO, ACAO_ST_TIPO FROM OXGLO.GLO_ACAO "
+                                     "WHERE ACAO_IN_CODIGO >= 20 ORDER BY 1")),
+              (QStringList{QStringLiteral("20|Devoluções d'água|55|2|20|S|GRUPO"), QStringLiteral("21|<null>|55|2|20|N|<null>")}));
+}
+
+TEST_F(Catalogo, ClosingRowsTakeTheirOrganisationByTheConsolidatorRule) {
+    modulo->Sistema = 1;
+    TOxClientDataSet* e = Ds("CL_EncerraSistema_");
+    e->Open();
+    const struct {
+        const char* consolidador;
+        int filial, pai, organizacao;
+    } casos[] = {{"E", 11, 10, 11}, {"N", 11, 10, 10}, {"", 12, 10, 10}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.consolidador);
+        e->Append();
+        e->FieldByName(QStringLiteral("FILIAL"))->SetAsInteger(c.filial);
+        e->FieldByName(QStringLiteral("PAI_ORG_IN_CODIGO"))->SetAsInteger(c.pai);
+        e->FieldByName(QStringLiteral("ORG_BO_CONSOLIDADOR"))->SetAsString(QString::fromLatin1(c.consolidador));
+        e->Post();
+        EXPECT_EQ(e->FieldByName(QStringLiteral("FIL_IN_CODIGO"))->AsInteger(), c.filial);
+        EXPECT_EQ(e->FieldByName(QStringLiteral("ORG_IN_CODIGO"))->AsInteger(), c.organizacao);
+        EXPECT_EQ(e->FieldByName(QStringLiteral("ORG_TAB_IN_CODIGO"))->AsInteger(), 53);
+        EXPECT_EQ(e->FieldByName(QStringLiteral("ORG_PAD_IN_CODIGO"))->AsInteger(), 1);
+        EXPECT_EQ(e->FieldByName(QStringLiteral("ORG_TAU_ST_CODIGO"))->AsString(), QStringLiteral("G"));
+        EXPECT_EQ(e->FieldByName(QStringLiteral("SIS_IN_CODIGO"))->AsInteger(), 1);
+        e->Cancel();
+        if (e->State() == data::dsBrowse) e->CancelUpdates();
+    }
+    // The reason typed is trimmed when the row is edited again.
+    e->First();
+    e->Edit();
+    e->FieldByName(QStringLiteral("LOG_ST_MOTIVO"))->SetAsString(QStringLiteral("  fim do mês  "));
+    e->Post();
+    e->Edit();
+    EXPECT_EQ(e->FieldByName(QStringLiteral("LOG_ST_MOTIVO"))->AsString(), QStringLiteral("fim do mês"));
+    e->Cancel();
+}
+
+TEST_F(Catalogo, ScheduleRowsTrimBranchesAndKeepTheIntervalOnlyDaily) {
+    TOxClientDataSet* g = Ds("CL_AgendaInt_");
+    g->Open();
+    const struct {
+        const char* frequencia;
+        const char* intervalo;  // expected after saving, "<null>" when cleared
+    } casos[] = {{"D", "08:30"}, {"O", "<null>"}, {"S", "<null>"}};
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.frequencia);
+        g->Append();
+        EXPECT_EQ(g->FieldByName(QStringLiteral("AGD_CH_STATUS"))->AsString(), QStringLiteral("I"));
+        EXPECT_EQ(g->FieldByName(QStringLiteral("AGD_CH_FREQUENCIA"))->AsString(), QStringLiteral("O"));
+        EXPECT_EQ(g->FieldByName(QStringLiteral("AGD_CH_MOVIMENTO"))->AsString(), QStringLiteral("F"));
+        EXPECT_EQ(g->FieldByName(QStringLiteral("AGD_IN_INTERVALO"))->AsInteger(), 10);
+        g->FieldByName(QStringLiteral("SIS_IN_CODIGO"))->SetAsInteger(2);
+        g->FieldByName(QStringLiteral("COMP_ST_NOME"))->SetAsString(QStringLiteral("PC%1").arg(++n));
+        g->FieldByName(QStringLiteral("AGD_CH_FREQUENCIA"))->SetAsString(QString::fromLatin1(c.frequencia));
+        g->FieldByName(QStringLiteral("AGD_ST_INTERVALO"))->SetAsString(QStringLiteral("08:30"));
+        g->FieldByName(QStringLiteral("AGD_ST_FILIAIS"))->SetAsString(QStringLiteral("  10;11  "));
+        g->Post();
+    }
+    EXPECT_EQ(g->ApplyUpdates(0), 0);
+    EXPECT_EQ(NoBanco(QStringLiteral("SELECT COMP_ST_NOME, AGD_CH_FREQUENCIA, AGD_ST_INTERVALO, AGD_ST_FILIAIS "
+                                     "FROM OXGLO.GLO_AGENDAINT WHERE SIS_IN_CODIGO = 2 ORDER BY 1")),
+              (QStringList{QStringLiteral("PC1|D|08:30|10;11"), QStringLiteral("PC2|O|<null>|10;11"),
+                           QStringLiteral("PC3|S|<null>|10;11")}));
+}
+
+TEST_F(Catalogo, NewRowsOfTheOtherTablesTakeTheirValues) {
+    modulo->Usuario = 7;
+    AcaoAtual();
+    const struct {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> valores;
+    } casos[] = {
+        {"CL_AcaoClasse0_", {{"ACAOCL_IN_TIPO", "0"}, {"ACAO_IN_CODIGO", "2"}}},
+        {"CL_AcaoClasse1_", {{"ACAOCL_IN_TIPO", "1"}}},
+        {"CL_AcaoClasse2_", {{"ACAOCL_IN_TIPO", "2"}}},
+        {"CL_AcaoContab0_", {{"ACAOCT_IN_TIPO", "0"}}},
+        {"CL_Relatorio_", {{"REL_BO_GLOBAL", "S"}, {"REL_TAB_IN_CODIGO", "51"}, {"REL_PAD_IN_CODIGO", "8"}}},
+        {"CL_AcaoMovimento_", {{"USU_IN_INCLUSAO", "7"}, {"USU_IN_ALTERACAO", "7"}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet* d = Ds(c.nome);
+        d->Open();
+        d->Append();
+        for (const auto& [campo, valor] : c.valores)
+            EXPECT_EQ(d->FieldByName(QString::fromLatin1(campo))->AsString(), QString::fromLatin1(valor)) << campo;
+        d->Cancel();
+    }
+    // The movement's stamps are the server's date, one request each.
+    TOxClientDataSet* mov = Ds("CL_AcaoMovimento_");
+    mov->Append();
+    const QDate hoje = QDate::currentDate();
+    for (const char* campo : {"ACAOM_DT_INCLUSAO", "ACAOM_DT_ALTERACAO"})
+        EXPECT_EQ(std::floor(mov->FieldByName(QString::fromLatin1(campo))->AsDateTime()),
+                  rtl::EncodeDate(hoje.year(), hoje.month(), hoje.day()))
+            << campo;
+    mov->Cancel();
+    EXPECT_EQ(Quantos(Pedidos(), QStringLiteral("AS_DataRequest 16")), 4);
+}
+
+TEST_F(Catalogo, ActionFieldsAreProtectedByTheRowsValues) {
+    TOxClientDataSet* a = AcaoAtual(2);  // a movement action, no advance
+    a->Edit();
+    a->DoProtegeCampos();
+    EXPECT_TRUE(Protegido(a, "PAI_ACAO_IN_CODIGO"));
+    EXPECT_TRUE(Protegido(a, "ACAO_CH_TPAGNADIANT"));
+    EXPECT_TRUE(Protegido(a, "CAUCAO_TPD_ST_CODIGO"));
+    a->FieldByName(QStringLiteral("ACAO_BO_GRUPO"))->SetAsString(QStringLiteral("S"));
+    for (const char* campo : {"ACAO_ST_TIPO", "ACAO_CH_TIPOAGENTE", "ACAO_BO_CPAG", "ACAO_DT_LIMITE"})
+        EXPECT_TRUE(Protegido(a, campo)) << campo;
+    a->FieldByName(QStringLiteral("ACAO_BO_GRUPO"))->SetAsString(QStringLiteral("N"));
+    for (const char* campo : {"ACAO_ST_TIPO", "ACAO_CH_TIPOAGENTE", "ACAO_BO_CPAG", "ACAO_DT_LIMITE"})
+        EXPECT_FALSE(Protegido(a, campo)) << campo;
+    a->FieldByName(QStringLiteral("TREF_ST_CODIGO"))->SetAsString(QStringLiteral("CAUCAO"));
+    EXPECT_FALSE(Protegido(a, "CAUCAO_TPD_ST_CODIGO"));
+    a->Cancel();
+
+    a = AcaoAtual(4);  // an advance with a caution reference
+    a->Edit();
+    a->DoProtegeCampos();
+    EXPECT_FALSE(Protegido(a, "ACAO_CH_TPAGNADIANT"));
+    EXPECT_FALSE(Protegido(a, "ADIANT_TPD_ST_CODIGO"));
+    EXPECT_FALSE(Protegido(a, "CAUCAO_TPD_ST_CODIGO"));
+    a->Cancel();
+    a->Append();
+    a->DoProtegeCampos();
+    EXPECT_FALSE(Protegido(a, "PAI_ACAO_IN_CODIGO"));
+    a->Cancel();
+}
+
+TEST_F(Catalogo, AReferenceTypeIsAddedOnlyOncePerAction) {
+    AcaoAtual(2);
+    TOxClientDataSet* t = Ds("CL_AcaoTREF_");
+    t->Open();
+    ASSERT_EQ(Coluna(t, "TREF_ST_CODIGO"), QStringList{"NF"});
+    const auto novo = [t](const char* tref, int seq) {
+        t->Append();
+        t->FieldByName(QStringLiteral("TREF_ST_CODIGO"))->SetAsString(QString::fromUtf8(tref));
+        t->FieldByName(QStringLiteral("CONT_TAB_IN_CODIGO"))->SetAsInteger(40);
+        t->FieldByName(QStringLiteral("CONT_PAD_IN_CODIGO"))->SetAsInteger(5);
+        t->FieldByName(QStringLiteral("CONT_TAC_ST_CODIGO"))->SetAsString(QStringLiteral("C"));
+        t->FieldByName(QStringLiteral("CONT_CON_IN_SEQUENCIA"))->SetAsInteger(seq);
+        t->Post();
+    };
+    // A new type, one with a quote: saved.
+    ASSERT_NO_THROW(novo("D'AGUA", 2));
+    ASSERT_NO_THROW(novo("RECIBO", 3));
+    EXPECT_EQ(t->ChangeCount(), 2);
+    // The same type again: refused, the row stays pending with its values.
+    try {
+        novo("NF", 4);
+        FAIL() << "duplicate accepted";
+    } catch (const EOxError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("O tipo de referência NF já foi adicionado para o código de ação 2. Exclua ou "
+                                            "altere o último tipo de referência inserido ou alterado."));
+    }
+    EXPECT_EQ(t->State(), data::dsInsert);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("TREF_ST_CODIGO"))->AsString(), QStringLiteral("NF"));
+    t->Cancel();
+    EXPECT_EQ(t->ChangeCount(), 2);
+    EXPECT_EQ(t->ApplyUpdates(0), 0);
+    EXPECT_EQ(NoBanco(QStringLiteral("SELECT TREF_ST_CODIGO FROM OXGLO.GLO_ACAOTREF WHERE ACAO_IN_CODIGO = 2 ORDER BY 1")),
+              (QStringList{"D'AGUA", "NF", "RECIBO"}));
+}
+
+}  // namespace
