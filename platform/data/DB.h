@@ -25,7 +25,8 @@ using rtl::Variant;
 
 RTL_EXCEPTION_CLASS(EDatabaseError, rtl::EDatabaseError)
 
-// Ordinals as the original platform numbered them (framework code takes the type modulo 128).
+// Ordinals as the original platform numbered them (framework code takes the type modulo 128,
+// so the underlying type is fixed: a kind with 128 added is still a valid value).
 enum TFieldType : int {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
     ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,

@@ -223,10 +223,11 @@ TEST_F(CUtil, TruncaDecimais) {
 }
 
 TEST_F(CUtil, ExpandeExpoente) {
+    const QByteArray longo = (QStringLiteral("0,") + QString(199, QLatin1Char('0')) + QLatin1Char('1')).toUtf8();
     const struct { const char* in; const char* out; } cases[] = {
         {"1,5E-6", "0,0000015"}, {"-1,5E-6", "-0,0000015"}, {"2E3", "2000,"}, {"1,25E2", "125,00"},
         {"1E-5", "0,00001"}, {"1,5e+3", "1500,0"}, {"25E-1", "02,5"}, {"12,5", "12,5"}, {"", ""},
-        {"1E-200", (QStringLiteral("0,") + QString(199, QLatin1Char('0')) + QLatin1Char('1')).toUtf8().constData()},
+        {"1E-200", longo.constData()},
     };
     for (const auto& c : cases) EXPECT_EQ(ExpandeExpoente(S(c.in)), S(c.out)) << c.in;
     EXPECT_THROW(ExpandeExpoente(S("1Ex")), EConvertError);
