@@ -1,6 +1,7 @@
 #include "uInicializacaoForms.h"
 
 #include "framework/controls/cOxStandard.h"
+#include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
 #include "framework/services/uInicializacao.h"
 
@@ -11,4 +12,5 @@ void InicializaFrameworkForms() {
     feito = true;
     RegistraClassesControles();
     InstalaMensagemDlg();
+    InstalaDialogoErro();
 }

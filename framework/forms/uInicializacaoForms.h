@@ -1,5 +1,6 @@
 // The whole framework's start-up for a program with windows: the services'
-// start-up, then the controls' class registrations and the message box.
+// start-up, then the controls' class registrations, the message box and the
+// error dialog.
 // Runs once; later calls do nothing. Call after ui::Application exists, so
 // that the application owns the objects the start-up creates.
 #pragma once
