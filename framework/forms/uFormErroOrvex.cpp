@@ -3,7 +3,6 @@
 #include "ArquivoZip.h"
 #include "FiltroTeclas.h"
 #include "uFormMessageDlg.h"
-#include "framework/services/cDbUtil.h"
 #include "framework/services/cOxConfig.h"
 #include "ui/MsgCtrls.h"
 
