@@ -34,7 +34,21 @@ protected:
 // Rounded like the original platform's MulDiv.
 int MulDiv(int n, int mult, int div) { return static_cast<int>((static_cast<int64_t>(n) * mult * 2 + div) / (2 * div)); }
 
-// The system icon of a kind, 32 x 32: the style's own when it has one, else drawn.
+QRect AreaDaTela() {
+    QScreen* tela = QGuiApplication::primaryScreen();
+    return tela ? tela->geometry() : QRect(0, 0, 1024, 768);
+}
+
+class ExibidorForms : public IExibidorMensagens {
+public:
+    int ExibeMessageDlg(const String& Msg, uint8_t Tipo, const TBotoesMsg& Botoes, int HelpCtx, int LarguraBotao,
+                        int IndiceFoco, bool Fechavel) override {
+        return ::ExibeMessageDlg(Msg, Tipo, Botoes, HelpCtx, LarguraBotao, IndiceFoco, Fechavel);
+    }
+};
+
+}  // namespace
+
 QImage IconeDoTipo(int tipo) {
     static const QStyle::StandardPixmap padrao[] = {QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
                                                     QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion};
@@ -69,21 +83,6 @@ QImage IconeDoTipo(int tipo) {
     p.drawText(QRect(0, 3, 32, 29), Qt::AlignCenter, QString::fromLatin1(sinais[tipo]));
     return img;
 }
-
-QRect AreaDaTela() {
-    QScreen* tela = QGuiApplication::primaryScreen();
-    return tela ? tela->geometry() : QRect(0, 0, 1024, 768);
-}
-
-class ExibidorForms : public IExibidorMensagens {
-public:
-    int ExibeMessageDlg(const String& Msg, uint8_t Tipo, const TBotoesMsg& Botoes, int HelpCtx, int LarguraBotao,
-                        int IndiceFoco, bool Fechavel) override {
-        return ::ExibeMessageDlg(Msg, Tipo, Botoes, HelpCtx, LarguraBotao, IndiceFoco, Fechavel);
-    }
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------- TFormMessageDlg
 

@@ -44,6 +44,10 @@ private:
     std::vector<ui::TButton*> botoes_;
 };
 
+// The system icon of a kind (0 warning, 1 error, 2 information, 3 question),
+// 32 x 32: the style's own when it has one, else drawn.
+QImage IconeDoTipo(int tipo);
+
 // Builds, shows modally and frees a TFormMessageDlg; returns the pressed
 // button's result, or 2 when the window was closed. A kind or a button kind
 // outside the tables raises EOxError.

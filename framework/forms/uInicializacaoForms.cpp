@@ -2,6 +2,7 @@
 
 #include "framework/controls/cOxStandard.h"
 #include "framework/forms/uDataModuleGeral.h"
+#include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
 #include "framework/services/uInicializacao.h"
 
@@ -12,5 +13,6 @@ void InicializaFrameworkForms() {
     feito = true;
     RegistraClassesControles();
     InstalaMensagemDlg();
+    InstalaDialogoErro();
     InicializaDataModuleGeral();
 }
