@@ -241,6 +241,58 @@ TEST_F(Consulta, LeavingTheEditChecksTheTypedCodeAgainstTheServer) {
     }
 }
 
+TEST_F(Consulta, WithoutTheForeignKeyTestAnyCodeIsTakenIntoTheDisplayField) {
+    edit->TestaFK = false;
+    rec->Edit();
+    foca(edit);
+    edit->SelectAll();
+    digita(QStringLiteral("77"));
+    foca(outro);
+    EXPECT_TRUE(erros.isEmpty());
+    EXPECT_EQ(rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 77);
+    EXPECT_TRUE(rec->FieldByName(QStringLiteral("CID_ST_NOME"))->IsNull());  // no such city
+    EXPECT_TRUE(outro->Focused());
+    rec->Cancel();
+}
+
+TEST_F(Consulta, TheTextOfTheCurrentRecordComesFromItsKeyAndTheDescriptionFromTheLookup) {
+    rec->Edit();
+    poeCidade(2, "nome antigo", "SC");
+    rec->Post();
+    log->Clear();
+    edit->AtualizaTexto();
+    EXPECT_EQ(edit->Text(), QStringLiteral("2"));
+    EXPECT_EQ(descricao->Caption(), QStringLiteral("Joinville"));  // the lookup's row, not the record's copy
+    EXPECT_FALSE(edit->Modificado());
+    int pedidosL = 0;
+    for (const auto& c : log->Of(QStringLiteral("IAppServer.AS_DataRequest"))) {
+        const Variant d = c.Parametros[QStringLiteral("Data")].AsVariant();
+        if (d.IsArray() && rtl::VarToStr(d[d.LowBound()]) == QLatin1String("L")) ++pedidosL;
+    }
+    EXPECT_EQ(pedidosL, 1);
+
+    // What a control without its settings says.
+    ScopedScriptedDialogs dlg;
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"no lookup", [this] { edit->SetLookup(nullptr); }, "Falta setar o Lookup do controle EdCidade"},
+        {"no display field", [this] { edit->SetLookup(lk); edit->SetDisplayField(String()); },
+         "O DisplayField do controle EdCidade está em branco!!!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dlg.dialogs.Messages.clear();
+        c.prepara();
+        edit->AtualizaTexto();
+        ASSERT_EQ(dlg.dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dlg.dialogs.Messages[0].Text, QString::fromUtf8(c.texto));
+    }
+}
+
 TEST_F(Consulta, SyntheticRowsAreRefusedUnlessAllowed) {
     edit->Opcoes()->SetFieldSintetico(QStringLiteral("uf_st_sigla"));
     edit->Opcoes()->SetValueSintetico(QStringLiteral("sc"));
