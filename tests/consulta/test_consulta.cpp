@@ -6,6 +6,7 @@
 #include "framework/services/cOxConsulta.h"
 #include "framework/services/cUtilErros.h"
 #include "tests/conexao/ServidorConectado.h"
+#include "classes/DataModule.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
@@ -291,6 +292,29 @@ TEST_F(Consulta, TheTextOfTheCurrentRecordComesFromItsKeyAndTheDescriptionFromTh
         ASSERT_EQ(dlg.dialogs.Messages.size(), 1u);
         EXPECT_EQ(dlg.dialogs.Messages[0].Text, QString::fromUtf8(c.texto));
     }
+}
+
+TEST_F(Consulta, ALookupNamedByDataModuleIsBoundAfterLoadingAndTypedLettersFollowTheCase) {
+    classes::TDataModule dm;
+    dm.SetName(QStringLiteral("DM_Cadastros"));
+    auto* lkModulo = new TOxCLookup(&dm);
+    lkModulo->SetName(QStringLiteral("LK_Estado"));
+    lkModulo->SetLookupSource(dsFonte);
+    auto* e = new TOxDBEditConsulta(form);
+    e->SetParent(form);
+    e->SetBounds(200, 90, 80, 21);
+    e->BeginLoading();
+    e->LookupClass = QStringLiteral("DM_Cadastros.LK_Estado");
+    e->CharCase = ecUpperCase;
+    e->Loaded();
+    EXPECT_EQ(e->Lookup(), lkModulo);
+    QApplication::processEvents();
+    foca(e);
+    digita(QStringLiteral("sc"));
+    EXPECT_EQ(e->Text(), QStringLiteral("SC"));
+    EXPECT_TRUE(e->Modificado());
+    delete lkModulo;  // no reference outlives the lookup
+    EXPECT_EQ(e->Lookup(), nullptr);
 }
 
 TEST_F(Consulta, SyntheticRowsAreRefusedUnlessAllowed) {
