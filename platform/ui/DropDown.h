@@ -1,0 +1,74 @@
+// The grid suite's drop-down edit (an edit with a search button) and its
+// lookup combo (the same edit over the rows of a lookup table).
+#pragma once
+
+#include "StdCtrls.h"
+
+namespace data {
+class TDataSet;
+}
+
+namespace ui {
+
+// An edit with a button at its right end. The button and Procura are the
+// search; a double click raises DblClick; the paste keys call
+// PasteFromClipboard instead of the edit's own paste.
+class TwwDBCustomCombo : public TEdit {
+    OX_OBJECT(TwwDBCustomCombo, TEdit)
+public:
+    explicit TwwDBCustomCombo(TComponent* AOwner = nullptr);
+    bool ButtonFlat = false;
+    bool AutoSize = true;
+    TNotifyEvent OnDblClick;
+
+    // What the button runs; nothing here.
+    virtual void Procura() {}
+    // OnDblClick.
+    virtual void DblClick();
+    // The normal paste: the clipboard text into the edit.
+    virtual void PasteFromClipboard();
+    // Clicks the button as the user does.
+    void ClicaBotao();
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+};
+
+enum TwwLookupStyle { csDropDown, csDropDownList };
+
+// A drop-down over the rows of LookupTable, showing LookupField. Typing
+// positions the table on the row whose LookupField starts with the text.
+class TwwDBLookupCombo : public TwwDBCustomCombo {
+    OX_OBJECT(TwwDBLookupCombo, TwwDBCustomCombo)
+public:
+    explicit TwwDBLookupCombo(TComponent* AOwner = nullptr);
+    TwwLookupStyle Style = csDropDown;
+    String LookupField;
+    QStringList Selected;  // "field<TAB>width<TAB>title"
+    bool ShowMatchText = false;
+    data::TDataSet* LookupTable() const { return lookupTable_; }
+    void SetLookupTable(data::TDataSet* ds) { lookupTable_ = ds; }
+    bool ListVisible() const { return listVisible_; }
+
+    // The button opens the list.
+    void Procura() override { DropDown(); }
+    virtual void DropDown();
+    // Closes the list; Aceito takes the table's current row as the text.
+    virtual void CloseUp(bool Aceito);
+    // The user's choice of row number Linha (from 1) in the open list.
+    void Escolhe(int Linha);
+    // The current row's LookupField text; empty without a row.
+    String TextoDaLinha() const;
+    // The edit's own text changed since the list opened.
+    bool Modified() const { return modificado_; }
+
+    void Change() override;
+
+private:
+    data::TDataSet* lookupTable_ = nullptr;
+    bool listVisible_ = false;
+    bool modificado_ = false;
+    String textoAoAbrir_;
+};
+
+}  // namespace ui
