@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -193,6 +194,15 @@ const ParFalho kParesFalhos[] = {
          f.write(QByteArray(4096, '\x5a'));
      },
      "ERRO em conexão com o Oracle ("},
+    {"ArquivoDoErpVazio",
+     [](const QString& pasta, QString&) {
+         QFile f(pasta + QStringLiteral("/erp.db"));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+     },
+     "ERRO em conexão com o Oracle ("},
+    {"ArquivoDoErpFaltando",
+     [](const QString& pasta, QString&) { ASSERT_TRUE(QFile::remove(pasta + QStringLiteral("/erp.db"))); },
+     "ERRO em conexão com o Oracle ("},
 };
 
 class ProgramaComParFalho : public ::testing::TestWithParam<ParFalho> {};
@@ -205,6 +215,9 @@ TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
     dbgen::gerarBases(pasta.path(), o);
     QString udlErp = pasta.filePath(QStringLiteral("erp.udl"));
     GetParam().estraga(pasta.path(), udlErp);
+    const QFileInfo erpAntes(pasta.filePath(QStringLiteral("erp.db")));
+    const bool existiaErp = erpAntes.exists();
+    const qint64 tamanhoErp = existiaErp ? erpAntes.size() : -1;
     QProcess p;
     iniciaPrograma(p, pasta.path(), udlErp);
     ASSERT_TRUE(p.waitForStarted(10000));
@@ -231,7 +244,15 @@ TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
     EXPECT_FALSE(saida.contains(QStringLiteral("concluída"))) << saida.toStdString();
     QFile log(pasta.filePath(QStringLiteral("LogConexao.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Conexão com o SQL Server : OK      ")));
+    const QString linhasLog = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(linhasLog.contains(QStringLiteral("Conexão com o SQL Server : OK      "))) << linhasLog.toStdString();
+    // The ERP side failed: its line says so, and never OK.
+    EXPECT_TRUE(linhasLog.contains(QStringLiteral("Conexão com o Oracle     : Falha"))) << linhasLog.toStdString();
+    EXPECT_FALSE(linhasLog.contains(QStringLiteral("Conexão com o Oracle     : OK"))) << linhasLog.toStdString();
+    // A missing, empty or damaged database file is left as it was: never made into a new database.
+    const QFileInfo erp(pasta.filePath(QStringLiteral("erp.db")));
+    EXPECT_EQ(erp.exists(), existiaErp);
+    if (existiaErp) EXPECT_EQ(erp.size(), tamanhoErp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pares, ProgramaComParFalho, ::testing::ValuesIn(kParesFalhos),
