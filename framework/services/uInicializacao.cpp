@@ -1,5 +1,6 @@
 #include "uInicializacao.h"
 
+#include "data/DBClient.h"
 #include "framework/services/OrvexLibrary_Intf.h"
 #include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxDataAccess.h"
@@ -28,7 +29,10 @@ void InicializaFramework() {
         RegistraOxROException();
     });
     etapa("cOxLoadBalance", [] { InicializaOxLoadBalance(); });
-    etapa("cOxDataAccess", [] { InicializaOxDataAccess(); });
+    etapa("cOxDataAccess", [] {
+        data::RegisterClientDataClasses();
+        InicializaOxDataAccess();
+    });
     etapa("cUtil", [] { InicializaCUtil(); });
     etapa("uDM_OxReportAbs", [] { InicializaDM_OxReportAbs(); });
     etapa("cOxFastScriptAbs", [] { InicializaOxFastScriptAbs(); });

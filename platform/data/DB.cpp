@@ -1469,8 +1469,4 @@ void RegisterDataClasses() {
     (void)done;
 }
 
-namespace {
-const bool registered = (RegisterDataClasses(), true);
-}
-
 }  // namespace data

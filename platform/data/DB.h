@@ -911,7 +911,8 @@ private:
     std::unique_ptr<TDataLink> masterLink_;
 };
 
-// Published properties of the dataset, field and source classes (done once at start-up).
+// Published properties of the dataset, field and source classes. Done once:
+// by the framework's start-up, or by the first dataset made before it.
 void RegisterDataClasses();
 
 }  // namespace data

@@ -146,7 +146,7 @@ const std::vector<TRecId>& noRecords() {
 
 // ================================================================ TClientDataSet
 
-TClientDataSet::TClientDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+TClientDataSet::TClientDataSet(TComponent* AOwner) : TDataSet(AOwner) { RegisterClientDataClasses(); }
 
 TClientDataSet::~TClientDataSet() {
     if (Active()) Close();
@@ -868,8 +868,15 @@ void publishClientDataSet() {
     classes::RegisterComponentClass<TClientDataSet>();
 }
 
-const bool registered = (RegisterDataClasses(), publishClientDataSet(), true);
-
 }  // namespace
+
+void RegisterClientDataClasses() {
+    static const bool done = [] {
+        RegisterDataClasses();
+        publishClientDataSet();
+        return true;
+    }();
+    (void)done;
+}
 
 }  // namespace data

@@ -194,4 +194,8 @@ private:
     std::vector<Variant> reconcileCur_;
 };
 
+// Published properties of the client dataset and of the classes it builds on.
+// Done once: by the framework's start-up, or by the first client dataset made.
+void RegisterClientDataClasses();
+
 }  // namespace data
