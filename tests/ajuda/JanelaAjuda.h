@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QWidget>
+#include <string>
 
 class JanelaAjuda : public ui::TForm, public IJanelaAjuda {
 public:
@@ -17,11 +18,13 @@ public:
     int Sistema = 0;
     rtl::Variant Informacoes;
     int PedidosInformacao = 0;
+    String FalhaInformacao;  // raised by the information request when set
 
     String TextoEmpresaAjuda() const override { return Empresa; }
     int SistemaAjuda() const override { return Sistema; }
     void GetInformacoesJanela(rtl::Variant& I) override {
         ++PedidosInformacao;
+        if (!FalhaInformacao.isEmpty()) throw rtl::Exception(FalhaInformacao);
         I = Informacoes;
     }
     // The window's information record: title, (unused), system name.
@@ -39,6 +42,8 @@ public:
     QStringList Abertos;
     bool ExisteConexaoInternet() override { return Conectado; }
     void AbreEndereco(const String& Endereco) override { Abertos << Endereco; }
+    // The addresses opened, one a line, readable in a failure.
+    std::string Lista() const { return Abertos.join(QLatin1Char('\n')).toStdString(); }
 };
 
 // Shows the form and makes its window the active one.

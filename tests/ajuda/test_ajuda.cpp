@@ -29,7 +29,7 @@ TEST(LimpaTituloAjuda, StripsTheScriptMarkAndThePeriod) {
         {"Linha 1\nLinha 2 [x\ny]", "Linha 1\nLinha 2"},
         {"Склад 日本 [2024]", "Склад 日本"},
     };
-    for (const auto& c : casos) EXPECT_EQ(LimpaTituloAjuda(c.caption), c.titulo) << c.caption.toStdString();
+    for (const auto& c : casos) EXPECT_EQ(LimpaTituloAjuda(c.caption).toStdString(), c.titulo.toStdString());
 }
 
 class Ajuda : public ::testing::Test {
@@ -82,7 +82,7 @@ TEST_F(Ajuda, AddressForATableOfCaptions) {
         ASSERT_TRUE(Ativa(form));
         desktop.Abertos.clear();
         AbreAjudaOnline(7);
-        EXPECT_EQ(desktop.Abertos, QStringList{c.endereco}) << c.empresa.toStdString();
+        EXPECT_EQ(desktop.Lista(), c.endereco.toStdString()) << c.empresa.toStdString();
         EXPECT_EQ(form.PedidosInformacao, 1);
     }
 }
@@ -101,7 +101,22 @@ TEST_F(Ajuda, AWindowOutsideTheFrameworkOpensTheBaseAddress) {
         form.Hide();
     }
     AbreAjudaOnline(0);  // no active window at all
-    EXPECT_EQ(desktop.Abertos, (QStringList{Base, Base}));
+    EXPECT_EQ(desktop.Lista(), (Base + "\n" + Base).toStdString());
+}
+
+TEST_F(Ajuda, AFailedInformationRequestReachesTheCallerAndNothingOpens) {
+    JanelaAjuda form;
+    form.Empresa = QStringLiteral("Cadastro de Clientes");
+    form.FalhaInformacao = QStringLiteral("SERVER WAS RESET");
+    ASSERT_TRUE(Ativa(form));
+    try {
+        AbreAjudaOnline(0);
+        FAIL() << "no error raised";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message.toStdString(), "SERVER WAS RESET");
+    }
+    EXPECT_EQ(form.PedidosInformacao, 1);
+    EXPECT_TRUE(desktop.Abertos.isEmpty());
 }
 
 TEST_F(Ajuda, WithoutAnInternetConnectionTheMessageIsRaisedAndNothingOpens) {
@@ -114,9 +129,9 @@ TEST_F(Ajuda, WithoutAnInternetConnectionTheMessageIsRaisedAndNothingOpens) {
         AbreAjudaOnline(0);
         FAIL() << "no error raised";
     } catch (const EOxError& e) {
-        EXPECT_EQ(e.Message,
-                  QStringLiteral("Ops! Estamos tentando conectar com a base de conhecimento, mas seu computador não "
-                                 "possui uma conexão com a internet. Por favor, verifique sua conexão com a internet."));
+        EXPECT_EQ(e.Message.toStdString(),
+                  "Ops! Estamos tentando conectar com a base de conhecimento, mas seu computador não "
+                  "possui uma conexão com a internet. Por favor, verifique sua conexão com a internet.");
     }
     EXPECT_TRUE(desktop.Abertos.isEmpty());
     EXPECT_EQ(form.PedidosInformacao, 0);

@@ -21,12 +21,12 @@ protected:
 
 TEST_F(AjudaServidor, TheSystemNameComesFromTheSystemTable) {
     Inicia();
-    EXPECT_EQ(GetNomeSistema(3), QStringLiteral("Segurança"));
-    EXPECT_EQ(GetNomeSistema(1), QStringLiteral("Financeiro"));
-    EXPECT_EQ(GetNomeSistema(99), QString());
+    EXPECT_EQ(GetNomeSistema(3).toStdString(), "Segurança");
+    EXPECT_EQ(GetNomeSistema(1).toStdString(), "Financeiro");
+    EXPECT_EQ(GetNomeSistema(99).toStdString(), "");
     // The query keeps the launcher's SQL.
-    EXPECT_EQ(modulo->Cl_Query->SQL().Text(),
-              QStringLiteral("SELECT SIS_ST_NOME FROM OXGLO.GLO_SISTEMA\r\nWHERE SIS_IN_CODIGO = :SIS_IN_CODIGO\r\n"));
+    EXPECT_EQ(modulo->Cl_Query->SQL().Text().toStdString(),
+              "SELECT SIS_ST_NOME FROM OXGLO.GLO_SISTEMA\r\nWHERE SIS_IN_CODIGO = :SIS_IN_CODIGO\r\n");
 }
 
 TEST_F(AjudaServidor, TheFirstSystemCodeUpTheOwnersNamesTheSearch) {
@@ -51,7 +51,7 @@ TEST_F(AjudaServidor, TheFirstSystemCodeUpTheOwnersNamesTheSearch) {
         ASSERT_TRUE(Ativa(form));
         desktop.Abertos.clear();
         AbreAjudaOnline(0);
-        EXPECT_EQ(desktop.Abertos, QStringList{c.endereco}) << c.sistemaDono << " " << c.sistemaJanela;
+        EXPECT_EQ(desktop.Lista(), c.endereco.toStdString()) << c.sistemaDono << " " << c.sistemaJanela;
         EXPECT_EQ(form.PedidosInformacao, c.pedidosInformacao);
         form.Hide();
     }
