@@ -12,6 +12,7 @@ PKGS=(
   zlib1g-dev libminizip-dev libpcre2-dev libjpeg-dev
   fonts-dejavu-core
   qt6-translations-l10n
+  iproute2 util-linux
 )
 missing=()
 for p in "${PKGS[@]}"; do
