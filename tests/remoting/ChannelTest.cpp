@@ -53,6 +53,10 @@ private:
 
 enum class Transport { Local, Tcp, Http };
 
+void PrintTo(Transport t, std::ostream* os) {
+    *os << (t == Transport::Local ? "Local" : t == Transport::Tcp ? "Tcp" : "Http");
+}
+
 const QString kService = QStringLiteral("TestService");
 
 }  // namespace
