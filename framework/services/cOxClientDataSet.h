@@ -63,6 +63,10 @@ public:
     String NomeArquivoCache;
     String IndiceOriginal, CampoOrdenado;
     bool UsaDadoProtegido = false;
+    // A calculated field made next to the default fields at every open (and
+    // dropped with them at close); OnCalcFields gives its value. A field the
+    // provider already sends under that name wins.
+    void AdicionaCampoCalculado(const String& Nome, data::TFieldType Tipo, int Tamanho = 0);
     // The current record's protected-data column holds "S".
     bool DadoProtegido();
     String ColunaProtecao;
@@ -121,6 +125,7 @@ public:
 protected:
     void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override;
     void CreateFields() override;
+    std::vector<data::TFieldDef> calculados_;
     void InternalInitFieldDefs() override;
     void InternalClose() override;
     rtl::Variant DoGetRecords(int Count, int& RecsOut, int Options, const String& CommandText,

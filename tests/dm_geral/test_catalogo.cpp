@@ -455,3 +455,37 @@ TEST_F(Catalogo, ScriptTableDatasetsOpenWithTheirRowsAndLookups) {
         EXPECT_EQ(lk->LookupSource()->DataSet(), Ds(fonte)) << lookup;
     }
 }
+
+TEST_F(Catalogo, ProcessesSayWhetherTheyRunAStatement) {
+    TOxClientDataSet* p = Ds("CL_Processo_");
+    // Twice: the calculated field is made again with the default fields on each open.
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        p->Open();
+        // Every column of the table is there, and the calculated field after them.
+        const QStringList colunas = NoBanco(QStringLiteral(
+            "SELECT name FROM pragma_table_info('GLO_ORVEX2000PROCESSO', 'OXGLO') ORDER BY cid"));
+        ASSERT_FALSE(colunas.isEmpty());
+        QStringList campos;
+        for (int i = 0; i < p->Fields().Count(); ++i) campos << p->Fields()[i]->FieldName();
+        EXPECT_EQ(campos, colunas + QStringList{QStringLiteral("PRC_BO_SQL")});
+        EXPECT_EQ(p->FieldByName(QStringLiteral("PRC_BO_SQL"))->FieldKind(), data::fkCalculated);
+        QStringList lidos;
+        p->Last();
+        for (p->First(); !p->Eof(); p->Next())
+            lidos << p->FieldByName(QStringLiteral("PRC_IN_CODIGO"))->AsString() + QLatin1Char('|') +
+                         (p->FieldByName(QStringLiteral("PRC_BO_SQL"))->AsBoolean() ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(lidos, NoBanco(QStringLiteral("SELECT PRC_IN_CODIGO, PRC_ST_SQL IS NOT NULL FROM "
+                                                "OXGLO.GLO_ORVEX2000PROCESSO ORDER BY PRC_IN_CODIGO")));
+        p->Close();
+    }
+    // A statement given to a new process shows at once.
+    p->Open();
+    p->Append();
+    p->FieldByName(QStringLiteral("PRC_IN_CODIGO"))->SetAsInteger(9);
+    EXPECT_FALSE(p->FieldByName(QStringLiteral("PRC_BO_SQL"))->AsBoolean());
+    p->FieldByName(QStringLiteral("PRC_ST_SQL"))->SetAsString(QStringLiteral("SELECT 'x' FROM DUAL"));
+    p->Post();
+    EXPECT_TRUE(p->FieldByName(QStringLiteral("PRC_BO_SQL"))->AsBoolean());
+    p->Cancel();
+}
