@@ -125,7 +125,6 @@ public:
 protected:
     void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override;
     void CreateFields() override;
-    std::vector<data::TFieldDef> calculados_;
     void InternalInitFieldDefs() override;
     void InternalClose() override;
     rtl::Variant DoGetRecords(int Count, int& RecsOut, int Options, const String& CommandText,
@@ -155,6 +154,7 @@ protected:
 
 private:
     class LinkMestre;
+    std::vector<data::TFieldDef> calculados_;  // AdicionaCampoCalculado
     void conecta();
     void desconecta();
     // The one reconnect-and-retry loop around every request the dataset sends:
