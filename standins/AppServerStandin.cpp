@@ -32,6 +32,13 @@ AppServerStandin::AppServerStandin(String nome, std::shared_ptr<CallLog> log)
         std::lock_guard<std::mutex> g(lock_);
         logado_ = false;
     });
+    mensagens_[1] = {QStringLiteral("E"), QStringLiteral("Registro não encontrado."),
+                     QStringLiteral("O registro foi excluído por outro usuário."),
+                     QStringLiteral("Atualize a consulta e tente de novo."), String()};
+    mensagens_[2] = {QStringLiteral("C"), QStringLiteral("Confirma a exclusão do registro?"), String(), String(),
+                     String()};
+    mensagens_[3] = {QStringLiteral("A"), QStringLiteral("O período informado está encerrado."), String(),
+                     QStringLiteral("Escolha outro período."), String()};
     Registra(login, QStringLiteral("ServerEmUso"), [](const Params&, Params& out) { out.SetResult(true); });
     Registra(QString::fromLatin1(ServicoDados), QStringLiteral("AS_DataRequest"), [this](const Params& in, Params& out) {
         out.SetResult(dataRequest(in[QStringLiteral("ProviderName")].AsVariant().AsString(),
@@ -61,6 +68,11 @@ Variant ecoEmPacote(const Variant& dados) {
 }
 
 }  // namespace
+
+void AppServerStandin::SetMensagem(int Numero, const Mensagem& m) {
+    std::lock_guard<std::mutex> g(lock_);
+    mensagens_[Numero] = m;
+}
 
 void AppServerStandin::SetVersao(const String& Versao) {
     std::lock_guard<std::mutex> g(lock_);
@@ -105,6 +117,29 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         case 23:
         case 24:
             return ecoEmPacote(dados);
+        case 63: {
+            if (dados.Count() < 2) throw remoting::EROException(QStringLiteral("Opcode 63 needs a message number"));
+            const int numero = dados[dados.LowBound() + 1].AsInteger();
+            Variant r = Variant::CreateArray(0, 7);
+            r[0] = numero;
+            std::lock_guard<std::mutex> g(lock_);
+            auto it = mensagens_.find(numero);
+            if (it == mensagens_.end()) {
+                r[2] = QStringLiteral("E");
+                r[4] = QStringLiteral("Erro não encontrado!");
+                return r;
+            }
+            r[2] = it->second.Tipo;
+            r[4] = it->second.Texto;
+            r[5] = it->second.Causa;
+            r[6] = it->second.Solucao;
+            r[7] = it->second.Adicional;
+            return r;
+        }
+        case 67:
+            return Variant(QString::fromLatin1(VersaoCliente));
+        case 532:
+            return Variant();
         default:
             return dados;
     }

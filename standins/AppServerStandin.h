@@ -6,7 +6,11 @@
 // Numbered requests answered here: 0, 41 and 55 (Null), 16 and 54 (the
 // server's date and time), 46 (the version), 2 [2, table] (the table's next
 // code, 1, 2, ... per table) and 22, 23, 24 (a data packet of one row whose
-// fields VALOR_1.. hold the values received, in order).
+// fields VALOR_1.. hold the values received, in order), 63 [63, number] (the
+// message record kept under that number: an array 0..7 with the number at 0,
+// the kind letter at 2, message, cause, solution and additional information
+// at 4 to 7; an unknown number gives kind "E" and "Erro não encontrado!"),
+// 67 (the database client's version, a text) and 532 [532, number] (Null).
 //
 // Provider methods, parameters by name (out and in-out ones come back):
 //   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText, in-out Params, in-out OwnerData) -> packet
@@ -48,6 +52,13 @@ public:
     bool Logado() const;  // a login not yet ended by opcode 41
     // The opcodes received, in order.
     std::vector<int> Opcodes() const;
+    // A message record that opcode 63 gives under its number (a few samples
+    // are kept from the start, so the error dialog can be tried by hand).
+    struct Mensagem {
+        String Tipo, Texto, Causa, Solucao, Adicional;
+    };
+    void SetMensagem(int Numero, const Mensagem& m);
+    static constexpr const char* VersaoCliente = "19.3.0";  // opcode 67
     // The answer of opcode 46 (VersaoServidor until set).
     void SetVersao(const String& Versao);
 
@@ -65,6 +76,7 @@ private:
     bool logado_ = false;
     std::unique_ptr<ProvedoresStandin> provedores_;
     String versao_ = QString::fromLatin1(VersaoServidor);
+    std::map<int, Mensagem> mensagens_;
     std::map<int, int> codigos_;  // the last code given per table (opcode 2)
 };
 

@@ -154,6 +154,24 @@ INSERT INTO OXGLO.GLO_RELARQUIVOMENU VALUES (1, 'FIN', 1, 1);
 INSERT INTO OXGLO.GLO_RELMENUSISTEMA VALUES (1, 'Contábil');
 )SQL";
 
+// The scripts' table, added on its own so files made before it gain it too.
+const char* const kTabelasFormula = R"SQL(
+CREATE TABLE OXGLO.GLO_FORMULA (FOR_IN_CODIGO NUMBER(9) NOT NULL PRIMARY KEY, FOR_ST_NOME VARCHAR(100),
+  FOR_ST_DESCRICAO VARCHAR(500), FOR_CH_TIPOFORMULA CHAR(1), FOR_ST_FORMULA CLOB, FOR_CH_LINGUAGEM VARCHAR(2),
+  FOR_IN_NIVEL NUMBER(9), FOR_ST_ORDEM VARCHAR(50), PAI_FOR_IN_CODIGO NUMBER(9), FOR_TAB_IN_CODIGO NUMBER(9),
+  FOR_PAD_IN_CODIGO NUMBER(9), SIS_IN_CODIGO NUMBER(9), USU_IN_INCLUSAO NUMBER(9), USU_IN_ALTERACAO NUMBER(9),
+  FOR_BO_GLOBAL CHAR(1), FOR_CH_STATUS CHAR(1), FOR_IN_CHECK NUMBER(9), FOR_CL_FORM CLOB, FOR_ST_FORMCLASS VARCHAR(50),
+  FOR_CH_CONVERSAO CHAR(1), FOR_DT_INCLUSAO DATE, FOR_DT_ALTERACAO DATE, FOR_BO_HASH CHAR(1));
+CREATE TABLE OXGLO.GLO_USUARIOS_FORMULA (FOR_IN_CODIGO NUMBER(9) NOT NULL, GRU_IN_CODIGO NUMBER(9) NOT NULL,
+  PRIMARY KEY (FOR_IN_CODIGO, GRU_IN_CODIGO));
+INSERT INTO OXGLO.GLO_FORMULA (FOR_IN_CODIGO, FOR_ST_NOME, FOR_ST_DESCRICAO, FOR_CH_TIPOFORMULA, FOR_ST_FORMULA,
+  FOR_CH_LINGUAGEM, FOR_TAB_IN_CODIGO, FOR_PAD_IN_CODIGO, SIS_IN_CODIGO, FOR_BO_GLOBAL, FOR_CH_STATUS) VALUES
+  (1, 'TFORMCLIENTE', 'Cadastro de clientes', 'A', 'procedure OnFormShow; begin end;', 'PA', 60, 3, 0, 'S', 'A'),
+  (2, 'Comissão do agente', 'Percentual d''agente', 'S', NULL, 'VB', 60, 3, 1, 'N', 'A'),
+  (3, 'Desconto', 'Fórmula de desconto', 'A', 'Result := 0', 'PA', 60, 3, 1, 'S', 'I');
+INSERT INTO OXGLO.GLO_USUARIOS_FORMULA VALUES (2, 7), (2, 8);
+)SQL";
+
 struct Provedor {
     const char* Nome;
     const char* Tabela;  // OWNER.TABLE its changes go to; empty: none
@@ -175,6 +193,11 @@ void AdicionaTabelasGerais(ProvedoresStandin& P) {
     if (P.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'GLO_ACAO'")).AsInteger() == 0) {
         P.Executa(QStringLiteral("BEGIN"));
         P.Executa(QString::fromUtf8(kTabelas));
+        P.Executa(QStringLiteral("COMMIT"));
+    }
+    if (P.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'GLO_FORMULA'")).AsInteger() == 0) {
+        P.Executa(QStringLiteral("BEGIN"));
+        P.Executa(QString::fromUtf8(kTabelasFormula));
         P.Executa(QStringLiteral("COMMIT"));
     }
     const String acaoMestre = QString::fromLatin1(kChaveAcaoMestre);
@@ -222,6 +245,12 @@ void AdicionaTabelasGerais(ProvedoresStandin& P) {
         {"Pr_Org_PaginaRel_", "OXGLO.GLO_ORG_PAGINAREL", "SELECT * FROM OXGLO.GLO_ORG_PAGINAREL ORDER BY REL_IN_CODIGO"},
         {"Pr_Rel_Registro_", "OXGLO.GLO_REL_REGISTRO",
          "SELECT * FROM OXGLO.GLO_REL_REGISTRO WHERE REL_IN_CODIGO = :REL_IN_CODIGO AND ORG_IN_CODIGO = :ORG_IN_CODIGO"},
+        {"Pr_Formula_", "OXGLO.GLO_FORMULA", "SELECT * FROM OXGLO.GLO_FORMULA ORDER BY FOR_IN_CODIGO"},
+        {"Pr_Forms_", "OXGLO.GLO_FORMULA", "SELECT * FROM OXGLO.GLO_FORMULA ORDER BY FOR_IN_CODIGO"},
+        {"Pr_Formula_Agente", "OXGLO.GLO_FORMULA",
+         "SELECT * FROM OXGLO.GLO_FORMULA WHERE SIS_IN_CODIGO <> 0 ORDER BY FOR_IN_CODIGO"},
+        {"Pr_Usu_For_", "OXGLO.GLO_USUARIOS_FORMULA",
+         "SELECT * FROM OXGLO.GLO_USUARIOS_FORMULA WHERE FOR_IN_CODIGO = :FOR_IN_CODIGO ORDER BY GRU_IN_CODIGO"},
         {"Pr_HierarquiaUsuario_", "OXGLO.GLO_HIERARQUIAOPERACIONAL", "SELECT * FROM OXGLO.GLO_HIERARQUIAOPERACIONAL"},
         {"Pr_Processo_", "OXGLO.GLO_ORVEX2000PROCESSO", "SELECT * FROM OXGLO.GLO_ORVEX2000PROCESSO"},
         {"Pr_LogProcesso_", "OXGLO.GLO_ORVEX2000PROCESSOLOG", "SELECT * FROM OXGLO.GLO_ORVEX2000PROCESSOLOG"},

@@ -93,6 +93,18 @@ const std::vector<TItemCatalogo>& CatalogoDataSets() {
          .Titulo = "Registro de Páginas"},
         {.Nome = "CL_Rel_Registro_", .Provider = "Pr_Rel_Registro_", .Tabela = "OXGLO.GLO_REL_REGISTRO",
          .Chave = "REL_IN_CODIGO;ORG_IN_CODIGO", .Titulo = "Registro de Emissão"},
+        // The script table's datasets: their opening and saving rules belong to the scripts' own unit.
+        {.Nome = "Cl_Formula_", .Provider = "Pr_Formula_", .Tabela = "OXGLO.GLO_FORMULA", .Chave = "FOR_IN_CODIGO",
+         .Pacote = 12, .Padrao = "FOR_TAB_IN_CODIGO;FOR_PAD_IN_CODIGO;60", .Titulo = "Fórmulas", .DadoProtegido = true},
+        {.Nome = "CL_Usu_For_", .Provider = "Pr_Usu_For_", .Tabela = "OXGLO.GLO_USUARIOS_FORMULA",
+         .Chave = "FOR_IN_CODIGO;GRU_IN_CODIGO", .Mestre = "Cl_Formula_"},
+        {.Nome = "LkCl_Formula_", .Provider = "Pr_Formula_", .Tabela = "OXGLO.GLO_FORMULA", .Chave = "FOR_IN_CODIGO",
+         .Filtrado = true},
+        {.Nome = "LkCl_Formula_Agente_", .Provider = "Pr_Formula_Agente", .Tabela = "OXGLO.GLO_FORMULA",
+         .Chave = "FOR_IN_CODIGO"},
+        {.Nome = "CL_Forms_", .Provider = "Pr_Forms_", .Tabela = "OXGLO.GLO_FORMULA", .Chave = "FOR_IN_CODIGO",
+         .Pacote = 12, .Padrao = "FOR_TAB_IN_CODIGO;FOR_PAD_IN_CODIGO;60", .Titulo = "Forms"},
+        {.Nome = "Cl_FormsCache_", .Servidor = S::Memoria},
         {.Nome = "CL_HierarquiaUsuario_", .Provider = "Pr_HierarquiaUsuario_",
          .Tabela = "OXGLO.GLO_HIERARQUIAOPERACIONAL", .Chave = "SIS_IN_CODIGO;HOP_ST_NIVEL"},
         {.Nome = "CL_Processo_", .Provider = "Pr_Processo_", .Tabela = "OXGLO.GLO_ORVEX2000PROCESSO",
@@ -100,7 +112,7 @@ const std::vector<TItemCatalogo>& CatalogoDataSets() {
         {.Nome = "CL_LogProcesso_", .Provider = "Pr_LogProcesso_", .Tabela = "OXGLO.GLO_ORVEX2000PROCESSOLOG",
          .Chave = "PRC_IN_CHAVE", .Titulo = "Log"},
         {.Nome = "CL_LogAux_", .Provider = "Pr_LogAux_", .Mestre = "CL_LogProcesso_", .Pacote = 0},
-        {.Nome = "Cl_CamposEspecificos_", .Pacote = 0, .Servidor = S::Memoria},
+        {.Nome = "Cl_CamposEspecificos_", .Pacote = 0, .Fonte = "DS_CamposEspecificos_", .Servidor = S::Memoria},
         {.Nome = "CL_Orvex2000Parametros_", .Provider = "Pr_Orvex2000Parametros_",
          .Tabela = "OXGLO.GLO_ORVEX2000PARAMETROS", .Titulo = "Tabela de parametros gerais"},
         {.Nome = "CL_ConfigDataFutura_", .Provider = "Pr_ConfigDataFutura_", .Tabela = "OXGLO.GLO_ORVEX2000PARAMETROS",
@@ -157,7 +169,14 @@ const std::vector<TItemLookup>& CatalogoLookups() {
         {.Nome = "Lk_Sistema_", .Fonte = "CL_Sistema_"},
         {.Nome = "Lk_RelTabelas_", .Fonte = "CL_RelTabelas_"},
         {.Nome = "Lk_Pai_Acao_", .Fonte = "LkCL_Pai_Acao_"},
+        {.Nome = "Lk_Formula_", .Fonte = "LkCl_Formula_"},
         {.Nome = "Lk_Relatorio_", .Fonte = "LkCl_Relatorio_"},
+        {.Nome = "Lk_Formula_A_", .Fonte = "LkCl_Formula_"},
+        {.Nome = "Lk_Formula_S_", .Fonte = "LkCl_Formula_"},
+        {.Nome = "Lk_Forms_S_", .Fonte = "LkCl_Formula_"},
+        {.Nome = "Lk_Formula_Agente_", .Fonte = "LkCl_Formula_Agente_"},
+        {.Nome = "Lk_Formula_Agente_A_", .Fonte = "LkCl_Formula_Agente_"},
+        {.Nome = "Lk_Formula_Agente_S_", .Fonte = "LkCl_Formula_Agente_"},
         {.Nome = "Lk_LookupCrystal_", .Fonte = "CL_LookupCrystal_"},
         {.Nome = "Lk_ArquivoRelatorio_", .Fonte = "LkCL_ArquivoRelatorio_"},
         {.Nome = "Lk_MenuRelatorio_", .Fonte = "LkCL_MenuRelatorio_"},
@@ -223,9 +242,11 @@ void CriaCatalogo(TDM_Geral* Modulo) {
             ds->SetFilter(QString::fromUtf8(i.Filtro));
             ds->SetFiltered(true);
         }
+        if (i.Filtrado) ds->SetFiltered(true);
+        ds->UsaDadoProtegido = i.DadoProtegido;
         if (i.Pacote >= 0) ds->PacketRecords = i.Pacote;
         auto* fonte = new TOxDataSource(Modulo);
-        fonte->SetName(i.Servidor == S::Memoria ? QStringLiteral("DS_CamposEspecificos_") : NomeFonte(nome));
+        fonte->SetName(*i.Fonte ? QString::fromUtf8(i.Fonte) : NomeFonte(nome));
         fonte->SetDataSet(ds);
     }
     // Details after all masters exist.

@@ -32,6 +32,9 @@ struct TItemCatalogo {
     const char* Titulo = "";
     const char* Legenda = "";     // CaptionFields
     const char* Controle = "";    // ControlType: field;CheckBox;checked;unchecked
+    bool Filtrado = false;        // Filtered on without a filter text of its own
+    bool DadoProtegido = false;   // UsaDadoProtegido
+    const char* Fonte = "";       // the data source's name when not NomeFonte's
     TServidorCatalogo Servidor = TServidorCatalogo::Orvex2000;
 };
 

@@ -199,4 +199,10 @@ void LigaRegras(TDM_Geral* M) {
     ds("CL_Acao_")->OnProtegeCampos = protegeAcao;
     ds("CL_Acao_")->OnAfterOpen = [](data::TDataSet* D) { ligaCamposAcao(D, true); };
     ds("LkCL_Pai_Acao_")->OnAfterOpen = [](data::TDataSet* D) { ligaCamposAcao(D, false); };
+
+    // Whether a process runs a statement.
+    ds("CL_Processo_")->AdicionaCampoCalculado(QStringLiteral("PRC_BO_SQL"), data::ftBoolean);
+    ds("CL_Processo_")->OnCalcFields = [](data::TDataSet* D) {
+        campo(D, "PRC_BO_SQL")->SetAsBoolean(!campo(D, "PRC_ST_SQL")->IsNull());
+    };
 }

@@ -561,8 +561,25 @@ void TOxClientDataSet::DoBeforeClose() {
     if (IndexDefs().IndexOf(QStringLiteral("GridIndex")) >= 0) DeleteIndex(QStringLiteral("GridIndex"));
 }
 
+void TOxClientDataSet::AdicionaCampoCalculado(const String& Nome, data::TFieldType Tipo, int Tamanho) {
+    data::TFieldDef d;
+    d.Name = Nome;
+    d.DataType = Tipo;
+    d.Size = Tamanho;
+    calculados_.push_back(d);
+}
+
 void TOxClientDataSet::CreateFields() {
+    // Only when the base made the default fields: persistent fields stay as they were declared.
+    const bool padrao = Fields().Count() == 0;
     data::TClientDataSet::CreateFields();
+    if (padrao)
+        for (const data::TFieldDef& d : calculados_) {
+            if (FindField(d.Name)) continue;
+            data::TField* f = d.CreateField(this, this);
+            f->SetFieldKind(data::fkCalculated);
+            MarkDefaultField(f);
+        }
     if (UsaDadoProtegido) criaCampoProtecao();
 }
 

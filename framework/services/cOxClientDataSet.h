@@ -63,6 +63,10 @@ public:
     String NomeArquivoCache;
     String IndiceOriginal, CampoOrdenado;
     bool UsaDadoProtegido = false;
+    // A calculated field made next to the default fields at every open (and
+    // dropped with them at close); OnCalcFields gives its value. A field the
+    // provider already sends under that name wins.
+    void AdicionaCampoCalculado(const String& Nome, data::TFieldType Tipo, int Tamanho = 0);
     // The current record's protected-data column holds "S".
     bool DadoProtegido();
     String ColunaProtecao;
@@ -150,6 +154,7 @@ protected:
 
 private:
     class LinkMestre;
+    std::vector<data::TFieldDef> calculados_;  // AdicionaCampoCalculado
     void conecta();
     void desconecta();
     // The one reconnect-and-retry loop around every request the dataset sends:

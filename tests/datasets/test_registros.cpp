@@ -258,6 +258,56 @@ TEST_F(Registros, RequiredPrimaryKeyIsLeftToTheKeyRules) {
     EXPECT_EQ(ds->RecordCount(), 1);
 }
 
+TEST_F(Registros, AddedCalculatedFieldsJoinOnlyTheDefaultFields) {
+    struct Caso {
+        const char* nome;
+        const char* coluna;  // the table's second column
+        bool persistente;    // a field declared before opening
+        const char* campos;  // after opening
+        bool calculado;      // TEM_NOME is calculated
+    };
+    const Caso casos[] = {
+        {"default fields", "NOME", false, "ID,NOME,TEM_NOME", true},
+        {"the provider sends the name", "TEM_NOME", false, "ID,TEM_NOME", false},
+        {"persistent fields", "NOME", true, "ID", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto& t = prov.Tabelas[QStringLiteral("C")];
+        t.Campos = {Campo("ID", ftInteger), Campo(c.coluna, ftString, 10)};
+        t.Linhas = {{Variant(1), Variant("a")}, {Variant(2), Variant::Null()}};
+        auto ds = Novo(QStringLiteral("C"));
+        ds->AdicionaCampoCalculado(QStringLiteral("TEM_NOME"), data::ftBoolean);
+        if (c.persistente) {
+            auto* id = new data::TIntegerField(ds.get());
+            id->SetFieldName(QStringLiteral("ID"));
+            id->SetDataSet(ds.get());
+        }
+        ds->OnCalcFields = [](data::TDataSet* d) {
+            if (data::TField* n = d->FindField(QStringLiteral("NOME")))
+                d->FieldByName(QStringLiteral("TEM_NOME"))->SetAsBoolean(!n->IsNull());
+        };
+        for (int vez = 0; vez < 2; ++vez) {  // made again at each open
+            ds->Open();
+            QStringList nomes;
+            for (int i = 0; i < ds->Fields().Count(); ++i) nomes << ds->Fields()[i]->FieldName();
+            EXPECT_EQ(nomes.join(','), QString::fromLatin1(c.campos));
+            data::TField* f = ds->FindField(QStringLiteral("TEM_NOME"));
+            if (c.calculado) {
+                ASSERT_NE(f, nullptr);
+                EXPECT_EQ(f->FieldKind(), data::fkCalculated);
+                ds->First();
+                EXPECT_TRUE(f->AsBoolean());
+                ds->Next();
+                EXPECT_FALSE(f->AsBoolean());
+            } else if (f) {
+                EXPECT_EQ(f->FieldKind(), data::fkData);
+            }
+            ds->Close();
+        }
+    }
+}
+
 TEST_F(Registros, ProtectionFieldForTablesWithAHashColumn) {
     struct Caso {
         const char* nome;

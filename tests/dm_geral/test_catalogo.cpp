@@ -401,3 +401,91 @@ TEST_F(Catalogo, AReferenceTypeIsAddedOnlyOncePerAction) {
 }
 
 }  // namespace
+
+TEST_F(Catalogo, ScriptTableDatasetsOpenWithTheirRowsAndLookups) {
+    // Cl_Formula_ stands on its restricted formula (code 2) when its detail opens.
+    const struct {
+        const char* nome;
+        const char* contagem;  // on the stand-in's files
+        const char* titulo;
+        int pacote;
+    } casos[] = {
+        {"Cl_Formula_", "SELECT COUNT(*) FROM OXGLO.GLO_FORMULA", "Fórmulas", 12},
+        {"CL_Forms_", "SELECT COUNT(*) FROM OXGLO.GLO_FORMULA", "Forms", 12},
+        {"LkCl_Formula_", "SELECT COUNT(*) FROM OXGLO.GLO_FORMULA", "", -1},
+        {"LkCl_Formula_Agente_", "SELECT COUNT(*) FROM OXGLO.GLO_FORMULA WHERE SIS_IN_CODIGO <> 0", "", -1},
+        {"CL_Usu_For_", "SELECT COUNT(*) FROM OXGLO.GLO_USUARIOS_FORMULA WHERE FOR_IN_CODIGO = 2", "", -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet* d = Ds(c.nome);
+        ASSERT_NE(d, nullptr);
+        if (QString::fromLatin1(c.nome) == QLatin1String("CL_Usu_For_")) {
+            TOxClientDataSet* f = Ds("Cl_Formula_");
+            ASSERT_TRUE(f->Locate(QStringLiteral("FOR_IN_CODIGO"), Variant(2), {}));
+        }
+        if (c.pacote >= 0) EXPECT_EQ(d->PacketRecords, c.pacote);  // as declared; opening may change it
+        ASSERT_NO_THROW(d->Open());
+        int linhas = 0;
+        d->Last();
+        for (d->First(); !d->Eof(); d->Next()) ++linhas;
+        const QString esperado = NoBanco(QString::fromLatin1(c.contagem)).value(0);
+        EXPECT_NE(esperado, QStringLiteral("0"));
+        EXPECT_EQ(QString::number(linhas), esperado);
+        EXPECT_EQ(d->Titulo, QString::fromUtf8(c.titulo));
+        EXPECT_EQ(d->TableName.isEmpty() ? QString() : d->TableOwner, QStringLiteral("OXGLO"));
+    }
+    EXPECT_TRUE(Ds("LkCl_Formula_")->Filtered());
+    EXPECT_TRUE(Ds("Cl_Formula_")->UsaDadoProtegido);
+    // The script cache is in memory, with a data source of its own.
+    TOxClientDataSet* cache = Ds("Cl_FormsCache_");
+    EXPECT_TRUE(cache->ProviderName().isEmpty());
+    EXPECT_EQ(modulo->DataSource(QStringLiteral("Ds_FormsCache_"))->DataSet(), cache);
+    // Each formula lookup works over its source's data source.
+    const std::pair<const char*, const char*> lookups[] = {
+        {"Lk_Formula_", "LkCl_Formula_"},           {"Lk_Formula_A_", "LkCl_Formula_"},
+        {"Lk_Formula_S_", "LkCl_Formula_"},         {"Lk_Forms_S_", "LkCl_Formula_"},
+        {"Lk_Formula_Agente_", "LkCl_Formula_Agente_"}, {"Lk_Formula_Agente_A_", "LkCl_Formula_Agente_"},
+        {"Lk_Formula_Agente_S_", "LkCl_Formula_Agente_"},
+    };
+    for (const auto& [lookup, fonte] : lookups) {
+        TOxCLookup* lk = modulo->Lookup(QString::fromLatin1(lookup));
+        ASSERT_NE(lk, nullptr) << lookup;
+        ASSERT_NE(lk->LookupSource(), nullptr) << lookup;
+        EXPECT_EQ(lk->LookupSource()->DataSet(), Ds(fonte)) << lookup;
+    }
+}
+
+TEST_F(Catalogo, ProcessesSayWhetherTheyRunAStatement) {
+    TOxClientDataSet* p = Ds("CL_Processo_");
+    // Twice: the calculated field is made again with the default fields on each open.
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        p->Open();
+        // Every column of the table is there, and the calculated field after them.
+        const QStringList colunas = NoBanco(QStringLiteral(
+            "SELECT name FROM pragma_table_info('GLO_ORVEX2000PROCESSO', 'OXGLO') ORDER BY cid"));
+        ASSERT_FALSE(colunas.isEmpty());
+        QStringList campos;
+        for (int i = 0; i < p->Fields().Count(); ++i) campos << p->Fields()[i]->FieldName();
+        EXPECT_EQ(campos, colunas + QStringList{QStringLiteral("PRC_BO_SQL")});
+        EXPECT_EQ(p->FieldByName(QStringLiteral("PRC_BO_SQL"))->FieldKind(), data::fkCalculated);
+        QStringList lidos;
+        p->Last();
+        for (p->First(); !p->Eof(); p->Next())
+            lidos << p->FieldByName(QStringLiteral("PRC_IN_CODIGO"))->AsString() + QLatin1Char('|') +
+                         (p->FieldByName(QStringLiteral("PRC_BO_SQL"))->AsBoolean() ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(lidos, NoBanco(QStringLiteral("SELECT PRC_IN_CODIGO, PRC_ST_SQL IS NOT NULL FROM "
+                                                "OXGLO.GLO_ORVEX2000PROCESSO ORDER BY PRC_IN_CODIGO")));
+        p->Close();
+    }
+    // A statement given to a new process shows at once.
+    p->Open();
+    p->Append();
+    p->FieldByName(QStringLiteral("PRC_IN_CODIGO"))->SetAsInteger(9);
+    EXPECT_FALSE(p->FieldByName(QStringLiteral("PRC_BO_SQL"))->AsBoolean());
+    p->FieldByName(QStringLiteral("PRC_ST_SQL"))->SetAsString(QStringLiteral("SELECT 'x' FROM DUAL"));
+    p->Post();
+    EXPECT_TRUE(p->FieldByName(QStringLiteral("PRC_BO_SQL"))->AsBoolean());
+    p->Cancel();
+}

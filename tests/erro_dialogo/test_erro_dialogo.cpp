@@ -464,6 +464,43 @@ TEST_F(DialogoErro, AFailingReportOfTheLayoutStillShowsTheError) {
     EXPECT_EQ(pedidos532.size(), 1u);
 }
 
+// The stand-in's own answers to 63, 67 and 532, without the test's overrides:
+// what a developer sees running the dialog by hand against the stand-in program.
+TEST_F(DialogoErro, TheStandinsOwnRecordsReachTheDialog) {
+    app.SetResposta(63, {});
+    app.SetResposta(67, {});
+    app.SetResposta(532, {});
+    app.SetMensagem(4101, {QStringLiteral("E"), S("Pedido 'PED-7' já faturado"), S("Нет доступа: 仓库 fechado"),
+                           S("Estorne a nota \"12\" antes"), S("Tabela PED-01")});
+    app.SetMensagem(4102, {QStringLiteral("I"), S("Processo concluído"), QString(), QString(), QString()});
+    struct Caso {
+        int numero;
+        const char *caption, *mensagem, *causa, *solucao, *adicional;
+    } casos[] = {
+        {4101, "Erro 4101", "Pedido 'PED-7' já faturado", "Нет доступа: 仓库 fechado", "Estorne a nota \"12\" antes",
+         "Tabela PED-01"},
+        {4102, "Informação 4102", "Processo concluído", "", "", ""},
+        {4199, "Erro 4199", "Erro não encontrado!", "", "", ""},
+    };
+    for (const Caso& c : casos) {
+        const int r = Mostra([&] { return MostraErroNumero(c.numero); }, [&](TFormErroOrvex* f) {
+            EXPECT_EQ(f->Caption(), S(c.caption));
+            EXPECT_EQ(f->Mm_Erro->Text(), S(c.mensagem));
+            EXPECT_EQ(f->Mm_Causa->Text(), S(c.causa));
+            EXPECT_EQ(f->Mm_Solucao->Text(), S(c.solucao));
+            EXPECT_EQ(f->Mm_InformacaoAdicional->Text(), S(c.adicional));
+            if (S(c.caption).startsWith(QStringLiteral("Erro")))
+                EXPECT_EQ(Linhas(f->Mm_Detalhes).value(1), S("Versão Oracle Client: 19.3.0"));
+            teste::CliqueJanela(f->Bt_Ok);
+        });
+        EXPECT_EQ(r, 1) << c.numero;
+    }
+    // Each record was asked once and its layout reported once.
+    const std::vector<int> ops = app.Opcodes();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), 63), 3);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), 532), 3);
+}
+
 TEST_F(DialogoErro, ServerTextsComeThroughAHiddenDialogThatLogsOut) {
     registros[13] = {"E", "Registro %0 bloqueado"};
     UltimoErro = 0;
