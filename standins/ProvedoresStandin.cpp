@@ -1,5 +1,6 @@
 #include "ProvedoresStandin.h"
 #include "TabelasGerais.h"
+#include "ParametrosStandin.h"
 
 #include "data/DBClient.h"
 #include "remoting/Exceptions.h"
@@ -263,6 +264,7 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
         db_ = nullptr;
         falha(QStringLiteral("Cannot open the stand-in database: %1").arg(msg));
     }
+    RegistraFuncoesOracle(db_);
     const String oxglo = arquivo.isEmpty() ? QStringLiteral(":memory:") : arquivo + QStringLiteral(".oxglo");
     Executa(QStringLiteral("ATTACH DATABASE '%1' AS OXGLO").arg(String(oxglo).replace(QLatin1Char('\''), QStringLiteral("''"))));
     Executa(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -292,6 +294,7 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
                      QStringLiteral("SELECT P.*, C.CID_ST_NOME FROM OXGLO.GLO_PESSOA P LEFT JOIN OXGLO.GLO_CIDADE C "
                                     "ON C.CID_IN_CODIGO = P.CID_IN_CODIGO ORDER BY P.PES_IN_CODIGO"));
     AdicionaTabelasGerais(*this);
+    AdicionaParametros(*this);
 }
 
 ProvedoresStandin::~ProvedoresStandin() {
@@ -407,7 +410,7 @@ const ProvedoresStandin::Tabela& ProvedoresStandin::tabela(const String& owner, 
 // Named parameters from the packed params; "?" ones from extras, in order.
 sqlite3_stmt* ProvedoresStandin::prepara(const String& sql, const Variant& params) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, utf8(sql).constData(), -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, utf8(TraduzSqlOracle(sql)).constData(), -1, &st, nullptr) != SQLITE_OK) {
         const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_finalize(st);
         falha(msg);

@@ -1,6 +1,7 @@
 #include "framework/controls/cOxDataControls.h"
 
 #include "classes/DataModule.h"
+#include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxFields.h"
@@ -68,24 +69,79 @@ void AbreFechaDataSetsControles(TControl* Controle, bool Abre) {
                 SetPropString(ds, QStringLiteral("ProviderName"), String());
             ds->Open();
         }
+        if (auto* lc = dynamic_cast<ToxDBLookupCombo*>(filho)) {
+            if (Abre)
+                lc->AtualizaTexto();
+            else if (lc->LookupTable())
+                lc->LookupTable()->Close();
+        }
+        if (auto* ec = dynamic_cast<TOxDBEditConsulta*>(filho)) {
+            if (Abre) {
+                ec->AtualizaTexto();
+            } else {
+                ec->SetText(String());
+                TOxCLookup* lk = ec->Lookup();
+                if (lk) {
+                    if (lk->DataSetAtual()) lk->DataSetAtual()->Close();
+                    if (lk->DataSetCompleto()) lk->DataSetCompleto()->Close();
+                }
+                for (TWinControl* dep : {ec->AtualizaControl(), ec->AtualizaControl2()})
+                    if (dep) AtualizaTextosControles(ec->Text(), ec->DataSource(), lk ? lk->DataSetAtual() : nullptr, dep);
+            }
+        }
         if (auto* combo = dynamic_cast<TOxDBComboBox*>(filho); combo && Abre) {
             if (data::TField* f = ds->FindField(campo)) combo->SetText(combo->TextoExibido(f->Text()));
         }
     }
 }
 
+namespace {
+
+// The field of that name in the dataset given, else in the source's dataset.
+data::TField* campoDependente(const String& Campo, data::TDataSource* Fonte, data::TDataSet* Dados) {
+    data::TField* f = Dados ? Dados->FindField(Campo) : nullptr;
+    if (!f && Fonte && Fonte->DataSet()) f = Fonte->DataSet()->FindField(Campo);
+    return f;
+}
+
+}  // namespace
+
 void AtualizaTextosControles(const String& TextoChave, data::TDataSource* Fonte, data::TDataSet* Dados,
                              TControl* Alvo) {
-    auto* texto = dynamic_cast<TOxDBText*>(Alvo);
-    if (!texto) return;
-    const String campo = texto->DataField();
-    if (campo.isEmpty() || TextoChave.isEmpty()) {
-        texto->SetCaption(String());
+    if (auto* ec = dynamic_cast<TOxDBEditConsulta*>(Alvo)) {
+        const String campo = ec->DisplayField();
+        if (campo.isEmpty() || TextoChave.isEmpty()) {
+            ec->SetText(String());
+            return;
+        }
+        if (data::TField* f = campoDependente(campo, Fonte, Dados))
+            ec->SetText(LTrim(f->Text()));
+        else
+            MensagemDlg(QStringLiteral("Campo não encontrado[") + campo + QStringLiteral("]"), tmAtencao, {bmOK});
         return;
     }
-    data::TField* f = Dados ? Dados->FindField(campo) : nullptr;
-    if (!f && Fonte && Fonte->DataSet()) f = Fonte->DataSet()->FindField(campo);
-    if (f) texto->SetCaption(LTrim(f->Text()));
+    String campo;
+    auto* texto = dynamic_cast<TOxDBText*>(Alvo);
+    auto* lc = dynamic_cast<ToxDBLookupCombo*>(Alvo);
+    if (texto) {
+        campo = texto->DataField();
+    } else if (lc) {
+        // The first shown lookup field, else the bound one.
+        campo = lc->Selected.isEmpty() ? lc->DataField() : lc->Selected.first().section(QLatin1Char('\t'), 0, 0);
+    } else {
+        return;
+    }
+    const auto mostra = [&](const String& t) {
+        if (texto)
+            texto->SetCaption(t);
+        else
+            lc->SetText(t);
+    };
+    if (campo.isEmpty() || TextoChave.isEmpty()) {
+        mostra(String());
+        return;
+    }
+    if (data::TField* f = campoDependente(campo, Fonte, Dados)) mostra(LTrim(f->Text()));
 }
 
 namespace {
@@ -349,6 +405,11 @@ rtl::TDateTime TOxDBDateEdit::Date() const {
 void TOxDBDateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? String() : rtl::DateToStr(d)); }
 
 void TOxDBDateEdit::DoEnter() {
+    // A refused exit never really left the edit: no second entry, the change still counts.
+    if (devolvido_) {
+        devolvido_ = false;
+        return;
+    }
     foco_.Entra(this, [this] { TDBEdit::DoEnter(); }, [this] {
         if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->setCursorPosition(0);
     });
@@ -378,7 +439,10 @@ void TOxDBDateEdit::DoExit() {
             const String msg = QStringLiteral("A data informada ultrapassa o limite cadastrado para data futura [") +
                                rtl::DateToStr(limite) + QStringLiteral("]!\n\nDeseja continuar?");
             if (MensagemDlg(msg, tmAtencao, {bmYes, bmNo}, 0, 0, 0, true) == mrNo) {
-                if (CanFocus()) SetFocus();
+                if (CanFocus()) {
+                    devolvido_ = !Focused();
+                    SetFocus();
+                }
                 rtl::Abort();
             }
         }

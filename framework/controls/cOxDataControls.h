@@ -224,6 +224,7 @@ public:
 
 private:
     TOxFocoDados foco_;
+    bool devolvido_ = false;  // the focus came back after a refused exit
 };
 
 // A field shown as sunken read-only text.

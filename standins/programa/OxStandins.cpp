@@ -4,17 +4,21 @@
 // standard input closes (or Ctrl+D), then stops both servers and ends.
 //
 //   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http] [--versao 8.1_10.2]
+//              [--hoje 2026-03-15]
 //
 // The first line printed is "PRONTO gerenciador=<port> servidor=<port>" with
 // the ports actually listened on (0 asks for any free port).
 #include "standins/AppServerStandin.h"
 #include "standins/ConnectionManagerStandin.h"
+#include "rtl/Clock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -63,8 +67,20 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Every numbered request fails with a version mismatch."));
     const QCommandLineOption versao(QStringLiteral("versao"), QStringLiteral("The server's version (opcode 46)."),
                                     QStringLiteral("texto"));
-    opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel, versao});
+    const QCommandLineOption hoje(QStringLiteral("hoje"), QStringLiteral("The servers' date at noon (sysdate), fixed."),
+                                  QStringLiteral("aaaa-mm-dd"));
+    opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel, versao, hoje});
     opcoes.process(programa);
+    std::unique_ptr<rtl::FakeClock> relogio;
+    if (opcoes.isSet(hoje)) {
+        const QDate d = QDate::fromString(opcoes.value(hoje), Qt::ISODate);
+        if (!d.isValid()) {
+            std::fputs("OxStandins: --hoje wants a date as aaaa-mm-dd\n", stderr);
+            return 2;
+        }
+        relogio = std::make_unique<rtl::FakeClock>(QDate(1899, 12, 30).daysTo(d) + 0.5);
+        rtl::SetClock(relogio.get());
+    }
     if (!opcoes.isSet(banco)) {
         std::fputs("OxStandins: --banco is required\n", stderr);
         return 2;

@@ -481,3 +481,37 @@ TEST_F(Consulta, AComboWithoutLookupSaysSoAndIsDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The form closing and opening the datasets behind its controls: the lookup
+// tables are closed and the code-lookup edit and its description emptied; on
+// opening, the edit shows the record's code and the description its lookup row.
+TEST_F(Consulta, ClosingTheFormsDatasetsClosesTheLookupsAndOpeningShowsTheTextsAgain) {
+    rec->Edit();
+    poeCidade(2, "nome antigo", "SC");
+    rec->Post();
+    edit->AtualizaTexto();
+    combo->AtualizaTexto();
+    ASSERT_TRUE(lk->DataSetAtual()->Active());
+    ASSERT_EQ(descricao->Caption(), QStringLiteral("Joinville"));
+    lk->AbreDataSetCompleto();
+    ASSERT_TRUE(lk->DataSetCompleto()->Active());
+
+    AbreFechaDataSetsControles(form, false);
+    EXPECT_FALSE(lk->DataSetAtual()->Active());
+    EXPECT_FALSE(lk->DataSetCompleto()->Active());
+    EXPECT_FALSE(combo->LookupTable() && combo->LookupTable()->Active());
+    EXPECT_EQ(edit->Text(), QString());
+    EXPECT_EQ(descricao->Caption(), QString());
+    EXPECT_TRUE(rec->Active());  // the form closes its own datasets
+
+    AbreFechaDataSetsControles(form, true);
+    EXPECT_EQ(edit->Text(), QStringLiteral("2"));
+    EXPECT_EQ(descricao->Caption(), QStringLiteral("Joinville"));
+    ASSERT_NE(combo->LookupTable(), nullptr);
+    EXPECT_TRUE(combo->LookupTable()->Active());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // message, last values and the future-date limit without a parameter source.
 #include "data/DBClient.h"
 #include "framework/controls/cOxDataControls.h"
+#include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
@@ -475,6 +476,56 @@ TEST_F(BoundControlsTest, DependentTextAndOpeningShowTheMappedText) {
     EXPECT_EQ(t->Caption(), "");
     AtualizaTextosControles("7", src, nullptr, t);  // the source's dataset
     EXPECT_EQ(t->Caption(), QString::fromUtf8("José"));
+}
+
+
+// A code-lookup edit or a lookup combo as the dependent control: the display
+// field (or the combo's first shown lookup field) is found in the dataset given,
+// else in the source's; a code-lookup edit says when neither has it.
+TEST_F(BoundControlsTest, DependentLookupControlsShowTheirFieldFromEitherDataset) {
+    auto* alvo = liga<TOxDBEditConsulta>("EdDependente", "NOME", 10);
+    auto* combo = liga<ToxDBLookupCombo>("CbDependente", "NOME", 40);
+    auto outros = std::make_unique<data::TClientDataSet>();
+    outros->FieldDefs().Add("UF", data::ftString, 3);
+    outros->FieldDefs().Add("CIDADE", data::ftString, 40);
+    outros->CreateDataSet();
+    outros->Append();
+    outros->FieldByName("UF")->SetAsString(" PR");
+    outros->FieldByName("CIDADE")->SetAsString("  Curitiba");
+    outros->Post();
+    struct Caso {
+        const char* nome;
+        TControl* alvo;
+        std::function<void()> prepara;
+        const char* chave;
+        const char* antes;
+        const char* texto;
+        const char* pergunta;  // nullptr: none
+    };
+    const Caso casos[] = {
+        {"edit, field of the dataset given", alvo, [&] { alvo->SetDisplayField("CIDADE"); }, "7", "x", "Curitiba", nullptr},
+        {"edit, field of the source", alvo, [&] { alvo->SetDisplayField("NOME"); }, "7", "x", "José", nullptr},
+        {"edit, field nowhere", alvo, [&] { alvo->SetDisplayField("CID_ST_NOME"); }, "7", "x", "x",
+         "Campo não encontrado[CID_ST_NOME]"},
+        {"edit, empty key", alvo, [&] { alvo->SetDisplayField("CIDADE"); }, "", "x", "", nullptr},
+        {"edit, empty display field", alvo, [&] { alvo->SetDisplayField(""); }, "7", "x", "", nullptr},
+        {"combo, first shown field", combo, [&] { combo->Selected = {"UF\t2\tUF", "CIDADE\t20\tCidade"}; }, "7", "x",
+         "PR", nullptr},
+        {"combo, without shown fields its own field", combo, [&] { combo->Selected.clear(); }, "7", "x", "José", nullptr},
+        {"combo, field nowhere changes nothing", combo, [&] { combo->Selected = {"CID_ST_NOME\t20"}; }, "7", "x", "x",
+         nullptr},
+        {"combo, empty key", combo, [&] { combo->Selected = {"UF\t2"}; }, "", "x", "", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        perguntas.Textos.clear();
+        c.prepara();
+        auto* ed = dynamic_cast<TEdit*>(c.alvo);
+        ed->SetText(QString::fromUtf8(c.antes));
+        AtualizaTextosControles(QString::fromUtf8(c.chave), src, outros.get(), c.alvo);
+        EXPECT_EQ(ed->Text(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(perguntas.Textos, c.pergunta ? QStringList{QString::fromUtf8(c.pergunta)} : QStringList{});
+    }
 }
 
 }  // namespace
