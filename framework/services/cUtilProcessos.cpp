@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
+#include <linux/close_range.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -155,25 +157,51 @@ uint32_t ExecutaEEspera(void* /*Reservado*/, const String& LinhaComando, uint16_
     } else {
         // Nobody here waits for it: an intermediate process starts it and ends at
         // once, so the program is the system's child and never stays a zombie.
+        // Between fork and exec only async-signal-safe calls are made (other
+        // threads may hold the allocator's lock), so the path search is done here.
+        std::vector<QByteArray> caminhos;
+        if (std::strchr(argv[0], '/')) {
+            caminhos.emplace_back(argv[0]);
+        } else {
+            const QByteArray path = qEnvironmentVariableIsSet("PATH") ? qgetenv("PATH") : QByteArray("/usr/local/bin:/usr/bin:/bin");
+            for (const QByteArray& pasta : path.split(':'))
+                caminhos.push_back((pasta.isEmpty() ? QByteArray(".") : pasta) + '/' + argv[0]);
+        }
+        std::vector<char*> candidatos;
+        for (QByteArray& c : caminhos) candidatos.push_back(c.data());
         int canal[2];
         if (pipe2(canal, O_CLOEXEC) != 0) {
             erro = errno;
         } else {
             const pid_t intermediario = fork();
             if (intermediario == 0) {
-                pid_t neto = 0;
-                const int e = posix_spawnp(&neto, argv[0], &acoes, nullptr, argv.data(), environ);
-                [[maybe_unused]] const ssize_t n = write(canal[1], &e, sizeof e);
+                const pid_t neto = fork();
+                if (neto == 0) {
+                    // No handle of this program reaches the new one, the standard three aside.
+                    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+                    int e = ENOENT;
+                    for (char* c : candidatos) {
+                        execve(c, argv.data(), environ);
+                        if (e == ENOENT && errno != ENOENT && errno != ENOTDIR) e = errno;
+                    }
+                    [[maybe_unused]] const ssize_t n = write(canal[1], &e, sizeof e);
+                    _exit(127);
+                }
+                if (neto < 0) {
+                    const int e = errno;
+                    [[maybe_unused]] const ssize_t n = write(canal[1], &e, sizeof e);
+                }
                 _exit(0);
             }
             close(canal[1]);
             if (intermediario < 0) {
                 erro = errno;
             } else {
+                // Nothing arrives when the program started: the pipe closes at its exec.
                 ssize_t lidos;
                 while ((lidos = read(canal[0], &erro, sizeof erro)) < 0 && errno == EINTR) {
                 }
-                if (lidos != static_cast<ssize_t>(sizeof erro)) erro = ECHILD;
+                if (lidos != 0 && lidos != static_cast<ssize_t>(sizeof erro)) erro = ECHILD;
                 ::Espera(intermediario);
             }
             close(canal[0]);
