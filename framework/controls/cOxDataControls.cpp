@@ -373,7 +373,10 @@ void TOxDBMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
         if (auto* e = qobject_cast<QPlainTextEdit*>(peerOrNull())) e->selectAll();
         Key = 0;
     }
-    // Ctrl+Q would go to the holding form's key-up handler; the platform's forms have none.
+    // The form's last-value recall works on Ctrl+Q even while key preview is off.
+    if (Shift == ssCtrl && (Key == 'Q' || Key == 'q')) {
+        if (TCustomForm* f = GetParentForm(this); f && f->OnKeyUp) f->OnKeyUp(f, Key, Shift);
+    }
 }
 
 void TOxDBMemo::CarregaCampo() {

@@ -31,6 +31,8 @@ public:
     bool KeyPreview = false;
 
     TNotifyEvent OnCreate, OnShow, OnHide, OnDestroy, OnActivate;
+    // Keys its controls hand on to the form (Sender is the form).
+    std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)> OnKeyUp;
     std::function<void(TObject*, TCloseAction&)> OnClose;
     std::function<void(TObject*, bool&)> OnCloseQuery;
 

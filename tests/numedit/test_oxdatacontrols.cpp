@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <ostream>
 
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
@@ -330,6 +331,24 @@ TEST_F(BoundControlsTest, MemoSwitchesKeyPreviewAndRemembersALongTextCut) {
     EXPECT_TRUE(form->KeyPreview);
     EXPECT_EQ(ultimo("MmObs"), QString(500, QLatin1Char('x')));
     EXPECT_EQ(ds->FieldByName("OBS")->AsString(), longo);
+}
+
+TEST_F(BoundControlsTest, MemoHandsCtrlQToItsForm) {
+    auto* m = liga<TOxDBMemo>("MmObs", "OBS", 10);
+    std::vector<std::pair<TObject*, uint16_t>> recebidas;
+    form->OnKeyUp = [&](TObject* s, uint16_t& k, TShiftState) { recebidas.emplace_back(s, k); };
+    mostra();
+    foca(m);
+    QTest::keyClicks(m->Handle(), "abc");
+    QTest::keyClick(m->Handle(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(recebidas.size(), 1u);
+    EXPECT_EQ(recebidas[0].first, form);
+    EXPECT_EQ(recebidas[0].second, uint16_t('Q'));
+    EXPECT_EQ(m->Text(), "abc");  // the memo itself takes nothing from it
+    // Other keys stay with the memo.
+    QTest::keyClick(m->Handle(), Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(m->Handle(), Qt::Key_Q);
+    EXPECT_EQ(recebidas.size(), 1u);
 }
 
 TEST_F(BoundControlsTest, DateEditLeftUnchangedOrWithoutLimitAsksNothing) {
