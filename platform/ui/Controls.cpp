@@ -264,6 +264,7 @@ bool TControl::DialogKey(int, TShiftState) { return false; }
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    SetState(classes::csDestroying, true);
     // Children owned elsewhere outlive us: detach them and their peers first.
     auto children = controls_;
     for (TControl* c : children) c->SetParent(nullptr);

@@ -110,14 +110,32 @@ void TCustomEdit::DoExit() {
     if (OnExit) OnExit(this);
 }
 
+namespace {
+
+// Focus that moves while a window is torn down enters and leaves nothing: the
+// handlers would reach a form that is already half destroyed.
+bool emDestruicao(const TControl* c) {
+    for (const TControl* p = c; p; p = p->Parent())
+        if (p->HasState(classes::csDestroying)) return true;
+    for (const classes::TComponent* o = c->Owner(); o; o = o->Owner())
+        if (o->HasState(classes::csDestroying)) return true;
+    return false;
+}
+
+}  // namespace
+
 void TCustomEdit::PeerCreated() {
     TWinControl::PeerCreated();
     TInputHooks h;
     h.KeyDown = [this](uint16_t& k, TShiftState s) { KeyDown(k, s); };
     h.KeyUp = [this](uint16_t& k, TShiftState s) { KeyUp(k, s); };
     h.KeyPress = [this](QChar& k) { KeyPress(k); };
-    h.Enter = [this] { DoEnter(); };
-    h.Exit = [this] { DoExit(); };
+    h.Enter = [this] {
+        if (!emDestruicao(this)) DoEnter();
+    };
+    h.Exit = [this] {
+        if (!emDestruicao(this)) DoExit();
+    };
     InstallInputHooks(peerOrNull(), std::move(h));
 }
 

@@ -75,6 +75,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TCustomForm::~TCustomForm() {
+    SetState(classes::csDestroying, true);
     Screen->RemoveForm(this);
     if (OnDestroy) RunGuarded(this, [&] { OnDestroy(this); });
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
