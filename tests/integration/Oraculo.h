@@ -1,7 +1,6 @@
 // The expected end state of a run, computed from the staging rows by the
-// copies' rules as the specification states them (columns, encodings, which
-// staging rows a DELETE can match), on SQLite directly: never from the
-// program's own output.
+// copies' rules written out here (columns, encodings, which staging rows a
+// DELETE can match), on SQLite directly: never from the program's own output.
 #pragma once
 
 #include <QFile>
