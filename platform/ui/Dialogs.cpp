@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -109,6 +110,27 @@ bool ScriptedDialogService::ExecuteFileDialog(TOpenDialog& dialog, bool save) {
     dialog.FileName = f;
     dialog.Files = QStringList{f};
     return true;
+}
+
+bool ScriptedDialogService::InputQuery(const String& caption, const String& prompt, String& value) {
+    Inputs.push_back({caption, prompt, value});
+    if (InputAnswers.empty()) return false;
+    const std::optional<String> a = InputAnswers.front();
+    InputAnswers.pop_front();
+    if (!a) return false;
+    value = *a;
+    return true;
+}
+
+bool IDialogService::InputQuery(const String& caption, const String& prompt, String& value) {
+    bool ok = false;
+    const String lido = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = lido;
+    return ok;
+}
+
+bool InputQuery(const String& caption, const String& prompt, String& value) {
+    return DialogService().InputQuery(caption, prompt, value);
 }
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}

@@ -5,6 +5,7 @@
 #include "Controls.h"
 
 #include <deque>
+#include <optional>
 
 namespace ui {
 
@@ -35,6 +36,8 @@ public:
     virtual int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) = 0;
     // True when the user confirmed a file; the dialog's FileName then holds it.
     virtual bool ExecuteFileDialog(TOpenDialog& dialog, bool save) = 0;
+    // The input box: true with value replaced when the user confirmed.
+    virtual bool InputQuery(const String& caption, const String& prompt, String& value);
 };
 
 IDialogService& DialogService();
@@ -65,9 +68,15 @@ public:
         bool Save;
     };
     std::vector<FileDialogSeen> FileDialogs;
+    struct InputSeen {
+        String Caption, Prompt, Value;
+    };
+    std::vector<InputSeen> Inputs;
+    std::deque<std::optional<String>> InputAnswers;  // nullopt or an empty queue = the user cancels
 
     int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override;
     bool ExecuteFileDialog(TOpenDialog& dialog, bool save) override;
+    bool InputQuery(const String& caption, const String& prompt, String& value) override;
 };
 
 // Installs a scripted service for the lifetime of the guard.
@@ -80,6 +89,7 @@ public:
 
 int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
 void ShowMessage(const String& msg);
+bool InputQuery(const String& caption, const String& prompt, String& value);
 
 class TOpenDialog : public TComponent {
     OX_OBJECT(TOpenDialog, TComponent)
