@@ -207,7 +207,7 @@ public:
     bool Focused() const;
 
     // Lays out aligned children within the client area.
-    void Realign();
+    virtual void Realign();
     // Client area origin and size in this control's coordinates.
     virtual QRect ClientRect() const { return QRect(0, 0, ClientWidth(), ClientHeight()); }
 

@@ -3,7 +3,7 @@
 // XML reader, not through the configuration store.
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxStandard.h"
-#include "framework/forms/uSalvaFiltros.h"
+#include "framework/forms/uFormSalvaFiltros.h"
 #include "framework/services/cOxConfig.h"
 #include "tests/dm_geral/ServidorGeral.h"
 #include "ui/MoreStdCtrls.h"

@@ -1,4 +1,4 @@
-#include "framework/forms/uSalvaFiltros.h"
+#include "framework/forms/uFormSalvaFiltros.h"
 
 #include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/controls/cOxDataControls.h"
