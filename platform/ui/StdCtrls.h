@@ -21,10 +21,22 @@ public:
     void Assign(classes::TPersistent* source) override;
 };
 
+class TMenuItem;
+
+// A pop-up menu; its items live in Menus.h.
 class TPopupMenu : public TComponent {
     OX_OBJECT(TPopupMenu, TComponent)
 public:
-    using TComponent::TComponent;
+    explicit TPopupMenu(TComponent* AOwner = nullptr);
+    ~TPopupMenu() override;
+    // The invisible root whose children are the menu's items.
+    TMenuItem* Items() const { return items_; }
+    TNotifyEvent OnPopup;
+    // OnPopup, then the items shown at that screen point until one is chosen or the menu closes.
+    virtual void Popup(int X, int Y);
+
+private:
+    TMenuItem* items_;
 };
 
 class TLabel : public TControl {
