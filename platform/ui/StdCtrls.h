@@ -21,10 +21,22 @@ public:
     void Assign(classes::TPersistent* source) override;
 };
 
+class TMenuItem;
+
+// Items and OnPopup: see Menus.h.
 class TPopupMenu : public TComponent {
     OX_OBJECT(TPopupMenu, TComponent)
 public:
-    using TComponent::TComponent;
+    explicit TPopupMenu(TComponent* AOwner = nullptr);
+    ~TPopupMenu() override;
+    // The root item; its sub-items are the menu's top-level items.
+    TMenuItem* Items() const { return items_.get(); }
+    TNotifyEvent OnPopup;
+    // The menu is about to appear: runs OnPopup.
+    void DoPopup();
+
+private:
+    std::unique_ptr<TMenuItem> items_;
 };
 
 class TLabel : public TControl {
