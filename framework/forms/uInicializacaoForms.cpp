@@ -1,6 +1,7 @@
 #include "uInicializacaoForms.h"
 
 #include "framework/controls/cOxStandard.h"
+#include "framework/controls/cOxCxGridViews.h"
 #include "framework/forms/uDataModuleGeral.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
@@ -15,4 +16,5 @@ void InicializaFrameworkForms() {
     InstalaMensagemDlg();
     InstalaDialogoErro();
     InicializaDataModuleGeral();
+    InicializaOxCxGrid();
 }

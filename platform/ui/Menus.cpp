@@ -12,7 +12,7 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
     if (parent_) parent_->Remove(this);
-    for (TMenuItem* c : items_) c->parent_ = nullptr;
+    Clear();
 }
 
 void TMenuItem::Add(TMenuItem* item) {
@@ -26,7 +26,29 @@ void TMenuItem::Remove(TMenuItem* item) {
     if (item->parent_ == this) item->parent_ = nullptr;
 }
 
-TMenuItem* TMenuItem::Find(const String& name) const {
+void TMenuItem::Delete(int Index) {
+    TMenuItem* c = items_.at(static_cast<size_t>(Index));
+    Remove(c);
+    delete c;
+}
+
+void TMenuItem::Clear() {
+    while (!items_.empty()) Delete(Count() - 1);
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const {
+    for (int i = 0; i < Count(); ++i)
+        if (items_[static_cast<size_t>(i)] == item) return i;
+    return -1;
+}
+
+TMenuItem* TMenuItem::Find(const String& caption) const {
+    for (TMenuItem* c : items_)
+        if (c->Caption == caption) return c;
+    return nullptr;
+}
+
+TMenuItem* TMenuItem::FindByName(const String& name) const {
     for (TMenuItem* c : items_)
         if (c->Name().compare(name, Qt::CaseInsensitive) == 0) return c;
     return nullptr;
@@ -64,13 +86,14 @@ void TMenuItem::FillMenu(QMenu* menu) {
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(nullptr)) {}
 
-TPopupMenu::~TPopupMenu() {
-    // The items' owner frees them; only the root is ours.
-    delete items_;
+TPopupMenu::~TPopupMenu() { delete items_; }
+
+void TPopupMenu::DoPopup() {
+    if (OnPopup) OnPopup(this);
 }
 
 void TPopupMenu::Popup(int X, int Y) {
-    if (OnPopup) OnPopup(this);
+    DoPopup();
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(Name());
@@ -104,7 +127,7 @@ protected:
             });
             QObject::connect(m, &QMenu::hovered, m, [this, top](QAction* a) {
                 RunGuarded(top, [&] {
-                    if (menu_->OnSelectItem) menu_->OnSelectItem(top->Find(a->objectName()));
+                    if (menu_->OnSelectItem) menu_->OnSelectItem(top->FindByName(a->objectName()));
                 });
             });
             QObject::connect(m, &QMenu::aboutToHide, m, [this, top] {

@@ -27,11 +27,20 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     TMenuItem* Items(int i) const { return items_.at(static_cast<size_t>(i)); }
     TMenuItem* Parent() const { return parent_; }
-    // Takes the item as a child (it stays owned by its owner).
+    // Appends the item as a child. Children are freed with their parent, by
+    // Delete and by Clear; an item freed first leaves its parent.
     void Add(TMenuItem* item);
+    // Takes the child out without freeing it.
     void Remove(TMenuItem* item);
-    // The child of that name, without regard to case, or nullptr.
-    TMenuItem* Find(const String& name) const;
+    // Frees the child at Index.
+    void Delete(int Index);
+    // Frees every child.
+    void Clear();
+    int IndexOf(const TMenuItem* item) const;
+    // The first direct child with this caption, nullptr when none.
+    TMenuItem* Find(const String& caption) const;
+    // The direct child of that component name, without regard to case, or nullptr.
+    TMenuItem* FindByName(const String& name) const;
     bool IsLine() const { return Caption == QLatin1String("-"); }
     // The user's choice: OnClick when enabled.
     virtual void Click();

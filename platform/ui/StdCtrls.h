@@ -32,6 +32,8 @@ public:
     // The invisible root whose children are the menu's items.
     TMenuItem* Items() const { return items_; }
     TNotifyEvent OnPopup;
+    // The menu is about to appear: runs OnPopup.
+    void DoPopup();
     // OnPopup, then the items shown at that screen point until one is chosen or the menu closes.
     virtual void Popup(int X, int Y);
 

@@ -1,0 +1,562 @@
+// The framework's grid on a form: its popup commands, the saved layouts of its
+// view against the stand-in application server, keyboard navigation, the
+// check-all column header and the exports read back by real programs.
+#include "framework/controls/cOxCxGrid.h"
+#include "framework/controls/cOxCxGridViews.h"
+#include "tests/EntradaJanela.h"
+#include "tests/grades/LayoutsServidor.h"
+
+#include "data/DBClient.h"
+#include "framework/services/cOxClientDataSet.h"
+#include "ui/Forms.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/xpath.h>
+
+using rtl::String;
+using rtl::Variant;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class AbreRegistrado : public IAbreArquivo {
+public:
+    void Abre(const String& a) override { abertos << a; }
+    QStringList abertos;
+};
+
+// The menu as "caption[level] tag enabled", separators included.
+QStringList Arvore(ui::TMenuItem* raiz, int nivel = 0) {
+    QStringList r;
+    for (int i = 0; i < raiz->Count(); ++i) {
+        ui::TMenuItem* m = raiz->Items(i);
+        r << QStringLiteral("%1%2 %3%4%5")
+                 .arg(QString(nivel * 2, QLatin1Char(' ')), m->Caption)
+                 .arg(m->Tag())
+                 .arg(m->Enabled ? QString() : QStringLiteral(" off"))
+                 .arg(m->Checked ? QStringLiteral(" checked") : QString());
+        r << Arvore(m, nivel + 1);
+    }
+    return r;
+}
+
+ui::TMenuItem* Item(ui::TPopupMenu* p, const QStringList& caminho) {
+    ui::TMenuItem* m = p->Items();
+    for (const QString& c : caminho) {
+        m = m->Find(c);
+        if (!m) return nullptr;
+    }
+    return m;
+}
+
+const QStringList kComandos{
+    QStringLiteral("- 1"),
+    QStringLiteral("Configuração 1"),
+    QStringLiteral("  Edição 1"),
+    QStringLiteral("  - 1"),
+    QStringLiteral("  Config. Original 1"),
+    QStringLiteral("- 1"),
+    QStringLiteral("Expandir todos 1"),
+    QStringLiteral("Agrupar todos 1"),
+    QStringLiteral("- 1"),
+    QStringLiteral("Exportar para Excel 1"),
+    QStringLiteral("Exportar para HTML 1"),
+    QStringLiteral("- 1"),
+    QStringLiteral("Salvar Configuração 1"),
+    QStringLiteral("- 1"),
+    QStringLiteral("Imprimir 1"),
+};
+
+// A form with a grid over the server's people, as a designer leaves it:
+// columns for name, city and credit limit, and a check-box column.
+struct Tela {
+    ui::TForm form;
+    TOxClientDataSet* cds;
+    data::TDataSource* fonte;
+    TOxCxGrid* grade;
+    TOxCxGridDBTableView* vista;
+
+    Tela(TOxRemoteServer* servidor, ui::TPopupMenu* popup = nullptr) : form(nullptr) {
+        form.SetName(QStringLiteral("FormPessoas"));
+        cds = new TOxClientDataSet(&form);
+        cds->SetName(QStringLiteral("CdsPessoas"));
+        cds->SetServidorRemoto(servidor);
+        cds->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_PESSOA"));
+        cds->Open();
+        fonte = new data::TDataSource(&form);
+        fonte->SetDataSet(cds);
+        grade = new TOxCxGrid(&form);
+        grade->SetName(QStringLiteral("GdPessoas"));
+        grade->SetParent(&form);
+        grade->SetBounds(0, 0, 400, 200);
+        if (popup) grade->SetPopupMenu(popup);
+        vista = dynamic_cast<TOxCxGridDBTableView*>(grade->CreateView());
+        vista->SetName(QStringLiteral("TvPessoas"));
+        const struct {
+            const char* campo;
+            const char* titulo;
+            int largura;
+        } colunas[] = {{"PES_ST_NOME", "Nome", 100},
+                       {"CID_ST_NOME", "Cidade", 80},
+                       {"PES_RE_LIMITE", "Limite", 60},
+                       {"PES_CH_ATIVO", "Ativo", 40}};
+        for (const auto& c : colunas) {
+            grid::TcxGridColumn* col = vista->CreateColumn();
+            col->SetName(QStringLiteral("TvPessoas") + QString::fromLatin1(c.campo));
+            col->SetFieldName(QString::fromLatin1(c.campo));
+            col->Caption = QString::fromLatin1(c.titulo);
+            col->Width = c.largura;
+        }
+        auto cb = std::make_unique<grid::TcxCheckBoxProperties>();
+        cb->ValueChecked = Variant(QStringLiteral("S"));
+        cb->ValueUnchecked = Variant(QStringLiteral("N"));
+        Coluna("PES_CH_ATIVO")->SetProperties(std::move(cb));
+    }
+    void Abre() { vista->DataController().SetDataSource(fonte); }
+    TOxCxGridDBColumn* Coluna(const char* campo) {
+        return dynamic_cast<TOxCxGridDBColumn*>(vista->ColumnByFieldName(QString::fromLatin1(campo)));
+    }
+    void Clica(const QStringList& caminho) {
+        ui::TMenuItem* m = Item(grade->PopupMenu(), caminho);
+        ASSERT_NE(m, nullptr) << caminho.join(QLatin1Char('/')).toStdString();
+        m->Click();
+    }
+    // Visible columns in order as "field:width", sorted ones marked.
+    QStringList Colunas() {
+        QStringList r;
+        for (int i = 0; i < vista->ColumnCount(); ++i) {
+            grid::TcxGridColumn* c = vista->Columns(i);
+            if (!c->Visible) continue;
+            r << QStringLiteral("%1:%2%3")
+                     .arg(c->FieldName())
+                     .arg(c->Width)
+                     .arg(c->SortOrder == grid::soAscending    ? QStringLiteral("+")
+                          : c->SortOrder == grid::soDescending ? QStringLiteral("-")
+                                                               : QString());
+        }
+        return r;
+    }
+    // The rows the view shows: group captions, or names.
+    QStringList Linhas() {
+        QStringList r;
+        grid::TcxGridDataController& dc = vista->DataController();
+        for (int i = 0; i < dc.RowCount(); ++i)
+            r << (dc.Rows(i).Group ? QStringLiteral("> ") + dc.Rows(i).Text
+                                   : rtl::VarToStr(dc.Value(dc.Rows(i).RecordIndex, QStringLiteral("PES_ST_NOME"))));
+        return r;
+    }
+};
+
+class GradeCx : public LayoutsServidor {
+protected:
+    void SetUp() override {
+        LayoutsServidor::SetUp();
+        ui::EnsureQtApplication();
+        if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
+        SetAbreArquivo(&abertos);
+        app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_PESSOA"));
+        app.Provedores()->Executa(QStringLiteral(
+            "INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME, CID_IN_CODIGO, PES_RE_LIMITE, PES_CH_ATIVO) VALUES "
+            "(1, 'Ana', 1, 10.5, 'S'), (2, 'João \"Jô\" d''Ávila', 3, NULL, 'N'), (3, 'Zé', 1, -3, 'N'), "
+            "(4, 'Ωμέγα', 2, 1234.25, 'S')"));
+    }
+    void TearDown() override {
+        SetAbreArquivo(nullptr);
+        app_.reset();
+        LayoutsServidor::TearDown();
+    }
+    // Answers the title prompt of a first save.
+    void SalvaComTitulo(Tela& t, const String& titulo) {
+        teste::QuandoModalAbrir espera([&](ui::TCustomForm* f) {
+            f->Find<ui::TEdit>(QStringLiteral("Edit_0"))->SetText(titulo);
+            f->Find<ui::TButton>(QStringLiteral("Bt_Ok"))->Click();
+        });
+        t.Clica({QStringLiteral("Salvar Configuração")});
+        EXPECT_TRUE(espera.Visto());
+    }
+    String Pasta() {
+        const String p = QCoreApplication::applicationDirPath() + QStringLiteral("/grade_saida/") +
+                         QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(p).removeRecursively();
+        QDir().mkpath(p);
+        return p;
+    }
+    AbreRegistrado abertos;
+    std::unique_ptr<ui::TApplication> app_;
+};
+
+TEST_F(GradeCx, TheGridsOwnPopupHoldsTheCommandsOnce) {
+    Tela t(servidor.get());
+    EXPECT_EQ(t.grade->PopupMenu(), t.grade->PopupPadrao);
+    EXPECT_EQ(t.grade->PopupPadrao->Name(), QStringLiteral("PopupDefaultOrvex"));
+    EXPECT_EQ(Arvore(t.grade->PopupMenu()->Items()), kComandos);
+    t.Abre();
+    t.Abre();
+    QStringList esperado = kComandos;
+    esperado[4] += QStringLiteral(" checked");  // the designed layout is in force
+    EXPECT_EQ(Arvore(t.grade->PopupMenu()->Items()), esperado);
+}
+
+TEST_F(GradeCx, AFormPopupKeepsItsOwnItemsAndGetsTheCommands) {
+    ui::TForm dono(nullptr);
+    ToxPopupMenu popup(&dono);
+    popup.SetName(QStringLiteral("PmPessoas"));
+    int cliques = 0;
+    for (auto [caption, tag] : {std::pair{"Abrir ficha", 0}, std::pair{"Antigo", 5}}) {
+        auto* m = new ui::TMenuItem();
+        m->Caption = QString::fromUtf8(caption);
+        m->SetTag(tag);
+        m->OnClick = [&](classes::TObject*) { ++cliques; };
+        popup.Items()->Add(m);
+    }
+    Tela t(servidor.get(), &popup);
+    t.Abre();
+    QStringList esperado{QStringLiteral("Abrir ficha 0")};
+    esperado << kComandos;
+    esperado[5] += QStringLiteral(" checked");
+    EXPECT_EQ(Arvore(popup.Items()), esperado);
+    t.Abre();  // rebuilt, not doubled
+    EXPECT_EQ(Arvore(popup.Items()), esperado);
+    Item(&popup, {QStringLiteral("Abrir ficha")})->Click();
+    EXPECT_EQ(cliques, 1);
+}
+
+TEST_F(GradeCx, GridsSharingAPopupWithoutHandlerEachGetTheirOwnCopy) {
+    // Both grids on one form: build them on the same owner.
+    Tela t(servidor.get());
+    ToxPopupMenu popup(&t.form);
+    popup.SetName(QStringLiteral("PmComum"));
+    auto* proprio = new ui::TMenuItem();
+    proprio->Caption = QStringLiteral("Detalhes");
+    popup.Items()->Add(proprio);
+    t.grade->SetPopupMenu(&popup);
+    auto* outra = new TOxCxGrid(&t.form);
+    outra->SetName(QStringLiteral("GdOutra"));
+    outra->SetPopupMenu(&popup);
+    auto* vista2 = outra->CreateView();
+    vista2->SetName(QStringLiteral("TvOutra"));
+    t.Abre();
+    vista2->DataController().SetDataSource(t.fonte);
+    EXPECT_EQ(t.grade->PopupMenu()->Name(), QStringLiteral("PmComumGdPessoas"));
+    // Once the first grid has its copy the popup is no longer shared: the
+    // second grid keeps the form's popup for itself.
+    EXPECT_EQ(outra->PopupMenu(), &popup);
+    for (TOxCxGrid* g : {t.grade, outra}) {
+        QStringList esperado{QStringLiteral("Detalhes 0")};
+        esperado << kComandos;
+        esperado[5] += QStringLiteral(" checked");
+        EXPECT_EQ(Arvore(g->PopupMenu()->Items()), esperado);
+    }
+    // Each command acts on its own grid.
+    t.Coluna("CID_ST_NOME")->GroupIndex = 0;
+    vista2->DataController().Refresh();
+    t.vista->DataController().Refresh();
+    Item(t.grade->PopupMenu(), {QStringLiteral("Agrupar todos")})->Click();
+    EXPECT_EQ(t.Linhas().size(), 3);
+}
+
+TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
+    Tela t(servidor.get());
+    ToxPopupMenu popup(&t.form);
+    popup.SetName(QStringLiteral("PmComum"));
+    int doForm = 0;
+    popup.OnPopup = [&](classes::TObject*) { ++doForm; };
+    t.grade->SetPopupMenu(&popup);
+    auto* outra = new TOxCxGrid(&t.form);
+    outra->SetName(QStringLiteral("GdOutra"));
+    outra->SetParent(&t.form);
+    outra->SetBounds(0, 210, 400, 100);
+    outra->SetPopupMenu(&popup);
+    outra->CreateView()->SetName(QStringLiteral("TvOutra"));
+    auto* botao = new ui::TButton(&t.form);
+    botao->SetParent(&t.form);
+    botao->SetBounds(0, 320, 80, 25);
+    t.form.SetBounds(0, 0, 420, 360);
+    t.Abre();
+    QStringList esperado = kComandos;
+    esperado[1] += QStringLiteral(" off");
+    esperado[12] += QStringLiteral(" off");
+    esperado[4] += QStringLiteral(" checked");
+    EXPECT_EQ(Arvore(popup.Items()), esperado);
+    t.form.Show();
+    QCoreApplication::processEvents();
+
+    struct Caso {
+        QWidget* sob;
+        bool visivel;
+    };
+    for (const Caso& c : {Caso{t.grade->Handle(), true}, Caso{botao->Handle(), false}, Caso{outra->Handle(), true}}) {
+        QCursor::setPos(c.sob->mapToGlobal(c.sob->rect().center()));
+        const int antes = doForm;
+        popup.DoPopup();
+        EXPECT_EQ(doForm, antes + 1) << "the form's own handler still runs";
+        for (int i = 0; i < popup.Items()->Count(); ++i)
+            EXPECT_EQ(popup.Items()->Items(i)->Visible, c.visivel) << i;
+    }
+    // A grid that goes away leaves no handler or item of its own behind.
+    delete outra;
+    delete t.grade;
+    t.grade = nullptr;
+    EXPECT_EQ(popup.Items()->Count(), 0);
+    const int antes = doForm;
+    popup.DoPopup();
+    EXPECT_EQ(doForm, antes + 1);
+}
+
+TEST_F(GradeCx, HeaderMenuNeverOffersFieldChooserOrRemoveColumn) {
+    Tela t(servidor.get());
+    t.Abre();
+    t.grade->DoEnter();
+    grid::TcxGridPopupMenu* menu = TOxCxGrid::GridPopupMenu();
+    ASSERT_EQ(menu->Grid, t.grade);
+    grid::cxSetResourceString(QStringLiteral("Field Chooser"), QStringLiteral("Escolher Campos"));
+    ASSERT_TRUE(menu->PopupHeaderMenu(t.Coluna("PES_ST_NOME")));
+    QStringList visiveis;
+    for (int i = 0; i < menu->HeaderMenu()->Items()->Count(); ++i)
+        if (menu->HeaderMenu()->Items()->Items(i)->Visible) visiveis << menu->HeaderMenu()->Items()->Items(i)->Caption;
+    EXPECT_FALSE(visiveis.contains(QStringLiteral("Escolher Campos")));
+    EXPECT_FALSE(visiveis.contains(QStringLiteral("Remove This Column")));
+    EXPECT_TRUE(visiveis.contains(QStringLiteral("Sort Ascending")));
+    grid::cxSetResourceString(QStringLiteral("Field Chooser"), QStringLiteral("Field Chooser"));
+    // A destroyed grid is no longer served.
+    delete t.grade;
+    t.grade = nullptr;
+    EXPECT_EQ(menu->Grid, nullptr);
+}
+
+TEST_F(GradeCx, KeysMoveAsTheNavigator) {
+    Tela t(servidor.get());
+    t.Abre();
+    t.vista->PageSize = 2;
+    struct Caso {
+        uint16_t tecla;
+        int esperada;  // focused row after the key, from row 1
+    };
+    for (const Caso& c : {Caso{0x21, 0}, Caso{0x22, 3}, Caso{0x23, 3}, Caso{0x24, 0}, Caso{0x26, 0}, Caso{0x28, 2},
+                          Caso{0x25, 1}, Caso{0x27, 1}, Caso{0x0D, 1}}) {
+        t.vista->DataController().SetFocusedRowIndex(1);
+        t.grade->NavegaTecla(c.tecla);
+        EXPECT_EQ(t.vista->DataController().FocusedRowIndex(), c.esperada) << std::hex << c.tecla;
+        EXPECT_EQ(t.cds->RecNo(), c.esperada + 1) << "the dataset follows";
+    }
+}
+
+TEST_F(GradeCx, LayoutsAreSavedChosenAndResetPerUser) {
+    {
+        Tela t(servidor.get());
+        t.Abre();
+        EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:100", "CID_ST_NOME:80", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+        // The user arranges the grid and saves it under a title.
+        t.Coluna("CID_ST_NOME")->Visible = false;
+        t.Coluna("PES_ST_NOME")->Width = 150;
+        t.vista->DoColumnHeaderClick(t.Coluna("PES_RE_LIMITE"));
+        t.vista->DoColumnHeaderClick(t.Coluna("PES_RE_LIMITE"));
+        SalvaComTitulo(t, QStringLiteral("Limite: maiores à frente"));
+        EXPECT_EQ(t.vista->ConfigNodeName, QStringLiteral("FORMPESSOAS_TVPESSOAS_CONFIG_1"));
+        EXPECT_EQ(FilhosDiretorio(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")),
+                  (QStringList{QStringLiteral("DEFAULT=7-FORMPESSOAS_TVPESSOAS_CONFIG_1"),
+                               QStringLiteral("FORMPESSOAS_TVPESSOAS_CONFIG_1=Limite: maiores à frente")}));
+        QStringList menu = Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")}));
+        EXPECT_EQ(menu, (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", "Usuário 0 off",
+                                     "Limite: maiores à frente 0 checked"}));
+        EXPECT_EQ(t.Linhas(), (QStringList{QStringLiteral("Ωμέγα"), "Ana", QStringLiteral("Zé"),
+                                           QStringLiteral("João \"Jô\" d'Ávila")}));
+
+        // Back to the designed layout: columns, widths, no sorting, the dataset's order.
+        t.Clica({QStringLiteral("Configuração"), QStringLiteral("Config. Original")});
+        EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:100", "CID_ST_NOME:80", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+        EXPECT_EQ(t.Linhas(), (QStringList{"Ana", QStringLiteral("João \"Jô\" d'Ávila"), QStringLiteral("Zé"),
+                                           QStringLiteral("Ωμέγα")}));
+        EXPECT_TRUE(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG").contains(QStringLiteral("<DEFAULT>DEFAULT</DEFAULT>")));
+
+        // Choosing the saved one again.
+        t.Clica({QStringLiteral("Configuração"), QStringLiteral("Limite: maiores à frente")});
+        EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:150", "PES_RE_LIMITE:60-", "PES_CH_ATIVO:40"}));
+        EXPECT_EQ(t.vista->Titulo, QStringLiteral("Limite: maiores à frente"));
+        EXPECT_TRUE(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")
+                        .contains(QStringLiteral("<DEFAULT>7-FORMPESSOAS_TVPESSOAS_CONFIG_1</DEFAULT>")));
+
+        // A later save goes over the current entry without asking.
+        t.Coluna("PES_CH_ATIVO")->Visible = false;
+        teste::QuandoModalAbrir semPergunta([](ui::TCustomForm*) {});
+        t.Clica({QStringLiteral("Salvar Configuração")});
+        EXPECT_FALSE(semPergunta.Visto());
+    }
+    // The form opened again gets the user's default.
+    Tela t(servidor.get());
+    t.Abre();
+    EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:150", "PES_RE_LIMITE:60-"}));
+    EXPECT_EQ(t.vista->Titulo, QStringLiteral("Limite: maiores à frente"));
+}
+
+TEST_F(GradeCx, ACommonLayoutReachesUsersWithoutTheirOwn) {
+    OxLoadBalance()->UserName = QStringLiteral("ORVEX");
+    {
+        Tela t(servidor.get());
+        t.Abre();
+        t.Coluna("PES_RE_LIMITE")->Visible = false;
+        SalvaComTitulo(t, QStringLiteral("Sem saldo"));
+    }
+    EXPECT_TRUE(Conteudo(0, "FORMPESSOAS_TVPESSOAS_CONFIG").contains(QStringLiteral("0-FORMPESSOAS_TVPESSOAS_CONFIG_1")));
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+
+    OxLoadBalance()->UserName = QStringLiteral("ANA");
+    Tela t(servidor.get());
+    t.Abre();
+    EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:100", "CID_ST_NOME:80", "PES_CH_ATIVO:40"}));
+    EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
+              (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", "Comum 0 off", "Sem saldo 0 checked"}));
+    // Once she has chosen, her own "designed layout" choice wins over the common default.
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Sem saldo")});
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Config. Original")});
+    EXPECT_EQ(FilhosDiretorio(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")), QStringList{QStringLiteral("DEFAULT=DEFAULT")});
+    Tela outra(servidor.get());
+    outra.Abre();
+    EXPECT_EQ(outra.Colunas(), (QStringList{"PES_ST_NOME:100", "CID_ST_NOME:80", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+}
+
+TEST_F(GradeCx, OverAThousandRecordsTheSavedLayoutCarriesNoSortOrder) {
+    app.Provedores()->Executa(QStringLiteral(
+        "WITH RECURSIVE N(I) AS (SELECT 5 UNION ALL SELECT I + 1 FROM N WHERE I < 1001) "
+        "INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME, PES_CH_ATIVO) SELECT I, 'P' || I, 'N' FROM N"));
+    Tela t(servidor.get());
+    t.Abre();
+    ASSERT_EQ(t.cds->RecordCount(), 1001);
+    t.vista->DoColumnHeaderClick(t.Coluna("PES_ST_NOME"));
+    SalvaComTitulo(t, QStringLiteral("Grande"));
+    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogos.dialogs.Messages[0].Text,
+              QStringLiteral("Por questões de desempenho, como a consulta tem mais de 1000 linhas, a ordenação não será "
+                             "salva juntamente com a configuração da grid."));
+    EXPECT_EQ(t.Colunas()[0], QStringLiteral("PES_ST_NOME:100+")) << "the view on screen keeps its sorting";
+    Tela outra(servidor.get());
+    outra.Abre();
+    EXPECT_EQ(outra.Colunas()[0], QStringLiteral("PES_ST_NOME:100"));
+}
+
+TEST_F(GradeCx, TheCheckBoxHeaderMarksTheRowsTheViewHolds) {
+    Tela t(servidor.get());
+    t.Abre();
+    TOxCxGridDBColumn* ativo = t.Coluna("PES_CH_ATIVO");
+    TOxCxGridDBColumn* nome = t.Coluna("PES_ST_NOME");
+    nome->SetShowCheckBoxHeader(true);
+    EXPECT_FALSE(nome->ShowCheckBoxHeader()) << "not a check box";
+    ativo->SetShowCheckBoxHeader(true);
+    EXPECT_TRUE(ativo->ShowCheckBoxHeader());
+    EXPECT_EQ(ativo->Width, 25);
+    EXPECT_EQ(ativo->HeaderHint, QStringLiteral("Utilize esta coluna para marcar\rou desmarcar os registros"));
+    auto valores = [&] {
+        QStringList r;
+        for (t.cds->First(); !t.cds->Eof(); t.cds->Next()) r << t.cds->FieldByName(QStringLiteral("PES_CH_ATIVO"))->AsString();
+        return r;
+    };
+    struct Caso {
+        std::vector<grid::TcxFilterItem> filtro;
+        QStringList esperado;
+    };
+    for (const Caso& c :
+         {Caso{{}, {"S", "S", "S", "S"}}, Caso{{}, {"N", "N", "N", "N"}},
+          Caso{{{QStringLiteral("CID_ST_NOME"), QStringLiteral("Curitiba")}}, {"S", "N", "S", "N"}},
+          // filtered to no row at all: nothing changes
+          Caso{{{QStringLiteral("CID_ST_NOME"), QStringLiteral("Lisboa")}}, {"S", "N", "S", "N"}}}) {
+        t.vista->DataController().Filter = c.filtro;
+        t.vista->DataController().Refresh();
+        t.vista->DoColumnHeaderClick(ativo);
+        EXPECT_EQ(valores(), c.esperado);
+    }
+    ativo->SetProperties(std::make_unique<grid::TcxTextEditProperties>());
+    EXPECT_FALSE(ativo->ShowCheckBoxHeader());
+}
+
+// ---------------------------------------------------------------- exports read back
+
+// The workbook as LibreOffice reads it, converted to CSV.
+QStringList LinhasPlanilha(const String& xls, const String& pasta) {
+    const String soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) return {QStringLiteral("soffice not installed")};
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + pasta + QStringLiteral("/perfil"),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"), pasta, xls});
+    if (!p.waitForFinished(180000)) return {QStringLiteral("soffice did not finish")};
+    QFile f(pasta + QLatin1Char('/') + QFileInfo(xls).completeBaseName() + QStringLiteral(".csv"));
+    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("no CSV: ") + QString::fromUtf8(p.readAllStandardError())};
+    QStringList r = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& l : r) l = l.trimmed();
+    return r;
+}
+
+// The table rows of an HTML page as libxml2's HTML parser sees them: cells joined by "|".
+QStringList LinhasHtml(const String& arquivo) {
+    QStringList r;
+    htmlDocPtr doc = htmlReadFile(QFile::encodeName(arquivo).constData(), "UTF-8",
+                                  HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    if (!doc) return {QStringLiteral("not parsed")};
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+    xmlXPathObjectPtr trs = xmlXPathEvalExpression(BAD_CAST "//tr", ctx);
+    for (int i = 0; trs && trs->nodesetval && i < trs->nodesetval->nodeNr; ++i) {
+        QStringList cells;
+        for (xmlNodePtr c = trs->nodesetval->nodeTab[i]->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            xmlChar* t = xmlNodeGetContent(c);
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(t));
+            xmlFree(t);
+        }
+        r << cells.join(QLatin1Char('|'));
+    }
+    xmlXPathFreeObject(trs);
+    xmlXPathFreeContext(ctx);
+    xmlFreeDoc(doc);
+    return r;
+}
+
+TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
+    Tela t(servidor.get());
+    t.Abre();
+    t.Coluna("CID_ST_NOME")->GroupIndex = 0;
+    t.vista->DataController().Refresh();
+    t.grade->AgrupaTodos();
+    ASSERT_EQ(t.Linhas(), (QStringList{"> Cidade : Campinas", "> Cidade : Curitiba", "> Cidade : Joinville"}));
+    const String pasta = Pasta();
+
+    // A name typed without extension gets ".xls".
+    dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/pessoas"));
+    t.Clica({QStringLiteral("Exportar para Excel")});
+    const String xls = pasta + QStringLiteral("/pessoas.xls");
+    ASSERT_TRUE(QFile::exists(xls));
+    EXPECT_EQ(abertos.abertos, QStringList{xls});
+    ASSERT_EQ(dialogos.dialogs.FileDialogs.size(), 1u);
+    EXPECT_EQ(dialogos.dialogs.FileDialogs[0].Filter, QStringLiteral("Excel|*.xls"));
+    EXPECT_EQ(dialogos.dialogs.FileDialogs[0].InitialDir, QStringLiteral("Meus Documentos"));
+    EXPECT_EQ(LinhasPlanilha(xls, pasta),
+              (QStringList{QStringLiteral("Nome,Limite,Ativo"), QStringLiteral("Cidade : Campinas,,"),
+                           QStringLiteral("\"João \"\"Jô\"\" d'Ávila\",,False"), QStringLiteral("Cidade : Curitiba,,"),
+                           QStringLiteral("Ana,10.5,True"), QStringLiteral("Zé,-3,False"),
+                           QStringLiteral("Cidade : Joinville,,"), QStringLiteral("Ωμέγα,1234.25,True")}));
+
+    dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/pessoas"));
+    t.Clica({QStringLiteral("Exportar para HTML")});
+    const String html = pasta + QStringLiteral("/pessoas.html");
+    ASSERT_TRUE(QFile::exists(html));
+    EXPECT_EQ(LinhasHtml(html),
+              (QStringList{QStringLiteral("Nome|Limite|Ativo"), QStringLiteral("Cidade : Campinas"),
+                           QStringLiteral("João \"Jô\" d'Ávila||False"), QStringLiteral("Cidade : Curitiba"),
+                           QStringLiteral("Ana|10.5|True"), QStringLiteral("Zé|-3|False"),
+                           QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|True")}));
+
+    // A cancelled dialog exports nothing.
+    dialogos.dialogs.FilesToPick.push_back(QString());
+    t.Clica({QStringLiteral("Exportar para Excel")});
+    EXPECT_EQ(abertos.abertos.size(), 2);
+}
+
+}  // namespace
