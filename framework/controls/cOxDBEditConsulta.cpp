@@ -27,10 +27,6 @@ bool editando(data::TDataSet* ds) {
 
 bool caractereQueAltera(QChar k) { return k == QChar(8) || (k.unicode() >= 0x20 && k.unicode() <= 'z'); }
 
-bool dentroDeGrade(const TControl* c) {
-    return c->Parent() && QString::fromLatin1(c->Parent()->ClassInfo()->Name).contains(QLatin1String("Grid"));
-}
-
 // The next control of the parent that takes the focus, in tab order.
 void focaProximo(TWinControl* c) {
     TWinControl* pai = c->Parent();
@@ -289,6 +285,7 @@ void TOxDBEditConsulta::Procura() {
     try {
         a->OnCalcFields = lookup_->LookupSource()->DataSet()->OnCalcFields;
         lookup_->FormIDConsulta = LookupFormID;
+        if (a->LinhaPesquisa < 0) a->FiltroPesquisa = opcoes_->FiltroDefault;
         TCustomForm* forma = dynamic_cast<TCustomForm*>(Owner());
         lookup_->OpcoesPesquisa = Variant::Of({Variant(opcoes_->FieldSintetico()), Variant(opcoes_->ValueSintetico()),
                                                Variant(opcoes_->SelecionaSintetico), Variant(opcoes_->OrderByEnabled),
@@ -320,7 +317,7 @@ void TOxDBEditConsulta::Procura() {
                 setPelaBusca_ = !Text().isEmpty();
                 if (setPelaBusca_) atualizaDependentes();
             }
-            if (TabOnDropDown && !dentroDeGrade(this)) focaProximo(this);
+            if (TabOnDropDown && !PaiEhGrade(this)) focaProximo(this);
             if (!Text().isEmpty()) foco_.Modificado = true;
         }
     } catch (...) {
@@ -462,6 +459,9 @@ void ToxDBLookupCombo::KeyPress(QChar& Key) {
 }
 
 void ToxDBLookupCombo::CloseUp(bool Aceito) {
+    // A row taken from the list edits the record, as typing does; a record
+    // that cannot be edited takes no choice.
+    if (Aceito && ListVisible() && Field() && !link_.Edit()) Aceito = false;
     if (!LookupTable() || !LookupTable()->Active()) return TwwDBLookupCombo::CloseUp(Aceito);
     TwwDBLookupCombo::CloseUp(Aceito);
     if (Modified()) foco_.Modificado = true;
@@ -477,7 +477,7 @@ void ToxDBLookupCombo::KeyDown(uint16_t& Key, TShiftState Shift) {
         a->Close();
         lookup_->AbreDataSet();
     }
-    if (dentroDeGrade(this)) {
+    if (PaiEhGrade(this)) {
         if (Key == VK_DELETE && SelStart() == Text().size()) {
             SelectAll();
             Key = 0;
@@ -538,7 +538,7 @@ void ToxDBLookupCombo::DoExit() {
     const bool modificado = foco_.Modificado;
     // A typed text that is no lookup row: the focus comes back and nothing is copied.
     const bool fkFalhou = !Text().isEmpty() && Style == csDropDown && !confere_ && TestaFK;
-    if (fkFalhou && !dentroDeGrade(this) && CanFocus()) SetFocus();
+    if (fkFalhou && !PaiEhGrade(this) && CanFocus()) SetFocus();
     data::TDataSet* rec = DataSource() ? DataSource()->DataSet() : nullptr;
     data::TDataSet* tabela = LookupTable();
     if (modificado) {

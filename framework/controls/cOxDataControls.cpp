@@ -203,9 +203,15 @@ void GuardaUltimoValor(const TControl* Controle, const String& Texto) {
     GravaUltimoValor(f ? QString::fromLatin1(f->ClassInfo()->Name) : String(), Controle->Name(), Variant(Texto));
 }
 
+bool PaiEhGrade(const TControl* Controle) {
+    const TWinControl* pai = Controle->Parent();
+    return pai && (pai->InheritsFrom(QStringLiteral("TCustomGrid")) || pai->InheritsFrom(QStringLiteral("TcxGridSite")));
+}
+
 void EnviaRegistroAlterado(const TControl* Controle, bool TambemGradePai) {
-    if (auto* f = dynamic_cast<TCustomForm*>(Controle->Owner())) SendFormMessage(f, WM_REGISTROALTERADO, 0, 0);
-    (void)TambemGradePai;  // no grid here takes the message yet
+    // An owner that is no window control has nowhere to take the message.
+    SendControlMessage(dynamic_cast<TWinControl*>(Controle->Owner()), WM_REGISTROALTERADO, 0, 0);
+    if (TambemGradePai && PaiEhGrade(Controle)) SendControlMessage(Controle->Parent(), WM_REGISTROALTERADO, 0, 0);
 }
 
 // ---------------------------------------------------------------- the shared focus sequence

@@ -31,6 +31,9 @@ rtl::Variant ModoLimiteDataFutura();
 rtl::Variant DataLimiteDataFutura();
 // Remembers Texto as the control's last value, under the active form's class name.
 void GuardaUltimoValor(const ui::TControl* Controle, const String& Texto);
+// The control stands inside a grid (its parent is a "TCustomGrid" or a
+// "TcxGridSite", or descends from one).
+bool PaiEhGrade(const ui::TControl* Controle);
 // WM_REGISTROALTERADO to the control's owner and, when asked, to a grid parent.
 void EnviaRegistroAlterado(const ui::TControl* Controle, bool TambemGradePai = false);
 

@@ -8,6 +8,7 @@
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
+#include "tests/numedit/PaisDeGrade.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
@@ -465,6 +466,47 @@ TEST_F(ComboTest, ChoiceThroughTheWidgetMapsTheStoredValue) {
     EXPECT_EQ(situ->AsString(), "A");
     EXPECT_EQ(ultimo("CbSitu"), "Ativo");
     form->RenderToImage().save(QDir::current().filePath("combo_dados.png"));
+}
+
+TEST_F(ComboTest, AComboInsideAGridTellsTheGridAsWellAsItsForm) {
+    struct Caso {
+        const char* nome;
+        std::function<TWinControl*(TComponent*)> cria;
+        int paraGrade;
+    };
+    const Caso casos[] = {
+        {"a descendant of TCustomGrid", [](TComponent* d) { return new pais_grade::TwwDBGrid(d); }, 1},
+        {"the grid site", [](TComponent* d) { return new pais_grade::TcxGridSite(d); }, 1},
+        {"a panel whose name only says grid", [](TComponent* d) { return new pais_grade::TPainelGridLayout(d); }, 0},
+    };
+    mostra();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TWinControl* pai = c.cria(form);
+        pai->SetParent(form);
+        pai->SetBounds(200, 10, 180, 60);
+        combo->SetParent(pai);
+        combo->SetBounds(5, 5, 150, 21);
+        QApplication::processEvents();
+        int paraGrade = 0;
+        const int id = AddControlMessageHandler([&](TWinControl* alvo, const TPostedMessage& m) {
+            if (alvo == pai && m.Msg == WM_REGISTROALTERADO) ++paraGrade;
+        });
+        ds->Edit();
+        situ->SetAsString("I");
+        combo->SetText("Inativo");
+        foca(combo);
+        registroAlterado = 0;
+        QTest::keyClick(janela->windowHandle(), Qt::Key_Up);  // "Ativo": the list closes with a choice
+        EXPECT_EQ(registroAlterado, 1);
+        EXPECT_EQ(paraGrade, c.paraGrade);
+        foca(outro);
+        EXPECT_EQ(paraGrade, 2 * c.paraGrade);  // and again on leaving with another value
+        RemoveControlMessageHandler(id);
+        ds->Cancel();
+        combo->SetParent(form);
+        delete pai;
+    }
 }
 
 TEST_F(ComboTest, NoProtectionHookWhileTheFormIsCancelled) {
