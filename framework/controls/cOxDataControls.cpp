@@ -14,7 +14,13 @@
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QTextCharFormat>
+#include <cmath>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -397,21 +403,124 @@ void TOxDBMemo::Change() {
 
 // ---------------------------------------------------------------- TOxDBDateEdit
 
-TOxDBDateEdit::TOxDBDateEdit(classes::TComponent* AOwner) : TDBEdit(AOwner) { SetHeight(18); }
+// ---------------------------------------------------------------- TDBSpinDateEdit
 
-void TOxDBDateEdit::Loaded() {
-    TDBEdit::Loaded();
+namespace {
+
+QDate paraQDate(rtl::TDateTime d) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(d))); }
+rtl::TDateTime deQDate(const QDate& d) { return static_cast<rtl::TDateTime>(QDate(1899, 12, 30).daysTo(d)); }
+
+// The open calendar: Enter takes the day, Escape and hiding close it.
+class FiltroCalendario : public QObject {
+public:
+    FiltroCalendario(QObject* pai, TDBSpinDateEdit* e) : QObject(pai), e_(e) {}
+    bool eventFilter(QObject* o, QEvent* ev) override {
+        auto* cal = qobject_cast<QCalendarWidget*>(o);
+        if (ev->type() == QEvent::KeyPress && cal) {
+            const int k = static_cast<QKeyEvent*>(ev)->key();
+            if (k == Qt::Key_Escape) {
+                RunGuarded(e_, [this] { e_->CloseUp(false); });
+                return true;
+            }
+        }
+        if (ev->type() == QEvent::Hide && e_->JanelaCalendario() == o) RunGuarded(e_, [this] { e_->CloseUp(false); });
+        return false;
+    }
+
+private:
+    TDBSpinDateEdit* e_;
+};
+
+}  // namespace
+
+TDBSpinDateEdit::~TDBSpinDateEdit() {
+    QWidget* c = calendario_.data();
+    calendario_ = nullptr;  // its going away is no choice
+    delete c;
+}
+
+rtl::TDateTime TDBSpinDateEdit::Date() const {
+    rtl::TDateTime d = 0;
+    return rtl::TryStrToDate(Text(), d) ? d : 0;
+}
+
+void TDBSpinDateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? String() : rtl::DateToStr(d)); }
+
+QWidget* TDBSpinDateEdit::JanelaCalendario() const { return calendario_.data(); }
+
+QWidget* TDBSpinDateEdit::CreatePeer(QWidget* parentWidget) {
+    auto* e = qobject_cast<QLineEdit*>(TDBEdit::CreatePeer(parentWidget));
+    QAction* botao = e->addAction(e->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QObject::connect(botao, &QAction::triggered, e, [this] { RunGuarded(this, [this] { DropDown(); }); });
+    return e;
+}
+
+void TDBSpinDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TDBEdit::KeyDown(Key, Shift);
+    if (Key == 0x28 && (Shift & ssAlt) && !calendario_) {
+        Key = 0;
+        DropDown();
+    }
+}
+
+void TDBSpinDateEdit::DropDown() {
+    QWidget* edit = peerOrNull();
+    if (!edit || calendario_) return;
+    auto* cal = new QCalendarWidget(nullptr);
+    cal->setWindowFlags(Qt::Popup);
+    cal->setAttribute(Qt::WA_DeleteOnClose);
+    cal->setFirstDayOfWeek(static_cast<Qt::DayOfWeek>(PrimeiroDiaSemana == 0 ? 7 : PrimeiroDiaSemana));
+    cal->setGridVisible(true);
+    cal->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));  // month and day names of the program
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    QTextCharFormat fimDeSemana = cal->weekdayTextFormat(Qt::Saturday);
+    fimDeSemana.setForeground(ColorToQColor(CalendarioDomingoSabado));
+    cal->setWeekdayTextFormat(Qt::Saturday, fimDeSemana);
+    cal->setWeekdayTextFormat(Qt::Sunday, fimDeSemana);
+    QPalette pal = cal->palette();
+    pal.setColor(QPalette::Base, ColorToQColor(CalendarioCor));
+    cal->setPalette(pal);
+    const rtl::TDateTime d = Date();
+    cal->setSelectedDate(paraQDate(d != 0 ? d : rtl::Date()));
+    QObject::connect(cal, &QCalendarWidget::activated, cal, [this](const QDate& dia) {
+        RunGuarded(this, [&] { CloseUp(true, deQDate(dia)); });
+    });
+    cal->installEventFilter(new FiltroCalendario(cal, this));
+    cal->adjustSize();
+    cal->move(edit->mapToGlobal(QPoint(0, edit->height())));
+    calendario_ = cal;
+    cal->show();
+    cal->setFocus();
+}
+
+void TDBSpinDateEdit::CloseUp(bool Aceito, rtl::TDateTime Dia) {
+    QWidget* cal = calendario_.data();
+    if (!cal) return;
+    calendario_ = nullptr;
+    cal->close();
+    if (!Aceito) return;
+    // A record that cannot be edited takes no date.
+    if (Field() && !link_.Edit()) return;
+    SetDate(Dia);
+    if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->selectAll();
+}
+
+// ---------------------------------------------------------------- TOxDBDateEdit
+
+TOxDBDateEdit::TOxDBDateEdit(classes::TComponent* AOwner) : TDBSpinDateEdit(AOwner) {
+    SetHeight(18);
     CalendarioDomingoSabado = clRed;
     CalendarioCor = clWhite;
     PrimeiroDiaSemana = 0;
 }
 
-rtl::TDateTime TOxDBDateEdit::Date() const {
-    rtl::TDateTime d = 0;
-    return rtl::TryStrToDate(Text(), d) ? d : 0;
+void TOxDBDateEdit::Loaded() {
+    TDBSpinDateEdit::Loaded();
+    // Over whatever the form resource said.
+    CalendarioDomingoSabado = clRed;
+    CalendarioCor = clWhite;
+    PrimeiroDiaSemana = 0;
 }
-
-void TOxDBDateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? String() : rtl::DateToStr(d)); }
 
 void TOxDBDateEdit::DoEnter() {
     // A refused exit never really left the edit: no second entry, the change still counts.
@@ -419,13 +528,13 @@ void TOxDBDateEdit::DoEnter() {
         devolvido_ = false;
         return;
     }
-    foco_.Entra(this, [this] { TDBEdit::DoEnter(); }, [this] {
+    foco_.Entra(this, [this] { TDBSpinDateEdit::DoEnter(); }, [this] {
         if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->setCursorPosition(0);
     });
 }
 
 void TOxDBDateEdit::Change() {
-    TDBEdit::Change();
+    TDBSpinDateEdit::Change();
     foco_.Modificado = true;
     const rtl::TDateTime d = Date();
     const Variant valor = d != 0 ? Variant::FromDate(d) : Variant::Null();
@@ -434,7 +543,7 @@ void TOxDBDateEdit::Change() {
 }
 
 void TOxDBDateEdit::KeyPress(QChar& Key) {
-    TDBEdit::KeyPress(Key);
+    TDBSpinDateEdit::KeyPress(Key);
     foco_.Modificado = true;
     EnviaRegistroAlterado(this);
 }
@@ -456,7 +565,7 @@ void TOxDBDateEdit::DoExit() {
             }
         }
     }
-    TDBEdit::DoExit();
+    TDBSpinDateEdit::DoExit();
     if (foco_.Modificado) GuardaUltimoValor(this, Text());
     if (foco_.OnAfterExit) foco_.OnAfterExit(this);
     foco_.Modificado = false;

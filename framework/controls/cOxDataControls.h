@@ -8,6 +8,8 @@
 #include "framework/controls/cOxStandard.h"
 #include "ui/ExtCtrls.h"
 
+#include <QPointer>
+
 namespace data {
 class TDataSource;
 }
@@ -206,17 +208,42 @@ private:
     ui::TCustomForm* forma_ = nullptr;
 };
 
-// A date in a text edit ("dd/mm/yyyy" of the process); 0 is no date.
-class TOxDBDateEdit : public TDBEdit {
-    OX_OBJECT(TOxDBDateEdit, TDBEdit)
+// The platform's bound date edit: a date in a text edit (the process's short
+// date format; 0 is no date) with a calendar that drops down from its button
+// or Alt+Down. A day taken in the calendar (click or Enter) edits the record
+// and becomes the text; Escape or a click elsewhere closes it unchanged.
+class TDBSpinDateEdit : public TDBEdit {
+    OX_OBJECT(TDBSpinDateEdit, TDBEdit)
+public:
+    using TDBEdit::TDBEdit;
+    ~TDBSpinDateEdit() override;
+    // The calendar's Sunday and Saturday text colour, its background, and
+    // its first day of the week (0 Sunday .. 6 Saturday).
+    ui::TColor CalendarioDomingoSabado = ui::clRed, CalendarioCor = ui::clWhite;
+    int PrimeiroDiaSemana = 1;
+    rtl::TDateTime Date() const;
+    void SetDate(rtl::TDateTime d);
+    // Opens the calendar on the edit's date (today without one).
+    void DropDown();
+    // Closes it; with a day the record is put in edit and the text takes it.
+    void CloseUp(bool Aceito, rtl::TDateTime Dia = 0);
+    // The calendar window while it is open.
+    QWidget* JanelaCalendario() const;
+    void KeyDown(uint16_t& Key, ui::TShiftState Shift) override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+
+private:
+    QPointer<QWidget> calendario_;
+};
+
+class TOxDBDateEdit : public TDBSpinDateEdit {
+    OX_OBJECT(TOxDBDateEdit, TDBSpinDateEdit)
 public:
     explicit TOxDBDateEdit(classes::TComponent* AOwner = nullptr);
     String TagTexto;
-    ui::TColor CalendarioDomingoSabado = ui::clRed, CalendarioCor = ui::clWhite;
-    int PrimeiroDiaSemana = 0;  // Sunday
     TOxFocoDados& Foco() { return foco_; }
-    rtl::TDateTime Date() const;
-    void SetDate(rtl::TDateTime d);
 
     void Loaded() override;
     void DoEnter() override;

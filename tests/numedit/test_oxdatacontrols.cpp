@@ -5,6 +5,7 @@
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/services/cOxFields.h"
+#include "framework/services/cUtil.h"
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
@@ -14,7 +15,10 @@
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QToolButton>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,6 +51,7 @@ protected:
     void SetUp() override {
         EnsureQtApplication();
         if (!Application) app_ = std::make_unique<TApplication>();
+        InicializaCUtil();  // the process's date and number formats, as at start-up
         RegistraClassesOxDataControls();
         form = new FormaDeTeste(nullptr);
         form->SetBounds(0, 0, 400, 300);
@@ -370,6 +375,53 @@ TEST_F(BoundControlsTest, DateEditLeftUnchangedOrWithoutLimitAsksNothing) {
     EXPECT_TRUE(perguntas.Textos.isEmpty());  // no parameter source: no limit
     EXPECT_EQ(ModoLimiteDataFutura().AsString(), "N");
     EXPECT_EQ(ultimo("DtData"), "01/01/2099");
+}
+
+TEST_F(BoundControlsTest, DateEditCalendarDropsDownFromTheButtonAndTakesTheDayChosen) {
+    rtl::ScopedFakeClock relogio(46000.5);  // 09/12/2025, a Tuesday
+    auto* d = liga<TOxDBDateEdit>("DtData", "DATA", 10);
+    auto* e = liga<TOxDBEdit>("EdNome", "NOME", 40);
+    d->BeginLoading();
+    d->PrimeiroDiaSemana = 3;  // a form resource's setting, overridden on loading
+    d->Loaded();
+    mostra();
+    foca(d);
+    auto botoes = d->Handle()->findChildren<QToolButton*>();
+    ASSERT_EQ(botoes.size(), 1);
+    QTest::mouseClick(botoes.first(), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* cal = qobject_cast<QCalendarWidget*>(d->JanelaCalendario());
+    ASSERT_NE(cal, nullptr);
+    EXPECT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(cal->selectedDate(), QDate(2025, 12, 9));  // no date yet: today
+    for (Qt::DayOfWeek dia : {Qt::Saturday, Qt::Sunday})
+        EXPECT_EQ(cal->weekdayTextFormat(dia).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(cal->palette().color(QPalette::Base), QColor(255, 255, 255));
+    cal->grab().save(QDir::current().filePath("calendario_data.png"));
+
+    // Escape closes it unchanged; Alt+Down opens it again; two days on and Enter take the day.
+    QTest::keyClick(cal, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(d->JanelaCalendario(), nullptr);
+    EXPECT_EQ(d->Text(), "");
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+    QApplication::processEvents();
+    cal = qobject_cast<QCalendarWidget*>(d->JanelaCalendario());
+    ASSERT_NE(cal, nullptr);
+    QWidget* dias = cal->findChild<QAbstractItemView*>();
+    ASSERT_NE(dias, nullptr);
+    QTest::keyClick(dias, Qt::Key_Right);
+    QTest::keyClick(dias, Qt::Key_Right);
+    QTest::keyClick(dias, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(d->JanelaCalendario(), nullptr);
+    EXPECT_EQ(d->Text(), "11/12/2025");
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    foca(e);
+    EXPECT_EQ(ds->FieldByName("DATA")->AsDateTime(), rtl::EncodeDate(2025, 12, 11));
+    EXPECT_EQ(ultimo("DtData"), "11/12/2025");  // a chosen day counts as a change
 }
 
 TEST_F(BoundControlsTest, TextAndCheckBox) {
