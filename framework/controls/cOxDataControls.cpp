@@ -797,27 +797,13 @@ void publicaLigacao() {
 
 void RegistraClassesOxDataControls() {
     static const bool feito = [] {
+        RegistraClassesOxStandard();  // the check box's own properties come from there
         RegistraClassesDBNumEdit();
         using namespace ui::published;
         using classes::RegisterProperty;
-        using C = TOxDBNumEdit;
-        const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
-                                     [](C& c, const String& v) { c.TagTexto = v; }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnBeforeEnter"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnBeforeEnter); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterEnter"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnAfterEnter); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnBeforeExit"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnBeforeExit); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterExit"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnAfterExit); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyPress"), QStringLiteral("TKeyPressEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyPress); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyDown"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyDown); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyUp); }));
+        PublicaTagTexto<TOxDBNumEdit>();
+        PublicaEventosFoco<TOxDBNumEdit>();
+        PublicaEventosTeclas<TOxDBNumEdit>();
         classes::RegisterComponentClass<TOxDBNumEdit>();
         publicaLigacao<TOxDBEdit>();
         publicaLigacao<TOxDBMemo>();
@@ -825,6 +811,18 @@ void RegistraClassesOxDataControls() {
         publicaLigacao<TOxDBText>();
         publicaLigacao<TOxDBCheckBox>();
         publicaLigacao<TOxDBComboBox>();
+        PublicaEventosFoco<TOxDBEdit>();
+        PublicaEventosTeclas<TOxDBEdit>();
+        PublicaEventosFoco<TOxDBMemo>();
+        PublicaTagTexto<TOxDBDateEdit>();
+        PublicaEventosFoco<TOxDBDateEdit>();
+        PublicaEventosFoco<TOxDBComboBox>();
+        RegisterProperty(TOxDBCheckBox::StaticClassInfo(),
+                         Event<TOxDBCheckBox>(QStringLiteral("OnOxClick"), QStringLiteral("TNotifyEvent"),
+                                              [](const TOxDBCheckBox& c) { return bool(c.OnOxClick); }));
+        RegisterProperty(TOxDBComboBox::StaticClassInfo(),
+                         Char<TOxDBComboBox>(QStringLiteral("PasswordChar"), [](const TOxDBComboBox& c) { return c.PasswordChar; },
+                                             [](TOxDBComboBox& c, QChar v) { c.PasswordChar = v; }));
         {
             using E = TOxDBEdit;
             RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("Password"), [](const E& c) { return c.Password(); },

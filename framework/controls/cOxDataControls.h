@@ -338,4 +338,43 @@ private:
     String valorEntrada_;
 };
 
+// ---------------------------------------------------------------- publishing
+
+// The four focus events of a control with Foco(), readable by name.
+template <class C>
+void PublicaEventosFoco() {
+    using namespace classes::published;
+    const auto* cls = C::StaticClassInfo();
+    for (const char* nome : {"OnBeforeEnter", "OnAfterEnter", "OnBeforeExit", "OnAfterExit"}) {
+        const String n = QString::fromLatin1(nome);
+        classes::RegisterProperty(cls, Event<C>(n, QStringLiteral("TNotifyEvent"), [n](const C& c) {
+            TOxFocoDados& f = const_cast<C&>(c).Foco();
+            return n == QLatin1String("OnBeforeEnter") ? bool(f.OnBeforeEnter)
+                   : n == QLatin1String("OnAfterEnter") ? bool(f.OnAfterEnter)
+                   : n == QLatin1String("OnBeforeExit") ? bool(f.OnBeforeExit)
+                                                        : bool(f.OnAfterExit);
+        }));
+    }
+}
+
+// OnAfterKeyPress, OnAfterKeyDown and OnAfterKeyUp.
+template <class C>
+void PublicaEventosTeclas() {
+    using namespace classes::published;
+    const auto* cls = C::StaticClassInfo();
+    classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyPress"), QStringLiteral("TKeyPressEvent"),
+                                            [](const C& c) { return bool(c.OnAfterKeyPress); }));
+    classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyDown"), QStringLiteral("TKeyEvent"),
+                                            [](const C& c) { return bool(c.OnAfterKeyDown); }));
+    classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"),
+                                            [](const C& c) { return bool(c.OnAfterKeyUp); }));
+}
+
+template <class C>
+void PublicaTagTexto() {
+    using namespace classes::published;
+    classes::RegisterProperty(C::StaticClassInfo(), Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
+                                                           [](C& c, const String& v) { c.TagTexto = v; }));
+}
+
 void RegistraClassesOxDataControls();

@@ -6,6 +6,7 @@
 #include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtil.h"
+#include "framework/services/cUtilPropriedades.h"
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
@@ -422,6 +423,52 @@ TEST_F(BoundControlsTest, DateEditCalendarDropsDownFromTheButtonAndTakesTheDayCh
     foca(e);
     EXPECT_EQ(ds->FieldByName("DATA")->AsDateTime(), rtl::EncodeDate(2025, 12, 11));
     EXPECT_EQ(ultimo("DtData"), "11/12/2025");  // a chosen day counts as a change
+}
+
+// What forms, filters and the designer read and write by name on each control.
+TEST_F(BoundControlsTest, EachControlPublishesItsPropertiesAndEvents) {
+    RegistraClassesOxDBEditConsulta();
+    const QStringList foco{"OnBeforeEnter", "OnAfterEnter", "OnBeforeExit", "OnAfterExit"};
+    const QStringList teclas{"OnAfterKeyPress", "OnAfterKeyDown", "OnAfterKeyUp"};
+    struct Caso {
+        TComponent* controle;
+        QStringList propriedades;
+    };
+    const Caso casos[] = {
+        {new TOxDBText(form), {"DataSource", "DataField"}},
+        {new TOxDBCheckBox(form),
+         {"DataSource", "DataField", "AllowGrayed", "ReadOnly", "WordWrap", "Alignment", "ValueChecked", "ValueUnchecked",
+          "Properties", "OnOxClick", "OnBeforeClick", "OnAfterClick"}},
+        {new TOxDBMemo(form), QStringList{"DataSource", "DataField"} + foco},
+        {new TOxDBEdit(form), QStringList{"DataSource", "DataField", "Password", "SomenteAlfa"} + foco + teclas},
+        {new TOxDBDateEdit(form), QStringList{"DataSource", "DataField", "TagTexto"} + foco},
+        {new TOxDBNumEdit(form), QStringList{"DataSource", "DataField", "TagTexto"} + foco + teclas},
+        {new TOxDBComboBox(form), QStringList{"DataSource", "DataField", "PasswordChar"} + foco},
+        {new TOxDBEditConsulta(form),
+         QStringList{"Lookup", "LookupClass", "DataSource", "DataFields", "LookupFields", "DisplayField", "DisplayLkField",
+                     "DataLkFields", "TestaFK", "UsaLkPrioridade", "LookupFormID", "AtualizaControl", "AtualizaControl2",
+                     "Opcoes", "CharCase", "TabOnDropDown", "OnDropDown", "TagTexto"} + foco + teclas},
+        {new ToxDBLookupCombo(form),
+         QStringList{"Lookup", "LookupClass", "LookupFields", "DataFields", "LookupFormID", "TestaFK", "AtualizaControl",
+                     "AtualizaControl2", "LookupTable", "DataSource", "DataField"} + foco},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.controle->ClassInfo()->Name);
+        for (const QString& p : c.propriedades) EXPECT_TRUE(ExistePropriedade(c.controle, p)) << p.toStdString();
+    }
+    // Values go through the setters: upper case without the trailing ";".
+    auto* ec = static_cast<TOxDBEditConsulta*>(casos[7].controle);
+    SetPropString(ec, "DataFields", "cid_in_codigo;cid_st_nome;");
+    EXPECT_EQ(ec->DataFields(), "CID_IN_CODIGO;CID_ST_NOME");
+    classes::TObject* opcoes = nullptr;
+    ASSERT_TRUE(GetPropObjeto(ec, "Opcoes", opcoes));
+    SetPropString(opcoes, "ValueSintetico", "s");
+    EXPECT_EQ(ec->Opcoes()->ValueSintetico(), "S");
+    EXPECT_TRUE(GetPropBoolean(ec, "TestaFK"));
+    EXPECT_TRUE(GetPropBoolean(ec, "TabOnDropDown"));
+    ec->Foco().OnAfterExit = [](TObject*) {};
+    EXPECT_TRUE(GetPropBoolean(ec, "OnAfterExit"));
+    EXPECT_FALSE(GetPropBoolean(ec, "OnBeforeExit"));
 }
 
 TEST_F(BoundControlsTest, TextAndCheckBox) {
