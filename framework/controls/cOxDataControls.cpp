@@ -283,6 +283,10 @@ void TOxDBNumEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
     if (OnAfterKeyUp) OnAfterKeyUp(this, Key, Shift);
 }
 
+void TOxDBNumEdit::Change() {
+    if (Parent()) ToxDBCNumberEdit::Change();
+}
+
 void TOxDBNumEdit::DoEnter() {
     foco_.Entra(this, [this] { ToxDBCNumberEdit::DoEnter(); });
 }

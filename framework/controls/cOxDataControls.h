@@ -76,6 +76,8 @@ public:
     void KeyDown(uint16_t& Key, ui::TShiftState Shift) override;
     void KeyUp(uint16_t& Key, ui::TShiftState Shift) override;
     void AlteradoPelaCalculadora() override { foco_.Modificado = true; }
+    // The edit's change only once the control has a parent.
+    void Change() override;
     void DoEnter() override;
     void DoExit() override;
 

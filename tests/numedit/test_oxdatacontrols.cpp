@@ -201,6 +201,18 @@ TEST_F(DataControlsTest, RoutinesReadTheBindingByName) {
     EXPECT_FALSE(ds->Active());
 }
 
+TEST_F(DataControlsTest, WithoutAParentTheEditsChangeDoesNotRun) {
+    TOxDBNumEdit solto(nullptr);
+    int mudancas = 0;
+    solto.OnChange = [&](TObject*) { ++mudancas; };
+    solto.SetText("12");
+    EXPECT_EQ(mudancas, 0);
+    solto.SetParent(form);
+    solto.SetText("13");
+    EXPECT_GT(mudancas, 0);
+    solto.SetParent(nullptr);
+}
+
 TEST_F(DataControlsTest, CalculatorChangeIsRememberedOnExit) {
     foca(num);
     QTimer::singleShot(0, [&] {
