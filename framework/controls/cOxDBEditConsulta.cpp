@@ -1,6 +1,7 @@
 #include "framework/controls/cOxDBEditConsulta.h"
 
 #include "classes/DataModule.h"
+#include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
@@ -526,6 +527,18 @@ void ToxDBLookupCombo::DoEnter() {
         return;
     }
     if (!LookupTable()) SetLookupTable(atual());
+    if (data::TDataSet* t = LookupTable(); t && !Text().isEmpty() && (!t->Active() || t->IsEmpty())) {
+        classes::TObject* mestre = nullptr;
+        GetPropObjeto(t, QStringLiteral("MasterSource"), mestre);
+        auto* fonteMestre = dynamic_cast<data::TDataSource*>(mestre);
+        if (!fonteMestre || !fonteMestre->DataSet()) {
+            ReabreDataSets({t});
+            // The text again from the record, now matched against the rows.
+            const String antes = Text();
+            if (Field()) SetText(Field()->Text());
+            if (Text() == antes) Change();
+        }
+    }
     TOxFocoDados::PassoDica(this);
     TwwDBLookupCombo::DoEnter();
     if (foco_.OnAfterEnter) foco_.OnAfterEnter(this);

@@ -565,6 +565,18 @@ TEST_F(Consulta, TheComboListShowsEveryLookupRowUnderItsTitles) {
     EXPECT_EQ(campo("UF_ST_SIGLA"), QStringLiteral("SC"));
 }
 
+TEST_F(Consulta, EnteringAComboWithATextReopensItsClosedTableAndMatchesTheText) {
+    foca(outro);
+    combo->LookupTable()->Close();
+    ASSERT_EQ(combo->Text(), QStringLiteral("Curitiba"));
+    foca(combo);
+    EXPECT_TRUE(combo->LookupTable()->Active());
+    EXPECT_TRUE(combo->TextoConfere());
+    foca(outro);  // a matching text lets the focus go
+    EXPECT_TRUE(outro->Focused());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 TEST_F(Consulta, AComboWithoutLookupSaysSoAndIsDisabled) {
     ScopedScriptedDialogs dlg;
     auto* semLookup = new ToxDBLookupCombo(form);
