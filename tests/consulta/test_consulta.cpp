@@ -455,13 +455,26 @@ TEST_F(Consulta, PasteDropsTrailingBlanksAndRespectsReadOnly) {
     foca(outro);
     EXPECT_EQ(campo("CID_ST_NOME"), QStringLiteral("Campinas"));
     rec->Cancel();
-    edit->SetText(String());
-    edit->ReadOnly = true;
-    foca(edit);
-    QTest::keyClick(form->Handle()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
-    QApplication::processEvents();
-    EXPECT_EQ(edit->Text(), QString());
-    EXPECT_EQ(rec->State(), data::dsBrowse);
+    // Neither a read-only edit nor a record that cannot change takes a paste.
+    struct Caso {
+        const char* nome;
+        bool editSoLeitura, registroSoLeitura;
+    };
+    for (const Caso& c : {Caso{"read-only edit", true, false}, Caso{"read-only record", false, true}}) {
+        SCOPED_TRACE(c.nome);
+        foca(outro);
+        edit->SetText(String());
+        edit->ReadOnly = c.editSoLeitura;
+        rec->SetReadOnly(c.registroSoLeitura);
+        foca(edit);
+        QTest::keyClick(form->Handle()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(edit->Text(), QString());
+        EXPECT_EQ(rec->State(), data::dsBrowse);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        edit->ReadOnly = false;
+        rec->SetReadOnly(false);
+    }
 }
 
 TEST_F(Consulta, DoubleClickAsksTheMainWindowToOpenTheLookupsForm) {
