@@ -542,6 +542,24 @@ TEST_F(Consulta, AComboWhoseTextIsNoRowTakesTheFocusBackAndCopiesNothing) {
     EXPECT_EQ(campo("CID_ST_NOME"), QStringLiteral("Campinas"));
 }
 
+TEST_F(Consulta, InsideAGridAComboWhoseTextIsNoRowLetsTheFocusGoAndCopiesNothing) {
+    foca(outro);
+    auto* grade = new pais_grade::TwwDBGrid(form);
+    grade->SetParent(form);
+    grade->SetBounds(200, 40, 200, 40);
+    combo->SetParent(grade);
+    combo->SetBounds(5, 5, 150, 21);
+    QApplication::processEvents();
+    foca(combo);
+    combo->SelectAll();
+    digita(QStringLiteral("Joi"));
+    foca(outro);
+    EXPECT_TRUE(outro->Focused());  // no focus taken back inside a grid
+    EXPECT_EQ(rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 1);
+    EXPECT_EQ(campo("UF_ST_SIGLA"), QStringLiteral("PR"));
+    rec->Cancel();
+}
+
 TEST_F(Consulta, TheComboListShowsEveryLookupRowUnderItsTitles) {
     combo->Selected = QStringList{QStringLiteral("CID_ST_NOME\t20\tCidade"), QStringLiteral("UF_ST_SIGLA\t2\tUF")};
     foca(combo);
