@@ -464,6 +464,15 @@ void TDBSpinDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (Key == 0x28 && (Shift & ssAlt) && !calendario_) {
         Key = 0;
         DropDown();
+        return;
+    }
+    // Up and Down spin the date a day on or back (from today without one).
+    if ((Key == 0x26 || Key == 0x28) && !(Shift & (ssAlt | ssCtrl)) && !ReadOnly) {
+        const int passo = Key == 0x26 ? 1 : -1;
+        Key = 0;
+        if (Field() && !link_.Edit()) return;
+        const rtl::TDateTime d = Date();
+        SetDate(std::floor(d != 0 ? d : rtl::Date()) + passo);
     }
 }
 

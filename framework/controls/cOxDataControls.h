@@ -211,8 +211,8 @@ private:
 };
 
 // The platform's bound date edit: a date in a text edit (the process's short
-// date format; 0 is no date) with a calendar that drops down from its button
-// or Alt+Down. A day taken in the calendar (click or Enter) edits the record
+// date format; 0 is no date) that Up and Down spin a day on or back, with a
+// calendar that drops down from its button or Alt+Down. A day taken in the calendar (click or Enter) edits the record
 // and becomes the text; Escape or a click elsewhere closes it unchanged.
 class TDBSpinDateEdit : public TDBEdit {
     OX_OBJECT(TDBSpinDateEdit, TDBEdit)

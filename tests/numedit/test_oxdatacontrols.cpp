@@ -435,6 +435,23 @@ TEST_F(BoundControlsTest, DateEditCalendarDropsDownFromTheButtonAndTakesTheDayCh
     foca(e);
     EXPECT_EQ(ds->FieldByName("DATA")->AsDateTime(), rtl::EncodeDate(2025, 12, 11));
     EXPECT_EQ(ultimo("DtData"), "11/12/2025");  // a chosen day counts as a change
+
+    // Up and Down spin the day, across the month and the year.
+    struct Caso {
+        const char* inicio;
+        Qt::Key tecla;
+        int vezes;
+        const char* fim;
+    };
+    for (const Caso& c : {Caso{"30/12/2025", Qt::Key_Up, 3, "02/01/2026"}, Caso{"01/03/2024", Qt::Key_Down, 1, "29/02/2024"}}) {
+        SCOPED_TRACE(c.inicio);
+        d->SetText(c.inicio);
+        foca(d);
+        for (int i = 0; i < c.vezes; ++i) QTest::keyClick(janela->windowHandle(), c.tecla);
+        EXPECT_EQ(d->Text(), c.fim);
+        foca(e);
+        EXPECT_EQ(ultimo("DtData"), c.fim);
+    }
 }
 
 // What forms, filters and the designer read and write by name on each control.
