@@ -1,7 +1,6 @@
 #include "standins/ParametrosStandin.h"
 
 #include "rtl/Clock.h"
-#include "standins/ProvedoresStandin.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -54,10 +53,6 @@ void trunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void sysdate(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, rtl::Clock().Now()); }
 
-// The future-date limit columns; the rows already there get no limit (NULL mode).
-const char* const kColunasLimite[] = {"PAR_CH_LIMITEDATAFUTURA CHAR(1)", "PAR_DT_LIMITEDATAFUTURA DATE",
-                                      "PAR_IN_LIMITEDATAFUTURA NUMBER(5)"};
-
 }  // namespace
 
 void RegistraFuncoesOracle(sqlite3* db) {
@@ -76,18 +71,6 @@ rtl::String TraduzSqlOracle(const rtl::String& sql) {
     QStringList partes = sql.split(QLatin1Char('\''));
     for (int i = 0; i < partes.size(); i += 2) partes[i].replace(palavra, QStringLiteral("sysdate()"));
     return partes.join(QLatin1Char('\''));
-}
-
-void AdicionaParametros(ProvedoresStandin& P) {
-    if (P.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'GLO_ORVEX2000PARAMETROS'"))
-            .AsInteger() == 0)
-        P.Executa(QStringLiteral("CREATE TABLE OXGLO.GLO_ORVEX2000PARAMETROS (PAR_ST_NOME VARCHAR(60) NOT NULL PRIMARY KEY)"));
-    for (const char* c : kColunasLimite) {
-        const QString coluna = QString::fromLatin1(c).section(QLatin1Char(' '), 0, 0);
-        if (P.Consulta(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('GLO_ORVEX2000PARAMETROS', 'OXGLO') "
-                                      "WHERE name = '%1'").arg(coluna)).AsInteger() == 0)
-            P.Executa(QStringLiteral("ALTER TABLE OXGLO.GLO_ORVEX2000PARAMETROS ADD COLUMN %1").arg(QString::fromLatin1(c)));
-    }
 }
 
 }  // namespace standins

@@ -294,7 +294,6 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
                      QStringLiteral("SELECT P.*, C.CID_ST_NOME FROM OXGLO.GLO_PESSOA P LEFT JOIN OXGLO.GLO_CIDADE C "
                                     "ON C.CID_IN_CODIGO = P.CID_IN_CODIGO ORDER BY P.PES_IN_CODIGO"));
     AdicionaTabelasGerais(*this);
-    AdicionaParametros(*this);
 }
 
 ProvedoresStandin::~ProvedoresStandin() {

@@ -1,6 +1,7 @@
 #include "framework/controls/cOxDBEditConsulta.h"
 
 #include "classes/DataModule.h"
+#include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
@@ -26,10 +27,6 @@ bool editando(data::TDataSet* ds) {
 }
 
 bool caractereQueAltera(QChar k) { return k == QChar(8) || (k.unicode() >= 0x20 && k.unicode() <= 'z'); }
-
-bool dentroDeGrade(const TControl* c) {
-    return c->Parent() && QString::fromLatin1(c->Parent()->ClassInfo()->Name).contains(QLatin1String("Grid"));
-}
 
 // The next control of the parent that takes the focus, in tab order.
 void focaProximo(TWinControl* c) {
@@ -289,6 +286,7 @@ void TOxDBEditConsulta::Procura() {
     try {
         a->OnCalcFields = lookup_->LookupSource()->DataSet()->OnCalcFields;
         lookup_->FormIDConsulta = LookupFormID;
+        if (a->LinhaPesquisa < 0) a->FiltroPesquisa = opcoes_->FiltroDefault;
         TCustomForm* forma = dynamic_cast<TCustomForm*>(Owner());
         lookup_->OpcoesPesquisa = Variant::Of({Variant(opcoes_->FieldSintetico()), Variant(opcoes_->ValueSintetico()),
                                                Variant(opcoes_->SelecionaSintetico), Variant(opcoes_->OrderByEnabled),
@@ -320,7 +318,7 @@ void TOxDBEditConsulta::Procura() {
                 setPelaBusca_ = !Text().isEmpty();
                 if (setPelaBusca_) atualizaDependentes();
             }
-            if (TabOnDropDown && !dentroDeGrade(this)) focaProximo(this);
+            if (TabOnDropDown && !PaiEhGrade(this)) focaProximo(this);
             if (!Text().isEmpty()) foco_.Modificado = true;
         }
     } catch (...) {
@@ -462,6 +460,9 @@ void ToxDBLookupCombo::KeyPress(QChar& Key) {
 }
 
 void ToxDBLookupCombo::CloseUp(bool Aceito) {
+    // A row taken from the list edits the record, as typing does; a record
+    // that cannot be edited takes no choice.
+    if (Aceito && ListVisible() && Field() && !link_.Edit()) Aceito = false;
     if (!LookupTable() || !LookupTable()->Active()) return TwwDBLookupCombo::CloseUp(Aceito);
     TwwDBLookupCombo::CloseUp(Aceito);
     if (Modified()) foco_.Modificado = true;
@@ -477,7 +478,7 @@ void ToxDBLookupCombo::KeyDown(uint16_t& Key, TShiftState Shift) {
         a->Close();
         lookup_->AbreDataSet();
     }
-    if (dentroDeGrade(this)) {
+    if (PaiEhGrade(this)) {
         if (Key == VK_DELETE && SelStart() == Text().size()) {
             SelectAll();
             Key = 0;
@@ -526,6 +527,18 @@ void ToxDBLookupCombo::DoEnter() {
         return;
     }
     if (!LookupTable()) SetLookupTable(atual());
+    if (data::TDataSet* t = LookupTable(); t && !Text().isEmpty() && (!t->Active() || t->IsEmpty())) {
+        classes::TObject* mestre = nullptr;
+        GetPropObjeto(t, QStringLiteral("MasterSource"), mestre);
+        auto* fonteMestre = dynamic_cast<data::TDataSource*>(mestre);
+        if (!fonteMestre || !fonteMestre->DataSet()) {
+            ReabreDataSets({t});
+            // The text again from the record, now matched against the rows.
+            const String antes = Text();
+            if (Field()) SetText(Field()->Text());
+            if (Text() == antes) Change();
+        }
+    }
     TOxFocoDados::PassoDica(this);
     TwwDBLookupCombo::DoEnter();
     if (foco_.OnAfterEnter) foco_.OnAfterEnter(this);
@@ -538,7 +551,7 @@ void ToxDBLookupCombo::DoExit() {
     const bool modificado = foco_.Modificado;
     // A typed text that is no lookup row: the focus comes back and nothing is copied.
     const bool fkFalhou = !Text().isEmpty() && Style == csDropDown && !confere_ && TestaFK;
-    if (fkFalhou && !dentroDeGrade(this) && CanFocus()) SetFocus();
+    if (fkFalhou && !PaiEhGrade(this) && CanFocus()) SetFocus();
     data::TDataSet* rec = DataSource() ? DataSource()->DataSet() : nullptr;
     data::TDataSet* tabela = LookupTable();
     if (modificado) {
@@ -621,20 +634,111 @@ void RegistraClassesOxDBEditConsulta() {
     static const bool feito = [] {
         RegistraClassesOxDataControls();
         using namespace ui::published;
+        using classes::RegisterProperty;
+        {
+            using O = TOxDBEditConsultaOpcoes;
+            const auto* cls = O::StaticClassInfo();
+            RegisterProperty(cls, Str<O>(QStringLiteral("FieldSintetico"), [](const O& o) { return o.FieldSintetico(); },
+                                         [](O& o, const String& v) { o.SetFieldSintetico(v); }));
+            RegisterProperty(cls, Str<O>(QStringLiteral("ValueSintetico"), [](const O& o) { return o.ValueSintetico(); },
+                                         [](O& o, const String& v) { o.SetValueSintetico(v); }));
+            RegisterProperty(cls, Bool<O>(QStringLiteral("SelecionaSintetico"), [](const O& o) { return o.SelecionaSintetico; },
+                                          [](O& o, bool v) { o.SelecionaSintetico = v; }));
+            RegisterProperty(cls, Bool<O>(QStringLiteral("ExibirSintetico"), [](const O& o) { return o.ExibirSintetico; },
+                                          [](O& o, bool v) { o.ExibirSintetico = v; }));
+            RegisterProperty(cls, Bool<O>(QStringLiteral("OrderByEnabled"), [](const O& o) { return o.OrderByEnabled; },
+                                          [](O& o, bool v) { o.OrderByEnabled = v; }));
+            RegisterProperty(cls, Enum<O>(QStringLiteral("FiltroDefault"), QStringLiteral("TSetFiltro"),
+                                          {"sQueInicie", "sIgual", "sSubStr", "sMaior", "sMenor", "sMaiorIg", "sMenorIg",
+                                           "sDiferente", "sNotSubStr", "sEntre"},
+                                          [](const O& o) { return int(o.FiltroDefault); },
+                                          [](O& o, int v) { o.FiltroDefault = TSetFiltro(v); }));
+        }
         {
             using C = TOxDBEditConsulta;
             const auto* cls = C::StaticClassInfo();
             // Its DataField stays empty: the record's fields are DataFields.
             PublicaLigacaoDados<C>();
-            classes::RegisterProperty(cls, Str<C>(QStringLiteral("DisplayField"), [](const C& c) { return c.DisplayField(); },
-                                                  [](C& c, const String& v) { c.SetDisplayField(v); }));
-            classes::RegisterProperty(cls, Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
-                                                  [](C& c, const String& v) { c.TagTexto = v; }));
+            PublicaTagTexto<C>();
+            PublicaEventosFoco<C>();
+            PublicaEventosTeclas<C>();
+            const struct {
+                const char* Nome;
+                String (C::*Le)() const;
+                void (C::*Grava)(const String&);
+            } textos[] = {{"DisplayField", &C::DisplayField, &C::SetDisplayField},
+                          {"DisplayLkField", &C::DisplayLkField, &C::SetDisplayLkField},
+                          {"DataFields", &C::DataFields, &C::SetDataFields},
+                          {"LookupFields", &C::LookupFields, &C::SetLookupFields}};
+            for (const auto& t : textos)
+                RegisterProperty(cls, Str<C>(QString::fromLatin1(t.Nome), [le = t.Le](const C& c) { return (c.*le)(); },
+                                             [grava = t.Grava](C& c, const String& v) { (c.*grava)(v); }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("LookupClass"), [](const C& c) { return c.LookupClass; },
+                                         [](C& c, const String& v) { c.LookupClass = v; }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("DataLkFields"), [](const C& c) { return c.DataLkFields; },
+                                         [](C& c, const String& v) { c.DataLkFields = v; }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), [](const C& c) { return c.TestaFK; },
+                                          [](C& c, bool v) { c.TestaFK = v; }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("UsaLkPrioridade"), [](const C& c) { return c.UsaLkPrioridade; },
+                                          [](C& c, bool v) { c.UsaLkPrioridade = v; }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("TabOnDropDown"), [](const C& c) { return c.TabOnDropDown; },
+                                          [](C& c, bool v) { c.TabOnDropDown = v; }));
+            RegisterProperty(cls, Int<C>(QStringLiteral("LookupFormID"), [](const C& c) { return c.LookupFormID; },
+                                         [](C& c, int v) { c.LookupFormID = v & 0xFFFF; }, QStringLiteral("Word")));
+            RegisterProperty(cls, Enum<C>(QStringLiteral("CharCase"), QStringLiteral("TEditCharCase"),
+                                          {"ecNormal", "ecUpperCase", "ecLowerCase"}, [](const C& c) { return int(c.CharCase); },
+                                          [](C& c, int v) { c.CharCase = TEditCharCase(v); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("Lookup"), QStringLiteral("TOxCLookup"),
+                                            [](const C& c) -> classes::TObject* { return c.Lookup(); },
+                                            [](C& c, classes::TObject* v) { c.SetLookup(dynamic_cast<TOxCLookup*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("AtualizaControl"), QStringLiteral("TWinControl"),
+                                            [](const C& c) -> classes::TObject* { return c.AtualizaControl(); },
+                                            [](C& c, classes::TObject* v) { c.SetAtualizaControl(dynamic_cast<TWinControl*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("AtualizaControl2"), QStringLiteral("TWinControl"),
+                                            [](const C& c) -> classes::TObject* { return c.AtualizaControl2(); },
+                                            [](C& c, classes::TObject* v) { c.SetAtualizaControl2(dynamic_cast<TWinControl*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("Opcoes"), QStringLiteral("TOxDBEditConsultaOpcoes"),
+                                            [](const C& c) -> classes::TObject* { return c.Opcoes(); }));
+            RegisterProperty(cls, Event<C>(QStringLiteral("OnDropDown"), QStringLiteral("TNotifyEvent"),
+                                           [](const C& c) { return bool(c.OnDropDown); }));
             classes::RegisterComponentClass<C>();
         }
         {
             using C = ToxDBLookupCombo;
+            const auto* cls = C::StaticClassInfo();
             PublicaLigacaoDados<C>();
+            PublicaEventosFoco<C>();
+            RegisterProperty(TwwDBLookupCombo::StaticClassInfo(),
+                             Object<TwwDBLookupCombo>(QStringLiteral("LookupTable"), QStringLiteral("TDataSet"),
+                                                      [](const TwwDBLookupCombo& c) -> classes::TObject* { return c.LookupTable(); },
+                                                      [](TwwDBLookupCombo& c, classes::TObject* v) {
+                                                          c.SetLookupTable(dynamic_cast<data::TDataSet*>(v));
+                                                      }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("LookupClass"), [](const C& c) { return c.LookupClass; },
+                                         [](C& c, const String& v) { c.LookupClass = v; }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("LookupFields"), [](const C& c) { return c.LookupFields; },
+                                         [](C& c, const String& v) { c.LookupFields = v; }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("DataFields"), [](const C& c) { return c.DataFields; },
+                                         [](C& c, const String& v) { c.DataFields = v; }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), [](const C& c) { return c.TestaFK; },
+                                          [](C& c, bool v) { c.TestaFK = v; }));
+            RegisterProperty(cls, Int<C>(QStringLiteral("LookupFormID"), [](const C& c) { return c.LookupFormID; },
+                                         [](C& c, int v) { c.LookupFormID = v & 0xFFFF; }, QStringLiteral("Word")));
+            RegisterProperty(cls, Object<C>(QStringLiteral("Lookup"), QStringLiteral("TOxCLookup"),
+                                            [](const C& c) -> classes::TObject* { return c.Lookup(); },
+                                            [](C& c, classes::TObject* v) { c.SetLookup(dynamic_cast<TOxCLookup*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("AtualizaControl"), QStringLiteral("TWinControl"),
+                                            [](const C& c) -> classes::TObject* { return c.AtualizaControl; },
+                                            [](C& c, classes::TObject* v) {
+                                                c.AtualizaControl = dynamic_cast<TWinControl*>(v);
+                                                if (c.AtualizaControl) c.AtualizaControl->FreeNotification(&c);
+                                            }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("AtualizaControl2"), QStringLiteral("TWinControl"),
+                                            [](const C& c) -> classes::TObject* { return c.AtualizaControl2; },
+                                            [](C& c, classes::TObject* v) {
+                                                c.AtualizaControl2 = dynamic_cast<TWinControl*>(v);
+                                                if (c.AtualizaControl2) c.AtualizaControl2->FreeNotification(&c);
+                                            }));
             classes::RegisterComponentClass<C>();
         }
         return true;

@@ -14,7 +14,13 @@
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QTextCharFormat>
+#include <cmath>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -203,9 +209,15 @@ void GuardaUltimoValor(const TControl* Controle, const String& Texto) {
     GravaUltimoValor(f ? QString::fromLatin1(f->ClassInfo()->Name) : String(), Controle->Name(), Variant(Texto));
 }
 
+bool PaiEhGrade(const TControl* Controle) {
+    const TWinControl* pai = Controle->Parent();
+    return pai && (pai->InheritsFrom(QStringLiteral("TCustomGrid")) || pai->InheritsFrom(QStringLiteral("TcxGridSite")));
+}
+
 void EnviaRegistroAlterado(const TControl* Controle, bool TambemGradePai) {
-    if (auto* f = dynamic_cast<TCustomForm*>(Controle->Owner())) SendFormMessage(f, WM_REGISTROALTERADO, 0, 0);
-    (void)TambemGradePai;  // no grid here takes the message yet
+    // An owner that is no window control has nowhere to take the message.
+    SendControlMessage(dynamic_cast<TWinControl*>(Controle->Owner()), WM_REGISTROALTERADO, 0, 0);
+    if (TambemGradePai && PaiEhGrade(Controle)) SendControlMessage(Controle->Parent(), WM_REGISTROALTERADO, 0, 0);
 }
 
 // ---------------------------------------------------------------- the shared focus sequence
@@ -269,6 +281,10 @@ void TOxDBNumEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TOxDBNumEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
     ToxDBCNumberEdit::KeyUp(Key, Shift);
     if (OnAfterKeyUp) OnAfterKeyUp(this, Key, Shift);
+}
+
+void TOxDBNumEdit::Change() {
+    if (Parent()) ToxDBCNumberEdit::Change();
 }
 
 void TOxDBNumEdit::DoEnter() {
@@ -391,21 +407,133 @@ void TOxDBMemo::Change() {
 
 // ---------------------------------------------------------------- TOxDBDateEdit
 
-TOxDBDateEdit::TOxDBDateEdit(classes::TComponent* AOwner) : TDBEdit(AOwner) { SetHeight(18); }
+// ---------------------------------------------------------------- TDBSpinDateEdit
 
-void TOxDBDateEdit::Loaded() {
-    TDBEdit::Loaded();
+namespace {
+
+QDate paraQDate(rtl::TDateTime d) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(d))); }
+rtl::TDateTime deQDate(const QDate& d) { return static_cast<rtl::TDateTime>(QDate(1899, 12, 30).daysTo(d)); }
+
+// The open calendar: Enter takes the day, Escape and hiding close it.
+class FiltroCalendario : public QObject {
+public:
+    FiltroCalendario(QObject* pai, TDBSpinDateEdit* e) : QObject(pai), e_(e) {}
+    bool eventFilter(QObject* o, QEvent* ev) override {
+        auto* cal = qobject_cast<QCalendarWidget*>(o);
+        if (ev->type() == QEvent::KeyPress && cal) {
+            const int k = static_cast<QKeyEvent*>(ev)->key();
+            if (k == Qt::Key_Escape) {
+                RunGuarded(e_, [this] { e_->CloseUp(false); });
+                return true;
+            }
+        }
+        if (ev->type() == QEvent::Hide && e_->JanelaCalendario() == o) RunGuarded(e_, [this] { e_->CloseUp(false); });
+        return false;
+    }
+
+private:
+    TDBSpinDateEdit* e_;
+};
+
+}  // namespace
+
+TDBSpinDateEdit::~TDBSpinDateEdit() {
+    QWidget* c = calendario_.data();
+    calendario_ = nullptr;  // its going away is no choice
+    delete c;
+}
+
+rtl::TDateTime TDBSpinDateEdit::Date() const {
+    rtl::TDateTime d = 0;
+    return rtl::TryStrToDate(Text(), d) ? d : 0;
+}
+
+void TDBSpinDateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? String() : rtl::DateToStr(d)); }
+
+QWidget* TDBSpinDateEdit::JanelaCalendario() const { return calendario_.data(); }
+
+QWidget* TDBSpinDateEdit::CreatePeer(QWidget* parentWidget) {
+    auto* e = qobject_cast<QLineEdit*>(TDBEdit::CreatePeer(parentWidget));
+    QAction* botao = e->addAction(e->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QObject::connect(botao, &QAction::triggered, e, [this] { RunGuarded(this, [this] { DropDown(); }); });
+    return e;
+}
+
+void TDBSpinDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TDBEdit::KeyDown(Key, Shift);
+    if (Key == 0x28 && (Shift & ssAlt) && !calendario_) {
+        Key = 0;
+        DropDown();
+        return;
+    }
+    // Up and Down spin the date a day on or back (from today without one).
+    if ((Key == 0x26 || Key == 0x28) && !(Shift & (ssAlt | ssCtrl)) && !ReadOnly) {
+        const int passo = Key == 0x26 ? 1 : -1;
+        Key = 0;
+        if (Field() && !link_.Edit()) return;
+        const rtl::TDateTime d = Date();
+        SetDate(std::floor(d != 0 ? d : rtl::Date()) + passo);
+    }
+}
+
+void TDBSpinDateEdit::DropDown() {
+    QWidget* edit = peerOrNull();
+    if (!edit || calendario_) return;
+    auto* cal = new QCalendarWidget(nullptr);
+    cal->setWindowFlags(Qt::Popup);
+    cal->setAttribute(Qt::WA_DeleteOnClose);
+    cal->setFirstDayOfWeek(static_cast<Qt::DayOfWeek>(PrimeiroDiaSemana == 0 ? 7 : PrimeiroDiaSemana));
+    cal->setGridVisible(true);
+    cal->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));  // month and day names of the program
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    QTextCharFormat fimDeSemana = cal->weekdayTextFormat(Qt::Saturday);
+    fimDeSemana.setForeground(ColorToQColor(CalendarioDomingoSabado));
+    cal->setWeekdayTextFormat(Qt::Saturday, fimDeSemana);
+    cal->setWeekdayTextFormat(Qt::Sunday, fimDeSemana);
+    QPalette pal = cal->palette();
+    pal.setColor(QPalette::Base, ColorToQColor(CalendarioCor));
+    cal->setPalette(pal);
+    const rtl::TDateTime d = Date();
+    cal->setSelectedDate(paraQDate(d != 0 ? d : rtl::Date()));
+    QObject::connect(cal, &QCalendarWidget::activated, cal, [this](const QDate& dia) {
+        RunGuarded(this, [&] { CloseUp(true, deQDate(dia)); });
+    });
+    cal->installEventFilter(new FiltroCalendario(cal, this));
+    cal->adjustSize();
+    cal->move(edit->mapToGlobal(QPoint(0, edit->height())));
+    calendario_ = cal;
+    cal->show();
+    cal->setFocus();
+}
+
+void TDBSpinDateEdit::CloseUp(bool Aceito, rtl::TDateTime Dia) {
+    QWidget* cal = calendario_.data();
+    if (!cal) return;
+    calendario_ = nullptr;
+    cal->close();
+    if (!Aceito) return;
+    // A record that cannot be edited takes no date.
+    if (Field() && !link_.Edit()) return;
+    SetDate(Dia);
+    if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->selectAll();
+}
+
+// ---------------------------------------------------------------- TOxDBDateEdit
+
+TOxDBDateEdit::TOxDBDateEdit(classes::TComponent* AOwner) : TDBSpinDateEdit(AOwner) {
+    SetHeight(18);
     CalendarioDomingoSabado = clRed;
     CalendarioCor = clWhite;
     PrimeiroDiaSemana = 0;
 }
 
-rtl::TDateTime TOxDBDateEdit::Date() const {
-    rtl::TDateTime d = 0;
-    return rtl::TryStrToDate(Text(), d) ? d : 0;
+void TOxDBDateEdit::Loaded() {
+    TDBSpinDateEdit::Loaded();
+    // Over whatever the form resource said.
+    CalendarioDomingoSabado = clRed;
+    CalendarioCor = clWhite;
+    PrimeiroDiaSemana = 0;
 }
-
-void TOxDBDateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? String() : rtl::DateToStr(d)); }
 
 void TOxDBDateEdit::DoEnter() {
     // A refused exit never really left the edit: no second entry, the change still counts.
@@ -413,13 +541,13 @@ void TOxDBDateEdit::DoEnter() {
         devolvido_ = false;
         return;
     }
-    foco_.Entra(this, [this] { TDBEdit::DoEnter(); }, [this] {
+    foco_.Entra(this, [this] { TDBSpinDateEdit::DoEnter(); }, [this] {
         if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->setCursorPosition(0);
     });
 }
 
 void TOxDBDateEdit::Change() {
-    TDBEdit::Change();
+    TDBSpinDateEdit::Change();
     foco_.Modificado = true;
     const rtl::TDateTime d = Date();
     const Variant valor = d != 0 ? Variant::FromDate(d) : Variant::Null();
@@ -428,7 +556,7 @@ void TOxDBDateEdit::Change() {
 }
 
 void TOxDBDateEdit::KeyPress(QChar& Key) {
-    TDBEdit::KeyPress(Key);
+    TDBSpinDateEdit::KeyPress(Key);
     foco_.Modificado = true;
     EnviaRegistroAlterado(this);
 }
@@ -450,7 +578,7 @@ void TOxDBDateEdit::DoExit() {
             }
         }
     }
-    TDBEdit::DoExit();
+    TDBSpinDateEdit::DoExit();
     if (foco_.Modificado) GuardaUltimoValor(this, Text());
     if (foco_.OnAfterExit) foco_.OnAfterExit(this);
     foco_.Modificado = false;
@@ -682,27 +810,13 @@ void publicaLigacao() {
 
 void RegistraClassesOxDataControls() {
     static const bool feito = [] {
+        RegistraClassesOxStandard();  // the check box's own properties come from there
         RegistraClassesDBNumEdit();
         using namespace ui::published;
         using classes::RegisterProperty;
-        using C = TOxDBNumEdit;
-        const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
-                                     [](C& c, const String& v) { c.TagTexto = v; }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnBeforeEnter"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnBeforeEnter); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterEnter"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnAfterEnter); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnBeforeExit"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnBeforeExit); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterExit"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(const_cast<C&>(c).Foco().OnAfterExit); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyPress"), QStringLiteral("TKeyPressEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyPress); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyDown"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyDown); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyUp); }));
+        PublicaTagTexto<TOxDBNumEdit>();
+        PublicaEventosFoco<TOxDBNumEdit>();
+        PublicaEventosTeclas<TOxDBNumEdit>();
         classes::RegisterComponentClass<TOxDBNumEdit>();
         publicaLigacao<TOxDBEdit>();
         publicaLigacao<TOxDBMemo>();
@@ -710,6 +824,18 @@ void RegistraClassesOxDataControls() {
         publicaLigacao<TOxDBText>();
         publicaLigacao<TOxDBCheckBox>();
         publicaLigacao<TOxDBComboBox>();
+        PublicaEventosFoco<TOxDBEdit>();
+        PublicaEventosTeclas<TOxDBEdit>();
+        PublicaEventosFoco<TOxDBMemo>();
+        PublicaTagTexto<TOxDBDateEdit>();
+        PublicaEventosFoco<TOxDBDateEdit>();
+        PublicaEventosFoco<TOxDBComboBox>();
+        RegisterProperty(TOxDBCheckBox::StaticClassInfo(),
+                         Event<TOxDBCheckBox>(QStringLiteral("OnOxClick"), QStringLiteral("TNotifyEvent"),
+                                              [](const TOxDBCheckBox& c) { return bool(c.OnOxClick); }));
+        RegisterProperty(TOxDBComboBox::StaticClassInfo(),
+                         Char<TOxDBComboBox>(QStringLiteral("PasswordChar"), [](const TOxDBComboBox& c) { return c.PasswordChar; },
+                                             [](TOxDBComboBox& c, QChar v) { c.PasswordChar = v; }));
         {
             using E = TOxDBEdit;
             RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("Password"), [](const E& c) { return c.Password(); },

@@ -8,6 +8,8 @@
 #include "framework/controls/cOxStandard.h"
 #include "ui/ExtCtrls.h"
 
+#include <QPointer>
+
 namespace data {
 class TDataSource;
 }
@@ -31,6 +33,9 @@ rtl::Variant ModoLimiteDataFutura();
 rtl::Variant DataLimiteDataFutura();
 // Remembers Texto as the control's last value, under the active form's class name.
 void GuardaUltimoValor(const ui::TControl* Controle, const String& Texto);
+// The control stands inside a grid (its parent is a "TCustomGrid" or a
+// "TcxGridSite", or descends from one).
+bool PaiEhGrade(const ui::TControl* Controle);
 // WM_REGISTROALTERADO to the control's owner and, when asked, to a grid parent.
 void EnviaRegistroAlterado(const ui::TControl* Controle, bool TambemGradePai = false);
 
@@ -71,6 +76,8 @@ public:
     void KeyDown(uint16_t& Key, ui::TShiftState Shift) override;
     void KeyUp(uint16_t& Key, ui::TShiftState Shift) override;
     void AlteradoPelaCalculadora() override { foco_.Modificado = true; }
+    // The edit's change only once the control has a parent.
+    void Change() override;
     void DoEnter() override;
     void DoExit() override;
 
@@ -203,17 +210,42 @@ private:
     ui::TCustomForm* forma_ = nullptr;
 };
 
-// A date in a text edit ("dd/mm/yyyy" of the process); 0 is no date.
-class TOxDBDateEdit : public TDBEdit {
-    OX_OBJECT(TOxDBDateEdit, TDBEdit)
+// The platform's bound date edit: a date in a text edit (the process's short
+// date format; 0 is no date) that Up and Down spin a day on or back, with a
+// calendar that drops down from its button or Alt+Down. A day taken in the calendar (click or Enter) edits the record
+// and becomes the text; Escape or a click elsewhere closes it unchanged.
+class TDBSpinDateEdit : public TDBEdit {
+    OX_OBJECT(TDBSpinDateEdit, TDBEdit)
+public:
+    using TDBEdit::TDBEdit;
+    ~TDBSpinDateEdit() override;
+    // The calendar's Sunday and Saturday text colour, its background, and
+    // its first day of the week (0 Sunday .. 6 Saturday).
+    ui::TColor CalendarioDomingoSabado = ui::clRed, CalendarioCor = ui::clWhite;
+    int PrimeiroDiaSemana = 1;
+    rtl::TDateTime Date() const;
+    void SetDate(rtl::TDateTime d);
+    // Opens the calendar on the edit's date (today without one).
+    void DropDown();
+    // Closes it; with a day the record is put in edit and the text takes it.
+    void CloseUp(bool Aceito, rtl::TDateTime Dia = 0);
+    // The calendar window while it is open.
+    QWidget* JanelaCalendario() const;
+    void KeyDown(uint16_t& Key, ui::TShiftState Shift) override;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+
+private:
+    QPointer<QWidget> calendario_;
+};
+
+class TOxDBDateEdit : public TDBSpinDateEdit {
+    OX_OBJECT(TOxDBDateEdit, TDBSpinDateEdit)
 public:
     explicit TOxDBDateEdit(classes::TComponent* AOwner = nullptr);
     String TagTexto;
-    ui::TColor CalendarioDomingoSabado = ui::clRed, CalendarioCor = ui::clWhite;
-    int PrimeiroDiaSemana = 0;  // Sunday
     TOxFocoDados& Foco() { return foco_; }
-    rtl::TDateTime Date() const;
-    void SetDate(rtl::TDateTime d);
 
     void Loaded() override;
     void DoEnter() override;
@@ -307,5 +339,44 @@ private:
     TOxFocoDados foco_;
     String valorEntrada_;
 };
+
+// ---------------------------------------------------------------- publishing
+
+// The four focus events of a control with Foco(), readable by name.
+template <class C>
+void PublicaEventosFoco() {
+    using namespace classes::published;
+    const auto* cls = C::StaticClassInfo();
+    for (const char* nome : {"OnBeforeEnter", "OnAfterEnter", "OnBeforeExit", "OnAfterExit"}) {
+        const String n = QString::fromLatin1(nome);
+        classes::RegisterProperty(cls, Event<C>(n, QStringLiteral("TNotifyEvent"), [n](const C& c) {
+            TOxFocoDados& f = const_cast<C&>(c).Foco();
+            return n == QLatin1String("OnBeforeEnter") ? bool(f.OnBeforeEnter)
+                   : n == QLatin1String("OnAfterEnter") ? bool(f.OnAfterEnter)
+                   : n == QLatin1String("OnBeforeExit") ? bool(f.OnBeforeExit)
+                                                        : bool(f.OnAfterExit);
+        }));
+    }
+}
+
+// OnAfterKeyPress, OnAfterKeyDown and OnAfterKeyUp.
+template <class C>
+void PublicaEventosTeclas() {
+    using namespace classes::published;
+    const auto* cls = C::StaticClassInfo();
+    classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyPress"), QStringLiteral("TKeyPressEvent"),
+                                            [](const C& c) { return bool(c.OnAfterKeyPress); }));
+    classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyDown"), QStringLiteral("TKeyEvent"),
+                                            [](const C& c) { return bool(c.OnAfterKeyDown); }));
+    classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"),
+                                            [](const C& c) { return bool(c.OnAfterKeyUp); }));
+}
+
+template <class C>
+void PublicaTagTexto() {
+    using namespace classes::published;
+    classes::RegisterProperty(C::StaticClassInfo(), Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
+                                                           [](C& c, const String& v) { c.TagTexto = v; }));
+}
 
 void RegistraClassesOxDataControls();

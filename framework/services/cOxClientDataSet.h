@@ -74,6 +74,9 @@ public:
 
     // The search window's result.
     int LinhaPesquisa = -1;
+    // The filter kind the search window starts with (a TSetFiltro of the
+    // code-lookup edit); set by the edit while LinhaPesquisa was never set.
+    int FiltroPesquisa = 0;
     String TextoPesquisa;
     bool Pesquisado = false;
     TOxDataSource* FonteLookup = nullptr;

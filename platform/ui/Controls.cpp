@@ -33,6 +33,15 @@ int QtKeyToVirtualKey(int k) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    // The navigation keys: page up and down, end, home, left, up, right, down.
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
     default:
         if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return VK_F1 + (k - Qt::Key_F1);
         if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)) return k;
@@ -108,7 +117,11 @@ void TControl::SetParent(TWinControl* parent) {
         // A parent that already has its peer gets ours at once.
         if (parent_->HandleAllocated()) {
             QWidget* host = parent_->ChildHost();
-            if (peer_) peer_->setParent(host);
+            if (peer_) {
+                // A reparented widget is hidden by Qt until shown again.
+                peer_->setParent(host);
+                peer_->setVisible(Visible());
+            }
             Handle();
         }
         parent_->Realign();

@@ -30,7 +30,11 @@ protected:
             }
             // Delete types no character, as on the original platform.
             if (hooks_.KeyPress && !e->text().isEmpty() && e->text().at(0) != QChar(0x7F)) {
-                const QChar original = e->text().at(0);
+                QChar original = e->text().at(0);
+                // Ctrl with a letter types its control character (Ctrl+V is 0x16), never the letter.
+                if ((e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier) &&
+                    original.unicode() < 128 && original.isLetter())
+                    original = QChar(original.toUpper().unicode() - 64);
                 QChar key = original;
                 RunGuarded(nullptr, [&] { hooks_.KeyPress(key); });
                 if (key.isNull()) return true;

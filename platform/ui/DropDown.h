@@ -4,6 +4,8 @@
 
 #include "StdCtrls.h"
 
+#include <QPointer>
+
 namespace data {
 class TDataSet;
 }
@@ -38,10 +40,15 @@ enum TwwLookupStyle { csDropDown, csDropDownList };
 
 // A drop-down over the rows of LookupTable, showing LookupField. Typing
 // positions the table on the row whose LookupField starts with the text.
+// The open list is a window below the edit with one column per Selected
+// line (LookupField alone without them), titles, column and row lines, the
+// table's current row marked; a click or Enter on a row takes it, Escape or
+// a click elsewhere closes it without a choice.
 class TwwDBLookupCombo : public TwwDBCustomCombo {
     OX_OBJECT(TwwDBLookupCombo, TwwDBCustomCombo)
 public:
     explicit TwwDBLookupCombo(TComponent* AOwner = nullptr);
+    ~TwwDBLookupCombo() override;
     TwwLookupStyle Style = csDropDown;
     String LookupField;
     QStringList Selected;  // "field<TAB>width<TAB>title"
@@ -61,10 +68,15 @@ public:
     String TextoDaLinha() const;
     // The edit's own text changed since the list opened.
     bool Modified() const { return modificado_; }
+    // The list window while the list is open (null without a shown edit).
+    QWidget* ListWindow() const;
 
     void Change() override;
 
 private:
+    void mostraLista();
+    void fechaLista();
+    QPointer<QWidget> lista_;
     data::TDataSet* lookupTable_ = nullptr;
     bool listVisible_ = false;
     bool modificado_ = false;

@@ -47,18 +47,25 @@ void TProgressBar::UpdatePeer() {
 
 namespace {
 
-std::map<int, TPostedMessageHandler>& handlers() {
-    static std::map<int, TPostedMessageHandler> h;
-    return h;
-}
+// The installed handlers of one kind, by id.
+template <class Handler>
+struct Registro {
+    static std::map<int, Handler>& Todos() {
+        static std::map<int, Handler> h;
+        return h;
+    }
+    static int Adiciona(Handler handler) {
+        static int next = 0;
+        Todos()[++next] = std::move(handler);
+        return next;
+    }
+};
+
+std::map<int, TPostedMessageHandler>& handlers() { return Registro<TPostedMessageHandler>::Todos(); }
 
 }  // namespace
 
-int AddPostedMessageHandler(TPostedMessageHandler handler) {
-    static int next = 0;
-    handlers()[++next] = std::move(handler);
-    return next;
-}
+int AddPostedMessageHandler(TPostedMessageHandler handler) { return Registro<TPostedMessageHandler>::Adiciona(std::move(handler)); }
 
 void RemovePostedMessageHandler(int id) { handlers().erase(id); }
 
@@ -81,6 +88,20 @@ void SendFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_
     if (!target) return;
     const TPostedMessage m{msg, wParam, lParam};
     auto copia = handlers();
+    for (auto& [id, h] : copia) RunGuarded(target, [&] { h(target, m); });
+}
+
+int AddControlMessageHandler(TControlMessageHandler handler) {
+    return Registro<TControlMessageHandler>::Adiciona(std::move(handler));
+}
+
+void RemoveControlMessageHandler(int id) { Registro<TControlMessageHandler>::Todos().erase(id); }
+
+void SendControlMessage(TWinControl* target, unsigned msg, intptr_t wParam, intptr_t lParam) {
+    if (!target) return;
+    if (auto* f = dynamic_cast<TCustomForm*>(target)) return SendFormMessage(f, msg, wParam, lParam);
+    const TPostedMessage m{msg, wParam, lParam};
+    auto copia = Registro<TControlMessageHandler>::Todos();
     for (auto& [id, h] : copia) RunGuarded(target, [&] { h(target, m); });
 }
 

@@ -43,4 +43,11 @@ void PostFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_
 // The same message delivered now, before the sender goes on.
 void SendFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_t lParam);
 
+// A message sent now to any window control: a form's goes to the form
+// handlers above, any other control's to the control handlers below.
+using TControlMessageHandler = std::function<void(TWinControl* Target, const TPostedMessage& Message)>;
+int AddControlMessageHandler(TControlMessageHandler handler);
+void RemoveControlMessageHandler(int id);
+void SendControlMessage(TWinControl* target, unsigned msg, intptr_t wParam, intptr_t lParam);
+
 }  // namespace ui

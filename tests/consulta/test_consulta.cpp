@@ -6,6 +6,7 @@
 #include "framework/services/cOxConsulta.h"
 #include "framework/services/cUtilErros.h"
 #include "tests/conexao/ServidorConectado.h"
+#include "tests/numedit/PaisDeGrade.h"
 #include "classes/DataModule.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,8 +39,10 @@ public:
     int Resposta = 1;
     int Codigo = 0;
     std::vector<TOxDadosConsulta> Recebidos;
+    std::vector<int> Filtros;  // the filter kind each search started with
     int MostraConsulta(TOxCLookup*) override {
         Recebidos.push_back(DadosConsulta);
+        if (auto* ox = dynamic_cast<TOxClientDataSet*>(DadosConsulta.DataSet)) Filtros.push_back(ox->FiltroPesquisa);
         DadosConsulta.DataSet->Open();
         DadosConsulta.DataSet->Locate(QStringLiteral("CID_IN_CODIGO"), Variant(Codigo));
         return Resposta;
@@ -173,6 +177,18 @@ protected:
         int n = 0;
         for (const auto& [a, m] : recebidas) n += (m.Msg == msg && a == alvo);
         return n;
+    }
+    void abreLista() {
+        auto botoes = peer(combo)->findChildren<QToolButton*>();
+        ASSERT_EQ(botoes.size(), 1);
+        QTest::mouseClick(botoes.first(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->ListVisible());
+    }
+    void clicaLinha(QTableWidget* lista, int linha) {
+        const QRect r = lista->visualItemRect(lista->item(linha, 0));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
     }
     void salvaImagem(const char* nome) {
         const QString caminho = QStringLiteral(PASTA_IMAGENS "/") + QString::fromLatin1(nome);
@@ -385,6 +401,49 @@ TEST_F(Consulta, F2AndTheButtonSearchAndTheChosenRowLandsInTheRecord) {
     salvaImagem("consulta_edit.png");
 }
 
+TEST_F(Consulta, TheSearchStartsWithTheDefaultFilterUntilTheWindowKeptARow) {
+    edit->Opcoes()->FiltroDefault = sSubStr;
+    janela.Codigo = 2;
+    foca(edit);
+    tecla(Qt::Key_F2);
+    ASSERT_EQ(janela.Filtros.size(), 1u);
+    EXPECT_EQ(janela.Filtros[0], 2);  // "que Contenha"
+    rec->Cancel();
+    // The window kept a row and its own filter kind: the default no longer applies.
+    lk->DataSetAtual()->LinhaPesquisa = 4;
+    lk->DataSetAtual()->FiltroPesquisa = 1;
+    foca(edit);
+    tecla(Qt::Key_F2);
+    ASSERT_EQ(janela.Filtros.size(), 2u);
+    EXPECT_EQ(janela.Filtros[1], 1);
+    rec->Cancel();
+}
+
+TEST_F(Consulta, InsideAGridASearchKeepsTheFocusAndLeavingTellsTheGrid) {
+    foca(outro);
+    auto* grade = new pais_grade::TwwDBGrid(form);
+    grade->SetParent(form);
+    grade->SetBounds(260, 40, 150, 40);
+    edit->SetParent(grade);
+    edit->SetBounds(5, 5, 80, 21);
+    QApplication::processEvents();
+    int paraGrade = 0;
+    const int id = AddControlMessageHandler([&](TWinControl* alvo, const TPostedMessage& m) {
+        if (alvo == grade && m.Msg == WM_REGISTROALTERADO) ++paraGrade;
+    });
+    janela.Codigo = 3;
+    foca(edit);
+    tecla(Qt::Key_F2);
+    EXPECT_TRUE(edit->Focused());  // no move to the next control inside a grid
+    EXPECT_EQ(campo("CID_ST_NOME"), QStringLiteral("Campinas"));
+    recebidas.clear();
+    foca(outro);
+    EXPECT_EQ(paraGrade, 1);
+    EXPECT_EQ(contagem(WM_REGISTROALTERADO, form), 1);
+    RemoveControlMessageHandler(id);
+    rec->Cancel();
+}
+
 TEST_F(Consulta, PasteDropsTrailingBlanksAndRespectsReadOnly) {
     foca(edit);
     QApplication::clipboard()->setText(QStringLiteral("3   "));
@@ -396,13 +455,26 @@ TEST_F(Consulta, PasteDropsTrailingBlanksAndRespectsReadOnly) {
     foca(outro);
     EXPECT_EQ(campo("CID_ST_NOME"), QStringLiteral("Campinas"));
     rec->Cancel();
-    edit->SetText(String());
-    edit->ReadOnly = true;
-    foca(edit);
-    QTest::keyClick(form->Handle()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
-    QApplication::processEvents();
-    EXPECT_EQ(edit->Text(), QString());
-    EXPECT_EQ(rec->State(), data::dsBrowse);
+    // Neither a read-only edit nor a record that cannot change takes a paste.
+    struct Caso {
+        const char* nome;
+        bool editSoLeitura, registroSoLeitura;
+    };
+    for (const Caso& c : {Caso{"read-only edit", true, false}, Caso{"read-only record", false, true}}) {
+        SCOPED_TRACE(c.nome);
+        foca(outro);
+        edit->SetText(String());
+        edit->ReadOnly = c.editSoLeitura;
+        rec->SetReadOnly(c.registroSoLeitura);
+        foca(edit);
+        QTest::keyClick(form->Handle()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(edit->Text(), QString());
+        EXPECT_EQ(rec->State(), data::dsBrowse);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        edit->ReadOnly = false;
+        rec->SetReadOnly(false);
+    }
 }
 
 TEST_F(Consulta, DoubleClickAsksTheMainWindowToOpenTheLookupsForm) {
@@ -452,19 +524,88 @@ TEST_F(Consulta, AComboWhoseTextIsNoRowTakesTheFocusBackAndCopiesNothing) {
     EXPECT_EQ(campo("CID_ST_NOME"), QStringLiteral("Curitiba"));
 
     // Choosing the row from the list copies its fields on leaving.
-    auto botoes = peer(combo)->findChildren<QToolButton*>();
-    ASSERT_EQ(botoes.size(), 1);
-    QTest::mouseClick(botoes.first(), Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_TRUE(combo->ListVisible());
-    combo->Escolhe(3);
+    recebidas.clear();
+    abreLista();
+    auto* lista = qobject_cast<QTableWidget*>(combo->ListWindow());
+    ASSERT_NE(lista, nullptr);
+    lista->grab().save(QStringLiteral(PASTA_IMAGENS "/consulta_combo_lista.png"));
+    clicaLinha(lista, 2);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->ListWindow(), nullptr);
     EXPECT_EQ(combo->Text(), QStringLiteral("Campinas"));
+    EXPECT_EQ(contagem(WM_REGISTROALTERADO, form), 1);  // the list closed on a changed text
     salvaImagem("consulta_combo.png");
     foca(outro);
     EXPECT_TRUE(outro->Focused());
     EXPECT_EQ(rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 3);
     EXPECT_EQ(campo("UF_ST_SIGLA"), QStringLiteral("SP"));
     EXPECT_EQ(campo("CID_ST_NOME"), QStringLiteral("Campinas"));
+}
+
+TEST_F(Consulta, InsideAGridAComboWhoseTextIsNoRowLetsTheFocusGoAndCopiesNothing) {
+    foca(outro);
+    auto* grade = new pais_grade::TwwDBGrid(form);
+    grade->SetParent(form);
+    grade->SetBounds(200, 40, 200, 40);
+    combo->SetParent(grade);
+    combo->SetBounds(5, 5, 150, 21);
+    QApplication::processEvents();
+    foca(combo);
+    combo->SelectAll();
+    digita(QStringLiteral("Joi"));
+    foca(outro);
+    EXPECT_TRUE(outro->Focused());  // no focus taken back inside a grid
+    EXPECT_EQ(rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 1);
+    EXPECT_EQ(campo("UF_ST_SIGLA"), QStringLiteral("PR"));
+    rec->Cancel();
+}
+
+TEST_F(Consulta, TheComboListShowsEveryLookupRowUnderItsTitles) {
+    combo->Selected = QStringList{QStringLiteral("CID_ST_NOME\t20\tCidade"), QStringLiteral("UF_ST_SIGLA\t2\tUF")};
+    foca(combo);
+    abreLista();
+    auto* lista = qobject_cast<QTableWidget*>(combo->ListWindow());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_TRUE(lista->isVisible());
+    ASSERT_EQ(lista->columnCount(), 2);
+    EXPECT_EQ(lista->horizontalHeaderItem(0)->text(), QStringLiteral("Cidade"));
+    EXPECT_EQ(lista->horizontalHeaderItem(1)->text(), QStringLiteral("UF"));
+    // The rows of the stand-in's city table, in its order.
+    const QStringList esperadas{QStringLiteral("Curitiba PR"), QStringLiteral("Joinville SC"), QStringLiteral("Campinas SP")};
+    QStringList vistas;
+    for (int r = 0; r < lista->rowCount(); ++r) vistas << lista->item(r, 0)->text() + ' ' + lista->item(r, 1)->text();
+    EXPECT_EQ(vistas, esperadas);
+    lista->grab().save(QStringLiteral(PASTA_IMAGENS "/consulta_combo_colunas.png"));
+
+    // Escape closes it without a choice; Down opens it again and Enter takes the marked row.
+    QTest::keyClick(lista, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->Text(), QStringLiteral("Curitiba"));
+    tecla(Qt::Key_Down);
+    lista = qobject_cast<QTableWidget*>(combo->ListWindow());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(lista->currentRow(), 0);  // the row the table stands on
+    QTest::keyClick(lista, Qt::Key_Down);
+    QTest::keyClick(lista, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->Text(), QStringLiteral("Joinville"));
+    foca(outro);
+    EXPECT_EQ(rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 2);
+    EXPECT_EQ(campo("UF_ST_SIGLA"), QStringLiteral("SC"));
+}
+
+TEST_F(Consulta, EnteringAComboWithATextReopensItsClosedTableAndMatchesTheText) {
+    foca(outro);
+    combo->LookupTable()->Close();
+    ASSERT_EQ(combo->Text(), QStringLiteral("Curitiba"));
+    foca(combo);
+    EXPECT_TRUE(combo->LookupTable()->Active());
+    EXPECT_TRUE(combo->TextoConfere());
+    foca(outro);  // a matching text lets the focus go
+    EXPECT_TRUE(outro->Focused());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 TEST_F(Consulta, AComboWithoutLookupSaysSoAndIsDisabled) {

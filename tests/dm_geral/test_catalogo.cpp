@@ -82,7 +82,7 @@ TEST_F(Catalogo, EveryServedDatasetOpensOnItsProviderWithItsTableRows) {
         {"LkCl_Relatorio_", "SELECT COUNT(*) FROM OXGLO.GLO_RELATORIO WHERE SIS_IN_CODIGO = 1"},
         {"CL_EncerraSistema_", "SELECT COUNT(*) FROM OXGLO.GLO_ENCERRASISTEMA WHERE SIS_IN_CODIGO = 1"},
         {"CL_Processo_", "SELECT COUNT(*) FROM OXGLO.GLO_ORVEX2000PROCESSO"},
-        {"CL_ConfigEmail_", "SELECT COUNT(*) FROM OXGLO.GLO_ORVEX2000PARAMETROS WHERE PAR_ST_NOME = 'SMTP'"},
+        {"CL_ConfigEmail_", "SELECT COUNT(*) FROM OXGLO.GLO_ORVEX2000PARAMETROS"},
     };
     int abertos = 0;
     for (const TItemCatalogo& i : CatalogoDataSets()) {

@@ -181,6 +181,7 @@ struct SemLimite {
     const char* nome;
     const char* sql;
 };
+void PrintTo(const SemLimite& c, std::ostream* os) { *os << c.nome; }
 
 class DataFuturaSemLimite : public DataFutura, public ::testing::WithParamInterface<SemLimite> {};
 
@@ -198,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, DataFuturaSemLimite,
     ::testing::Values(SemLimite{"ModeNWithAPastDate", "UPDATE GLO_ORVEX2000PARAMETROS SET PAR_CH_LIMITEDATAFUTURA = 'N', "
                                                       "PAR_DT_LIMITEDATAFUTURA = 40000"},
-                      SemLimite{"SampleRowsWithoutMode", ""},
+                      SemLimite{"TheSampleRow", ""},
+                      SemLimite{"NullMode", "UPDATE GLO_ORVEX2000PARAMETROS SET PAR_CH_LIMITEDATAFUTURA = NULL, "
+                                            "PAR_DT_LIMITEDATAFUTURA = 40000"},
                       SemLimite{"NoParameterRow", "DELETE FROM GLO_ORVEX2000PARAMETROS"},
                       SemLimite{"AbsoluteModeWithoutDate", "UPDATE GLO_ORVEX2000PARAMETROS SET "
                                                            "PAR_CH_LIMITEDATAFUTURA = 'A', PAR_DT_LIMITEDATAFUTURA = NULL"}),

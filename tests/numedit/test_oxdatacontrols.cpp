@@ -5,15 +5,21 @@
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/services/cOxFields.h"
+#include "framework/services/cUtil.h"
+#include "framework/services/cUtilPropriedades.h"
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
+#include "tests/numedit/PaisDeGrade.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QToolButton>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -46,6 +52,7 @@ protected:
     void SetUp() override {
         EnsureQtApplication();
         if (!Application) app_ = std::make_unique<TApplication>();
+        InicializaCUtil();  // the process's date and number formats, as at start-up
         RegistraClassesOxDataControls();
         form = new FormaDeTeste(nullptr);
         form->SetBounds(0, 0, 400, 300);
@@ -192,6 +199,18 @@ TEST_F(DataControlsTest, RoutinesReadTheBindingByName) {
     EXPECT_THROW(AbreFechaDataSetsControles(form, true), rtl::Exception);
     AbreFechaDataSetsControles(form, false);
     EXPECT_FALSE(ds->Active());
+}
+
+TEST_F(DataControlsTest, WithoutAParentTheEditsChangeDoesNotRun) {
+    TOxDBNumEdit solto(nullptr);
+    int mudancas = 0;
+    solto.OnChange = [&](TObject*) { ++mudancas; };
+    solto.SetText("12");
+    EXPECT_EQ(mudancas, 0);
+    solto.SetParent(form);
+    solto.SetText("13");
+    EXPECT_GT(mudancas, 0);
+    solto.SetParent(nullptr);
 }
 
 TEST_F(DataControlsTest, CalculatorChangeIsRememberedOnExit) {
@@ -371,6 +390,116 @@ TEST_F(BoundControlsTest, DateEditLeftUnchangedOrWithoutLimitAsksNothing) {
     EXPECT_EQ(ultimo("DtData"), "01/01/2099");
 }
 
+TEST_F(BoundControlsTest, DateEditCalendarDropsDownFromTheButtonAndTakesTheDayChosen) {
+    rtl::ScopedFakeClock relogio(46000.5);  // 09/12/2025, a Tuesday
+    auto* d = liga<TOxDBDateEdit>("DtData", "DATA", 10);
+    auto* e = liga<TOxDBEdit>("EdNome", "NOME", 40);
+    d->BeginLoading();
+    d->PrimeiroDiaSemana = 3;  // a form resource's setting, overridden on loading
+    d->Loaded();
+    mostra();
+    foca(d);
+    auto botoes = d->Handle()->findChildren<QToolButton*>();
+    ASSERT_EQ(botoes.size(), 1);
+    QTest::mouseClick(botoes.first(), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* cal = qobject_cast<QCalendarWidget*>(d->JanelaCalendario());
+    ASSERT_NE(cal, nullptr);
+    EXPECT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(cal->selectedDate(), QDate(2025, 12, 9));  // no date yet: today
+    for (Qt::DayOfWeek dia : {Qt::Saturday, Qt::Sunday})
+        EXPECT_EQ(cal->weekdayTextFormat(dia).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(cal->palette().color(QPalette::Base), QColor(255, 255, 255));
+    cal->grab().save(QDir::current().filePath("calendario_data.png"));
+
+    // Escape closes it unchanged; Alt+Down opens it again; two days on and Enter take the day.
+    QTest::keyClick(cal, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(d->JanelaCalendario(), nullptr);
+    EXPECT_EQ(d->Text(), "");
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+    QApplication::processEvents();
+    cal = qobject_cast<QCalendarWidget*>(d->JanelaCalendario());
+    ASSERT_NE(cal, nullptr);
+    QWidget* dias = cal->findChild<QAbstractItemView*>();
+    ASSERT_NE(dias, nullptr);
+    QTest::keyClick(dias, Qt::Key_Right);
+    QTest::keyClick(dias, Qt::Key_Right);
+    QTest::keyClick(dias, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(d->JanelaCalendario(), nullptr);
+    EXPECT_EQ(d->Text(), "11/12/2025");
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    foca(e);
+    EXPECT_EQ(ds->FieldByName("DATA")->AsDateTime(), rtl::EncodeDate(2025, 12, 11));
+    EXPECT_EQ(ultimo("DtData"), "11/12/2025");  // a chosen day counts as a change
+
+    // Up and Down spin the day, across the month and the year.
+    struct Caso {
+        const char* inicio;
+        Qt::Key tecla;
+        int vezes;
+        const char* fim;
+    };
+    for (const Caso& c : {Caso{"30/12/2025", Qt::Key_Up, 3, "02/01/2026"}, Caso{"01/03/2024", Qt::Key_Down, 1, "29/02/2024"}}) {
+        SCOPED_TRACE(c.inicio);
+        d->SetText(c.inicio);
+        foca(d);
+        for (int i = 0; i < c.vezes; ++i) QTest::keyClick(janela->windowHandle(), c.tecla);
+        EXPECT_EQ(d->Text(), c.fim);
+        foca(e);
+        EXPECT_EQ(ultimo("DtData"), c.fim);
+    }
+}
+
+// What forms, filters and the designer read and write by name on each control.
+TEST_F(BoundControlsTest, EachControlPublishesItsPropertiesAndEvents) {
+    RegistraClassesOxDBEditConsulta();
+    const QStringList foco{"OnBeforeEnter", "OnAfterEnter", "OnBeforeExit", "OnAfterExit"};
+    const QStringList teclas{"OnAfterKeyPress", "OnAfterKeyDown", "OnAfterKeyUp"};
+    struct Caso {
+        TComponent* controle;
+        QStringList propriedades;
+    };
+    const Caso casos[] = {
+        {new TOxDBText(form), {"DataSource", "DataField"}},
+        {new TOxDBCheckBox(form),
+         {"DataSource", "DataField", "AllowGrayed", "ReadOnly", "WordWrap", "Alignment", "ValueChecked", "ValueUnchecked",
+          "Properties", "OnOxClick", "OnBeforeClick", "OnAfterClick"}},
+        {new TOxDBMemo(form), QStringList{"DataSource", "DataField"} + foco},
+        {new TOxDBEdit(form), QStringList{"DataSource", "DataField", "Password", "SomenteAlfa"} + foco + teclas},
+        {new TOxDBDateEdit(form), QStringList{"DataSource", "DataField", "TagTexto"} + foco},
+        {new TOxDBNumEdit(form), QStringList{"DataSource", "DataField", "TagTexto"} + foco + teclas},
+        {new TOxDBComboBox(form), QStringList{"DataSource", "DataField", "PasswordChar"} + foco},
+        {new TOxDBEditConsulta(form),
+         QStringList{"Lookup", "LookupClass", "DataSource", "DataFields", "LookupFields", "DisplayField", "DisplayLkField",
+                     "DataLkFields", "TestaFK", "UsaLkPrioridade", "LookupFormID", "AtualizaControl", "AtualizaControl2",
+                     "Opcoes", "CharCase", "TabOnDropDown", "OnDropDown", "TagTexto"} + foco + teclas},
+        {new ToxDBLookupCombo(form),
+         QStringList{"Lookup", "LookupClass", "LookupFields", "DataFields", "LookupFormID", "TestaFK", "AtualizaControl",
+                     "AtualizaControl2", "LookupTable", "DataSource", "DataField"} + foco},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.controle->ClassInfo()->Name);
+        for (const QString& p : c.propriedades) EXPECT_TRUE(ExistePropriedade(c.controle, p)) << p.toStdString();
+    }
+    // Values go through the setters: upper case without the trailing ";".
+    auto* ec = static_cast<TOxDBEditConsulta*>(casos[7].controle);
+    SetPropString(ec, "DataFields", "cid_in_codigo;cid_st_nome;");
+    EXPECT_EQ(ec->DataFields(), "CID_IN_CODIGO;CID_ST_NOME");
+    classes::TObject* opcoes = nullptr;
+    ASSERT_TRUE(GetPropObjeto(ec, "Opcoes", opcoes));
+    SetPropString(opcoes, "ValueSintetico", "s");
+    EXPECT_EQ(ec->Opcoes()->ValueSintetico(), "S");
+    EXPECT_TRUE(GetPropBoolean(ec, "TestaFK"));
+    EXPECT_TRUE(GetPropBoolean(ec, "TabOnDropDown"));
+    ec->Foco().OnAfterExit = [](TObject*) {};
+    EXPECT_TRUE(GetPropBoolean(ec, "OnAfterExit"));
+    EXPECT_FALSE(GetPropBoolean(ec, "OnBeforeExit"));
+}
+
 TEST_F(BoundControlsTest, TextAndCheckBox) {
     auto* t = liga<TOxDBText>("TxNome", "NOME", 10);
     EXPECT_EQ(t->Caption(), QString::fromUtf8("José"));
@@ -465,6 +594,47 @@ TEST_F(ComboTest, ChoiceThroughTheWidgetMapsTheStoredValue) {
     EXPECT_EQ(situ->AsString(), "A");
     EXPECT_EQ(ultimo("CbSitu"), "Ativo");
     form->RenderToImage().save(QDir::current().filePath("combo_dados.png"));
+}
+
+TEST_F(ComboTest, AComboInsideAGridTellsTheGridAsWellAsItsForm) {
+    struct Caso {
+        const char* nome;
+        std::function<TWinControl*(TComponent*)> cria;
+        int paraGrade;
+    };
+    const Caso casos[] = {
+        {"a descendant of TCustomGrid", [](TComponent* d) { return new pais_grade::TwwDBGrid(d); }, 1},
+        {"the grid site", [](TComponent* d) { return new pais_grade::TcxGridSite(d); }, 1},
+        {"a panel whose name only says grid", [](TComponent* d) { return new pais_grade::TPainelGridLayout(d); }, 0},
+    };
+    mostra();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TWinControl* pai = c.cria(form);
+        pai->SetParent(form);
+        pai->SetBounds(200, 10, 180, 60);
+        combo->SetParent(pai);
+        combo->SetBounds(5, 5, 150, 21);
+        QApplication::processEvents();
+        int paraGrade = 0;
+        const int id = AddControlMessageHandler([&](TWinControl* alvo, const TPostedMessage& m) {
+            if (alvo == pai && m.Msg == WM_REGISTROALTERADO) ++paraGrade;
+        });
+        ds->Edit();
+        situ->SetAsString("I");
+        combo->SetText("Inativo");
+        foca(combo);
+        registroAlterado = 0;
+        QTest::keyClick(janela->windowHandle(), Qt::Key_Up);  // "Ativo": the list closes with a choice
+        EXPECT_EQ(registroAlterado, 1);
+        EXPECT_EQ(paraGrade, c.paraGrade);
+        foca(outro);
+        EXPECT_EQ(paraGrade, 2 * c.paraGrade);  // and again on leaving with another value
+        RemoveControlMessageHandler(id);
+        ds->Cancel();
+        combo->SetParent(form);
+        delete pai;
+    }
 }
 
 TEST_F(ComboTest, NoProtectionHookWhileTheFormIsCancelled) {
