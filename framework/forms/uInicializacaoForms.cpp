@@ -4,6 +4,7 @@
 #include "framework/forms/uDataModuleGeral.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
+#include "framework/forms/uFormORVEX.h"
 #include "framework/services/uInicializacao.h"
 
 void InicializaFrameworkForms() {
@@ -15,4 +16,5 @@ void InicializaFrameworkForms() {
     InstalaMensagemDlg();
     InstalaDialogoErro();
     InicializaDataModuleGeral();
+    InicializaFormORVEX();
 }
