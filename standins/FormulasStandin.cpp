@@ -48,7 +48,10 @@ void AdicionaRespostasFormulas(AppServerStandin& Servidor) {
         const bool tem = pv->Consulta(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('GLO_FORMULA', 'OXGLO') "
                                                      "WHERE name = 'FOR_CH_STATUS'"))
                              .AsInteger() > 0;
-        if (!tem) pv->Executa(QStringLiteral("ALTER TABLE OXGLO.GLO_FORMULA ADD COLUMN FOR_CH_STATUS CHAR(1)"));
+        if (!tem) {
+            pv->Executa(QStringLiteral("ALTER TABLE OXGLO.GLO_FORMULA ADD COLUMN FOR_CH_STATUS CHAR(1)"));
+            pv->EsqueceTabela(QStringLiteral("OXGLO"), QStringLiteral("GLO_FORMULA"));
+        }
         return Variant::Null();
     });
     Servidor.SetResposta(543, [pv, arg](const Variant& pedido) {

@@ -4,6 +4,7 @@
 #include "framework/forms/uFormORVEX.h"
 
 #include "classes/Packages.h"
+#include "framework/services/cDbUtil.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxFastScriptAbs.h"
 #include "framework/services/cOxLoadBalance.h"
@@ -322,6 +323,8 @@ void TFormORVEX::editaScript() {
         ChamaServidor(DM_Geral->Rs_Orvex2000, {Variant(510)});
         forms->Close();
         forms->FieldDefs().Clear();
+        // Fields made for the old columns go too, so the new column shows.
+        LiberaCampos(forms);
         forms->Open();
     }
     if (!forms->Locate(QStringLiteral("FOR_ST_NOME"), Variant(chave))) {

@@ -47,7 +47,7 @@ public:
 class TScriptTeste : public ToxFastScriptAbs {
     OX_OBJECT(TScriptTeste, ToxFastScriptAbs)
 public:
-    using ToxFastScriptAbs::ToxFastScriptAbs;
+    explicit TScriptTeste(classes::TComponent* AOwner = nullptr) : ToxFastScriptAbs(AOwner) { Fs.Erro = ErroCompilacao(); }
     ~TScriptTeste() override { Destruidos().push_back(Name()); }
 
     TfsScriptTeste Fs;
@@ -84,6 +84,11 @@ public:
         static std::map<String, rtl::Variant> r;
         return r;
     }
+    // The compile error of every script made from now on ('' compiles).
+    static String& ErroCompilacao() {
+        static String e;
+        return e;
+    }
     // A text the engine refuses to load, with this message.
     static String& FalhaCarga() {
         static String f;
@@ -93,6 +98,13 @@ public:
         static std::vector<String> d;
         return d;
     }
+};
+
+// The engine's script class under the name the syntax check looks for.
+class TOxFastScript : public TScriptTeste {
+    OX_OBJECT(TOxFastScript, TScriptTeste)
+public:
+    using TScriptTeste::TScriptTeste;
 };
 
 class TInterpretadorTeste : public ToxFastScriptInterpretadorAbs {
@@ -128,6 +140,7 @@ public:
         TScriptTeste::Respostas().clear();
         TScriptTeste::Destruidos().clear();
         TScriptTeste::FalhaCarga().clear();
+        TScriptTeste::ErroCompilacao().clear();
         TInterpretadorTeste::Editados().clear();
     }
     ~MotorScriptTeste() {

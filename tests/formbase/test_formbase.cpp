@@ -2,6 +2,7 @@
 // its keys, the child and hot keys, Ctrl+Q, identity hints, captions without
 // a server, the printer popup and the routing of form requests.
 #include "FormsTeste.h"
+#include "tests/EntradaJanela.h"
 
 #include "framework/forms/uDataModuleGeral.h"
 #include "framework/forms/uFormORVEX.h"
@@ -41,6 +42,7 @@ protected:
         MostraInfoControles = false;
         ProcTeclaCtrlAltF5 = nullptr;
         ProcTeclaCtrlAltF8 = nullptr;
+        ModoDesenvolvimento = false;
     }
     template <class T = TFormTeste>
     T* Novo() {
@@ -446,6 +448,67 @@ TEST_F(BaseForm, ThePrinterPopupListsThePrintersAndHandsTheChosenAddress) {
     EXPECT_EQ(dialogos.dialogs.Messages[0].Text, QStringLiteral("Nenhuma Impressora Configurada!"));
     if (auto* m = QApplication::activePopupWidget()) m->close();
     ui::SetServicoImpressao(antes);
+}
+
+// Records the developer hook of Ctrl+F12.
+class TFormDesenho : public TFormTeste {
+    OX_OBJECT(TFormDesenho, TFormTeste)
+public:
+    using TFormTeste::TFormTeste;
+    int Desenhos = 0;
+    void AtivaModoDesenho() override { ++Desenhos; }
+};
+
+TEST_F(BaseForm, CtrlF12SwitchesDesignModeOnlyForADeveloperOnASuspendedScript) {
+    struct Caso {
+        bool desenvolvimento, suspenso, desenha;
+    };
+    for (const Caso c : {Caso{false, true, false}, Caso{true, false, false}, Caso{true, true, true}}) {
+        ModoDesenvolvimento = c.desenvolvimento;
+        auto* f = Novo<TFormDesenho>();
+        f->ScriptSuspenso = c.suspenso;
+        Ativa(f);
+        Tecla(f, Qt::Key_F12, Qt::ControlModifier);
+        EXPECT_EQ(f->ModoDesenho, c.desenha);
+        EXPECT_EQ(f->Desenhos, c.desenha ? 1 : 0);
+    }
+    ModoDesenvolvimento = false;
+}
+
+TEST_F(BaseForm, ActivatingAFormWithASuspendedScriptRemovesTheIdentityHints) {
+    MostraInfoControles = true;
+    TFormTeste* f = Novo();
+    Ativa(f);
+    ASSERT_TRUE(f->EdCliente->Hint().startsWith(QStringLiteral("Name: Ed_Cliente:ToxEdit")));
+    f->ScriptSuspenso = true;
+    TFormTeste* outro = Novo();
+    Ativa(outro);
+    Ativa(f);
+    EXPECT_EQ(f->EdCliente->Hint(), String());
+}
+
+TEST_F(BaseForm, ExecutaFormModalUsesTheOpenFormOfTheClassOrANewOne) {
+    classes::RegisterComponentClass<TFormDesenho>();
+    TFormTeste* f = Novo();
+    const int antes = ui::Screen->FormCount();
+    int resultado = 0;
+    {
+        QuandoModalAbrir fecha([](ui::TCustomForm* modal) { modal->SetModalResult(ui::mrOk); });
+        resultado = f->ExecutaFormModal(f, TFormDesenho::StaticClassInfo());
+        EXPECT_TRUE(fecha.Visto());
+    }
+    EXPECT_EQ(resultado, ui::mrOk);
+    ASSERT_EQ(ui::Screen->FormCount(), antes + 1);
+    auto* criado = dynamic_cast<TFormDesenho*>(ui::Screen->Forms(antes));
+    ASSERT_NE(criado, nullptr);
+    EXPECT_EQ(criado->Owner(), f);
+    {
+        QuandoModalAbrir fecha([](ui::TCustomForm* modal) { modal->SetModalResult(ui::mrCancel); });
+        EXPECT_EQ(f->ExecutaFormModal(f, TFormDesenho::StaticClassInfo()), ui::mrCancel);
+    }
+    EXPECT_EQ(ui::Screen->FormCount(), antes + 1);
+    // A class that is no form gives 0.
+    EXPECT_EQ(f->ExecutaFormModal(f, ToxEdit::StaticClassInfo()), 0);
 }
 
 TEST_F(BaseForm, ExisteBPLLooksForThePackageBesideTheProgram) {

@@ -7,6 +7,7 @@
 
 #include "framework/forms/uFormORVEX.h"
 #include "framework/services/cHelpOrvex.h"
+#include "classes/Packages.h"
 #include "framework/services/cUtilErros.h"
 #include "tests/dm_geral/ServidorGeral.h"
 
@@ -347,6 +348,8 @@ TEST_F(BaseFormServidor, TheScriptsFunctionsOpenFormsAndReportMissingFiles) {
 }
 
 TEST_F(BaseFormServidor, CtrlF11EditsTheFormsScriptAndSavesItOnTheServer) {
+    // An older table without the status column: the editor has the server complete it first.
+    ExecutaNoBanco(banco, QStringLiteral("ALTER TABLE OXGLO.GLO_FORMULA DROP COLUMN FOR_CH_STATUS;"));
     MotorScriptTeste motor;
     UsaScripts = true;
     EditorScriptHabilitado = true;
@@ -378,6 +381,42 @@ TEST_F(BaseFormServidor, CtrlF11EditsTheFormsScriptAndSavesItOnTheServer) {
     EXPECT_EQ(c[0], QStringLiteral("FORMNOVA"));
     EXPECT_EQ(c.mid(1, 4).join(QLatin1Char('\n')), QStringLiteral("procedure OnFormShow;\nbegin\n  ShowMessage('Olá');\nend;"));
     EXPECT_EQ(c.mid(5), (QStringList{"A", "S", "VB", "C", "0", "0", "N"}));
+    // The status column is back, shown by name.
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('GLO_FORMULA', 'OXGLO') "
+                                                  "WHERE name = 'FOR_CH_STATUS'")),
+              QStringList{"1"});
+    auto* status = dynamic_cast<TOxCampo*>(modulo->DataSet(QStringLiteral("CL_Forms_"))->FindField(QStringLiteral("FOR_CH_STATUS")));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->MapList);
+    ASSERT_NE(status->DisplayItems(), nullptr);
+    EXPECT_EQ(status->DisplayItems()->Text(), QStringLiteral("Ativa\tA\r\nInativa\tI\r\n"));
+    EXPECT_EQ(Quantos(Pedidos(), QStringLiteral(" 510")), 1);
+}
+
+TEST_F(BaseFormServidor, TheSyntaxCheckCompilesTheTextUnderEditWithTheEnginesScript) {
+    TFormTeste* f = Novo();
+    String posicao = QStringLiteral("velha");
+    // Without the engine's class its package is loaded, and a missing package is an error.
+    ASSERT_EQ(classes::GetClass(QStringLiteral("TOxFastScript")), nullptr);
+    EXPECT_THROW(f->VerificaSintaxeScript(posicao), classes::EPackageError);
+
+    MotorScriptTeste motor;
+    classes::RegisterComponentClass<TOxFastScript>();
+    ClasseScript = TOxFastScript::StaticClassInfo();
+    FormulaTexto = QStringLiteral("procedure OnFormShow;\nbegin\n  x := ;\nend;");
+    TScriptTeste::ErroCompilacao() = QStringLiteral("Expressão esperada");
+    EXPECT_FALSE(f->VerificaSintaxeScript(posicao));
+    EXPECT_EQ(posicao, QStringLiteral("3:5"));
+    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogos.dialogs.Messages[0].Text, QStringLiteral("Sintaxe não está correta!\rExpressão esperada Pos: 3:5"));
+    EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtInformation);
+    TScriptTeste::ErroCompilacao().clear();
+    EXPECT_TRUE(f->VerificaSintaxeScript(posicao));
+    EXPECT_EQ(posicao, String());
+    EXPECT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    // Each check's temporary script is gone.
+    EXPECT_EQ(TScriptTeste::Destruidos().size(), 2u);
+    FormulaTexto.clear();
 }
 
 TEST_F(BaseFormServidor, ARestrictedFormulaIsEditedOnlyByItsGroups) {
