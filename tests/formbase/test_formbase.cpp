@@ -134,6 +134,7 @@ TEST_F(BaseForm, CtrlFSlidesTheStripInAndTypingFindsFieldsByCaption) {
     QStringList pagina1 = topoAba1 <= topoFantasia ? QStringList{"Ts_Nomes", "Lb_Fantasia"} : QStringList{"Lb_Fantasia", "Ts_Nomes"};
     EXPECT_EQ(Achados(f), (QStringList{"Lb_Cliente", "Ck_Nota"} + pagina1));
     EXPECT_EQ(f->TextoContador(), QStringLiteral("1 de 4"));
+    f->Handle()->grab().save(QStringLiteral("formbase-pesquisa.png"));
     EXPECT_EQ(f->LbCliente->Color(), CorAtualPesquisa);
     EXPECT_FALSE(f->LbCliente->Transparent);
     EXPECT_EQ(f->LbFantasia->Color(), CorMarcaPesquisa);

@@ -9,6 +9,7 @@
 #include "framework/services/cHelpOrvex.h"
 #include "classes/Packages.h"
 #include "framework/services/cUtilErros.h"
+#include "framework/services/cUtilPropriedades.h"
 #include "tests/dm_geral/ServidorGeral.h"
 
 using namespace teste;
@@ -417,6 +418,51 @@ TEST_F(BaseFormServidor, TheSyntaxCheckCompilesTheTextUnderEditWithTheEnginesScr
     // Each check's temporary script is gone.
     EXPECT_EQ(TScriptTeste::Destruidos().size(), 2u);
     FormulaTexto.clear();
+}
+
+TEST_F(BaseFormServidor, NewFormulaRowsTakeTheirDefaultsAndASyntheticKindProtectsTheText) {
+    modulo->Usuario = 8;
+    modulo->SistemaFormulas = 4;
+    for (int i = 0; i < 20; ++i) modulo->ProximoCodigo(60);
+    TOxClientDataSet* formulas = modulo->DataSet(QStringLiteral("Cl_Formula_"));
+    formulas->Open();
+    formulas->Append();
+    auto valor = [formulas](const char* campo) { return formulas->FieldByName(QString::fromLatin1(campo))->AsString(); };
+    EXPECT_EQ(valor("FOR_CH_TIPOFORMULA"), QStringLiteral("A"));
+    EXPECT_EQ(valor("FOR_CH_LINGUAGEM"), QStringLiteral("VB"));
+    EXPECT_EQ(valor("USU_IN_INCLUSAO"), QStringLiteral("8"));
+    EXPECT_EQ(valor("FOR_BO_GLOBAL"), QStringLiteral("S"));
+    EXPECT_EQ(valor("FOR_IN_CODIGO"), QStringLiteral("21"));
+    EXPECT_EQ(valor("FOR_CH_CONVERSAO"), QStringLiteral("C"));
+    EXPECT_EQ(valor("FOR_CH_STATUS"), QStringLiteral("A"));
+    auto protegido = [formulas](const char* campo) {
+        return GetPropBoolean(formulas->FieldByName(QString::fromLatin1(campo)), QStringLiteral("Protegido"));
+    };
+    EXPECT_FALSE(protegido("FOR_ST_FORMULA"));
+    formulas->FieldByName(QStringLiteral("FOR_CH_TIPOFORMULA"))->SetAsString(QStringLiteral("S"));
+    for (const char* campo : {"FOR_ST_DESCRICAO", "FOR_CH_LINGUAGEM", "FOR_ST_FORMULA"}) EXPECT_TRUE(protegido(campo)) << campo;
+    EXPECT_FALSE(protegido("FOR_ST_NOME"));
+    formulas->FieldByName(QStringLiteral("FOR_ST_NOME"))->SetAsString(QStringLiteral("Comissão"));
+    formulas->Post();
+    EXPECT_EQ(valor("SIS_IN_CODIGO"), QStringLiteral("4"));
+    EXPECT_EQ(valor("USU_IN_ALTERACAO"), QStringLiteral("8"));
+}
+
+TEST_F(BaseFormServidor, ASavedScriptLeavesTheCacheSoTheNextFormFetchesTheNewText) {
+    MotorScriptTeste motor;
+    UsaScripts = true;
+    Novo<TFormCliente>();
+    TOxClientDataSet* forms = modulo->DataSet(QStringLiteral("CL_Forms_"));
+    forms->Open();
+    ASSERT_TRUE(forms->Locate(QStringLiteral("FOR_ST_NOME"), Variant(QStringLiteral("FORMCLIENTE"))));
+    forms->Edit();
+    forms->FieldByName(QStringLiteral("FOR_ST_FORMULA"))->SetAsString(QStringLiteral("procedure OnFormShow; begin Beep; end;"));
+    forms->Post();
+    forms->ApplyUpdates(0);
+    auto* f = Novo<TFormCliente>();
+    ASSERT_NE(f->Script, nullptr);
+    EXPECT_EQ(dynamic_cast<TScriptTeste*>(f->Script)->TextoCarregado, QStringLiteral("procedure OnFormShow; begin Beep; end;"));
+    EXPECT_EQ(Pedidos543(), 2);
 }
 
 TEST_F(BaseFormServidor, ARestrictedFormulaIsEditedOnlyByItsGroups) {
