@@ -484,7 +484,10 @@ void TMenuItem::Click() {
     if (Enabled && OnClick) OnClick(this);
 }
 
-TPopupMenu::~TPopupMenu() { items_.clear(); }  // the items die as owned components
+TPopupMenu::~TPopupMenu() {
+    delete menu_.data();
+    items_.clear();  // the items die as owned components
+}
 
 TMenuItem* TPopupMenu::AddItem(const String& caption, int tag, TNotifyEvent onClick) {
     auto* item = new TMenuItem(this);
@@ -503,8 +506,10 @@ void TPopupMenu::ClearItems() {
 
 void TPopupMenu::Popup(int X, int Y) {
     if (OnPopup) OnPopup(this);
+    delete menu_.data();
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu_ = menu;
     for (TMenuItem* item : items_) {
         QAction* a = menu->addAction(item->Caption);
         a->setEnabled(item->Enabled);

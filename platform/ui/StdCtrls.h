@@ -49,6 +49,7 @@ public:
 
 private:
     std::vector<TMenuItem*> items_;
+    QPointer<QWidget> menu_;  // the menu on screen, closed with this one
 };
 
 class TLabel : public TControl {

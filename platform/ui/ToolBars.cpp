@@ -42,7 +42,10 @@ String TMSOfficeCaption::TextoBarra() const {
 
 void TMSOfficeCaption::Repaint() {
     auto* form = dynamic_cast<TControl*>(Owner());
-    if (Enabled && form && form->HandleAllocated()) form->Handle()->setWindowTitle(TextoBarra());
+    if (!Enabled || !form || !form->HandleAllocated()) return;
+    // An empty bar leaves the form's own caption.
+    const String texto = TextoBarra();
+    form->Handle()->setWindowTitle(texto.isEmpty() ? form->Caption() : texto);
 }
 
 }  // namespace ui

@@ -64,7 +64,7 @@ public:
     TTextoBarra CompanyText, AppNameText, CaptionText;
     // The visible texts as the bar shows them, in that order, blank-separated.
     String TextoBarra() const;
-    // Shows the texts as the title of the owning form's window.
+    // Shows the texts as the title of the owning form's window (its own caption while they are empty).
     void Repaint();
 };
 

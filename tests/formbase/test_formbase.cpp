@@ -361,7 +361,14 @@ public:
         int FormID;
     };
     std::vector<Pedido> Pedidos;
+    int Periodos = 0;
+    std::vector<String> Mensagens;
     void AbreFormID(ui::TForm* Form, QWidget* Janela, int FormID) override { Pedidos.push_back({Form, Janela, FormID}); }
+    void PeriodoAlterado() override { ++Periodos; }
+    int RepassaMensagemPrincipal(const String& Texto) override {
+        Mensagens.push_back(Texto);
+        return 42;
+    }
 };
 
 class TFormModulo : public TFormPrincipalTeste, public IVerificaPermissaoForm {
@@ -396,6 +403,22 @@ TEST_F(BaseForm, ExecutaFormIDGoesToTheModuleWindowsCheckOrToThePlainMainForm) {
     modulo->TituloJanela = QStringLiteral("Financeiro");
     modulo->AtualizaCaption(modulo->CL_CampoEncontrado_, true);
     EXPECT_EQ(modulo->BarraTitulo->CompanyText.Caption, QStringLiteral("Financeiro"));
+    ui::Application->SetMainForm(nullptr);
+}
+
+TEST_F(BaseForm, TheMainFormHearsPeriodChangesAndMessagesHandedOnByOtherForms) {
+    TFormTeste* f = Novo();
+    EXPECT_EQ(f->RepassaMensagemPrincipal(QStringLiteral("sem principal")), 0);
+    auto* principal = Novo<TFormPrincipalTeste>();
+    ui::Application->SetMainForm(principal);
+    DM_Geral->SetAno(static_cast<uint16_t>(DM_Geral->Ano + 1));
+    EXPECT_EQ(principal->Periodos, 1);
+    DM_Geral->SetMes(static_cast<uint16_t>(DM_Geral->Mes % 12 + 1));
+    EXPECT_EQ(principal->Periodos, 2);
+    DM_Geral->SetMes(DM_Geral->Mes);
+    EXPECT_EQ(principal->Periodos, 2);
+    EXPECT_EQ(f->RepassaMensagemPrincipal(QStringLiteral("Relatório pronto")), 42);
+    EXPECT_EQ(principal->Mensagens, std::vector<String>{QStringLiteral("Relatório pronto")});
     ui::Application->SetMainForm(nullptr);
 }
 
