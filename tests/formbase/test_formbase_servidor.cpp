@@ -465,6 +465,41 @@ TEST_F(BaseFormServidor, ASavedScriptLeavesTheCacheSoTheNextFormFetchesTheNewTex
     EXPECT_EQ(Pedidos543(), 2);
 }
 
+TEST_F(BaseFormServidor, TheLookupCopiesOfTheFormulasAreFilteredByKindAndSystem) {
+    modulo->SistemaFormulas = 1;
+    modulo->SistemaFormulas2 = 5;
+    TOxClientDataSet* fonte = modulo->DataSet(QStringLiteral("LkCl_Formula_"));
+    struct Caso {
+        const char* nome;
+        const char* filtro;
+        int sistema;
+    };
+    for (const Caso& c : {Caso{"CL_ATUAL_LK_FORMULA_S_", "FOR_CH_TIPOFORMULA = 'S'", 1},
+                          Caso{"CL_ATUAL_LK_FORMULA_A_", "FOR_CH_TIPOFORMULA = 'A'", 1},
+                          Caso{"CL_ATUAL_LK_FORMS_S_", "FOR_CH_TIPOFORMULA = 'S'", 0}}) {
+        auto* copia = new TOxClientDataSet(modulo.get());
+        copia->SetName(QString::fromLatin1(c.nome));
+        copia->SetServidorRemoto(modulo->Rs_Orvex2000);
+        copia->SetProviderName(QStringLiteral("Pr_Formula_"));
+        copia->OnBeforeOpen = fonte->OnBeforeOpen;
+        copia->Open();
+        EXPECT_EQ(copia->Filter(), QString::fromLatin1(c.filtro)) << c.nome;
+        EXPECT_TRUE(copia->Filtered());
+        const QString tipo = QString::fromLatin1(c.filtro).section(QLatin1Char('\''), 1, 1);
+        int linhas = 0;
+        for (copia->First(); !copia->Eof(); copia->Next(), ++linhas)
+            EXPECT_EQ(copia->FieldByName(QStringLiteral("FOR_CH_TIPOFORMULA"))->AsString(), tipo) << c.nome;
+        const QStringList esperadas = LinhasNoBanco(
+            banco, QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_FORMULA WHERE FOR_CH_TIPOFORMULA = '%1'").arg(tipo));
+        EXPECT_EQ(QString::number(linhas), esperadas.value(0)) << c.nome;
+        EXPECT_EQ(copia->Params().ParamByName(QStringLiteral("SIS_IN_CODIGO")).AsInteger(), c.sistema) << c.nome;
+        EXPECT_EQ(copia->Params().ParamByName(QStringLiteral("SIS_IN_CODIGO2")).AsInteger(), 5) << c.nome;
+        EXPECT_EQ(copia->Params().FindParam(QStringLiteral("SIS_IN_CODIGO3")), nullptr) << c.nome;
+        EXPECT_EQ(copia->Params().ParamByName(QStringLiteral("FOR_TAB_IN_CODIGO")).AsInteger(), 60) << c.nome;
+        delete copia;
+    }
+}
+
 TEST_F(BaseFormServidor, ARestrictedFormulaIsEditedOnlyByItsGroups) {
     TOxClientDataSet* formulas = modulo->DataSet(QStringLiteral("Cl_Formula_"));
     TOxClientDataSet* lookup = modulo->DataSet(QStringLiteral("LkCl_Formula_"));
