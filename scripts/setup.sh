@@ -15,6 +15,7 @@ PKGS=(
   iproute2 util-linux
   libreoffice-writer-nogui
   libreoffice-calc-nogui
+  libcups2-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

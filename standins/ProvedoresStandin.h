@@ -60,6 +60,8 @@ public:
     void Executa(const String& sql);
     // The first column of the first row, Null when there is none.
     Variant Consulta(const String& sql);
+    // Reads a table's columns again at its next use (after its columns changed).
+    void EsqueceTabela(const String& owner, const String& tabela);
 
     // The numbered requests above (the whole request array).
     Variant Opcode(const Variant& pedido);

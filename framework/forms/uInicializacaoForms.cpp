@@ -5,6 +5,7 @@
 #include "framework/forms/uDataModuleGeral.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
+#include "framework/forms/uFormORVEX.h"
 #include "framework/services/uInicializacao.h"
 
 void InicializaFrameworkForms() {
@@ -17,4 +18,5 @@ void InicializaFrameworkForms() {
     InstalaDialogoErro();
     InicializaDataModuleGeral();
     InicializaOxCxGrid();
+    InicializaFormORVEX();
 }

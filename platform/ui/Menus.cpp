@@ -86,7 +86,28 @@ void TMenuItem::FillMenu(QMenu* menu) {
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(nullptr)) {}
 
-TPopupMenu::~TPopupMenu() { delete items_; }
+TPopupMenu::~TPopupMenu() {
+    delete menu_.data();
+    delete items_;
+}
+
+int TPopupMenu::ItemCount() const { return items_->Count(); }
+TMenuItem* TPopupMenu::Items(int i) const { return items_->Items(i); }
+
+TMenuItem* TPopupMenu::AddItem(const String& caption, int tag, TNotifyEvent onClick) {
+    auto* item = new TMenuItem(this);
+    item->Caption = caption;
+    item->SetTag(tag);
+    item->OnClick = std::move(onClick);
+    items_->Add(item);
+    return item;
+}
+
+void TPopupMenu::ClearItems() {
+    // A menu still on screen must not reach the items freed here.
+    delete menu_.data();
+    items_->Clear();
+}
 
 void TPopupMenu::DoPopup() {
     if (OnPopup) OnPopup(this);
@@ -94,7 +115,9 @@ void TPopupMenu::DoPopup() {
 
 void TPopupMenu::Popup(int X, int Y) {
     DoPopup();
+    delete menu_.data();
     auto* menu = new QMenu();
+    menu_ = menu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(Name());
     items_->FillMenu(menu);

@@ -1,4 +1,8 @@
 #include "StdCtrls.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <algorithm>
 #include "Forms.h"
 #include "rtl/Clock.h"
 
@@ -315,6 +319,7 @@ void TPageControl::syncTabs() {
         const int idx = tw->indexOf(w);
         if (idx < 0) tw->addTab(w, p->Caption());
         else tw->setTabText(idx, p->Caption());
+        tw->setTabVisible(tw->indexOf(w), p->TabVisible);
     }
     if (active_ && active_->HandleAllocated()) tw->setCurrentWidget(active_->Handle());
 }

@@ -31,6 +31,12 @@ public:
     ~TPopupMenu() override;
     // The invisible root whose children are the menu's items.
     TMenuItem* Items() const { return items_; }
+    // The top-level items, in order.
+    int ItemCount() const;
+    TMenuItem* Items(int i) const;
+    // Appends a top-level item owned by the menu.
+    TMenuItem* AddItem(const String& caption, int tag, TNotifyEvent onClick);
+    void ClearItems();
     TNotifyEvent OnPopup;
     // The menu is about to appear: runs OnPopup.
     void DoPopup();
@@ -39,6 +45,7 @@ public:
 
 private:
     TMenuItem* items_;
+    QPointer<QWidget> menu_;  // the menu on screen, closed with this one
 };
 
 class TLabel : public TControl {

@@ -33,4 +33,19 @@ QWidget* TToolbarSep97::CreatePeer(QWidget* parentWidget) {
     return f;
 }
 
+String TMSOfficeCaption::TextoBarra() const {
+    QStringList partes;
+    for (const TTextoBarra* t : {&CompanyText, &AppNameText, &CaptionText})
+        if (t->Visible && !t->Caption.isEmpty()) partes << t->Caption;
+    return partes.join(QLatin1Char(' '));
+}
+
+void TMSOfficeCaption::Repaint() {
+    auto* form = dynamic_cast<TControl*>(Owner());
+    if (!Enabled || !form || !form->HandleAllocated()) return;
+    // An empty bar leaves the form's own caption.
+    const String texto = TextoBarra();
+    form->Handle()->setWindowTitle(texto.isEmpty() ? form->Caption() : texto);
+}
+
 }  // namespace ui
