@@ -14,6 +14,7 @@ PKGS=(
   qt6-translations-l10n
   iproute2 util-linux
   libreoffice-writer-nogui
+  libreoffice-calc-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do

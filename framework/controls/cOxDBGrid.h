@@ -1,0 +1,93 @@
+// The framework's list grid: the suite's list grid with the framework's fonts
+// and colours, sorting by a title click, the rich-text editor on memo cells,
+// the unique-key check when leaving a column, exports to Excel and HTML,
+// printing through the report module, and per-user saved layouts.
+#pragma once
+
+#include "cOxStandard.h"
+#include "infopower/wwDBGrid.h"
+
+namespace ui {
+class TMenuItem;
+}
+
+using TBeforeDrawFieldEvent = std::function<void(rtl::String& pString, data::TField* pField)>;
+using TwwDrawDataCellEvent = std::function<void(classes::TObject* Sender, const ui::TRect& Rect,
+                                                data::TField* Field, infopower::TGridDrawState State)>;
+
+// Opens the rich-text editor on a field; installed by the editor's unit.
+using TExibeEditorRich = std::function<void(classes::TComponent* Owner, data::TDataSource* Fonte,
+                                            data::TField* Campo)>;
+void RegistraEditorRichGrid(TExibeEditorRich Editor);
+
+class TOxDBGrid : public infopower::TwwDBGrid {
+    OX_OBJECT(TOxDBGrid, infopower::TwwDBGrid)
+public:
+    explicit TOxDBGrid(classes::TComponent* AOwner = nullptr);
+    ~TOxDBGrid() override;
+
+    ui::TColor oxOrderColor = 0x808000;
+    ui::TFont* oxOrderFont() const { return orderFont_; }
+    bool OrderByEnabled = true;
+    rtl::String Titulo;
+    rtl::String ConfigNodeName() const { return configNodeName_; }
+    bool HabilitaConfiguracao() const { return habilitaConfiguracao_; }
+
+    TBeforeDrawFieldEvent OnBeforeDrawField;
+    TwwDrawDataCellEvent OnDrawDataCellProtegido;
+    infopower::TKeyPressEvent OnAfterKeyPress;
+    infopower::TKeyEvent OnAfterKeyDown, OnAfterKeyUp;
+    ui::TNotifyEvent OnAfterColEnter, OnAfterColExit, OnAfterDblClick;
+
+    // Upper-case names of the fields whose titles are painted as sorted.
+    QStringList MarcasOrdenacao() const { return marcas_; }
+    // The grid's own pop-up menu (also its PopupMenu unless a form replaced it).
+    ToxPopupMenu* PopupProprio() const { return popup_; }
+
+    // Pop-up commands.
+    void ExportaExcel();
+    void ExportaHTML();
+    void Imprime();
+
+    void Loaded() override;
+
+    rtl::String CellText(data::TField* field) const override;
+    void DoCalcTitleAttributes(data::TField* field, ui::TFont* font, ui::TColor& color) override;
+    void DoCalcCellColors(data::TField* field, infopower::TGridDrawState state, bool highlight, ui::TFont* font,
+                          ui::TBrush* brush) override;
+    void DrawDataCell(ui::TCanvas* canvas, const ui::TRect& rect, data::TField* field, const rtl::String& text,
+                      infopower::TGridDrawState state) override;
+    void MouseDown(Qt::MouseButton button, ui::TShiftState shift, int X, int Y) override;
+    void MouseUp(Qt::MouseButton button, ui::TShiftState shift, int X, int Y) override;
+    void DblClick() override;
+    void KeyPress(QChar& key) override;
+    void KeyDown(int& key, ui::TShiftState shift) override;
+    void KeyUp(int& key, ui::TShiftState shift) override;
+    void DoEnter() override;
+    void DoExit() override;
+    void ColExit() override;
+    void ColEnter() override;
+
+protected:
+    void LinkActive(bool active) override;
+
+private:
+    void ordenaPorTitulo(ui::TShiftState shift, int coluna);
+    void verificaChaveUnica();
+    ui::TMenuItem* novoItem(const rtl::String& caption, ui::TNotifyEvent onClick = {});
+    void exporta(bool excel);
+
+    QStringList marcas_;
+    rtl::String ultimoCampo_;
+    bool ultimoAscendente_ = true;
+    QPoint mouseDown_{-1, -1};
+    ui::TFont* orderFont_;
+    ToxPopupMenu* popup_ = nullptr;
+    rtl::String nomeBase_;
+    QStringList colunasProjetadas_;
+    std::vector<std::pair<rtl::String, data::TField*>> camposProjetados_;
+    bool reconstroiMenu_ = true;
+    QStringList chaves_;
+    rtl::String configNodeName_;
+    bool habilitaConfiguracao_ = true;
+};
