@@ -2,6 +2,7 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -108,6 +109,30 @@ bool ScriptedDialogService::ExecuteFileDialog(TOpenDialog& dialog, bool save) {
     if (f.isEmpty()) return false;
     dialog.FileName = f;
     dialog.Files = QStringList{f};
+    return true;
+}
+
+bool IDialogService::ExecuteFontDialog(TFont&) { return false; }
+
+bool QtDialogService::ExecuteFontDialog(TFont& font) {
+    bool ok = false;
+    QFont q = QFontDialog::getFont(&ok, font.ToQFont());
+    if (!ok) return false;
+    font.Name = q.family();
+    font.Height = -(q.pointSize() * 96 + 36) / 72;
+    font.Style = (q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
+                 (q.strikeOut() ? fsStrikeOut : 0);
+    if (font.OnChange) font.OnChange();
+    return true;
+}
+
+bool ScriptedDialogService::ExecuteFontDialog(TFont& font) {
+    FontsShown.push_back(font.Name);
+    if (FontsToPick.empty()) return false;
+    TFont* f = FontsToPick.front();
+    FontsToPick.pop_front();
+    if (!f || f->Name.isEmpty()) return false;
+    font.Assign(f);
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     virtual int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) = 0;
     // True when the user confirmed a file; the dialog's FileName then holds it.
     virtual bool ExecuteFileDialog(TOpenDialog& dialog, bool save) = 0;
+    // True when the user confirmed a font; `font` then holds it.
+    virtual bool ExecuteFontDialog(TFont& font);
 };
 
 IDialogService& DialogService();
@@ -45,6 +47,7 @@ class QtDialogService : public IDialogService {
 public:
     int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override;
     bool ExecuteFileDialog(TOpenDialog& dialog, bool save) override;
+    bool ExecuteFontDialog(TFont& font) override;
 };
 
 // For tests: records every dialog and answers from queues.
@@ -68,6 +71,10 @@ public:
 
     int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override;
     bool ExecuteFileDialog(TOpenDialog& dialog, bool save) override;
+    // Font dialogs: the font each one is shown with, and the fonts to pick (an empty name cancels).
+    std::vector<String> FontsShown;
+    std::deque<TFont*> FontsToPick;
+    bool ExecuteFontDialog(TFont& font) override;
 };
 
 // Installs a scripted service for the lifetime of the guard.
