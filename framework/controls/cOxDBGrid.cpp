@@ -1,5 +1,6 @@
 #include "cOxDBGrid.h"
 
+#include "cOxConfigGrid.h"
 #include "cOxDialogs.h"
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
@@ -29,6 +30,16 @@ TExibeEditorRich& editorRich() {
     return editor;
 }
 
+TAvisaLayoutGrid& avisoLayout() {
+    static TAvisaLayoutGrid aviso;
+    return aviso;
+}
+
+TEditaLayoutsGrid& editorLayouts() {
+    static TEditaLayoutsGrid editor;
+    return editor;
+}
+
 bool EhMemo(const TField* f) {
     return f->DataType() == data::ftMemo || f->DataType() == data::ftFmtMemo || f->DataType() == data::ftWideMemo;
 }
@@ -55,6 +66,8 @@ String U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 void RegistraEditorRichGrid(TExibeEditorRich Editor) { editorRich() = std::move(Editor); }
+void RegistraAvisoLayoutGrid(TAvisaLayoutGrid Aviso) { avisoLayout() = std::move(Aviso); }
+void RegistraEditorLayoutsGrid(TEditaLayoutsGrid Editor) { editorLayouts() = std::move(Editor); }
 
 // ---------------------------------------------------------------- creation
 
@@ -73,7 +86,7 @@ TOxDBGrid::TOxDBGrid(classes::TComponent* AOwner) : TwwDBGrid(AOwner), orderFont
     const Comando comandos[] = {
         {"-", nullptr}, {kConfiguracao, nullptr}, {"-", nullptr},
         {kExportarExcel, &TOxDBGrid::ExportaExcel}, {kExportarHTML, &TOxDBGrid::ExportaHTML}, {"-", nullptr},
-        {kSalvarConfiguracao, nullptr}, {"-", nullptr}, {kImprimir, &TOxDBGrid::Imprime},
+        {kSalvarConfiguracao, &TOxDBGrid::SalvaConfiguracao}, {"-", nullptr}, {kImprimir, &TOxDBGrid::Imprime},
     };
     for (const Comando& c : comandos) {
         TNotifyEvent acao;
@@ -103,6 +116,7 @@ void LiberaItens(TMenuItem* item) {
 }  // namespace
 
 TOxDBGrid::~TOxDBGrid() {
+    RunGuarded(this, [this] { RestauraConfigOriginal(false); });
     if (PopupMenu == popup_) PopupMenu = nullptr;
     LiberaItens(popup_->Items());
     delete popup_;
@@ -251,6 +265,10 @@ void TOxDBGrid::KeyUp(int& key, TShiftState shift) {
 void TOxDBGrid::LinkActive(bool active) {
     TwwDBGrid::LinkActive(active);
     if (active) {
+        if (OxLoadBalance() && OxLoadBalance()->Connected && MontaNomeConfiguracao()) {
+            if (!temFotografia()) tiraFotografia();
+            MontaMenuConfiguracao();
+        }
         reconstroiMenu_ = false;
         return;
     }
@@ -384,5 +402,255 @@ void TOxDBGrid::exporta(bool excel) {
 }
 
 void TOxDBGrid::Imprime() {
+    MontaNomeConfiguracao();
     ImprimeGridRelatorio(this, nomeBase_, Titulo);
+}
+
+// ---------------------------------------------------------------- layouts
+
+bool TOxDBGrid::MontaNomeConfiguracao() {
+    nomeBase_.clear();
+    classes::TComponent* dono = Owner();
+    if (!dono) return false;
+    String nome = dono->Name() + QLatin1Char('_') + Name();
+    if (dono->ClassName() == QLatin1String("TFormConsulta")) {
+        if (!DataSet()) return false;
+        nome += DataSet()->Name();
+    }
+    nomeBase_ = nome;
+    return true;
+}
+
+bool TOxDBGrid::temFotografia() const {
+    return !(colunasProjetadas_.join(QLatin1Char('\n')).isEmpty() && camposProjetados_.empty());
+}
+
+void TOxDBGrid::tiraFotografia() {
+    colunasProjetadas_ = Selected;
+    camposProjetados_.clear();
+    if (TDataSet* ds = DataSet())
+        for (int i = 0; i < ds->Fields().Count(); ++i) {
+            TField* f = ds->Fields()[i];
+            camposProjetados_.push_back(
+                {f->FieldName() + (f->Visible ? QStringLiteral(";True") : QStringLiteral(";False")), f});
+        }
+}
+
+TMenuItem* TOxDBGrid::itemMenu(const String& caption) const {
+    if (!PopupMenu) return nullptr;
+    TMenuItem* raiz = PopupMenu->Items();
+    for (int i = 0; i < raiz->Count(); ++i)
+        if (raiz->Items(i)->Caption == caption) return raiz->Items(i);
+    return nullptr;
+}
+
+void TOxDBGrid::marcaSomente(TMenuItem* item) {
+    if (TMenuItem* sub = itemMenu(U(kConfiguracao)))
+        for (int i = 0; i < sub->Count(); ++i) sub->Items(i)->Checked = sub->Items(i) == item;
+}
+
+void TOxDBGrid::marcaOriginal() {
+    TMenuItem* sub = itemMenu(U(kConfiguracao));
+    TMenuItem* original = nullptr;
+    for (int i = 0; sub && i < sub->Count(); ++i)
+        if (sub->Items(i)->Caption == U(kConfigOriginal)) original = sub->Items(i);
+    marcaSomente(original);
+}
+
+void TOxDBGrid::MontaMenuConfiguracao() {
+    TMenuItem* sub = itemMenu(U(kConfiguracao));
+    if (!reconstroiMenu_ || !sub) return;
+    TLayoutsGrid layouts;
+    // Applies the default layout, or the designed one when there is none.
+    auto aplicaPadrao = [&] {
+        int grupo = 0;
+        String entrada;
+        if (!layouts.Default.isEmpty() && layouts.Default != TConfiguracoesGrid::kDefault && habilitaConfiguracao_ &&
+            TConfiguracoesGrid::SeparaChave(layouts.Default, grupo, entrada)) {
+            TMenuItem* escolhido = nullptr;
+            for (int i = 0; i < sub->Count() && !layouts.TituloPadrao.isEmpty(); ++i)
+                if (sub->Items(i)->Caption == layouts.TituloPadrao && sub->Items(i)->Enabled) escolhido = sub->Items(i);
+            marcaSomente(escolhido);
+            CarregaConfiguracao(grupo, entrada);
+            configNodeName_ = entrada;
+        } else {
+            marcaOriginal();
+            RestauraConfigOriginal(false);
+        }
+    };
+    try {
+        LiberaItens(sub);
+        chaves_.clear();
+        sub->Add(novoItem(QStringLiteral("Edição"), [this](classes::TObject*) { EditaConfiguracao(); }));
+        sub->Add(novoItem(QStringLiteral("-")));
+        sub->Add(novoItem(U(kConfigOriginal), [this](classes::TObject*) { RestauraConfigOriginal(true); }));
+        layouts = TConfiguracoesGrid(nomeBase_).LeLayouts();
+        auto lista = [&](const QList<TEntradaGrid>& entradas, const String& cabecalho) {
+            for (int i = 0; i < entradas.size(); ++i) {
+                if (i == 0)
+                    for (const String& c : {QStringLiteral("-"), cabecalho}) {
+                        TMenuItem* h = novoItem(c);
+                        h->Enabled = false;
+                        sub->Add(h);
+                    }
+                TMenuItem* item = novoItem(entradas[i].Titulo);
+                item->SetTag(static_cast<int>(chaves_.size()));
+                chaves_ << entradas[i].Chave();
+                item->OnClick = [this, item](classes::TObject*) { escolheLayout(item); };
+                sub->Add(item);
+            }
+        };
+        lista(layouts.Comuns, QStringLiteral("Comum"));
+        lista(layouts.DoUsuario, QStringLiteral("Usuário"));
+    } catch (...) {
+        aplicaPadrao();
+        throw;
+    }
+    aplicaPadrao();
+}
+
+void TOxDBGrid::escolheLayout(TMenuItem* item) {
+    marcaSomente(item);
+    const String chave = chaves_.value(item->Tag());
+    int grupo = 0;
+    String entrada;
+    if (!TConfiguracoesGrid::SeparaChave(chave, grupo, entrada)) return;
+    CarregaConfiguracao(grupo, entrada);
+    if (MontaNomeConfiguracao()) TConfiguracoesGrid(nomeBase_).EscolheLayout(chave);
+}
+
+void TOxDBGrid::CarregaConfiguracao(int Grupo, const String& Entrada) {
+    if (!OxLoadBalance() || !OxLoadBalance()->Connected || !MontaNomeConfiguracao()) return;
+    try {
+        if (!temFotografia()) tiraFotografia();
+        rtl::TMemoryStream stream;
+        TConfiguracoesGrid::LeEntrada(Grupo, Entrada.toUpper(), stream);
+        if (stream.Size() > 0) {
+            LeXMLConfiguracao(rtl::DecodeText(stream.Bytes()));
+            if (avisoLayout()) avisoLayout()(Owner());
+        }
+    } catch (const rtl::Exception&) {
+        // A layout that cannot be read or applied leaves the grid as it is.
+    }
+}
+
+void TOxDBGrid::LeXMLConfiguracao(const String& Xml) {
+    String titulo;
+    QStringList campos;
+    if (!LeEntradaLista(Xml.toUtf8(), titulo, campos)) return;
+    Titulo = titulo;
+    const QStringList anterior = Selected;
+    if (campos.isEmpty()) return;
+    QStringList nova;
+    for (const String& c : campos)
+        if (c.contains(QLatin1Char(';'))) nova << String(c).replace(QLatin1Char(';'), QLatin1Char('\t'));
+    if (CheckNewFields) {
+        for (const String& linha : anterior) {
+            const String campo = linha.section(QLatin1Char('\t'), 0, 0);
+            bool existe = false;
+            for (const String& n : nova)
+                existe = existe || n.section(QLatin1Char('\t'), 0, 0).compare(campo, Qt::CaseInsensitive) == 0;
+            if (!existe) nova << linha;
+        }
+    }
+    Selected = nova;
+    ApplySelected();
+}
+
+String TOxDBGrid::GeraXMLConfiguracao() const {
+    if (HasState(classes::csDesigning)) return String();
+    QStringList campos;
+    if (UseTFields()) {
+        for (int i = 0; i < ColumnCount(); ++i) {
+            TField* f = ColumnField(i);
+            const bool somenteLeitura = f->ReadOnly || Column(i).ReadOnly == QLatin1String("T");
+            campos << QStringLiteral("%1;%2;%3;%4")
+                          .arg(f->FieldName())
+                          .arg(f->DisplayWidth())
+                          .arg(f->DisplayLabel(), somenteLeitura ? QStringLiteral("T") : QStringLiteral("F"));
+        }
+    } else {
+        for (const String& linha : Selected) {
+            const QStringList p = linha.split(QLatin1Char('\t'));
+            campos << QStringList{p.value(0), p.value(1), p.value(2), p.size() > 3 ? p[3] : QStringLiteral("F")}
+                          .join(QLatin1Char(';'));
+        }
+    }
+    return rtl::DecodeText(MontaEntradaLista(Titulo, campos));
+}
+
+void TOxDBGrid::CriaEntradaConfiguracao(const String& TituloEntrada, String& Entrada) {
+    Entrada = TConfiguracoesGrid(nomeBase_).CriaEntradaPopup(TituloEntrada);
+}
+
+void TOxDBGrid::SalvaConfiguracao() {
+    if (configNodeName_.isEmpty()) {
+        String resposta;
+        if (!InputQueryCampos(QStringLiteral("Configuração da Grid"), QStringLiteral("Título da configuração:"),
+                              String(), String(), 200, resposta) ||
+            resposta.isEmpty())
+            return;
+        if (!MontaNomeConfiguracao()) return;
+        String entrada;
+        CriaEntradaConfiguracao(resposta, entrada);
+        configNodeName_ = entrada;
+        Titulo = resposta;
+    }
+    if (!MontaNomeConfiguracao()) return;
+    const QByteArray xml = GeraXMLConfiguracao().toUtf8();
+    rtl::TMemoryStream stream;
+    stream.Write(xml.constData(), xml.size());
+    stream.Seek(0, rtl::soBeginning);
+    TConfiguracoesGrid::GravaEntrada(configNodeName_, stream);
+}
+
+void TOxDBGrid::RestauraConfigOriginal(bool DoMenu) {
+    if (colunasProjetadas_.isEmpty()) {
+        // The grid showed its dataset's fields: their designed order and visibility.
+        TDataSet* ds = DataSet();
+        for (const auto& [texto, campo] : camposProjetados_) {
+            if (!ds || ds->Fields().IndexOf(campo) < 0) break;  // a field that left the dataset
+            ds->Fields().Remove(campo);
+            ds->Fields().Add(campo);
+            campo->Visible = texto.contains(QStringLiteral(";True"));
+        }
+        if (!camposProjetados_.empty()) {
+            Selected.clear();
+            ApplySelected();
+        }
+    } else if (Parent()) {
+        Selected = colunasProjetadas_;
+        ApplySelected();
+    }
+    marcaOriginal();
+    if (DoMenu && MontaNomeConfiguracao()) TConfiguracoesGrid(nomeBase_).EscolheOriginal();
+}
+
+void TOxDBGrid::EditaConfiguracao() {
+    if (editorLayouts()) {
+        classes::TComponent* dono = Owner();
+        editorLayouts()(dono, this, DataSource(), (dono ? dono->Name() : String()) + QLatin1Char('_') + Name());
+    }
+    reconstroiMenu_ = true;
+    if (MontaNomeConfiguracao()) MontaMenuConfiguracao();
+}
+
+void TOxDBGrid::SetHabilitaConfiguracao(bool v) {
+    if (v == habilitaConfiguracao_) return;
+    habilitaConfiguracao_ = v;
+    if (!PopupMenu) return;
+    TMenuItem* raiz = PopupMenu->Items();
+    for (int i = 0; i < raiz->Count(); ++i) {
+        const String c = raiz->Items(i)->Caption;
+        if (c == U(kConfiguracao) || c == U(kSalvarConfiguracao)) {
+            raiz->Items(i)->Visible = v;
+            if (i > 0 && raiz->Items(i - 1)->IsLine()) raiz->Items(i - 1)->Visible = v;
+        }
+    }
+    if (!v) {
+        TMenuItem* sub = itemMenu(U(kConfiguracao));
+        bool temOriginal = false;
+        for (int i = 0; sub && i < sub->Count(); ++i) temOriginal = temOriginal || sub->Items(i)->Caption == U(kConfigOriginal);
+        if (temOriginal) RestauraConfigOriginal(false);
+    }
 }

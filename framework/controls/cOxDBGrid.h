@@ -19,6 +19,13 @@ using TwwDrawDataCellEvent = std::function<void(classes::TObject* Sender, const 
 using TExibeEditorRich = std::function<void(classes::TComponent* Owner, data::TDataSource* Fonte,
                                             data::TField* Campo)>;
 void RegistraEditorRichGrid(TExibeEditorRich Editor);
+// Tells the grid's owner form that a saved layout was applied; installed by the form layer.
+using TAvisaLayoutGrid = std::function<void(classes::TComponent* Dono)>;
+void RegistraAvisoLayoutGrid(TAvisaLayoutGrid Aviso);
+// Opens the layout list form for a grid; installed by the layout forms' unit.
+using TEditaLayoutsGrid = std::function<void(classes::TComponent* Dono, classes::TComponent* Grid,
+                                             data::TDataSource* Fonte, const rtl::String& NomeDono)>;
+void RegistraEditorLayoutsGrid(TEditaLayoutsGrid Editor);
 
 class TOxDBGrid : public infopower::TwwDBGrid {
     OX_OBJECT(TOxDBGrid, infopower::TwwDBGrid)
@@ -32,6 +39,8 @@ public:
     rtl::String Titulo;
     rtl::String ConfigNodeName() const { return configNodeName_; }
     bool HabilitaConfiguracao() const { return habilitaConfiguracao_; }
+    // Shows or hides the layout commands; switching off restores the designed layout.
+    void SetHabilitaConfiguracao(bool v);
 
     TBeforeDrawFieldEvent OnBeforeDrawField;
     TwwDrawDataCellEvent OnDrawDataCellProtegido;
@@ -43,6 +52,24 @@ public:
     QStringList MarcasOrdenacao() const { return marcas_; }
     // The grid's own pop-up menu (also its PopupMenu unless a form replaced it).
     ToxPopupMenu* PopupProprio() const { return popup_; }
+
+    // Layouts (saved per user and common in the configuration store).
+    // Base name: owner's Name + "_" + grid's Name (+ the dataset's Name on a
+    // "TFormConsulta"); false when there is none.
+    bool MontaNomeConfiguracao();
+    rtl::String NomeBaseConfiguracao() const { return nomeBase_; }
+    // Rebuilds the "Configuração" submenu and applies the default layout.
+    void MontaMenuConfiguracao();
+    // Applies a saved entry; failures leave the grid as it is.
+    void CarregaConfiguracao(int Grupo, const rtl::String& Entrada);
+    void LeXMLConfiguracao(const rtl::String& Xml);
+    rtl::String GeraXMLConfiguracao() const;
+    void CriaEntradaConfiguracao(const rtl::String& Titulo, rtl::String& Entrada);
+    void SalvaConfiguracao();
+    void RestauraConfigOriginal(bool DoMenu);
+    void EditaConfiguracao();
+    // The layout keys of the submenu's saved items (an item's Tag is its index).
+    QStringList ChavesConfiguracao() const { return chaves_; }
 
     // Pop-up commands.
     void ExportaExcel();
@@ -75,6 +102,12 @@ private:
     void ordenaPorTitulo(ui::TShiftState shift, int coluna);
     void verificaChaveUnica();
     ui::TMenuItem* novoItem(const rtl::String& caption, ui::TNotifyEvent onClick = {});
+    void tiraFotografia();
+    bool temFotografia() const;
+    ui::TMenuItem* itemMenu(const rtl::String& caption) const;
+    void marcaSomente(ui::TMenuItem* item);
+    void marcaOriginal();
+    void escolheLayout(ui::TMenuItem* item);
     void exporta(bool excel);
 
     QStringList marcas_;

@@ -5,6 +5,8 @@
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
 #include "framework/services/uInicializacao.h"
+#include "framework/controls/cOxDBGrid.h"
+#include "framework/forms/uFormEditRich2.h"
 
 void InicializaFrameworkForms() {
     InicializaFramework();
@@ -15,4 +17,6 @@ void InicializaFrameworkForms() {
     InstalaMensagemDlg();
     InstalaDialogoErro();
     InicializaDataModuleGeral();
+    // The list grid opens memo cells in the rich-text editor.
+    RegistraEditorRichGrid(ExibeEditorRich);
 }

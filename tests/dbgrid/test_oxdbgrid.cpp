@@ -3,6 +3,7 @@
 // and the pop-up commands; exports read back by LibreOffice and by libxml2's
 // HTML parser.
 #include "framework/controls/cOxDBGrid.h"
+#include "framework/forms/uFormEditRich2.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/uDM_OxReportAbs.h"
@@ -10,6 +11,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
+#include "ui/Screen.h"
 #include "ui/Shell.h"
 
 #include <QApplication>
@@ -311,6 +313,27 @@ TEST_F(GradeTest, DoubleClickOnAMemoCellOpensTheRichEditorUnlessViewOnly) {
     dobro(3);
     EXPECT_EQ(abertos.size(), 1u);
     EXPECT_EQ(depois, 3);
+    RegistraEditorRichGrid({});
+}
+
+TEST_F(GradeTest, MemoCellOpensTheFrameworksRichEditorOnThatField) {
+    RegistraEditorRichGrid(ExibeEditorRich);
+    ds->Titulo = "Pessoas";
+    mostra();
+    const QRect r = vista()->visualRect(vista()->model()->index(2, 3));
+    QTest::mouseClick(vista()->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(vista()->viewport(), Qt::LeftButton, {}, r.center());
+    QApplication::processEvents();
+    TFormEditRich* editor = nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* f = dynamic_cast<TFormEditRich*>(Screen->Forms(i))) editor = f;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Caption(), QString::fromUtf8("Pessoas - Observação"));
+    EXPECT_EQ(editor->oxDBRichEdit->DataField(), "OBS");
+    EXPECT_EQ(ds->FieldByName("CODIGO")->AsInteger(), 4);  // the double-clicked record
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    ds->Cancel();
+    delete editor;
     RegistraEditorRichGrid({});
 }
 
