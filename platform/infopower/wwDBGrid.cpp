@@ -56,17 +56,26 @@ public:
         rows_.clear();
         TDataSet* ds = grid_->DataSet();
         if (ds && ds->Active() && grid_->DataLink()->Active() && ds->State() == data::dsBrowse) {
+            // Reading the rows moves the cursor: the form's scroll handlers stay out of it.
             const int keep = ds->RecNo();
+            const auto antes = ds->BeforeScroll, depois = ds->AfterScroll;
+            ds->BeforeScroll = nullptr;
+            ds->AfterScroll = nullptr;
             ds->DisableControls();
+            auto restaura = [&] {
+                ds->EnableControls();
+                ds->BeforeScroll = antes;
+                ds->AfterScroll = depois;
+            };
             try {
                 for (ds->First(); !ds->Eof(); ds->Next()) rows_.push_back(rowTexts());
                 if (keep > 0) ds->SetRecNo(keep);
             } catch (...) {
-                ds->EnableControls();
+                restaura();
                 endResetModel();
                 throw;
             }
-            ds->EnableControls();
+            restaura();
         } else if (ds && ds->Active() && grid_->DataLink()->Active()) {
             // Editing or inserting: only the current record can be read.
             current_ = rowTexts();
@@ -391,8 +400,14 @@ QWidget* TwwDBGrid::CreatePeer(QWidget* parentWidget) {
     model_->setParent(v);
     v->setModel(model_);
     model_->Rebuild();
-    syncCurrentRow();
     return v;
+}
+
+void TwwDBGrid::PeerCreated() {
+    TWinControl::PeerCreated();
+    UpdatePeer();
+    // The view starts on the dataset's record, not on its first row.
+    syncCurrentRow();
 }
 
 void TwwDBGrid::UpdatePeer() {

@@ -139,6 +139,7 @@ public:
 
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
+    void PeerCreated() override;
     void UpdatePeer() override;
     void Notification(classes::TComponent* component, classes::TOperation operation) override;
     virtual void LinkActive(bool active);

@@ -290,6 +290,84 @@ TEST_F(GradeTest, TakenUniqueKeyKeepsTheFocusInItsColumn) {
     EXPECT_EQ(dlg.dialogs.Messages.size(), 1u);
 }
 
+TEST_F(GradeTest, LeavingTheGridWithATakenKeyBringsTheFocusBack) {
+    ds->FieldUK = "CODIGO";
+    auto* campo = dynamic_cast<TOxCampo*>(ds->FieldByName("CODIGO"));
+    auto* outro = new TEdit(form);
+    outro->SetParent(form);
+    outro->SetBounds(8, 215, 100, 20);
+    mostra();
+    form->Handle()->activateWindow();
+    grid->SetFocus();
+    grid->SetSelectedIndex(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(vista()->hasFocus());
+    campo->UKInValida = true;
+    outro->SetFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(dlg.dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dlg.dialogs.Messages[0].Text, QString::fromUtf8("Código 3 já está cadastrado."));
+    EXPECT_TRUE(vista()->hasFocus());
+    campo->UKInValida = false;
+    outro->SetFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(outro->Focused());
+    EXPECT_EQ(dlg.dialogs.Messages.size(), 1u);
+}
+
+TEST_F(GradeTest, CellTextsHintAndAfterEvents) {
+    grid->OnBeforeDrawField = [](String& texto, TField* campo) {
+        if (campo->FieldName() == "NOME") texto = texto.toUpper();
+    };
+    int dicas = 0, teclas = 0, pressionadas = 0, soltas = 0, entradas = 0;
+    Application->OnHint = [&](classes::TObject*) { ++dicas; };
+    grid->OnAfterKeyDown = [&](classes::TObject*, int&, TShiftState) { ++teclas; };
+    grid->OnAfterKeyPress = [&](classes::TObject*, QChar&) { ++pressionadas; };
+    grid->OnAfterKeyUp = [&](classes::TObject*, int&, TShiftState) { ++soltas; };
+    grid->OnAfterColEnter = [&](classes::TObject*) { ++entradas; };
+    grid->ApplySelected();
+    mostra();
+    form->Handle()->activateWindow();
+    grid->SetFocus();
+    QApplication::processEvents();
+    EXPECT_GE(dicas, 1);
+    auto texto = [&](int linha, int coluna) { return vista()->model()->index(linha, coluna).data().toString(); };
+    EXPECT_EQ(texto(0, 1), "CARLA");
+    EXPECT_EQ(texto(2, 1), QString::fromUtf8("ÉLIO & CIA"));
+    EXPECT_EQ(texto(0, 3), "primeira linha");  // memo cells show their text
+    QTest::keyClick(vista(), Qt::Key_Right);
+    QTest::keyClick(vista(), Qt::Key_A);
+    EXPECT_EQ(teclas, 2);
+    EXPECT_EQ(soltas, 2);
+    EXPECT_EQ(pressionadas, 1);
+    EXPECT_EQ(entradas, 1);
+    Application->OnHint = nullptr;
+}
+
+TEST_F(GradeTest, ShowingTheRowsRunsNoScrollHandlerAndKeepsTheRecord) {
+    int rolagens = 0;
+    ds->AfterScroll = [&](data::TDataSet*) { ++rolagens; };
+    ds->BeforeScroll = [&](data::TDataSet*) { ++rolagens; };
+    ds->SetRecNo(3);
+    rolagens = 0;
+    mostra();
+    ds->Edit();
+    ds->FieldByName("NOME")->SetAsString("Zeca");
+    ds->Post();  // the grid reads every row again
+    EXPECT_EQ(vista()->model()->index(2, 1).data().toString(), "Zeca");
+    EXPECT_EQ(rolagens, 0);
+    EXPECT_EQ(ds->RecNo(), 3);
+    EXPECT_EQ(vista()->currentIndex().row(), 2);
+}
+
+TEST_F(GradeTest, SortMarksEndWhenTheDatasetCloses) {
+    mostra();
+    clicaTitulo(1);
+    ASSERT_EQ(grid->MarcasOrdenacao(), QStringList{"NOME"});
+    ds->Close();
+    EXPECT_TRUE(grid->MarcasOrdenacao().isEmpty());
+}
+
 TEST_F(GradeTest, DoubleClickOnAMemoCellOpensTheRichEditorUnlessViewOnly) {
     struct Aberto { classes::TComponent* dono; data::TDataSource* fonte; TField* campo; };
     std::vector<Aberto> abertos;
