@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "ui/Menus.h"
+
 namespace infopower {
 
 using namespace ui;
@@ -241,8 +243,9 @@ protected:
         grid_->userMovedTo(current.row(), current.column());
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
-        Q_UNUSED(e);
-        // The pop-up menu belongs to the framework's menus; nothing to show here without items.
+        if (!grid_->PopupMenu) return;
+        const QPoint p = e->globalPos();
+        RunGuarded(grid_, [&] { grid_->PopupMenu->Popup(p.x(), p.y()); });
     }
 };
 
@@ -351,9 +354,8 @@ TGridCoord TwwDBGrid::MouseCoord(int X, int Y) const {
 
 String TwwDBGrid::CellText(TField* field) const { return field ? field->DisplayText() : String(); }
 
-void TwwDBGrid::DoCalcTitleAttributes(TField* field, TFont*, TColor& color) {
-    Q_UNUSED(color);
-    Q_UNUSED(field);
+void TwwDBGrid::DoCalcTitleAttributes(TField* field, TFont* font, TColor& color) {
+    if (OnCalcTitleAttributes) OnCalcTitleAttributes(this, field ? field->FieldName() : String(), font, color);
 }
 
 void TwwDBGrid::DoCalcCellColors(TField* field, TGridDrawState state, bool highlight, TFont* font, TBrush* brush) {

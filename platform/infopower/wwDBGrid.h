@@ -96,6 +96,7 @@ public:
     TwwMultiSelectOptions MultiSelectOptions = 0;
     // Columns of a new layout's fields missing from the list are kept at the end.
     bool CheckNewFields = false;
+    // Shown at the mouse on a right click.
     ui::TPopupMenu* PopupMenu = nullptr;
 
     // The cell under a point of the grid (titles are row 0).
@@ -111,7 +112,7 @@ public:
 
     // Text a data cell shows for a field, read while the dataset stands on the cell's record.
     virtual String CellText(data::TField* field) const;
-    // Title attributes of a column: the title colour and font, then OnCalcTitleAttributes.
+    // Title attributes of a column, given the title colour and font: raises OnCalcTitleAttributes.
     virtual void DoCalcTitleAttributes(data::TField* field, ui::TFont* font, TColor& color);
     // Cell colours; raised for every cell.
     virtual void DoCalcCellColors(data::TField* field, TGridDrawState state, bool highlight, ui::TFont* font,

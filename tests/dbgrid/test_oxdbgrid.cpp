@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <qpa/qwindowsysteminterface.h>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -191,6 +193,30 @@ TEST_F(GradeTest, CreatedWithTheFrameworkLookAndItsPopupCommands) {
     }
     EXPECT_EQ(captions, QString::fromUtf8("-|Configuração|-|Exportar para Excel|Exportar para HTML|-|"
                                           "Salvar Configuração|-|Imprimir").split('|'));
+}
+
+TEST_F(GradeTest, RightClickShowsThePopupWithItsCommands) {
+    mostra();
+    // A right click through the window system, which turns it into a context-menu request.
+    QWidget* janela = vista()->window();
+    const QRect r = vista()->visualRect(vista()->model()->index(1, 1));
+    const QPointF local = vista()->viewport()->mapTo(janela, r.center());
+    const QPointF global = janela->mapToGlobal(local.toPoint());
+    using WSI = QWindowSystemInterface;
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(janela->windowHandle(), local, global, Qt::RightButton,
+                                                    Qt::RightButton, QEvent::MouseButtonPress);
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(janela->windowHandle(), local, global, Qt::NoButton,
+                                                    Qt::RightButton, QEvent::MouseButtonRelease);
+    QApplication::processEvents();
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_NE(menu, nullptr);
+    QStringList textos;
+    for (QAction* a : menu->actions()) textos << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_TRUE(textos.contains("Exportar para Excel")) << textos.join('|').toStdString();
+    EXPECT_TRUE(textos.contains("Imprimir"));
+    menu->close();
 }
 
 TEST_F(GradeTest, LoadingTurnsTheOldLookIntoTheFrameworkOne) {
