@@ -195,6 +195,26 @@ TEST_F(GradeTest, CreatedWithTheFrameworkLookAndItsPopupCommands) {
                                           "Salvar Configuração|-|Imprimir").split('|'));
 }
 
+class TFormConsulta : public TForm {
+    OX_OBJECT(TFormConsulta, TForm)
+public:
+    using TForm::TForm;
+};
+
+TEST_F(GradeTest, BaseNameIsOwnerAndGridAndOnTheQueryFormAlsoTheDataset) {
+    EXPECT_TRUE(grid->MontaNomeConfiguracao());
+    EXPECT_EQ(grid->NomeBaseConfiguracao(), "FormaLista_Gr_Pessoas");
+    TFormConsulta consulta(nullptr);
+    consulta.SetName("FormConsulta");
+    auto* g = new TOxDBGrid(&consulta);
+    g->SetName("Gr_Consulta");
+    EXPECT_FALSE(g->MontaNomeConfiguracao());  // no dataset: no layouts at all
+    EXPECT_TRUE(g->NomeBaseConfiguracao().isEmpty());
+    g->SetDataSource(src);
+    EXPECT_TRUE(g->MontaNomeConfiguracao());
+    EXPECT_EQ(g->NomeBaseConfiguracao(), "FormConsulta_Gr_ConsultaCDS_Pessoa_");
+}
+
 TEST_F(GradeTest, RightClickShowsThePopupWithItsCommands) {
     mostra();
     // A right click through the window system, which turns it into a context-menu request.

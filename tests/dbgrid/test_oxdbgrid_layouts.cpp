@@ -165,6 +165,26 @@ TEST_F(GradeLayouts, SavingAsksATitleOnceThenOverwritesTheSameEntry) {
     EXPECT_EQ(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2"), "(none)");
 }
 
+TEST_F(GradeLayouts, AFieldsGridSavesItsVisibleFieldsWithTheirReadOnlyFlag) {
+    grid->Selected.clear();
+    ds->FieldByName("CIDADE")->Visible = false;
+    ds->FieldByName("CODIGO")->ReadOnly = true;
+    ds->FieldByName("NOME")->SetDisplayLabel(QString::fromUtf8("Nome; completo"));
+    abre();
+    teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+        d->Find<ui::TEdit>("Edit_0")->SetText("Campos");
+        d->Find<ui::TButton>("Bt_Ok")->Click();
+    });
+    comando("Salvar Configuração")->Click();
+    ASSERT_TRUE(espera.Visto());
+    String titulo;
+    QStringList campos;
+    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
+    const int largura = ds->FieldByName("NOME")->DisplayWidth();
+    EXPECT_EQ(campos, QStringList({QStringLiteral("CODIGO;%1;CODIGO;T").arg(ds->FieldByName("CODIGO")->DisplayWidth()),
+                                   QStringLiteral("NOME;%1;Nome; completo;F").arg(largura)}));
+}
+
 TEST_F(GradeLayouts, AnEmptyTitleSavesNothing) {
     abre();
     teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) { d->Find<ui::TButton>("Bt_Ok")->Click(); });
