@@ -7,6 +7,8 @@
 #include "framework/forms/uFormMessageDlg.h"
 #include "framework/forms/uFormORVEX.h"
 #include "framework/services/uInicializacao.h"
+#include "framework/controls/cOxDBGrid.h"
+#include "framework/forms/uFormEditRich2.h"
 
 void InicializaFrameworkForms() {
     InicializaFramework();
@@ -19,4 +21,6 @@ void InicializaFrameworkForms() {
     InicializaDataModuleGeral();
     InicializaOxCxGrid();
     InicializaFormORVEX();
+    // The list grid opens memo cells in the rich-text editor.
+    RegistraEditorRichGrid(ExibeEditorRich);
 }

@@ -151,8 +151,8 @@ TCustomRichEdit::TCustomRichEdit(classes::TComponent* AOwner)
     SetBounds(0, 0, 185, 89);
     SetColor(clWindow);
     SetTabStop(true);
-    QFont f = font_->ToQFont();
-    doc_->setDefaultFont(f);
+    // In points, so the RTF written carries the size the user sees.
+    doc_->setDefaultFont(QFont(font_->Name, font_->Size()));
     QObject::connect(doc_.get(), &QTextDocument::contentsChanged, doc_.get(),
                      [this] { RunGuarded(this, [this] { Change(); }); });
 }

@@ -72,7 +72,8 @@ public:
     TFontStyles Style = 0;
     std::function<void()> OnChange;
 
-    int Size() const { return -Height * 72 / 96; }
+    // Rounded, as the original's MulDiv did: 16 pt survives the trip through Height.
+    int Size() const { return (-Height * 72 + (Height < 0 ? 48 : -48)) / 96; }
     void SetSize(int pt) { Height = -(pt * 96 + 36) / 72; changed(); }
     void SetName(const String& n) { Name = n; changed(); }
     void SetHeight(int h) { Height = h; changed(); }

@@ -2,6 +2,7 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -131,6 +132,30 @@ bool IDialogService::InputQuery(const String& caption, const String& prompt, Str
 
 bool InputQuery(const String& caption, const String& prompt, String& value) {
     return DialogService().InputQuery(caption, prompt, value);
+}
+
+bool IDialogService::ExecuteFontDialog(TFont&) { return false; }
+
+bool QtDialogService::ExecuteFontDialog(TFont& font) {
+    bool ok = false;
+    QFont q = QFontDialog::getFont(&ok, font.ToQFont());
+    if (!ok) return false;
+    font.Name = q.family();
+    font.Height = -(q.pointSize() * 96 + 36) / 72;
+    font.Style = (q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
+                 (q.strikeOut() ? fsStrikeOut : 0);
+    if (font.OnChange) font.OnChange();
+    return true;
+}
+
+bool ScriptedDialogService::ExecuteFontDialog(TFont& font) {
+    FontsShown.push_back(font.Name);
+    if (FontsToPick.empty()) return false;
+    TFont* f = FontsToPick.front();
+    FontsToPick.pop_front();
+    if (!f || f->Name.isEmpty()) return false;
+    font.Assign(f);
+    return true;
 }
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}

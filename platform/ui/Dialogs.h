@@ -38,6 +38,8 @@ public:
     virtual bool ExecuteFileDialog(TOpenDialog& dialog, bool save) = 0;
     // The input box: true with value replaced when the user confirmed.
     virtual bool InputQuery(const String& caption, const String& prompt, String& value);
+    // True when the user confirmed a font; `font` then holds it.
+    virtual bool ExecuteFontDialog(TFont& font);
 };
 
 IDialogService& DialogService();
@@ -48,6 +50,7 @@ class QtDialogService : public IDialogService {
 public:
     int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override;
     bool ExecuteFileDialog(TOpenDialog& dialog, bool save) override;
+    bool ExecuteFontDialog(TFont& font) override;
 };
 
 // For tests: records every dialog and answers from queues.
@@ -77,6 +80,10 @@ public:
     int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override;
     bool ExecuteFileDialog(TOpenDialog& dialog, bool save) override;
     bool InputQuery(const String& caption, const String& prompt, String& value) override;
+    // Font dialogs: the font each one is shown with, and the fonts to pick (an empty name cancels).
+    std::vector<String> FontsShown;
+    std::deque<TFont*> FontsToPick;
+    bool ExecuteFontDialog(TFont& font) override;
 };
 
 // Installs a scripted service for the lifetime of the guard.

@@ -15,6 +15,16 @@
 
 namespace teste {
 
+#ifdef PASTA_TESTE
+// An empty folder for one test's files, inside the build tree.
+inline QString PastaSaida(const char* nome) {
+    const QString p = QStringLiteral(PASTA_TESTE) + "/saida/" + nome;
+    QDir(p).removeRecursively();
+    QDir().mkpath(p);
+    return p;
+}
+#endif
+
 inline QString CaminhoSoffice() {
     for (const char* nome : {"soffice", "libreoffice"}) {
         const QString p = QStandardPaths::findExecutable(QString::fromLatin1(nome));

@@ -14,13 +14,6 @@ using namespace richtext;
 
 namespace {
 
-QString Pasta(const char* nome) {
-    const QString p = QStringLiteral(PASTA_TESTE) + "/saida/" + nome;
-    QDir(p).removeRecursively();
-    QDir().mkpath(p);
-    return p;
-}
-
 // The character format at the first occurrence of `texto`.
 QTextCharFormat FormatoEm(const QTextDocument& doc, const QString& texto) {
     const QTextCursor c = doc.find(texto);
@@ -130,7 +123,7 @@ TEST(RtfLibreOffice, WhatTheEditWritesOpensInLibreOfficeWithItsFormats) {
     ui::EnsureQtApplication();
     TRichEdit e;
     MontaDocumento(e);
-    const QString pasta = Pasta("escrita");
+    const QString pasta = teste::PastaSaida("escrita");
     const QString rtf = pasta + "/documento.rtf";
     e.SaveToFile(rtf);
     const QString fodt = teste::ConverteComLibreOffice(rtf, "fodt", "fodt", pasta);
@@ -160,7 +153,7 @@ TEST(RtfLibreOffice, WhatTheEditWritesOpensInLibreOfficeWithItsFormats) {
 
 TEST(RtfLibreOffice, RtfWrittenByLibreOfficeIsReadWithItsFormats) {
     ui::EnsureQtApplication();
-    const QString pasta = Pasta("leitura");
+    const QString pasta = teste::PastaSaida("leitura");
     const QString html = pasta + "/origem.html";
     QFile f(html);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,0 +1,656 @@
+#include "cOxDBGrid.h"
+
+#include "cOxConfigGrid.h"
+#include "cOxDialogs.h"
+#include "framework/services/cDbUtil.h"
+#include "framework/services/cOxClientDataSet.h"
+#include "framework/services/cUtil.h"
+#include "framework/services/cUtilDialogos.h"
+#include "framework/services/cUtilErros.h"
+#include "framework/services/cUtilPropriedades.h"
+#include "framework/services/cOxLoadBalance.h"
+#include "framework/services/uDM_OxReportAbs.h"
+#include "ui/Forms.h"
+#include "ui/Menus.h"
+#include "ui/Shell.h"
+
+#include <QFile>
+#include <QFontMetrics>
+
+using namespace ui;
+using namespace infopower;
+using data::TDataSet;
+using data::TField;
+using rtl::String;
+
+namespace {
+
+TExibeEditorRich& editorRich() {
+    static TExibeEditorRich editor;
+    return editor;
+}
+
+TAvisaLayoutGrid& avisoLayout() {
+    static TAvisaLayoutGrid aviso;
+    return aviso;
+}
+
+TEditaLayoutsGrid& editorLayouts() {
+    static TEditaLayoutsGrid editor;
+    return editor;
+}
+
+bool EhMemo(const TField* f) {
+    return f->DataType() == data::ftMemo || f->DataType() == data::ftFmtMemo || f->DataType() == data::ftWideMemo;
+}
+
+bool EhNumero(const TField* f) {
+    switch (f->DataType()) {
+    case data::ftSmallint: case data::ftInteger: case data::ftWord: case data::ftAutoInc: case data::ftLargeint:
+    case data::ftFloat: case data::ftCurrency: case data::ftBCD: case data::ftFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* const kExportarExcel = "Exportar para Excel";
+const char* const kExportarHTML = "Exportar para HTML";
+const char* const kConfiguracao = "Configuração";
+const char* const kSalvarConfiguracao = "Salvar Configuração";
+const char* const kImprimir = "Imprimir";
+const char* const kConfigOriginal = "Config. Original";
+
+String U(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+void RegistraEditorRichGrid(TExibeEditorRich Editor) { editorRich() = std::move(Editor); }
+void RegistraAvisoLayoutGrid(TAvisaLayoutGrid Aviso) { avisoLayout() = std::move(Aviso); }
+void RegistraEditorLayoutsGrid(TEditaLayoutsGrid Editor) { editorLayouts() = std::move(Editor); }
+
+// ---------------------------------------------------------------- creation
+
+TOxDBGrid::TOxDBGrid(classes::TComponent* AOwner) : TwwDBGrid(AOwner), orderFont_(new TFont) {
+    TitleColor = clMenuBar;
+    TitleFont()->Color = 0x800000;
+    TitleFont()->Name = QStringLiteral("Tahoma");
+    orderFont_->Color = 0xFFFFFF;
+    Options &= ~(dgConfirmDelete | dgIndicator);
+    EditControlOptions |= ecoCheckboxSingleClick;
+    MultiSelectOptions |= msoShiftSelect;
+
+    // The grid's own commands, in the order the menu shows them.
+    popup_ = new ToxPopupMenu(nullptr);
+    struct Comando { const char* caption; void (TOxDBGrid::*acao)(); };
+    const Comando comandos[] = {
+        {"-", nullptr}, {kConfiguracao, nullptr}, {"-", nullptr},
+        {kExportarExcel, &TOxDBGrid::ExportaExcel}, {kExportarHTML, &TOxDBGrid::ExportaHTML}, {"-", nullptr},
+        {kSalvarConfiguracao, &TOxDBGrid::SalvaConfiguracao}, {"-", nullptr}, {kImprimir, &TOxDBGrid::Imprime},
+    };
+    for (const Comando& c : comandos) {
+        TNotifyEvent acao;
+        if (c.acao) acao = [this, f = c.acao](classes::TObject*) { (this->*f)(); };
+        popup_->Items()->Add(novoItem(U(c.caption), acao));
+    }
+    PopupMenu = popup_;
+}
+
+TMenuItem* TOxDBGrid::novoItem(const String& caption, TNotifyEvent onClick) {
+    auto* item = new TMenuItem(Application);
+    item->Caption = caption;
+    item->SetTag(1);
+    item->OnClick = std::move(onClick);
+    return item;
+}
+
+namespace {
+void LiberaItens(TMenuItem* item) {
+    while (item->Count() > 0) {
+        TMenuItem* filho = item->Items(item->Count() - 1);
+        LiberaItens(filho);
+        item->Remove(filho);
+        delete filho;
+    }
+}
+}  // namespace
+
+TOxDBGrid::~TOxDBGrid() {
+    RunGuarded(this, [this] { RestauraConfigOriginal(false); });
+    if (PopupMenu == popup_) PopupMenu = nullptr;
+    LiberaItens(popup_->Items());
+    delete popup_;
+    delete orderFont_;
+}
+
+void TOxDBGrid::Loaded() {
+    TwwDBGrid::Loaded();
+    MemoAttributes |= mDisableDialog;
+    Options &= ~dgIndicator;
+    for (TFont* f : {Font(), TitleFont()}) {
+        if (f->Name == QLatin1String("MS Sans Serif")) {
+            f->Name = QStringLiteral("Tahoma");
+            f->Height = -13;
+        }
+    }
+    if (TitleColor == clBtnFace) TitleColor = clMenuBar;
+    if (TitleFont()->Color == clBlack) TitleFont()->Color = clWindowText;
+    UpdatePeer();
+}
+
+// ---------------------------------------------------------------- sorting
+
+void TOxDBGrid::MouseDown(Qt::MouseButton button, TShiftState shift, int X, int Y) {
+    TwwDBGrid::MouseDown(button, shift, X, Y);
+    mouseDown_ = QPoint(X, Y);
+}
+
+void TOxDBGrid::MouseUp(Qt::MouseButton button, TShiftState shift, int X, int Y) {
+    TwwDBGrid::MouseUp(button, shift, X, Y);
+    if (QPoint(X, Y) != mouseDown_ || !OrderByEnabled) return;
+    const TGridCoord c = MouseCoord(X, Y);
+    const int indicador = (Options & dgIndicator) ? 1 : 0;
+    if (c.Y != 0 || c.X < indicador) return;
+    ordenaPorTitulo(shift, c.X - indicador);
+}
+
+void TOxDBGrid::ordenaPorTitulo(TShiftState shift, int coluna) {
+    TDataSet* ds = DataSet();
+    TField* campo = ColumnField(coluna);
+    if (!ds || !ds->Active() || !campo || campo->Calculated() || campo->Lookup() || EhMemo(campo)) return;
+    Invalidate();
+    const String nome = campo->FieldName().toUpper();
+    auto* ox = dynamic_cast<TOxClientDataSet*>(ds);
+    if (!(shift & ssShift) || (ox && !ox->IndiceOriginal.isEmpty())) {
+        marcas_ = QStringList{nome};
+    } else if (!marcas_.contains(nome)) {
+        marcas_ << nome;
+    } else if (marcas_.size() > 1) {
+        marcas_.removeAll(nome);
+    }
+    ultimoAscendente_ = nome != ultimoCampo_ ? true : !ultimoAscendente_;
+    ultimoCampo_ = nome;
+    if (ox) DefineIndiceGrid(ox, campo->FieldName(), ultimoAscendente_);
+}
+
+void TOxDBGrid::DoCalcTitleAttributes(TField* field, TFont* font, TColor& color) {
+    TwwDBGrid::DoCalcTitleAttributes(field, font, color);
+    if (field && marcas_.contains(field->FieldName().toUpper())) {
+        color = oxOrderColor;
+        font->Assign(orderFont_);
+    }
+}
+
+// ---------------------------------------------------------------- cells
+
+String TOxDBGrid::CellText(TField* field) const {
+    if (!field) return String();
+    String texto = EhMemo(field) ? field->AsString() : field->DisplayText();
+    String item;
+    RetornaDisplayItemCampo(field, item);
+    if (!item.isEmpty()) texto = item;
+    if (OnBeforeDrawField) OnBeforeDrawField(texto, field);
+    return texto;
+}
+
+void TOxDBGrid::DoCalcCellColors(TField* field, TGridDrawState state, bool highlight, TFont* font, TBrush* brush) {
+    if (field) TwwDBGrid::DoCalcCellColors(field, state, highlight, font, brush);
+}
+
+void TOxDBGrid::DrawDataCell(TCanvas* canvas, const TRect& rect, TField* field, const String& text,
+                             TGridDrawState state) {
+    TwwDBGrid::DrawDataCell(canvas, rect, field, text, state);
+    if (OnDrawDataCellProtegido) OnDrawDataCellProtegido(this, rect, field, state);
+}
+
+void TOxDBGrid::DblClick() {
+    TwwDBGrid::DblClick();
+    TField* campo = SelectedField();
+    if (campo && EhMemo(campo) && !(MemoAttributes & mViewOnly) && editorRich())
+        editorRich()(Owner(), DataSource(), campo);
+    if (OnAfterDblClick) OnAfterDblClick(this);
+}
+
+// ---------------------------------------------------------------- columns, focus and keys
+
+void TOxDBGrid::verificaChaveUnica() {
+    auto* ox = dynamic_cast<TOxClientDataSet*>(DataSet());
+    TField* campo = SelectedField();
+    if (!ox || !campo || ox->FieldUK.isEmpty()) return;
+    const QStringList uk = ox->FieldUK.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    bool nomeia = false;
+    for (const String& n : uk) nomeia = nomeia || n.trimmed().compare(campo->FieldName(), Qt::CaseInsensitive) == 0;
+    if (nomeia && GetPropBoolean(campo, QStringLiteral("UKInValida")))
+        throw EOxError(QStringLiteral("%1 %2 já está cadastrado.").arg(campo->DisplayLabel(), campo->AsString()));
+}
+
+void TOxDBGrid::ColExit() {
+    verificaChaveUnica();
+    TwwDBGrid::ColExit();
+    if (OnAfterColExit) OnAfterColExit(this);
+}
+
+void TOxDBGrid::ColEnter() {
+    TwwDBGrid::ColEnter();
+    if (OnAfterColEnter) OnAfterColEnter(this);
+}
+
+void TOxDBGrid::DoExit() {
+    verificaChaveUnica();
+    TwwDBGrid::DoExit();
+}
+
+void TOxDBGrid::DoEnter() {
+    TwwDBGrid::DoEnter();
+    if (DataSource()) ChamaOnHintAplicacao();
+}
+
+void TOxDBGrid::KeyPress(QChar& key) {
+    TwwDBGrid::KeyPress(key);
+    if (OnAfterKeyPress) OnAfterKeyPress(this, key);
+}
+
+void TOxDBGrid::KeyDown(int& key, TShiftState shift) {
+    TwwDBGrid::KeyDown(key, shift);
+    if (OnAfterKeyDown) OnAfterKeyDown(this, key, shift);
+}
+
+void TOxDBGrid::KeyUp(int& key, TShiftState shift) {
+    TwwDBGrid::KeyUp(key, shift);
+    if (OnAfterKeyUp) OnAfterKeyUp(this, key, shift);
+}
+
+// ---------------------------------------------------------------- data link
+
+void TOxDBGrid::LinkActive(bool active) {
+    TwwDBGrid::LinkActive(active);
+    if (active) {
+        if (OxLoadBalance() && OxLoadBalance()->Connected && MontaNomeConfiguracao()) {
+            if (!temFotografia()) tiraFotografia();
+            MontaMenuConfiguracao();
+        }
+        reconstroiMenu_ = false;
+        return;
+    }
+    auto* ox = dynamic_cast<TOxClientDataSet*>(DataSet());
+    if (marcas_ == QStringList{ultimoCampo_} && ox && ox->CampoOrdenado.isEmpty()) {
+        marcas_.clear();
+        ultimoCampo_.clear();
+    }
+}
+
+// ---------------------------------------------------------------- exports and print
+
+namespace {
+
+struct ColunaExportada {
+    TField* campo;
+    int largura;  // pixels
+    String titulo;
+};
+
+String Escapa(const String& s) { return s.toHtmlEscaped(); }
+
+}  // namespace
+
+void TOxDBGrid::ExportaExcel() { exporta(true); }
+void TOxDBGrid::ExportaHTML() { exporta(false); }
+
+void TOxDBGrid::exporta(bool excel) {
+    const String extensaoProposta = excel ? QStringLiteral(".xls") : QStringLiteral(".html");
+    ToxSaveDialog dlg(nullptr);
+    dlg.Filter = excel ? QStringLiteral("Excel|*.xls") : QStringLiteral("HTML|*.html");
+    dlg.InitialDir = QStringLiteral("Meus Documentos");
+    dlg.FileName = Name() + extensaoProposta;
+    if (!dlg.Execute()) return;
+    const QStringList partes = dlg.Filter.split(QLatin1Char('|'));
+    String extensao = partes.value(2 * std::max(dlg.FilterIndex, 1) - 1).remove(QLatin1Char('*'));
+    if (extensao == QLatin1String(".")) extensao = rtl::ExtractFileExt(dlg.FileName);
+    String arquivo = rtl::ChangeFileExt(dlg.FileName, extensao);
+
+    String anterior, destino = arquivo;
+    if (excel) RedirecionaArquivoTemp(arquivo, anterior, destino);
+
+    TDataSet* ds = DataSet();
+    if (!ds) return;
+    // The columns: the grid's, or the visible fields when it shows them directly.
+    std::vector<ColunaExportada> colunas;
+    const int larguraX = QFontMetrics(Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));
+    for (int i = 0; i < ColumnCount(); ++i) {
+        TField* f = ColumnField(i);
+        if (!f) continue;
+        const int largura = UseTFields() ? f->DisplayWidth() : Column(i).DisplayWidth;
+        colunas.push_back({f, larguraX * largura, f->DisplayName()});
+    }
+
+    // Every record, walked without the form's scroll handler.
+    std::vector<std::vector<std::pair<String, bool>>> linhas;  // text, numeric
+    const auto depoisRolar = ds->AfterScroll;
+    ds->AfterScroll = nullptr;
+    const data::TBookmark marca = ds->GetBookmark();
+    ds->DisableControls();
+    try {
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            std::vector<std::pair<String, bool>> linha;
+            for (const ColunaExportada& c : colunas) {
+                const bool numero = EhNumero(c.campo) && !c.campo->IsNull();
+                linha.push_back({numero ? QString::number(c.campo->AsFloat(), 'g', 15)
+                                        : (EhMemo(c.campo) ? c.campo->AsString() : c.campo->DisplayText()),
+                                 numero});
+            }
+            linhas.push_back(std::move(linha));
+        }
+    } catch (...) {
+        if (ds->BookmarkValid(marca)) ds->GotoBookmark(marca);
+        ds->EnableControls();
+        ds->AfterScroll = depoisRolar;
+        throw;
+    }
+    if (ds->BookmarkValid(marca)) ds->GotoBookmark(marca);
+    ds->EnableControls();
+    ds->AfterScroll = depoisRolar;
+
+    QString saida;
+    if (excel) {
+        // An Excel workbook in its XML spreadsheet form.
+        saida += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+                                "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                                "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n");
+        String folha = Titulo.isEmpty() ? Name() : Titulo;
+        for (QChar ch : QStringLiteral(":\\/?*[]")) folha.remove(ch);
+        saida += QStringLiteral(" <Worksheet ss:Name=\"%1\">\n  <Table>\n").arg(Escapa(folha.left(31)));
+        for (const ColunaExportada& c : colunas)
+            saida += QStringLiteral("   <Column ss:Width=\"%1\"/>\n").arg(c.largura * 3 / 4);
+        saida += QStringLiteral("   <Row>\n");
+        for (const ColunaExportada& c : colunas)
+            saida += QStringLiteral("    <Cell><Data ss:Type=\"String\">%1</Data></Cell>\n").arg(Escapa(c.titulo));
+        saida += QStringLiteral("   </Row>\n");
+        for (const auto& linha : linhas) {
+            saida += QStringLiteral("   <Row>\n");
+            for (const auto& [texto, numero] : linha)
+                saida += QStringLiteral("    <Cell><Data ss:Type=\"%1\">%2</Data></Cell>\n")
+                             .arg(numero ? "Number" : "String", Escapa(texto));
+            saida += QStringLiteral("   </Row>\n");
+        }
+        saida += QStringLiteral("  </Table>\n </Worksheet>\n</Workbook>\n");
+    } else {
+        saida += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n</head>\n"
+                                "<body>\n<table border=\"1\">\n<caption>%1</caption>\n<tr>")
+                     .arg(Escapa(Titulo));
+        for (const ColunaExportada& c : colunas)
+            saida += QStringLiteral("<th style=\"width:%1px\">%2</th>").arg(c.largura).arg(Escapa(c.titulo));
+        saida += QStringLiteral("</tr>\n");
+        for (const auto& linha : linhas) {
+            saida += QStringLiteral("<tr>");
+            for (const auto& [texto, numero] : linha)
+                saida += QStringLiteral("<td%1>%2</td>").arg(numero ? " align=\"right\"" : "", Escapa(texto));
+            saida += QStringLiteral("</tr>\n");
+        }
+        saida += QStringLiteral("</table>\n</body>\n</html>\n");
+    }
+    QFile f(destino);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(saida.toUtf8()) < 0 || !f.flush())
+        throw rtl::EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + destino);
+    f.close();
+    if (!excel) return;
+    String final = destino;
+    if (!anterior.isEmpty()) {
+        QFile::remove(anterior);
+        if (QFile::rename(destino, anterior)) final = anterior;
+    }
+    ShellOpen(final);
+}
+
+void TOxDBGrid::Imprime() {
+    MontaNomeConfiguracao();
+    ImprimeGridRelatorio(this, nomeBase_, Titulo);
+}
+
+// ---------------------------------------------------------------- layouts
+
+bool TOxDBGrid::MontaNomeConfiguracao() {
+    nomeBase_.clear();
+    classes::TComponent* dono = Owner();
+    if (!dono) return false;
+    String nome = dono->Name() + QLatin1Char('_') + Name();
+    if (dono->ClassName() == QLatin1String("TFormConsulta")) {
+        if (!DataSet()) return false;
+        nome += DataSet()->Name();
+    }
+    nomeBase_ = nome;
+    return true;
+}
+
+bool TOxDBGrid::temFotografia() const {
+    return !(colunasProjetadas_.join(QLatin1Char('\n')).isEmpty() && camposProjetados_.empty());
+}
+
+void TOxDBGrid::tiraFotografia() {
+    colunasProjetadas_ = Selected;
+    camposProjetados_.clear();
+    if (TDataSet* ds = DataSet())
+        for (int i = 0; i < ds->Fields().Count(); ++i) {
+            TField* f = ds->Fields()[i];
+            camposProjetados_.push_back(
+                {f->FieldName() + (f->Visible ? QStringLiteral(";True") : QStringLiteral(";False")), f});
+        }
+}
+
+TMenuItem* TOxDBGrid::itemMenu(const String& caption) const {
+    if (!PopupMenu) return nullptr;
+    TMenuItem* raiz = PopupMenu->Items();
+    for (int i = 0; i < raiz->Count(); ++i)
+        if (raiz->Items(i)->Caption == caption) return raiz->Items(i);
+    return nullptr;
+}
+
+void TOxDBGrid::marcaSomente(TMenuItem* item) {
+    if (TMenuItem* sub = itemMenu(U(kConfiguracao)))
+        for (int i = 0; i < sub->Count(); ++i) sub->Items(i)->Checked = sub->Items(i) == item;
+}
+
+void TOxDBGrid::marcaOriginal() {
+    TMenuItem* sub = itemMenu(U(kConfiguracao));
+    TMenuItem* original = nullptr;
+    for (int i = 0; sub && i < sub->Count(); ++i)
+        if (sub->Items(i)->Caption == U(kConfigOriginal)) original = sub->Items(i);
+    marcaSomente(original);
+}
+
+void TOxDBGrid::MontaMenuConfiguracao() {
+    TMenuItem* sub = itemMenu(U(kConfiguracao));
+    if (!reconstroiMenu_ || !sub) return;
+    TLayoutsGrid layouts;
+    // Applies the default layout, or the designed one when there is none.
+    auto aplicaPadrao = [&] {
+        int grupo = 0;
+        String entrada;
+        if (!layouts.Default.isEmpty() && layouts.Default != TConfiguracoesGrid::kDefault && habilitaConfiguracao_ &&
+            TConfiguracoesGrid::SeparaChave(layouts.Default, grupo, entrada)) {
+            TMenuItem* escolhido = nullptr;
+            for (int i = 0; i < sub->Count() && !layouts.TituloPadrao.isEmpty(); ++i)
+                if (sub->Items(i)->Caption == layouts.TituloPadrao && sub->Items(i)->Enabled) escolhido = sub->Items(i);
+            marcaSomente(escolhido);
+            CarregaConfiguracao(grupo, entrada);
+            configNodeName_ = entrada;
+        } else {
+            marcaOriginal();
+            RestauraConfigOriginal(false);
+        }
+    };
+    try {
+        LiberaItens(sub);
+        chaves_.clear();
+        sub->Add(novoItem(QStringLiteral("Edição"), [this](classes::TObject*) { EditaConfiguracao(); }));
+        sub->Add(novoItem(QStringLiteral("-")));
+        sub->Add(novoItem(U(kConfigOriginal), [this](classes::TObject*) { RestauraConfigOriginal(true); }));
+        layouts = TConfiguracoesGrid(nomeBase_).LeLayouts();
+        auto lista = [&](const QList<TEntradaGrid>& entradas, const String& cabecalho) {
+            for (int i = 0; i < entradas.size(); ++i) {
+                if (i == 0)
+                    for (const String& c : {QStringLiteral("-"), cabecalho}) {
+                        TMenuItem* h = novoItem(c);
+                        h->Enabled = false;
+                        sub->Add(h);
+                    }
+                TMenuItem* item = novoItem(entradas[i].Titulo);
+                item->SetTag(static_cast<int>(chaves_.size()));
+                chaves_ << entradas[i].Chave();
+                item->OnClick = [this, item](classes::TObject*) { escolheLayout(item); };
+                sub->Add(item);
+            }
+        };
+        lista(layouts.Comuns, QStringLiteral("Comum"));
+        lista(layouts.DoUsuario, QStringLiteral("Usuário"));
+    } catch (...) {
+        aplicaPadrao();
+        throw;
+    }
+    aplicaPadrao();
+}
+
+void TOxDBGrid::escolheLayout(TMenuItem* item) {
+    marcaSomente(item);
+    const String chave = chaves_.value(item->Tag());
+    int grupo = 0;
+    String entrada;
+    if (!TConfiguracoesGrid::SeparaChave(chave, grupo, entrada)) return;
+    CarregaConfiguracao(grupo, entrada);
+    if (MontaNomeConfiguracao()) TConfiguracoesGrid(nomeBase_).EscolheLayout(chave);
+}
+
+void TOxDBGrid::CarregaConfiguracao(int Grupo, const String& Entrada) {
+    if (!OxLoadBalance() || !OxLoadBalance()->Connected || !MontaNomeConfiguracao()) return;
+    try {
+        if (!temFotografia()) tiraFotografia();
+        rtl::TMemoryStream stream;
+        TConfiguracoesGrid::LeEntrada(Grupo, Entrada.toUpper(), stream);
+        if (stream.Size() > 0) {
+            LeXMLConfiguracao(rtl::DecodeText(stream.Bytes()));
+            if (avisoLayout()) avisoLayout()(Owner());
+        }
+    } catch (const rtl::Exception&) {
+        // A layout that cannot be read or applied leaves the grid as it is.
+    }
+}
+
+void TOxDBGrid::LeXMLConfiguracao(const String& Xml) {
+    String titulo;
+    QStringList campos;
+    if (!LeEntradaLista(Xml.toUtf8(), titulo, campos)) return;
+    Titulo = titulo;
+    const QStringList anterior = Selected;
+    if (campos.isEmpty()) return;
+    QStringList nova;
+    for (const String& c : campos)
+        if (c.contains(QLatin1Char(';'))) nova << String(c).replace(QLatin1Char(';'), QLatin1Char('\t'));
+    if (CheckNewFields) {
+        for (const String& linha : anterior) {
+            const String campo = linha.section(QLatin1Char('\t'), 0, 0);
+            bool existe = false;
+            for (const String& n : nova)
+                existe = existe || n.section(QLatin1Char('\t'), 0, 0).compare(campo, Qt::CaseInsensitive) == 0;
+            if (!existe) nova << linha;
+        }
+    }
+    Selected = nova;
+    ApplySelected();
+}
+
+String TOxDBGrid::GeraXMLConfiguracao() const {
+    if (HasState(classes::csDesigning)) return String();
+    QStringList campos;
+    if (UseTFields()) {
+        for (int i = 0; i < ColumnCount(); ++i) {
+            TField* f = ColumnField(i);
+            const bool somenteLeitura = f->ReadOnly || Column(i).ReadOnly == QLatin1String("T");
+            campos << QStringLiteral("%1;%2;%3;%4")
+                          .arg(f->FieldName())
+                          .arg(f->DisplayWidth())
+                          .arg(f->DisplayLabel(), somenteLeitura ? QStringLiteral("T") : QStringLiteral("F"));
+        }
+    } else {
+        for (const String& linha : Selected) {
+            const QStringList p = linha.split(QLatin1Char('\t'));
+            campos << QStringList{p.value(0), p.value(1), p.value(2), p.size() > 3 ? p[3] : QStringLiteral("F")}
+                          .join(QLatin1Char(';'));
+        }
+    }
+    return rtl::DecodeText(MontaEntradaLista(Titulo, campos));
+}
+
+void TOxDBGrid::CriaEntradaConfiguracao(const String& TituloEntrada, String& Entrada) {
+    Entrada = TConfiguracoesGrid(nomeBase_).CriaEntradaPopup(TituloEntrada);
+}
+
+void TOxDBGrid::SalvaConfiguracao() {
+    if (configNodeName_.isEmpty()) {
+        String resposta;
+        if (!InputQueryCampos(QStringLiteral("Configuração da Grid"), QStringLiteral("Título da configuração:"),
+                              String(), String(), 200, resposta) ||
+            resposta.isEmpty())
+            return;
+        if (!MontaNomeConfiguracao()) return;
+        String entrada;
+        CriaEntradaConfiguracao(resposta, entrada);
+        configNodeName_ = entrada;
+        Titulo = resposta;
+    }
+    if (!MontaNomeConfiguracao()) return;
+    const QByteArray xml = GeraXMLConfiguracao().toUtf8();
+    rtl::TMemoryStream stream;
+    stream.Write(xml.constData(), xml.size());
+    stream.Seek(0, rtl::soBeginning);
+    TConfiguracoesGrid::GravaEntrada(configNodeName_, stream);
+}
+
+void TOxDBGrid::RestauraConfigOriginal(bool DoMenu) {
+    if (colunasProjetadas_.isEmpty()) {
+        // The grid showed its dataset's fields: their designed order and visibility.
+        TDataSet* ds = DataSet();
+        for (const auto& [texto, campo] : camposProjetados_) {
+            if (!ds || ds->Fields().IndexOf(campo) < 0) break;  // a field that left the dataset
+            ds->Fields().Remove(campo);
+            ds->Fields().Add(campo);
+            campo->Visible = texto.contains(QStringLiteral(";True"));
+        }
+        if (!camposProjetados_.empty()) {
+            Selected.clear();
+            ApplySelected();
+        }
+    } else if (Parent()) {
+        Selected = colunasProjetadas_;
+        ApplySelected();
+    }
+    marcaOriginal();
+    if (DoMenu && MontaNomeConfiguracao()) TConfiguracoesGrid(nomeBase_).EscolheOriginal();
+}
+
+void TOxDBGrid::EditaConfiguracao() {
+    if (editorLayouts()) {
+        classes::TComponent* dono = Owner();
+        editorLayouts()(dono, this, DataSource(), (dono ? dono->Name() : String()) + QLatin1Char('_') + Name());
+    }
+    reconstroiMenu_ = true;
+    if (MontaNomeConfiguracao()) MontaMenuConfiguracao();
+}
+
+void TOxDBGrid::SetHabilitaConfiguracao(bool v) {
+    if (v == habilitaConfiguracao_) return;
+    habilitaConfiguracao_ = v;
+    if (!PopupMenu) return;
+    TMenuItem* raiz = PopupMenu->Items();
+    for (int i = 0; i < raiz->Count(); ++i) {
+        const String c = raiz->Items(i)->Caption;
+        if (c == U(kConfiguracao) || c == U(kSalvarConfiguracao)) {
+            raiz->Items(i)->Visible = v;
+            if (i > 0 && raiz->Items(i - 1)->IsLine()) raiz->Items(i - 1)->Visible = v;
+        }
+    }
+    if (!v) {
+        TMenuItem* sub = itemMenu(U(kConfiguracao));
+        bool temOriginal = false;
+        for (int i = 0; sub && i < sub->Count(); ++i) temOriginal = temOriginal || sub->Items(i)->Caption == U(kConfigOriginal);
+        if (temOriginal) RestauraConfigOriginal(false);
+    }
+}

@@ -1,0 +1,489 @@
+#include "wwDBGrid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "ui/Menus.h"
+
+namespace infopower {
+
+using namespace ui;
+using data::TDataSet;
+using data::TField;
+
+TwwColumn ParseColumnLine(const String& line) {
+    const QStringList p = line.split(QLatin1Char('\t'));
+    TwwColumn c;
+    c.FieldName = p.value(0);
+    c.DisplayWidth = p.value(1).toInt();
+    c.Title = p.value(2);
+    c.ReadOnly = p.value(3);
+    return c;
+}
+
+// ---------------------------------------------------------------- data link
+
+class TwwGridLink : public data::TDataLink {
+public:
+    explicit TwwGridLink(TwwDBGrid* grid) : grid_(grid) {}
+
+protected:
+    void ActiveChanged() override { grid_->LinkActive(Active()); }
+    void DataSetChanged() override { grid_->DataChanged(); }
+    void DataSetScrolled(int) override { grid_->syncCurrentRow(); }
+    void LayoutChanged() override { grid_->DataChanged(); }
+    void RecordChanged(TField*) override { grid_->DataChanged(); }
+    void EditingChanged() override {}
+
+private:
+    TwwDBGrid* grid_;
+};
+
+// ---------------------------------------------------------------- model
+
+// A snapshot of the records on display, rebuilt whenever the dataset changes.
+class TwwGridModel : public QAbstractTableModel {
+public:
+    explicit TwwGridModel(TwwDBGrid* grid) : grid_(grid) {}
+
+    void Rebuild() {
+        beginResetModel();
+        rows_.clear();
+        TDataSet* ds = grid_->DataSet();
+        if (ds && ds->Active() && grid_->DataLink()->Active() && ds->State() == data::dsBrowse) {
+            // Reading the rows moves the cursor: the form's scroll handlers stay out of it.
+            const int keep = ds->RecNo();
+            const auto antes = ds->BeforeScroll, depois = ds->AfterScroll;
+            ds->BeforeScroll = nullptr;
+            ds->AfterScroll = nullptr;
+            ds->DisableControls();
+            auto restaura = [&] {
+                ds->EnableControls();
+                ds->BeforeScroll = antes;
+                ds->AfterScroll = depois;
+            };
+            try {
+                for (ds->First(); !ds->Eof(); ds->Next()) rows_.push_back(rowTexts());
+                if (keep > 0) ds->SetRecNo(keep);
+            } catch (...) {
+                restaura();
+                endResetModel();
+                throw;
+            }
+            restaura();
+        } else if (ds && ds->Active() && grid_->DataLink()->Active()) {
+            // Editing or inserting: only the current record can be read.
+            current_ = rowTexts();
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(rows_.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return grid_->ColumnCount(); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+        if (index.row() >= rowCount()) return {};
+        return rows_[static_cast<size_t>(index.row())].value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal) return {};
+        if (section >= grid_->ColumnCount()) return {};
+        TField* f = grid_->ColumnField(section);
+        if (role == Qt::DisplayRole) return grid_->Column(section).Title;
+        if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole) {
+            TFont font;
+            font.Assign(grid_->TitleFont());
+            TColor color = grid_->TitleColor;
+            grid_->DoCalcTitleAttributes(f, &font, color);
+            if (role == Qt::BackgroundRole) return QBrush(ColorToQColor(color));
+            if (role == Qt::ForegroundRole) return QBrush(ColorToQColor(font.Color));
+            return font.ToQFont();
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        TField* field = grid_->ColumnField(index.column());
+        if ((grid_->Options & dgEditing) && field && !field->ReadOnly && grid_->Column(index.column()).ReadOnly != "T")
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole) return false;
+        TField* field = grid_->ColumnField(index.column());
+        TDataSet* ds = grid_->DataSet();
+        if (!field || !ds) return false;
+        bool ok = false;
+        RunGuarded(grid_, [&] {
+            if (ds->RecNo() != index.row() + 1) ds->SetRecNo(index.row() + 1);
+            if (ds->State() == data::dsBrowse) ds->Edit();
+            field->SetText(value.toString());
+            ok = true;
+        });
+        return ok;
+    }
+
+private:
+    QStringList rowTexts() const {
+        QStringList r;
+        for (int c = 0; c < grid_->ColumnCount(); ++c) r << grid_->CellText(grid_->ColumnField(c));
+        return r;
+    }
+    TwwDBGrid* grid_;
+    std::vector<QStringList> rows_;
+    QStringList current_;
+};
+
+// ---------------------------------------------------------------- view
+
+namespace {
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(TwwDBGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        TGridDrawState state = 0;
+        if (option.state & QStyle::State_Selected) state |= gdSelected;
+        if (option.state & QStyle::State_HasFocus) state |= gdFocused;
+        TCanvas canvas(painter->device());
+        const QRect r = option.rect;
+        painter->save();
+        RunGuarded(grid_, [&] {
+            grid_->DrawDataCell(&canvas, Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1),
+                                grid_->ColumnField(index.column()), index.data().toString(), state);
+        });
+        painter->restore();
+    }
+
+private:
+    TwwDBGrid* grid_;
+};
+
+}  // namespace
+
+class TwwGridView : public QTableView {
+public:
+    explicit TwwGridView(TwwDBGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
+        setItemDelegate(new CellDelegate(grid, this));
+        horizontalHeader()->viewport()->installEventFilter(this);
+        verticalHeader()->setDefaultSectionSize(18);
+    }
+    TwwDBGrid* grid_;
+    bool refusing = false;
+
+protected:
+    // Title clicks reach the grid as mouse down and up in the grid's coordinates.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == horizontalHeader()->viewport() &&
+            (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            const QPoint p = horizontalHeader()->viewport()->mapTo(this, me->position().toPoint());
+            const TShiftState shift = QtModifiersToShift(me->modifiers());
+            RunGuarded(grid_, [&] {
+                if (e->type() == QEvent::MouseButtonPress) grid_->MouseDown(me->button(), shift, p.x(), p.y());
+                else grid_->MouseUp(me->button(), shift, p.x(), p.y());
+            });
+            return true;
+        }
+        return QTableView::eventFilter(o, e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPoint p = viewport()->mapTo(this, e->position().toPoint());
+        RunGuarded(grid_, [&] { grid_->MouseDown(e->button(), QtModifiersToShift(e->modifiers()), p.x(), p.y()); });
+        QTableView::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QPoint p = viewport()->mapTo(this, e->position().toPoint());
+        QTableView::mouseReleaseEvent(e);
+        RunGuarded(grid_, [&] { grid_->MouseUp(e->button(), QtModifiersToShift(e->modifiers()), p.x(), p.y()); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QTableView::mouseDoubleClickEvent(e);
+        RunGuarded(grid_, [&] { grid_->DblClick(); });
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int original = QtKeyToVirtualKey(e->key());
+        int key = original;
+        RunGuarded(grid_, [&] { grid_->KeyDown(key, QtModifiersToShift(e->modifiers())); });
+        if (original != 0 && key == 0) return;  // the handler ate the key
+        QTableView::keyPressEvent(e);
+        if (!e->text().isEmpty()) {
+            QChar c = e->text().at(0);
+            RunGuarded(grid_, [&] { grid_->KeyPress(c); });
+        }
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        int key = QtKeyToVirtualKey(e->key());
+        RunGuarded(grid_, [&] { grid_->KeyUp(key, QtModifiersToShift(e->modifiers())); });
+        QTableView::keyReleaseEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QTableView::focusInEvent(e);
+        RunGuarded(grid_, [&] { grid_->DoEnter(); });
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QTableView::focusOutEvent(e);
+        bool refused = true;
+        RunGuarded(grid_, [&] {
+            grid_->DoExit();
+            refused = false;
+        });
+        // A refused exit takes the focus back.
+        if (refused && isVisible()) setFocus(Qt::OtherFocusReason);
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QTableView::currentChanged(current, previous);
+        if (refusing || !current.isValid()) return;
+        grid_->userMovedTo(current.row(), current.column());
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (!grid_->PopupMenu) return;
+        const QPoint p = e->globalPos();
+        RunGuarded(grid_, [&] { grid_->PopupMenu->Popup(p.x(), p.y()); });
+    }
+};
+
+// ---------------------------------------------------------------- grid
+
+TwwDBGrid::TwwDBGrid(classes::TComponent* AOwner)
+    : TWinControl(AOwner), link_(new TwwGridLink(this)), titleFont_(new TFont) {
+    SetBounds(0, 0, 320, 120);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+TwwDBGrid::~TwwDBGrid() {
+    delete link_;
+    link_ = nullptr;
+    delete titleFont_;
+}
+
+data::TDataSource* TwwDBGrid::DataSource() const { return link_->DataSource(); }
+data::TDataLink* TwwDBGrid::DataLink() const { return link_; }
+TDataSet* TwwDBGrid::DataSet() const { return link_->DataSet(); }
+
+void TwwDBGrid::SetDataSource(data::TDataSource* ds) {
+    if (DataSource()) DataSource()->RemoveFreeNotification(this);
+    link_->SetDataSource(ds);
+    if (ds) ds->FreeNotification(this);
+    DataChanged();
+}
+
+void TwwDBGrid::Notification(classes::TComponent* component, classes::TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation != classes::opRemove || !link_) return;
+    if (component == DataSource()) {
+        link_->SetDataSource(nullptr);
+        DataChanged();
+    }
+    if (component == PopupMenu) PopupMenu = nullptr;
+}
+
+int TwwDBGrid::ColumnCount() const {
+    if (!UseTFields()) return static_cast<int>(Selected.size());
+    TDataSet* ds = DataSet();
+    if (!ds) return 0;
+    int n = 0;
+    for (int i = 0; i < ds->Fields().Count(); ++i) n += ds->Fields()[i]->Visible ? 1 : 0;
+    return n;
+}
+
+TwwColumn TwwDBGrid::Column(int index) const {
+    if (!UseTFields()) {
+        TwwColumn c = ParseColumnLine(Selected.value(index));
+        if (c.Title.isEmpty())
+            if (TField* f = ColumnField(index)) c.Title = f->DisplayLabel();
+        return c;
+    }
+    TwwColumn c;
+    if (TField* f = ColumnField(index)) {
+        c.FieldName = f->FieldName();
+        c.DisplayWidth = f->DisplayWidth();
+        c.Title = f->DisplayLabel();
+        c.ReadOnly = f->ReadOnly ? "T" : "F";
+    }
+    return c;
+}
+
+TField* TwwDBGrid::ColumnField(int index) const {
+    TDataSet* ds = DataSet();
+    if (!ds || index < 0) return nullptr;
+    if (!UseTFields()) {
+        if (index >= Selected.size()) return nullptr;
+        return ds->FindField(ParseColumnLine(Selected[index]).FieldName);
+    }
+    int n = 0;
+    for (int i = 0; i < ds->Fields().Count(); ++i)
+        if (ds->Fields()[i]->Visible && n++ == index) return ds->Fields()[i];
+    return nullptr;
+}
+
+void TwwDBGrid::SetSelectedIndex(int index) {
+    if (QTableView* v = View()) {
+        const QModelIndex cur = v->currentIndex();
+        v->setCurrentIndex(model_->index(cur.isValid() ? cur.row() : 0, index));
+    } else {
+        selectedIndex_ = index;
+    }
+}
+
+void TwwDBGrid::ApplySelected() { DataChanged(); }
+
+int TwwDBGrid::RowCount() const { return model_ ? model_->rowCount() : 0; }
+
+TGridCoord TwwDBGrid::MouseCoord(int X, int Y) const {
+    QTableView* v = View();
+    if (!v) return {};
+    QHeaderView* h = v->horizontalHeader();
+    const QPoint hp = h->viewport()->mapFrom(v, QPoint(X, Y));
+    const int indicator = (Options & dgIndicator) ? 1 : 0;
+    if (h->isVisible() && h->viewport()->rect().contains(hp)) {
+        const int col = h->logicalIndexAt(hp.x());
+        return {col < 0 ? -1 : col + indicator, 0};
+    }
+    const QPoint vp = v->viewport()->mapFrom(v, QPoint(X, Y));
+    const int row = v->rowAt(vp.y()), col = v->columnAt(vp.x());
+    return {col < 0 ? -1 : col + indicator, row < 0 ? -1 : row + 1};
+}
+
+String TwwDBGrid::CellText(TField* field) const { return field ? field->DisplayText() : String(); }
+
+void TwwDBGrid::DoCalcTitleAttributes(TField* field, TFont* font, TColor& color) {
+    if (OnCalcTitleAttributes) OnCalcTitleAttributes(this, field ? field->FieldName() : String(), font, color);
+}
+
+void TwwDBGrid::DoCalcCellColors(TField* field, TGridDrawState state, bool highlight, TFont* font, TBrush* brush) {
+    if (OnCalcCellColors) OnCalcCellColors(this, field, state, highlight, font, brush);
+}
+
+void TwwDBGrid::DrawDataCell(TCanvas* canvas, const TRect& rect, TField* field, const String& text,
+                             TGridDrawState state) {
+    const bool highlight = state & gdSelected;
+    canvas->Brush()->Color = highlight ? clHighlight : Color();
+    canvas->Font()->Assign(Font());
+    if (highlight) canvas->Font()->Color = 0xFFFFFF;
+    DoCalcCellColors(field, state, highlight, canvas->Font(), canvas->Brush());
+    canvas->FillRect(rect);
+    if (!field) return;
+    canvas->DrawText(text, Rect(rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom), DT_LEFT | DT_NOPREFIX);
+}
+
+void TwwDBGrid::MouseDown(Qt::MouseButton, TShiftState, int, int) {}
+void TwwDBGrid::MouseUp(Qt::MouseButton button, TShiftState, int X, int Y) {
+    if (button == Qt::LeftButton && MouseCoord(X, Y).Y == 0 && OnTitleButtonClick) OnTitleButtonClick(this);
+}
+void TwwDBGrid::DblClick() { if (OnDblClick) OnDblClick(this); }
+void TwwDBGrid::KeyPress(QChar& key) { if (OnKeyPress) OnKeyPress(this, key); }
+void TwwDBGrid::KeyDown(int& key, TShiftState shift) { if (OnKeyDown) OnKeyDown(this, key, shift); }
+void TwwDBGrid::KeyUp(int& key, TShiftState shift) { if (OnKeyUp) OnKeyUp(this, key, shift); }
+void TwwDBGrid::DoEnter() { if (OnEnter) OnEnter(this); }
+void TwwDBGrid::DoExit() { if (OnExit) OnExit(this); }
+void TwwDBGrid::ColExit() { if (OnColExit) OnColExit(this); }
+void TwwDBGrid::ColEnter() { if (OnColEnter) OnColEnter(this); }
+
+void TwwDBGrid::Invalidate() {
+    if (QTableView* v = View()) {
+        v->horizontalHeader()->viewport()->update();
+        v->viewport()->update();
+    }
+}
+
+QTableView* TwwDBGrid::View() const { return static_cast<QTableView*>(const_cast<TwwDBGrid*>(this)->peerOrNull()); }
+
+QWidget* TwwDBGrid::CreatePeer(QWidget* parentWidget) {
+    auto* v = new TwwGridView(this, parentWidget);
+    model_ = new TwwGridModel(this);
+    model_->setParent(v);
+    v->setModel(model_);
+    model_->Rebuild();
+    return v;
+}
+
+void TwwDBGrid::PeerCreated() {
+    TWinControl::PeerCreated();
+    UpdatePeer();
+    // The view starts on the dataset's record, not on its first row.
+    syncCurrentRow();
+}
+
+void TwwDBGrid::UpdatePeer() {
+    TWinControl::UpdatePeer();
+    QTableView* v = View();
+    if (!v) return;
+    v->verticalHeader()->setVisible(Options & dgIndicator);
+    v->horizontalHeader()->setVisible(Options & dgTitles);
+    v->setEditTriggers((Options & dgEditing) ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                             : QAbstractItemView::NoEditTriggers);
+    v->setSelectionBehavior((Options & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    const QFontMetrics fm(Font()->ToQFont());
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const int w = Column(c).DisplayWidth;
+        if (w > 0) v->setColumnWidth(c, fm.horizontalAdvance(QLatin1Char('X')) * w + 4);
+    }
+}
+
+void TwwDBGrid::LinkActive(bool) { DataChanged(); }
+
+void TwwDBGrid::DataChanged() {
+    if (!model_ || syncing_) return;
+    TDataSet* ds = DataSet();
+    if (ds && ds->ControlsDisabled()) return;
+    syncing_ = true;
+    try {
+        model_->Rebuild();
+    } catch (...) {
+        syncing_ = false;
+        throw;
+    }
+    syncing_ = false;
+    UpdatePeer();
+    syncCurrentRow();
+}
+
+void TwwDBGrid::syncCurrentRow() {
+    QTableView* v = View();
+    TDataSet* ds = DataSet();
+    if (!v || !ds || !ds->Active() || syncing_) return;
+    const int row = ds->RecNo() - 1;
+    if (row < 0 || row >= model_->rowCount()) return;
+    auto* view = static_cast<TwwGridView*>(v);
+    syncing_ = true;
+    view->refusing = true;
+    v->setCurrentIndex(model_->index(row, std::clamp(selectedIndex_, 0, std::max(0, ColumnCount() - 1))));
+    view->refusing = false;
+    syncing_ = false;
+}
+
+void TwwDBGrid::userMovedTo(int row, int column) {
+    if (syncing_) return;
+    auto* view = static_cast<TwwGridView*>(View());
+    if (column != selectedIndex_) {
+        bool refused = true;
+        RunGuarded(this, [&] {
+            ColExit();
+            refused = false;
+        });
+        if (refused) {
+            view->refusing = true;
+            view->setCurrentIndex(model_->index(view->currentIndex().row(), selectedIndex_));
+            view->refusing = false;
+            return;
+        }
+        selectedIndex_ = column;
+        RunGuarded(this, [&] { ColEnter(); });
+    }
+    TDataSet* ds = DataSet();
+    if (ds && ds->Active() && ds->RecNo() != row + 1) {
+        syncing_ = true;
+        RunGuarded(this, [&] { ds->SetRecNo(row + 1); });
+        syncing_ = false;
+    }
+}
+
+}  // namespace infopower

@@ -1,0 +1,262 @@
+// The list grid's saved layouts against the stand-in application server:
+// the default applied when the grid opens, the submenu, choosing, saving,
+// going back to the designed layout, and a grid without layout commands.
+#include "framework/controls/cOxDBGrid.h"
+#include "data/DBClient.h"
+#include "framework/controls/cOxConfigGrid.h"
+#include "tests/EntradaJanela.h"
+#include "tests/grades/LayoutsServidor.h"
+#include "ui/Menus.h"
+
+#include <QApplication>
+
+using rtl::String;
+using ui::TMenuItem;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
+
+namespace {
+
+class FormPessoas : public ui::TForm {
+    OX_OBJECT(FormPessoas, ui::TForm)
+public:
+    using ui::TForm::TForm;
+};
+
+const QStringList kProjetadas = {QString::fromUtf8("CODIGO\t6\tCódigo\tF"), "NOME\t30\tNome\tF"};
+const char* const kDiretorio = "FORMPESSOAS_GRPESSOAS_CONFIG";
+const char* const kEntradaCidade =
+    "<DOCUMENT><TITULO>Por cidade</TITULO><FIELDS><FIELD NAME=\"CIDADE;15;Cidade;F\"/>"
+    "<FIELD NAME=\"NOME;30;Nome da pessoa;T\"/></FIELDS></DOCUMENT>";
+
+class GradeLayouts : public LayoutsServidor {
+protected:
+    void SetUp() override {
+        LayoutsServidor::SetUp();
+        ui::EnsureQtApplication();
+        if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
+        form = new FormPessoas(nullptr);
+        form->SetName("FormPessoas");
+        ds = new data::TClientDataSet(form);
+        ds->FieldDefs().Add("CODIGO", data::ftInteger);
+        ds->FieldDefs().Add("NOME", data::ftString, 30);
+        ds->FieldDefs().Add("CIDADE", data::ftString, 30);
+        ds->CreateDataSet();
+        src = new data::TDataSource(form);
+        grid = new TOxDBGrid(form);
+        grid->SetName("GrPessoas");
+        grid->SetParent(form);
+        grid->Selected = kProjetadas;
+    }
+    void TearDown() override {
+        delete form;
+        LayoutsServidor::TearDown();
+    }
+    void abre() {
+        src->SetDataSet(ds);
+        grid->SetDataSource(src);
+    }
+    TMenuItem* comando(const char* caption) {
+        TMenuItem* raiz = grid->PopupProprio()->Items();
+        for (int i = 0; i < raiz->Count(); ++i)
+            if (raiz->Items(i)->Caption == QString::fromUtf8(caption)) return raiz->Items(i);
+        return nullptr;
+    }
+    TMenuItem* submenu() { return comando("Configuração"); }
+    QStringList itens(bool marcados = false) {
+        QStringList r;
+        TMenuItem* sub = submenu();
+        for (int i = 0; sub && i < sub->Count(); ++i)
+            if (!marcados || sub->Items(i)->Checked) r << sub->Items(i)->Caption;
+        return r;
+    }
+    TMenuItem* item(const QString& caption) {
+        TMenuItem* sub = submenu();
+        for (int i = 0; sub && i < sub->Count(); ++i)
+            if (sub->Items(i)->Caption == caption) return sub->Items(i);
+        ADD_FAILURE() << "no item " << caption.toStdString();
+        return nullptr;
+    }
+    String padraoUsuario() {
+        for (const QString& f : FilhosDiretorio(Conteudo(7, kDiretorio)))
+            if (f.startsWith("DEFAULT=")) return f.mid(8);
+        return "(none)";
+    }
+
+    FormPessoas* form = nullptr;
+    data::TClientDataSet* ds = nullptr;
+    data::TDataSource* src = nullptr;
+    TOxDBGrid* grid = nullptr;
+    std::unique_ptr<ui::TApplication> app_;
+};
+
+TEST_F(GradeLayouts, CommonDefaultIsAppliedWhenTheGridOpensAndListedUnderComum) {
+    Linha(0, kDiretorio,
+          "<DOCUMENT><DEFAULT>0-FORMPESSOAS_GRPESSOAS_CONFIG_1</DEFAULT>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_1>Por cidade</FORMPESSOAS_GRPESSOAS_CONFIG_1></DOCUMENT>");
+    Linha(0, "FORMPESSOAS_GRPESSOAS_CONFIG_1", kEntradaCidade);
+    Linha(7, kDiretorio,
+          "<DOCUMENT><FORMPESSOAS_GRPESSOAS_CONFIG_2>Minha</FORMPESSOAS_GRPESSOAS_CONFIG_2></DOCUMENT>");
+    abre();
+    EXPECT_EQ(grid->NomeBaseConfiguracao(), "FormPessoas_GrPessoas");
+    EXPECT_EQ(grid->Selected, QStringList({"CIDADE\t15\tCidade\tF", "NOME\t30\tNome da pessoa\tT"}));
+    EXPECT_EQ(grid->Titulo, "Por cidade");
+    EXPECT_EQ(grid->ConfigNodeName(), "FORMPESSOAS_GRPESSOAS_CONFIG_1");
+    EXPECT_EQ(itens(), QString::fromUtf8("Edição|-|Config. Original|-|Comum|Por cidade|-|Usuário|Minha").split('|'));
+    EXPECT_EQ(itens(true), QStringList{"Por cidade"});
+    EXPECT_FALSE(item("Comum")->Enabled);
+    EXPECT_EQ(grid->ChavesConfiguracao(),
+              QStringList({"0-FORMPESSOAS_GRPESSOAS_CONFIG_1", "7-FORMPESSOAS_GRPESSOAS_CONFIG_2"}));
+    EXPECT_EQ(item("Minha")->Tag(), 1);
+}
+
+TEST_F(GradeLayouts, ChoosingALayoutAppliesItAndMakesItTheUsersDefault) {
+    Linha(7, kDiretorio,
+          "<DOCUMENT><FORMPESSOAS_GRPESSOAS_CONFIG_4>Por cidade</FORMPESSOAS_GRPESSOAS_CONFIG_4></DOCUMENT>");
+    Linha(7, "FORMPESSOAS_GRPESSOAS_CONFIG_4", kEntradaCidade);
+    abre();
+    EXPECT_EQ(grid->Selected, kProjetadas);
+    EXPECT_EQ(itens(true), QStringList{"Config. Original"});
+
+    item("Por cidade")->Click();
+    EXPECT_EQ(grid->Selected, QStringList({"CIDADE\t15\tCidade\tF", "NOME\t30\tNome da pessoa\tT"}));
+    EXPECT_EQ(itens(true), QStringList{"Por cidade"});
+    EXPECT_EQ(padraoUsuario(), "7-FORMPESSOAS_GRPESSOAS_CONFIG_4");
+
+    item("Config. Original")->Click();
+    EXPECT_EQ(grid->Selected, kProjetadas);
+    EXPECT_EQ(itens(true), QStringList{"Config. Original"});
+    EXPECT_EQ(padraoUsuario(), "DEFAULT");
+}
+
+TEST_F(GradeLayouts, SavingAsksATitleOnceThenOverwritesTheSameEntry) {
+    abre();
+    grid->Selected = QStringList{"NOME\t25\tNome\tT", "CODIGO\t4\tCod"};
+    grid->ApplySelected();
+    String perguntado;
+    {
+        teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+            perguntado = d->Caption();
+            d->Find<ui::TEdit>("Edit_0")->SetText(QString::fromUtf8("Só nomes"));
+            d->Find<ui::TButton>("Bt_Ok")->Click();
+        });
+        comando("Salvar Configuração")->Click();
+        EXPECT_TRUE(espera.Visto());
+    }
+    EXPECT_EQ(perguntado, QString::fromUtf8("Configuração da Grid"));
+    const String entrada = grid->ConfigNodeName();
+    EXPECT_EQ(entrada, "FORMPESSOAS_GRPESSOAS_CONFIG_1");
+    EXPECT_EQ(grid->Titulo, QString::fromUtf8("Só nomes"));
+    String titulo;
+    QStringList campos;
+    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
+    EXPECT_EQ(titulo, QString::fromUtf8("Só nomes"));
+    EXPECT_EQ(campos, QStringList({"NOME;25;Nome;T", "CODIGO;4;Cod;F"}));
+    EXPECT_EQ(padraoUsuario(), "7-FORMPESSOAS_GRPESSOAS_CONFIG_1");
+
+    // The second save asks nothing and replaces the entry's layout.
+    grid->Selected = QStringList{"CIDADE\t10\tCidade\tF"};
+    grid->ApplySelected();
+    comando("Salvar Configuração")->Click();
+    EXPECT_EQ(teste::FormModal(), nullptr);
+    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
+    EXPECT_EQ(campos, QStringList({"CIDADE;10;Cidade;F"}));
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2"), "(none)");
+}
+
+TEST_F(GradeLayouts, AFieldsGridSavesItsVisibleFieldsWithTheirReadOnlyFlag) {
+    grid->Selected.clear();
+    ds->FieldByName("CIDADE")->Visible = false;
+    ds->FieldByName("CODIGO")->ReadOnly = true;
+    ds->FieldByName("NOME")->SetDisplayLabel(QString::fromUtf8("Nome; completo"));
+    abre();
+    teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+        d->Find<ui::TEdit>("Edit_0")->SetText("Campos");
+        d->Find<ui::TButton>("Bt_Ok")->Click();
+    });
+    comando("Salvar Configuração")->Click();
+    ASSERT_TRUE(espera.Visto());
+    String titulo;
+    QStringList campos;
+    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
+    const int largura = ds->FieldByName("NOME")->DisplayWidth();
+    EXPECT_EQ(campos, QStringList({QStringLiteral("CODIGO;%1;CODIGO;T").arg(ds->FieldByName("CODIGO")->DisplayWidth()),
+                                   QStringLiteral("NOME;%1;Nome; completo;F").arg(largura)}));
+}
+
+TEST_F(GradeLayouts, AnEmptyTitleSavesNothing) {
+    abre();
+    teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) { d->Find<ui::TButton>("Bt_Ok")->Click(); });
+    comando("Salvar Configuração")->Click();
+    EXPECT_TRUE(espera.Visto());
+    EXPECT_TRUE(grid->ConfigNodeName().isEmpty());
+    EXPECT_EQ(Conteudo(7, kDiretorio), "(none)");
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1"), "(none)");
+}
+
+TEST_F(GradeLayouts, DamagedEntryLeavesTheDesignedColumns) {
+    Linha(7, kDiretorio,
+          "<DOCUMENT><DEFAULT>7-FORMPESSOAS_GRPESSOAS_CONFIG_1</DEFAULT>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_1>Quebrada</FORMPESSOAS_GRPESSOAS_CONFIG_1></DOCUMENT>");
+    Linha(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1", "<DOCUMENT><FIELDS><FIELD NAME=");
+    abre();
+    EXPECT_EQ(grid->Selected, kProjetadas);
+}
+
+TEST_F(GradeLayouts, FieldsGridGetsItsDesignedOrderAndVisibilityBack) {
+    Linha(7, kDiretorio,
+          "<DOCUMENT><DEFAULT>7-FORMPESSOAS_GRPESSOAS_CONFIG_1</DEFAULT>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_1>Cidade</FORMPESSOAS_GRPESSOAS_CONFIG_1></DOCUMENT>");
+    Linha(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1", kEntradaCidade);
+    grid->Selected.clear();
+    ds->FieldByName("CIDADE")->Visible = false;
+    abre();
+    EXPECT_EQ(grid->Selected.size(), 2);
+    item("Config. Original")->Click();
+    EXPECT_TRUE(grid->Selected.isEmpty());
+    QStringList colunas;
+    for (int i = 0; i < grid->ColumnCount(); ++i) colunas << grid->Column(i).FieldName;
+    EXPECT_EQ(colunas, QStringList({"CODIGO", "NOME"}));
+    EXPECT_EQ(padraoUsuario(), "DEFAULT");
+}
+
+TEST_F(GradeLayouts, SwitchingLayoutsOffHidesTheCommandsAndRestoresTheDesign) {
+    Linha(7, kDiretorio,
+          "<DOCUMENT><DEFAULT>7-FORMPESSOAS_GRPESSOAS_CONFIG_1</DEFAULT>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_1>Cidade</FORMPESSOAS_GRPESSOAS_CONFIG_1></DOCUMENT>");
+    Linha(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1", kEntradaCidade);
+    abre();
+    ASSERT_NE(grid->Selected, kProjetadas);
+    grid->SetHabilitaConfiguracao(false);
+    EXPECT_EQ(grid->Selected, kProjetadas);
+    QStringList visiveis;
+    TMenuItem* raiz = grid->PopupProprio()->Items();
+    for (int i = 0; i < raiz->Count(); ++i)
+        if (raiz->Items(i)->Visible) visiveis << raiz->Items(i)->Caption;
+    EXPECT_EQ(visiveis, QStringList({"-", "Exportar para Excel", "Exportar para HTML", "-", "Imprimir"}));
+}
+
+TEST_F(GradeLayouts, NoLayoutCommandsWithoutABalancerOrWithTheFormsOwnPopup) {
+    Linha(7, kDiretorio,
+          "<DOCUMENT><DEFAULT>7-FORMPESSOAS_GRPESSOAS_CONFIG_1</DEFAULT>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_1>Cidade</FORMPESSOAS_GRPESSOAS_CONFIG_1></DOCUMENT>");
+    Linha(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1", kEntradaCidade);
+    // The form's own popup: nothing to build, nothing applied.
+    auto* doForm = new ToxPopupMenu(form);
+    grid->PopupMenu = doForm;
+    abre();
+    EXPECT_EQ(grid->Selected, kProjetadas);
+    EXPECT_TRUE(itens().isEmpty());
+
+    // A balancer that is not connected: designed columns, empty submenu.
+    grid->SetDataSource(nullptr);
+    grid->PopupMenu = grid->PopupProprio();
+    OxLoadBalance()->Connected = false;
+    grid->SetDataSource(src);
+    EXPECT_EQ(grid->Selected, kProjetadas);
+    EXPECT_TRUE(itens().isEmpty());
+    OxLoadBalance()->Connected = true;
+}
+
+}  // namespace

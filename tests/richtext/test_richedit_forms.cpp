@@ -1,0 +1,649 @@
+// The rich edit, its data-aware form and the editor window, driven as a user
+// drives them: keys through the window system, menu items and tool buttons
+// clicked, dialogs answered by the scripted service.
+#include "EntradaJanela.h"
+#include "LibreOffice.h"
+#include "data/DBClient.h"
+#include "framework/controls/cDBRichEdit.h"
+#include "framework/forms/uFormEditRich2.h"
+#include "framework/services/cOxFields.h"
+#include "framework/services/cUtilPropriedades.h"
+#include "richtext/Rtf.h"
+#include "rtl/Clock.h"
+#include "ui/MsgCtrls.h"
+#include "ui/Screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextBlock>
+
+using namespace ui;
+
+namespace {
+
+// A key pressed and released through the window system, with the text it types.
+void Tecla(QWidget* alvo, int tecla, const QString& texto = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWindow* w = alvo->window()->windowHandle();
+    ASSERT_NE(w, nullptr);
+    using WSI = QWindowSystemInterface;
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyPress, tecla, mods, texto);
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyRelease, tecla, mods, texto);
+    QCoreApplication::processEvents();
+}
+
+void Digita(QWidget* alvo, const QString& texto) {
+    for (QChar c : texto) Tecla(alvo, c.toUpper().unicode(), QString(c));
+}
+
+// A dataset with a key, a BLOB for rich text and a title, one row per text.
+class Dados : public data::TClientDataSet {
+    OX_OBJECT(Dados, data::TClientDataSet)
+public:
+    explicit Dados(const QList<QByteArray>& textos) : data::TClientDataSet(nullptr) {
+        FieldDefs().Add("ID", data::ftInteger);
+        FieldDefs().Add("OBS", data::ftBlob);
+        FieldDefs().Add("NOTA", data::ftMemo);
+        CreateDataSet();
+        FieldByName("OBS")->SetDisplayLabel("Observação");
+        FieldByName("NOTA")->SetDisplayLabel("Nota");
+        int id = 1;
+        for (const QByteArray& t : textos) {
+            Append();
+            FieldByName("ID")->SetAsInteger(id++);
+            static_cast<data::TBlobField*>(FieldByName("OBS"))->SetAsBytes(t);
+            Post();
+        }
+        First();
+    }
+    data::TBlobField* Obs() { return static_cast<data::TBlobField*>(FieldByName("OBS")); }
+};
+
+QByteArray RtfDe(const QString& texto) {
+    QTextDocument d;
+    d.setPlainText(texto);
+    return richtext::DocumentoParaRtf(d);
+}
+
+class RichBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApplication();
+        if (!Application) app_ = std::make_unique<TApplication>();
+        rtl::SetClock(&relogio);
+        mensagens = AddPostedMessageHandler([this](TCustomForm* alvo, const TPostedMessage& m) {
+            if (m.Msg == WM_REGISTROALTERADO) registros << alvo;
+        });
+    }
+    void TearDown() override {
+        RemovePostedMessageHandler(mensagens);
+        // The editor is reused between calls; each test starts without one.
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (Screen->Forms(i)->InheritsFrom("TFormEditRich") || Screen->Forms(i)->InheritsFrom("TRichFloatBar"))
+                delete Screen->Forms(i);
+        rtl::SetClock(nullptr);
+    }
+    void Ativa(TCustomForm* f) {
+        f->Show();
+        f->Handle()->activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Screen->ActiveForm(), f);
+    }
+    rtl::FakeClock relogio;
+    ScopedScriptedDialogs dialogos;
+    QList<TCustomForm*> registros;
+    int mensagens = 0;
+    std::unique_ptr<TApplication> app_;
+};
+
+// A form holding a data-aware rich edit bound to OBS.
+class RichDados : public RichBase {
+protected:
+    void SetUp() override {
+        RichBase::SetUp();
+        ds = std::make_unique<Dados>(QList<QByteArray>{RtfDe("primeiro texto"), RtfDe("segundo")});
+        fonte = new data::TDataSource(form.get());
+        fonte->SetDataSet(ds.get());
+        form->SetBounds(0, 0, 400, 300);
+        edit = new ToxDBRichEdit(form.get());
+        edit->SetBounds(0, 0, 400, 300);
+        edit->SetParent(form.get());
+    }
+    void Liga(bool autoDisplay) {
+        edit->SetAutoDisplay(autoDisplay);
+        edit->SetDataSource(fonte);
+        edit->SetDataField("OBS");
+        Ativa(form.get());
+        edit->SetFocus();
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<TForm> form = std::make_unique<TForm>();
+    std::unique_ptr<Dados> ds;
+    data::TDataSource* fonte = nullptr;
+    ToxDBRichEdit* edit = nullptr;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the pop-up menu
+
+TEST_F(RichBase, PopupMenuHasTheItemsOfTheTableInOrder) {
+    TForm form;
+    auto* e = new ToxCustomRichEdit(&form);
+    ASSERT_NE(e->MenuPopup(), nullptr);
+    TMenuItem* raiz = e->MenuPopup()->Items();
+    struct Esperado {
+        const char *caption, *nome;
+        int tag;
+    };
+    const Esperado esperado[] = {{"&Negrito", "mi_Negrito", 1},     {"&Itálico", "mi_Italico", 2},
+                                 {"&Sublinhado", "mi_Sublinhado", 3}, {"-", "Item3", 0},
+                                 {"&Fontes", "mi_Fontes", 0},         {"-", "Item5", 0},
+                                 {"&Barra Flutuante", "mi_FloatBar", 0}};
+    ASSERT_EQ(raiz->Count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(raiz->Items(i)->Caption, QString::fromUtf8(esperado[i].caption));
+        EXPECT_EQ(raiz->Items(i)->Name(), QString::fromUtf8(esperado[i].nome));
+        EXPECT_EQ(raiz->Items(i)->Tag(), esperado[i].tag);
+    }
+    EXPECT_EQ(e->PopupMenu(), e->MenuPopup());
+    EXPECT_EQ(e->MenuPopup()->Owner(), &form);
+    EXPECT_EQ(e->ItemPopup("MI_NEGRITO"), raiz->Items(0));  // found without regard to case
+}
+
+TEST_F(RichBase, StyleItemsToggleTheSelectionAndFollowIt) {
+    TForm form;
+    form.SetBounds(0, 0, 300, 200);
+    auto* e = new ToxCustomRichEdit(&form);
+    e->SetParent(&form);
+    int avisos = 0;
+    e->OnoxSelectionChange = [&](classes::TObject*) { ++avisos; };
+    e->SetText("um dois");
+    e->SetSelStart(3);
+    e->SetSelLength(4);
+    const struct {
+        const char* item;
+        TFontStyles estilo;
+    } casos[] = {{"mi_Negrito", fsBold}, {"mi_Italico", fsItalic}, {"mi_Sublinhado", fsUnderline}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.item);
+        TMenuItem* mi = e->ItemPopup(c.item);
+        mi->Click();
+        EXPECT_TRUE(mi->Checked);
+        EXPECT_TRUE(e->SelAttributes().Style() & c.estilo);
+        mi->Click();
+        EXPECT_FALSE(mi->Checked);
+        EXPECT_FALSE(e->SelAttributes().Style() & c.estilo);
+    }
+    e->ItemPopup("mi_Negrito")->Click();
+    // Moving into plain text unchecks the item; back into the bold word checks it.
+    e->SetSelStart(1);
+    EXPECT_FALSE(e->ItemPopup("mi_Negrito")->Checked);
+    e->SetSelStart(5);
+    EXPECT_TRUE(e->ItemPopup("mi_Negrito")->Checked);
+    EXPECT_GT(avisos, 0);
+    // A disabled edit disables and unchecks every item when the menu opens.
+    e->SetEnabled(false);
+    e->HabilitaItensPopup(e->MenuPopup());
+    for (int i = 0; i < e->MenuPopup()->Items()->Count(); ++i) {
+        EXPECT_FALSE(e->MenuPopup()->Items()->Items(i)->Enabled);
+        EXPECT_FALSE(e->MenuPopup()->Items()->Items(i)->Checked);
+    }
+}
+
+TEST_F(RichBase, FontsItemGivesTheSelectionTheConfirmedFont) {
+    TForm form;
+    auto* e = new ToxCustomRichEdit(&form);
+    e->SetText("abc");
+    e->SelectAll();
+    TFont escolhida;
+    escolhida.Name = "Courier New";
+    escolhida.SetSize(16);
+    escolhida.Style = fsItalic;
+    escolhida.Color = clRed;
+    dialogos.dialogs.FontsToPick.push_back(&escolhida);
+    e->ItemPopup("mi_Fontes")->Click();
+    EXPECT_EQ(e->SelAttributes().Name(), "Courier New");
+    EXPECT_EQ(e->SelAttributes().Size(), 16);
+    EXPECT_EQ(e->SelAttributes().Style(), TFontStyles(fsItalic));
+    EXPECT_EQ(e->SelAttributes().Color(), clRed);
+}
+
+TEST_F(RichBase, FloatingBarIsSharedFollowsTheSelectionAndUnchecksOnClose) {
+    TForm form;
+    form.SetBounds(0, 0, 300, 200);
+    auto* e = new ToxCustomRichEdit(&form);
+    e->SetParent(&form);
+    e->SetText("negrito e normal");
+    e->SetSelStart(0);
+    e->SetSelLength(7);
+    e->SelAttributes().SetStyle(fsBold);
+    e->SelAttributes().SetSize(14);
+    e->ItemPopup("mi_FloatBar")->Click();
+    TRichFloatBar* barra = e->BarraFlutuante();
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->Caption(), "RichFloatBar");
+    EXPECT_TRUE(barra->Linha.Sb_Negrito->SpeedButtonOptions.Down);
+    EXPECT_EQ(barra->Linha.Cb_FontSize->Text(), "14");
+    EXPECT_TRUE(barra->Linha.Cb_Fonte->Items().size() > 0);
+    barra->RenderToImage().save(teste::PastaSaida("barra") + "/barra.png");
+    // A second edit takes the open bar instead of a new one.
+    auto* e2 = new ToxCustomRichEdit(&form);
+    e2->ItemPopup("mi_FloatBar")->Click();
+    EXPECT_EQ(e2->BarraFlutuante(), barra);
+    barra->SetRichEdit(e);
+    // The bar's buttons act on the edit's selection.
+    e->SetSelStart(10);
+    e->SetSelLength(6);
+    EXPECT_FALSE(barra->Linha.Sb_Negrito->SpeedButtonOptions.Down);
+    barra->Linha.Sb_Italico->Click();
+    EXPECT_TRUE(e->SelAttributes().Style() & fsItalic);
+    barra->Linha.Sb_AlCentro->Click();
+    EXPECT_EQ(e->Paragraph().Alignment(), taCenter);
+    barra->Linha.Cb_FontSize->Escolhe("20");
+    EXPECT_EQ(e->SelAttributes().Size(), 20);
+    EXPECT_THROW(barra->Linha.Cb_FontSize->Escolhe("vinte"), rtl::EConvertError);
+    // Closing unchecks the item and frees the bar.
+    barra->Close();
+    EXPECT_FALSE(e->ItemPopup("mi_FloatBar")->Checked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->BarraFlutuante(), nullptr);
+}
+
+// ---------------------------------------------------------------- the data-aware edit
+
+TEST_F(RichDados, BlobWithoutAutoDisplayShowsTheLabelUntilEnterAndTypingDoesNothing) {
+    Liga(false);
+    QWidget* w = edit->Handle();
+    EXPECT_EQ(edit->Text(), "(Observação)");
+    EXPECT_FALSE(edit->MemoCarregado());
+    registros.clear();
+    Digita(w, "xy");
+    EXPECT_EQ(edit->Text(), "(Observação)");
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    EXPECT_EQ(registros.size(), 2) << "every key press tells the active form, even a dropped one";
+    Tecla(w, Qt::Key_Return, "\r");
+    EXPECT_EQ(edit->Text(), "primeiro texto");
+    EXPECT_TRUE(edit->MemoCarregado());
+    EXPECT_EQ(registros.size(), 3);
+    for (TCustomForm* f : registros) EXPECT_EQ(f, form.get());
+}
+
+TEST_F(RichDados, DoubleClickLoadsTheMemo) {
+    Liga(false);
+    EXPECT_FALSE(edit->MemoCarregado());
+    edit->DblClick();
+    EXPECT_EQ(edit->Text(), "primeiro texto");
+}
+
+TEST_F(RichDados, TypingEditsTheRecordAndLeavingWritesRtfTheConverterReadsBack) {
+    Liga(true);
+    QWidget* w = edit->Handle();
+    EXPECT_EQ(edit->Text(), "primeiro texto");
+    EXPECT_TRUE(edit->ReadOnly());
+    Tecla(w, Qt::Key_End);
+    registros.clear();
+    Digita(w, " ção");
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(edit->Text(), "primeiro texto ção");
+    EXPECT_EQ(registros.size(), 4);
+    ds->Post();
+    QTextDocument lido;
+    richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
+    EXPECT_EQ(lido.toPlainText(), "primeiro texto ção");
+    // Another record shows its own text.
+    ds->Next();
+    EXPECT_EQ(edit->Text(), "segundo");
+}
+
+TEST_F(RichDados, EscapeDropsTheChangesOfTheRecord) {
+    Liga(true);
+    QWidget* w = edit->Handle();
+    Digita(w, "zz");
+    EXPECT_TRUE(edit->Text().contains("zz"));
+    Tecla(w, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(edit->Text(), "primeiro texto");
+}
+
+TEST_F(RichDados, DamagedRtfInTheFieldEmptiesTheEdit) {
+    ds->Edit();
+    ds->Obs()->SetAsBytes("{\\rtf1 quebrado {\\b sem fim");
+    ds->Post();
+    Liga(true);
+    EXPECT_EQ(edit->Text(), "");
+}
+
+TEST_F(RichDados, RightClickNeverPutsAReadOnlyDatasetIntoEdit) {
+    Liga(true);
+    edit->SetoxReadOnly(true);
+    edit->HabilitaItensPopup(edit->MenuPopup());
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    ds->SetReadOnly(true);
+    edit->SetoxReadOnly(false);
+    edit->HabilitaItensPopup(edit->MenuPopup());
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    // A dataset that may change goes into edit mode, keeping the selection.
+    ds->SetReadOnly(false);
+    edit->SetSelStart(3);
+    edit->SetSelLength(4);
+    edit->HabilitaItensPopup(edit->MenuPopup());
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(edit->SelStart(), 3);
+    EXPECT_EQ(edit->SelLength(), 4);
+    EXPECT_TRUE(edit->ItemPopup("mi_Negrito")->Enabled);
+}
+
+// ---------------------------------------------------------------- the editor window
+
+namespace {
+
+class Editor : public RichBase {
+protected:
+    void SetUp() override {
+        RichBase::SetUp();
+        ds = std::make_unique<Dados>(QList<QByteArray>{RtfDe("texto inicial")});
+        ds->SetName("Cds");
+        fonte = new data::TDataSource(dono.get());
+        fonte->SetDataSet(ds.get());
+        dono->SetBounds(0, 0, 500, 400);
+        dono->Show();
+    }
+    TFormEditRich* Abre(const char* campo) {
+        ExibeEditorRich(dono.get(), fonte, ds->FieldByName(campo));
+        auto* f = dynamic_cast<TFormEditRich*>(ProcuraFormClasse(TFormEditRich::StaticClassInfo()));
+        if (f) {
+            f->Handle()->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        return f;
+    }
+    std::unique_ptr<TForm> dono = std::make_unique<TForm>();
+    std::unique_ptr<Dados> ds;
+    data::TDataSource* fonte = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Editor, OpensOnTheFieldAndIsReusedForAnotherField) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), " - Observação");  // the dataset has no title
+    EXPECT_EQ(f->oxDBRichEdit->Text(), "texto inicial");
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_TRUE(f->Handle()->isVisible());
+    EXPECT_FALSE(f->IsModal());
+    EXPECT_EQ(f->Handle()->parentWidget(), dono->Handle()) << "the editor stays above its owner";
+    EXPECT_EQ(f->ClientWidth(), 438);
+    EXPECT_EQ(f->ClientHeight(), 305);
+    f->Fechar();
+    EXPECT_FALSE(f->Handle()->isVisible());
+    auto* g = Abre("NOTA");
+    EXPECT_EQ(g, f);
+    EXPECT_EQ(g->oxDBRichEdit->DataField(), "NOTA");
+    EXPECT_EQ(g->Caption(), " - Nota");
+}
+
+TEST_F(Editor, ClosingWithChangesAndOkSavesEvenFromABrowsingDataset) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    ds->Cancel();  // browsing, as a grid may leave it
+    ASSERT_EQ(ds->State(), data::dsBrowse);
+    f->oxDBRichEdit->SelectAll();
+    f->oxDBRichEdit->SetSelText("texto novo");
+    ASSERT_TRUE(f->oxDBRichEdit->Modified());
+    dialogos.dialogs.Answers.push_back(mrOk);
+    teste::CliqueJanela(f->Bo_Fechar);
+    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogos.dialogs.Messages[0].Text, "Deseja Salvar as Alterações???");
+    EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtConfirmation);
+    EXPECT_EQ(dialogos.dialogs.Messages[0].Buttons, TMsgDlgButtons(mbOK | mbCancel));
+    EXPECT_FALSE(f->Handle()->isVisible());
+    ds->Cancel();
+    QTextDocument lido;
+    richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
+    EXPECT_EQ(lido.toPlainText(), "texto novo");
+    EXPECT_EQ(f->SaveDialog1->FileName, "\"Sem Nome\"");
+}
+
+TEST_F(Editor, ClosingWithChangesAndCancelKeepsTheField) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    f->oxDBRichEdit->SelectAll();
+    f->oxDBRichEdit->SetSelText("descartado");
+    dialogos.dialogs.Answers.push_back(mrCancel);
+    f->mi_Sair->Click();
+    EXPECT_FALSE(f->Handle()->isVisible());
+    ds->Cancel();
+    QTextDocument lido;
+    richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
+    EXPECT_EQ(lido.toPlainText(), "texto inicial");
+}
+
+TEST_F(Editor, FindSearchesToTheEndWhenNothingIsSelectedAndMovesOn) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    auto* e = f->oxDBRichEdit;
+    e->SelectAll();
+    e->SetSelText("um dois um dois");
+    e->SetSelStart(0);
+    Tecla(f->Handle(), Qt::Key_F3);  // the menu item's shortcut
+    ASSERT_NE(f->FindDialog1->Window(), nullptr);
+    f->FindDialog1->SetFindText("DOIS");  // no options: case does not matter
+    EXPECT_TRUE(f->FindDialog1->Window()->isVisible());
+    auto clica = [&](const char* nome) {
+        auto* b = f->FindDialog1->Window()->findChild<QPushButton*>(nome);
+        ASSERT_NE(b, nullptr);
+        teste::CliqueJanela(b);
+    };
+    clica("BtLocalizar");
+    EXPECT_EQ(e->SelStart(), 3);
+    EXPECT_EQ(e->SelLength(), 4);
+    clica("BtLocalizar");
+    EXPECT_EQ(e->SelStart(), 11);
+    EXPECT_EQ(e->SelLength(), 4);
+    clica("BtLocalizar");
+    EXPECT_EQ(e->SelLength(), 0) << "no further occurrence leaves an empty selection";
+}
+
+TEST_F(Editor, ReplaceAllEndsEvenWhenTheNewTextHoldsTheOldOne) {
+    struct Caso {
+        const char *texto, *procura, *troca, *esperado;
+    };
+    const Caso casos[] = {
+        {"a b a b a", "a", "aa", "aa b aa b aa"},
+        {"gato Gato GATO", "gato", "cão", "cão cão cão"},
+        {"nada aqui", "xyz", "w", "nada aqui"},
+    };
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    auto* e = f->oxDBRichEdit;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        dialogos.dialogs.Messages.clear();
+        e->SelectAll();
+        e->SetSelText(QString::fromUtf8(c.texto));
+        e->SetSelStart(0);
+        f->mi_Replace->Click();
+        f->ReplaceDialog1->SetFindText(QString::fromUtf8(c.procura));
+        f->ReplaceDialog1->SetReplaceText(QString::fromUtf8(c.troca));
+        auto* b = f->ReplaceDialog1->Window()->findChild<QPushButton*>("BtSubstituirTodas");
+        ASSERT_NE(b, nullptr);
+        teste::CliqueJanela(b);
+        EXPECT_EQ(e->Text(), QString::fromUtf8(c.esperado));
+        ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Text, " O Edit Terminou de Pesquisar o Documento");
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtInformation);
+    }
+}
+
+TEST_F(Editor, ReplaceOnceReplacesTheSelectedOccurrenceOnly) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    auto* e = f->oxDBRichEdit;
+    e->SelectAll();
+    e->SetSelText("x y x");
+    e->SetSelStart(0);
+    f->Substituir();
+    f->ReplaceDialog1->SetFindText("x");
+    f->ReplaceDialog1->SetReplaceText("z");
+    auto* b = f->ReplaceDialog1->Window()->findChild<QPushButton*>("BtSubstituir");
+    teste::CliqueJanela(b);
+    EXPECT_EQ(e->Text(), "z y x");
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty());
+}
+
+TEST_F(Editor, EditMenuEnablesCutAndCopyWithASelectionAndPasteWithClipboardText) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    QApplication::clipboard()->clear();
+    f->oxDBRichEdit->SetSelStart(0);
+    f->MainMenu1->OpenItem(f->mi_Editar);
+    EXPECT_FALSE(f->mi_Cut->Enabled);
+    EXPECT_FALSE(f->mi_Copy->Enabled);
+    EXPECT_FALSE(f->mi_Paste->Enabled);
+    f->oxDBRichEdit->SetSelLength(5);
+    f->MainMenu1->OpenItem(f->mi_Editar);
+    EXPECT_TRUE(f->mi_Cut->Enabled);
+    f->mi_Copy->Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "texto");
+    f->MainMenu1->OpenItem(f->mi_Editar);
+    EXPECT_TRUE(f->mi_Paste->Enabled);
+}
+
+TEST_F(Editor, ViewItemsShowAndHideToolBarStatusBarAndRuler) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->Pn_BaseToolBar->Visible());
+    EXPECT_TRUE(f->StatusBar->Visible());
+    EXPECT_FALSE(f->PaintBox1->Visible());
+    f->mi_ToolBar->Click();
+    f->mi_Status->Click();
+    f->mi_Regua->Click();
+    EXPECT_TRUE(f->Pn_BaseToolBar->Visible() && f->mi_ToolBar->Checked);
+    EXPECT_TRUE(!f->StatusBar->Visible() && !f->mi_Status->Checked);
+    EXPECT_TRUE(f->PaintBox1->Visible() && f->mi_Regua->Checked);
+    f->mi_Status->Click();
+    QCoreApplication::processEvents();
+    f->RenderToImage().save(teste::PastaSaida("telas") + "/editor.png");
+}
+
+TEST_F(Editor, StatusBarShowsDateAndTimeOfTheClock) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    relogio.Advance(0);
+    const rtl::TDateTime agora = relogio.Now();
+    // Independent of the code: the calendar date of the clock's day count.
+    const QDateTime esperado = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(qint64(agora * 86400 + 0.5));
+    relogio.Advance(1000);
+    const QDateTime depois = esperado.addSecs(1);
+    EXPECT_EQ(f->StatusBar->Panel(2).Text, depois.toString("dd/MM/yy"));
+    EXPECT_EQ(f->StatusBar->Panel(1).Text, depois.toString("hh:mm"));
+    // Without a readable lock light both panels are empty.
+    relogio.Advance(100);
+    EXPECT_EQ(f->StatusBar->Panel(0).Width, 200);
+    EXPECT_EQ(f->StatusBar->PanelCount(), 5);
+}
+
+TEST_F(Editor, RulerTicksEveryPixelsPerInchDiv19WithLongerQuarterAndWholeTicks) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    f->mi_Regua->Click();
+    QImage img(f->PaintBox1->Width(), 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    {
+        QPainter p(&img);
+        f->DesenhaRegua(p, 96);  // 96 / 19 = 5 pixels apart
+    }
+    img.save(teste::PastaSaida("regua") + "/regua.png");
+    auto preto = [&](int x, int y) { return QColor(img.pixel(x, y)) == QColor(Qt::black); };
+    const struct {
+        int i, comprimento;
+    } ticks[] = {{1, 8}, {2, 8}, {3, 8}, {4, 12}, {12, 12}, {8, 16}, {16, 16}};
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(t.i);
+        const int x = t.i * 5;
+        EXPECT_TRUE(preto(x, 1));
+        EXPECT_TRUE(preto(x, t.comprimento - 1));
+        EXPECT_FALSE(preto(x, t.comprimento + 1));
+    }
+    EXPECT_TRUE(QColor(img.pixel(7, 15)) == QColor(Qt::white));
+}
+
+TEST_F(Editor, WhatTheEditorSavesOpensInLibreOfficeWithItsFormats) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    f->mi_ToolBar->Click();
+    auto* e = f->oxDBRichEdit;
+    e->SetFocus();
+    e->SelectAll();
+    e->SetSelText("Forte Inclinado Sublinhado\nCentro grande");
+    auto seleciona = [&](const QString& t) {
+        e->SetSelStart(static_cast<int>(e->Text().indexOf(t)));
+        e->SetSelLength(static_cast<int>(t.size()));
+    };
+    TLinhaFormatoRich& b = f->Formato;
+    seleciona("Forte");
+    teste::CliqueJanela(b.Sb_Negrito);
+    seleciona("Inclinado");
+    teste::CliqueJanela(b.Sb_Italico);
+    seleciona("Sublinhado");
+    teste::CliqueJanela(b.Sb_Sub);
+    seleciona("Centro grande");
+    teste::CliqueJanela(b.Sb_AlCentro);
+    b.Cb_Fonte->Escolhe("Courier New");
+    b.Cb_FontSize->Escolhe("16");
+    dialogos.dialogs.Answers.push_back(mrOk);
+    teste::CliqueJanela(f->Bo_Fechar);
+    ds->Cancel();
+
+    const QString pasta = teste::PastaSaida("editor");
+    QFile arq(pasta + "/campo.rtf");
+    ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+    arq.write(ds->Obs()->AsBytes());
+    arq.close();
+    const QString fodt = teste::ConverteComLibreOffice(arq.fileName(), "fodt", "fodt", pasta);
+    ASSERT_FALSE(fodt.isEmpty());
+    const auto trechos = teste::LeFodt(fodt);
+    EXPECT_EQ(teste::FormatoDoTrecho(trechos, "Forte").value("font-weight"), "bold");
+    EXPECT_EQ(teste::FormatoDoTrecho(trechos, "Inclinado").value("font-style"), "italic");
+    EXPECT_NE(teste::FormatoDoTrecho(trechos, "Inclinado").value("font-weight"), "bold");
+    EXPECT_EQ(teste::FormatoDoTrecho(trechos, "Sublinhado").value("text-underline-style"), "solid");
+    const auto centro = teste::FormatoDoTrecho(trechos, "Centro grande");
+    EXPECT_EQ(centro.value("text-align"), "center");
+    EXPECT_EQ(centro.value("font-name"), "Courier New");
+    EXPECT_EQ(centro.value("font-size"), "16pt");
+}
+
+TEST_F(Editor, OpenAndSaveAsUseTheDialogsAndSetTheCaption) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    const QString pasta = teste::PastaSaida("arquivos");
+    QFile txt(pasta + "/nota.txt");
+    ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+    txt.write(QString("linha com acentuação").toUtf8());
+    txt.close();
+    dialogos.dialogs.FilesToPick.push_back(txt.fileName());
+    f->mi_Abrir->Click();
+    EXPECT_EQ(f->oxDBRichEdit->Text(), "linha com acentuação");
+    EXPECT_TRUE(f->oxDBRichEdit->Modified());
+    EXPECT_EQ(f->Caption(), "nota.txt ---> ");
+    EXPECT_EQ(f->SaveDialog1->FileName, txt.fileName());
+    EXPECT_EQ(f->HistoricoArquivos, QStringList{txt.fileName()});
+    dialogos.dialogs.FilesToPick.push_back(pasta + "/saida.rtf");
+    f->mi_SalvarComo->Click();
+    EXPECT_EQ(f->Caption(), "saida.rtf ---->");
+    QFile salvo(pasta + "/saida.rtf");
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+    QTextDocument lido;
+    richtext::RtfParaDocumento(salvo.readAll(), lido);
+    EXPECT_EQ(lido.toPlainText(), "linha com acentuação");
+    ASSERT_GE(dialogos.dialogs.FileDialogs.size(), 2u);
+    EXPECT_EQ(dialogos.dialogs.FileDialogs[0].Filter, "Arquivo-Texto(*.txt)|*.txt|Todos os Arquivos(*.*)|*.*");
+    EXPECT_EQ(dialogos.dialogs.FileDialogs[1].Filter, "Arquivos-Texto(*.txt)|*.txt|Todos os Arquivos(*.*)|*.*");
+    // New empties the edit and forgets the file.
+    f->mi_Novo->Click();
+    EXPECT_EQ(f->oxDBRichEdit->Text(), "");
+    EXPECT_TRUE(f->SaveDialog1->FileName.isEmpty());
+}
