@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTextBlock>
 
@@ -646,4 +647,88 @@ TEST_F(Editor, OpenAndSaveAsUseTheDialogsAndSetTheCaption) {
     f->mi_Novo->Click();
     EXPECT_EQ(f->oxDBRichEdit->Text(), "");
     EXPECT_TRUE(f->SaveDialog1->FileName.isEmpty());
+}
+
+// ---------------------------------------------------------------- a field that is not a BLOB
+
+namespace {
+
+class RichInteiro : public RichDados {
+protected:
+    void SetUp() override {
+        RichDados::SetUp();
+        outro = new TEdit(form.get());
+        outro->SetBounds(0, 0, 50, 20);
+        outro->SetParent(form.get());
+        edit->SetBounds(0, 30, 300, 200);
+        edit->SetDataSource(fonte);
+        edit->SetDataField("ID");
+        Ativa(form.get());
+        edit->SetFocus();
+        QCoreApplication::processEvents();
+    }
+    TEdit* outro = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RichInteiro, KeysTheFieldRefusesAreDroppedButStillReported) {
+    EXPECT_EQ(edit->Text(), "1");
+    QWidget* w = edit->Handle();
+    Tecla(w, Qt::Key_End);
+    registros.clear();
+    Tecla(w, Qt::Key_A, "a");
+    EXPECT_EQ(edit->Text(), "1");
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    Tecla(w, Qt::Key_7, "7");
+    EXPECT_EQ(edit->Text(), "17");
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(registros.size(), 2);
+    outro->SetFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 17);
+}
+
+TEST_F(RichInteiro, AFailingUpdateOnLeavingKeepsTheFocusAndReportsTheError) {
+    ds->Edit();
+    edit->SetText("não é número");
+    outro->SetFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(edit->Focused());
+    ASSERT_FALSE(dialogos.dialogs.Messages.empty()) << "the conversion error reaches the user";
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
+}
+
+TEST_F(RichDados, DeleteAndPastePutTheRecordIntoEditMode) {
+    Liga(true);
+    QWidget* w = edit->Handle();
+    Tecla(w, Qt::Key_Home);
+    Tecla(w, Qt::Key_Delete);
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(edit->Text(), "rimeiro texto");
+    ds->Cancel();
+    QApplication::clipboard()->setText("colado ");
+    Tecla(w, Qt::Key_Home);
+    Tecla(w, Qt::Key_V, {}, Qt::ControlModifier);
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(edit->Text(), "colado primeiro texto");
+}
+
+TEST_F(Editor, PrintsTheTextUnderTheFileNameAsTitle) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    f->SaveDialog1->FileName = "relatorio.rtf";
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = teste::PastaSaida("impressao") + "/saida.pdf";
+    impressora.setOutputFileName(pdf);
+    f->oxDBRichEdit->PrintTo(impressora, f->SaveDialog1->FileName);
+    QFile arq(pdf);
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arq.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // The title travels in the document's information as UTF-16 (big-endian, with its mark).
+    QByteArray titulo("/Title (\xfe\xff");
+    for (QChar c : QString("relatorio.rtf")) titulo += char(c.unicode() >> 8), titulo += char(c.unicode() & 0xFF);
+    EXPECT_TRUE(bytes.contains(titulo + ')'));
 }
