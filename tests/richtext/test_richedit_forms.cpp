@@ -6,6 +6,7 @@
 #include "data/DBClient.h"
 #include "framework/controls/cDBRichEdit.h"
 #include "framework/forms/uFormEditRich2.h"
+#include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "richtext/Rtf.h"
@@ -386,26 +387,90 @@ TEST_F(Editor, OpensOnTheFieldAndIsReusedForAnotherField) {
     EXPECT_EQ(g->Caption(), " - Nota");
 }
 
-TEST_F(Editor, ClosingWithChangesAndOkSavesEvenFromABrowsingDataset) {
+TEST_F(Editor, ClosingWithChangesAndOkSavesFromAnEditingOrABrowsingDataset) {
+    for (const bool navegando : {false, true}) {
+        SCOPED_TRACE(navegando ? "browsing" : "editing");
+        dialogos.dialogs.Messages.clear();
+        auto* f = Abre("OBS");
+        ASSERT_NE(f, nullptr);
+        if (navegando) ds->Cancel();  // as a grid may leave it
+        ASSERT_EQ(ds->State(), navegando ? data::dsBrowse : data::dsEdit);
+        const QString novo = navegando ? "texto novo navegando" : "texto novo editando";
+        f->oxDBRichEdit->SelectAll();
+        f->oxDBRichEdit->SetSelText(novo);
+        ASSERT_TRUE(f->oxDBRichEdit->Modified());
+        dialogos.dialogs.Answers.push_back(mrOk);
+        teste::CliqueJanela(f->Bo_Fechar);
+        ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Text, "Deseja Salvar as Alterações???");
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtConfirmation);
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Buttons, TMsgDlgButtons(mbOK | mbCancel));
+        EXPECT_FALSE(f->Handle()->isVisible());
+        EXPECT_EQ(ds->State(), data::dsEdit) << "put into edit mode again";
+        ds->Cancel();  // what stays is what was posted
+        QTextDocument lido;
+        richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
+        EXPECT_EQ(lido.toPlainText(), novo);
+        EXPECT_EQ(f->SaveDialog1->FileName, "\"Sem Nome\"");
+    }
+}
+
+TEST_F(Editor, CaptionTakesTheDatasetTitleAndAReadOnlyDatasetStaysBrowsing) {
+    TOxClientDataSet cds;
+    cds.Titulo = "Pedidos";
+    cds.FieldDefs().Add("TEXTO", data::ftMemo);
+    cds.CreateDataSet();
+    cds.Append();
+    cds.FieldByName("TEXTO")->SetAsString("somente leitura");
+    cds.Post();
+    cds.SetReadOnly(true);
+    cds.FieldByName("TEXTO")->SetDisplayLabel("Texto do Pedido");
+    auto* fonte2 = new data::TDataSource(dono.get());
+    fonte2->SetDataSet(&cds);
+    ExibeEditorRich(dono.get(), fonte2, cds.FieldByName("TEXTO"));
+    auto* f = dynamic_cast<TFormEditRich*>(ProcuraFormClasse(TFormEditRich::StaticClassInfo()));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Pedidos - Texto do Pedido");
+    EXPECT_EQ(cds.State(), data::dsBrowse);
+    EXPECT_EQ(f->oxDBRichEdit->Text(), "somente leitura");
+    EXPECT_TRUE(f->oxDBRichEdit->ReadOnly());
+    // A right-click through the window system opens the menu and leaves the dataset browsing.
+    QWidget* w = f->oxDBRichEdit->Handle();
+    f->Handle()->activateWindow();
+    QCoreApplication::processEvents();
+    QWindow* janela = w->window()->windowHandle();
+    const QPointF local = w->mapTo(w->window(), w->rect().center());
+    using WSI = QWindowSystemInterface;
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(janela, local, w->window()->mapToGlobal(local.toPoint()),
+                                                    Qt::RightButton, Qt::RightButton, QEvent::MouseButtonPress);
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(janela, local, w->window()->mapToGlobal(local.toPoint()),
+                                                    Qt::NoButton, Qt::RightButton, QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "the rich edit's own menu is open";
+    EXPECT_EQ(cds.State(), data::dsBrowse);
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty()) << "no attempt to edit, so no error either";
+    menu->close();
+    f->Fechar();
+    delete f;
+}
+
+TEST_F(Editor, MenuItemHintsShowInTheStatusBarAndTheHintHandlerIsGivenBack) {
+    bool anterior = false;
+    Application->OnHint = [&](classes::TObject*) { anterior = true; };
     auto* f = Abre("OBS");
     ASSERT_NE(f, nullptr);
-    ds->Cancel();  // browsing, as a grid may leave it
-    ASSERT_EQ(ds->State(), data::dsBrowse);
-    f->oxDBRichEdit->SelectAll();
-    f->oxDBRichEdit->SetSelText("texto novo");
-    ASSERT_TRUE(f->oxDBRichEdit->Modified());
-    dialogos.dialogs.Answers.push_back(mrOk);
-    teste::CliqueJanela(f->Bo_Fechar);
-    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogos.dialogs.Messages[0].Text, "Deseja Salvar as Alterações???");
-    EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtConfirmation);
-    EXPECT_EQ(dialogos.dialogs.Messages[0].Buttons, TMsgDlgButtons(mbOK | mbCancel));
-    EXPECT_FALSE(f->Handle()->isVisible());
-    ds->Cancel();
-    QTextDocument lido;
-    richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
-    EXPECT_EQ(lido.toPlainText(), "texto novo");
-    EXPECT_EQ(f->SaveDialog1->FileName, "\"Sem Nome\"");
+    f->MainMenu1->OnSelectItem(f->mi_Novo);
+    EXPECT_TRUE(f->StatusBar->SimplePanel());
+    EXPECT_EQ(f->StatusBar->SimpleText(), "Cria um novo documento");
+    f->MainMenu1->OnSelectItem(nullptr);
+    EXPECT_FALSE(f->StatusBar->SimplePanel());
+    Application->OnHint(Application);
+    EXPECT_FALSE(anterior) << "the editor's handler is in place while it is open";
+    f->Fechar();
+    Application->OnHint(Application);
+    EXPECT_TRUE(anterior);
+    Application->OnHint = nullptr;
 }
 
 TEST_F(Editor, ClosingWithChangesAndCancelKeepsTheField) {
