@@ -273,11 +273,20 @@ TEST_F(RichDados, BlobWithoutAutoDisplayShowsTheLabelUntilEnterAndTypingDoesNoth
     for (TCustomForm* f : registros) EXPECT_EQ(f, form.get());
 }
 
-TEST_F(RichDados, DoubleClickLoadsTheMemo) {
+TEST_F(RichDados, DoubleClickOrAutoDisplayLoadsTheMemo) {
     Liga(false);
     EXPECT_FALSE(edit->MemoCarregado());
     edit->DblClick();
     EXPECT_EQ(edit->Text(), "primeiro texto");
+    edit->SetAutoDisplay(false);
+    ds->Next();
+    EXPECT_EQ(edit->Text(), "(Observação)");
+    edit->SetAutoDisplay(true);
+    EXPECT_EQ(edit->Text(), "segundo");
+    // Freeing the data source lets go of it.
+    delete fonte;
+    EXPECT_EQ(edit->DataSource(), nullptr);
+    EXPECT_EQ(edit->Text(), "");
 }
 
 TEST_F(RichDados, TypingEditsTheRecordAndLeavingWritesRtfTheConverterReadsBack) {
@@ -739,6 +748,7 @@ protected:
 
 TEST_F(RichInteiro, KeysTheFieldRefusesAreDroppedButStillReported) {
     EXPECT_EQ(edit->Text(), "1");
+    EXPECT_FALSE(form->KeyPreview) << "the form's key preview is off while inside";
     QWidget* w = edit->Handle();
     Tecla(w, Qt::Key_End);
     registros.clear();
@@ -751,6 +761,7 @@ TEST_F(RichInteiro, KeysTheFieldRefusesAreDroppedButStillReported) {
     EXPECT_EQ(registros.size(), 2);
     outro->SetFocus();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(form->KeyPreview);
     EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 17);
 }
 
@@ -796,4 +807,23 @@ TEST_F(Editor, PrintsTheTextUnderTheFileNameAsTitle) {
     QByteArray titulo("/Title (\xfe\xff");
     for (QChar c : QString("relatorio.rtf")) titulo += char(c.unicode() >> 8), titulo += char(c.unicode() & 0xFF);
     EXPECT_TRUE(bytes.contains(titulo + ')'));
+}
+
+TEST_F(RichBase, EditLoadedFromAResourceBuildsItsMenuThenAndStartsEmpty) {
+    TForm form;
+    form.BeginLoading();
+    auto* e = new ToxCustomRichEdit(&form);
+    EXPECT_EQ(e->MenuPopup(), nullptr) << "nothing is built while the owner loads";
+    e->SetText("conteúdo do recurso");
+    e->Loaded();
+    EXPECT_NE(e->MenuPopup(), nullptr);
+    EXPECT_EQ(e->Text(), "");
+    // Without the flag no menu is built.
+    TForm outra;
+    outra.BeginLoading();
+    auto* sem = new ToxCustomRichEdit(&outra);
+    sem->PopupProprio = false;
+    sem->Loaded();
+    EXPECT_EQ(sem->MenuPopup(), nullptr);
+    EXPECT_EQ(sem->PopupMenu(), nullptr);
 }
