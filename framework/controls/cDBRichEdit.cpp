@@ -55,6 +55,8 @@ void ToxDBRichEdit::SetAutoDisplay(bool v) {
 void ToxDBRichEdit::estadoSomenteLeitura() { SetReadOnly(!(link_.Editing() && memoLoaded_)); }
 
 void ToxDBRichEdit::DataChange(TObject*) {
+    // A reload (edit mode, a post) leaves the caret where it was, within the new text.
+    const int selIni = SelStart(), selTam = SelLength();
     data::TField* f = Field();
     if (!f) {
         memoLoaded_ = false;
@@ -73,6 +75,8 @@ void ToxDBRichEdit::DataChange(TObject*) {
         SetText("(" + f->DisplayLabel() + ")");
     }
     SetModified(false);
+    SetSelStart(selIni);
+    SetSelLength(selTam);
     estadoSomenteLeitura();
 }
 

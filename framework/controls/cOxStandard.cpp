@@ -1,4 +1,5 @@
 #include "cOxStandard.h"
+#include "framework/controls/cRichEdit.h"
 #include "cOxAdditional.h"
 #include "cOxButton.h"
 #include "cOxDialogs.h"
@@ -588,6 +589,7 @@ void RegistraClassesControles() {
         RegistraClassesOxAdditional();
         RegistraClassesOxDialogs();
         RegistraClassesOxStandard();
+        RegistraClassesRichEdit();
         return true;
     }();
     (void)feito;

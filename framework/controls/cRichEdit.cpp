@@ -1,7 +1,9 @@
 #include "cRichEdit.h"
 
+#include "framework/controls/cDBRichEdit.h"
 #include "framework/controls/uFormRichEdit.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Screen.h"
 
 using namespace ui;
@@ -155,5 +157,32 @@ void ToxCustomRichEdit::Notification(classes::TComponent* c, classes::TOperation
 }
 
 void RegistraClassesRichEdit() {
-    classes::RegisterComponentClass<ToxCustomRichEdit>();
+    static const bool feito = [] {
+        using namespace ui::published;
+        using classes::RegisterProperty;
+        classes::RegisterComponentClass<ToxCustomRichEdit>();
+        classes::RegisterComponentClass<ToxDBRichEdit>();
+        classes::RegisterComponentClass<TRichFloatBar>();
+        {
+            using C = ToxCustomRichEdit;
+            RegisterProperty(C::StaticClassInfo(),
+                             Event<C>(QStringLiteral("OnoxSelectionChange"), QStringLiteral("TNotifyEvent"),
+                                      [](const C& c) { return bool(c.OnoxSelectionChange); }));
+        }
+        using C = ToxDBRichEdit;
+        const auto* cls = C::StaticClassInfo();
+        RegisterProperty(cls, Str<C>(QStringLiteral("DataField"), [](const C& c) { return c.DataField(); },
+                                     [](C& c, const String& v) { c.SetDataField(v); }));
+        RegisterProperty(cls, Object<C>(QStringLiteral("DataSource"), QStringLiteral("TDataSource"),
+                                        [](const C& c) -> classes::TObject* { return c.DataSource(); },
+                                        [](C& c, classes::TObject* v) {
+                                            c.SetDataSource(dynamic_cast<data::TDataSource*>(v));
+                                        }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("oxReadOnly"), [](const C& c) { return c.oxReadOnly(); },
+                                      [](C& c, bool v) { c.SetoxReadOnly(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoDisplay"), [](const C& c) { return c.AutoDisplay(); },
+                                      [](C& c, bool v) { c.SetAutoDisplay(v); }));
+        return true;
+    }();
+    (void)feito;
 }

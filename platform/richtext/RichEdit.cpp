@@ -355,6 +355,9 @@ void TCustomRichEdit::UpdatePeer() {
     UseColorForTextArea();
     if (auto* e = qobject_cast<QTextEdit*>(peerOrNull())) {
         e->setReadOnly(readOnly_);
+        // Read-only still moves the caret and selects with the keys, as the original did.
+        if (readOnly_)
+            e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         e->setTabChangesFocus(!WantTabs);
     }
 }

@@ -191,6 +191,11 @@ private:
 
     void palavraControle(const QByteArray& w, bool temParam, int p) {
         const bool liga = !temParam || p != 0;
+        if (w == "bin") {
+            // Raw bytes follow; they are data, never groups or words.
+            pos_ = std::min(s_.size(), pos_ + std::max(0, p));
+            return;
+        }
         if (w == "u") {
             pular_ = 0;
             caractere(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), true);

@@ -6,6 +6,7 @@
 #include "data/DBClient.h"
 #include "framework/controls/cDBRichEdit.h"
 #include "framework/forms/uFormEditRich2.h"
+#include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "richtext/Rtf.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTextBlock>
 
@@ -271,11 +273,20 @@ TEST_F(RichDados, BlobWithoutAutoDisplayShowsTheLabelUntilEnterAndTypingDoesNoth
     for (TCustomForm* f : registros) EXPECT_EQ(f, form.get());
 }
 
-TEST_F(RichDados, DoubleClickLoadsTheMemo) {
+TEST_F(RichDados, DoubleClickOrAutoDisplayLoadsTheMemo) {
     Liga(false);
     EXPECT_FALSE(edit->MemoCarregado());
     edit->DblClick();
     EXPECT_EQ(edit->Text(), "primeiro texto");
+    edit->SetAutoDisplay(false);
+    ds->Next();
+    EXPECT_EQ(edit->Text(), "(Observação)");
+    edit->SetAutoDisplay(true);
+    EXPECT_EQ(edit->Text(), "segundo");
+    // Freeing the data source lets go of it.
+    delete fonte;
+    EXPECT_EQ(edit->DataSource(), nullptr);
+    EXPECT_EQ(edit->Text(), "");
 }
 
 TEST_F(RichDados, TypingEditsTheRecordAndLeavingWritesRtfTheConverterReadsBack) {
@@ -385,26 +396,90 @@ TEST_F(Editor, OpensOnTheFieldAndIsReusedForAnotherField) {
     EXPECT_EQ(g->Caption(), " - Nota");
 }
 
-TEST_F(Editor, ClosingWithChangesAndOkSavesEvenFromABrowsingDataset) {
+TEST_F(Editor, ClosingWithChangesAndOkSavesFromAnEditingOrABrowsingDataset) {
+    for (const bool navegando : {false, true}) {
+        SCOPED_TRACE(navegando ? "browsing" : "editing");
+        dialogos.dialogs.Messages.clear();
+        auto* f = Abre("OBS");
+        ASSERT_NE(f, nullptr);
+        if (navegando) ds->Cancel();  // as a grid may leave it
+        ASSERT_EQ(ds->State(), navegando ? data::dsBrowse : data::dsEdit);
+        const QString novo = navegando ? "texto novo navegando" : "texto novo editando";
+        f->oxDBRichEdit->SelectAll();
+        f->oxDBRichEdit->SetSelText(novo);
+        ASSERT_TRUE(f->oxDBRichEdit->Modified());
+        dialogos.dialogs.Answers.push_back(mrOk);
+        teste::CliqueJanela(f->Bo_Fechar);
+        ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Text, "Deseja Salvar as Alterações???");
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtConfirmation);
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Buttons, TMsgDlgButtons(mbOK | mbCancel));
+        EXPECT_FALSE(f->Handle()->isVisible());
+        EXPECT_EQ(ds->State(), data::dsEdit) << "put into edit mode again";
+        ds->Cancel();  // what stays is what was posted
+        QTextDocument lido;
+        richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
+        EXPECT_EQ(lido.toPlainText(), novo);
+        EXPECT_EQ(f->SaveDialog1->FileName, "\"Sem Nome\"");
+    }
+}
+
+TEST_F(Editor, CaptionTakesTheDatasetTitleAndAReadOnlyDatasetStaysBrowsing) {
+    TOxClientDataSet cds;
+    cds.Titulo = "Pedidos";
+    cds.FieldDefs().Add("TEXTO", data::ftMemo);
+    cds.CreateDataSet();
+    cds.Append();
+    cds.FieldByName("TEXTO")->SetAsString("somente leitura");
+    cds.Post();
+    cds.SetReadOnly(true);
+    cds.FieldByName("TEXTO")->SetDisplayLabel("Texto do Pedido");
+    auto* fonte2 = new data::TDataSource(dono.get());
+    fonte2->SetDataSet(&cds);
+    ExibeEditorRich(dono.get(), fonte2, cds.FieldByName("TEXTO"));
+    auto* f = dynamic_cast<TFormEditRich*>(ProcuraFormClasse(TFormEditRich::StaticClassInfo()));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "Pedidos - Texto do Pedido");
+    EXPECT_EQ(cds.State(), data::dsBrowse);
+    EXPECT_EQ(f->oxDBRichEdit->Text(), "somente leitura");
+    EXPECT_TRUE(f->oxDBRichEdit->ReadOnly());
+    // A right-click through the window system opens the menu and leaves the dataset browsing.
+    QWidget* w = f->oxDBRichEdit->Handle();
+    f->Handle()->activateWindow();
+    QCoreApplication::processEvents();
+    QWindow* janela = w->window()->windowHandle();
+    const QPointF local = w->mapTo(w->window(), w->rect().center());
+    using WSI = QWindowSystemInterface;
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(janela, local, w->window()->mapToGlobal(local.toPoint()),
+                                                    Qt::RightButton, Qt::RightButton, QEvent::MouseButtonPress);
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(janela, local, w->window()->mapToGlobal(local.toPoint()),
+                                                    Qt::NoButton, Qt::RightButton, QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "the rich edit's own menu is open";
+    EXPECT_EQ(cds.State(), data::dsBrowse);
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty()) << "no attempt to edit, so no error either";
+    menu->close();
+    f->Fechar();
+    delete f;
+}
+
+TEST_F(Editor, MenuItemHintsShowInTheStatusBarAndTheHintHandlerIsGivenBack) {
+    bool anterior = false;
+    Application->OnHint = [&](classes::TObject*) { anterior = true; };
     auto* f = Abre("OBS");
     ASSERT_NE(f, nullptr);
-    ds->Cancel();  // browsing, as a grid may leave it
-    ASSERT_EQ(ds->State(), data::dsBrowse);
-    f->oxDBRichEdit->SelectAll();
-    f->oxDBRichEdit->SetSelText("texto novo");
-    ASSERT_TRUE(f->oxDBRichEdit->Modified());
-    dialogos.dialogs.Answers.push_back(mrOk);
-    teste::CliqueJanela(f->Bo_Fechar);
-    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogos.dialogs.Messages[0].Text, "Deseja Salvar as Alterações???");
-    EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtConfirmation);
-    EXPECT_EQ(dialogos.dialogs.Messages[0].Buttons, TMsgDlgButtons(mbOK | mbCancel));
-    EXPECT_FALSE(f->Handle()->isVisible());
-    ds->Cancel();
-    QTextDocument lido;
-    richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
-    EXPECT_EQ(lido.toPlainText(), "texto novo");
-    EXPECT_EQ(f->SaveDialog1->FileName, "\"Sem Nome\"");
+    f->MainMenu1->OnSelectItem(f->mi_Novo);
+    EXPECT_TRUE(f->StatusBar->SimplePanel());
+    EXPECT_EQ(f->StatusBar->SimpleText(), "Cria um novo documento");
+    f->MainMenu1->OnSelectItem(nullptr);
+    EXPECT_FALSE(f->StatusBar->SimplePanel());
+    Application->OnHint(Application);
+    EXPECT_FALSE(anterior) << "the editor's handler is in place while it is open";
+    f->Fechar();
+    Application->OnHint(Application);
+    EXPECT_TRUE(anterior);
+    Application->OnHint = nullptr;
 }
 
 TEST_F(Editor, ClosingWithChangesAndCancelKeepsTheField) {
@@ -646,4 +721,109 @@ TEST_F(Editor, OpenAndSaveAsUseTheDialogsAndSetTheCaption) {
     f->mi_Novo->Click();
     EXPECT_EQ(f->oxDBRichEdit->Text(), "");
     EXPECT_TRUE(f->SaveDialog1->FileName.isEmpty());
+}
+
+// ---------------------------------------------------------------- a field that is not a BLOB
+
+namespace {
+
+class RichInteiro : public RichDados {
+protected:
+    void SetUp() override {
+        RichDados::SetUp();
+        outro = new TEdit(form.get());
+        outro->SetBounds(0, 0, 50, 20);
+        outro->SetParent(form.get());
+        edit->SetBounds(0, 30, 300, 200);
+        edit->SetDataSource(fonte);
+        edit->SetDataField("ID");
+        Ativa(form.get());
+        edit->SetFocus();
+        QCoreApplication::processEvents();
+    }
+    TEdit* outro = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RichInteiro, KeysTheFieldRefusesAreDroppedButStillReported) {
+    EXPECT_EQ(edit->Text(), "1");
+    EXPECT_FALSE(form->KeyPreview) << "the form's key preview is off while inside";
+    QWidget* w = edit->Handle();
+    Tecla(w, Qt::Key_End);
+    registros.clear();
+    Tecla(w, Qt::Key_A, "a");
+    EXPECT_EQ(edit->Text(), "1");
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    Tecla(w, Qt::Key_7, "7");
+    EXPECT_EQ(edit->Text(), "17");
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(registros.size(), 2);
+    outro->SetFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->KeyPreview);
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 17);
+}
+
+TEST_F(RichInteiro, AFailingUpdateOnLeavingKeepsTheFocusAndReportsTheError) {
+    ds->Edit();
+    edit->SetText("não é número");
+    outro->SetFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(edit->Focused());
+    ASSERT_FALSE(dialogos.dialogs.Messages.empty()) << "the conversion error reaches the user";
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
+}
+
+TEST_F(RichDados, DeleteAndPastePutTheRecordIntoEditMode) {
+    Liga(true);
+    QWidget* w = edit->Handle();
+    Tecla(w, Qt::Key_Home);
+    Tecla(w, Qt::Key_Delete);
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(edit->Text(), "rimeiro texto");
+    ds->Cancel();
+    QApplication::clipboard()->setText("colado ");
+    Tecla(w, Qt::Key_Home);
+    Tecla(w, Qt::Key_V, {}, Qt::ControlModifier);
+    EXPECT_EQ(ds->State(), data::dsEdit);
+    EXPECT_EQ(edit->Text(), "colado primeiro texto");
+}
+
+TEST_F(Editor, PrintsTheTextUnderTheFileNameAsTitle) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    f->SaveDialog1->FileName = "relatorio.rtf";
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = teste::PastaSaida("impressao") + "/saida.pdf";
+    impressora.setOutputFileName(pdf);
+    f->oxDBRichEdit->PrintTo(impressora, f->SaveDialog1->FileName);
+    QFile arq(pdf);
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arq.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // The title travels in the document's information as UTF-16 (big-endian, with its mark).
+    QByteArray titulo("/Title (\xfe\xff");
+    for (QChar c : QString("relatorio.rtf")) titulo += char(c.unicode() >> 8), titulo += char(c.unicode() & 0xFF);
+    EXPECT_TRUE(bytes.contains(titulo + ')'));
+}
+
+TEST_F(RichBase, EditLoadedFromAResourceBuildsItsMenuThenAndStartsEmpty) {
+    TForm form;
+    form.BeginLoading();
+    auto* e = new ToxCustomRichEdit(&form);
+    EXPECT_EQ(e->MenuPopup(), nullptr) << "nothing is built while the owner loads";
+    e->SetText("conteúdo do recurso");
+    e->Loaded();
+    EXPECT_NE(e->MenuPopup(), nullptr);
+    EXPECT_EQ(e->Text(), "");
+    // Without the flag no menu is built.
+    TForm outra;
+    outra.BeginLoading();
+    auto* sem = new ToxCustomRichEdit(&outra);
+    sem->PopupProprio = false;
+    sem->Loaded();
+    EXPECT_EQ(sem->MenuPopup(), nullptr);
+    EXPECT_EQ(sem->PopupMenu(), nullptr);
 }

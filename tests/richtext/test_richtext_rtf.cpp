@@ -108,6 +108,37 @@ TEST(RtfLeitura, HandWrittenRtfGivesTheFormatsItsControlWordsName) {
     }
 }
 
+TEST(RtfLeitura, BinaryDataInsideAPictureIsSkipped) {
+    ui::EnsureQtApplication();
+    QByteArray rtf = "{\\rtf1 antes{\\pict\\bin4 ";
+    rtf += QByteArray("}{\x00\\", 4);
+    rtf += "}depois\\par}";
+    QTextDocument doc;
+    RtfParaDocumento(rtf, doc);
+    EXPECT_EQ(doc.toPlainText(), "antesdepois");
+}
+
+TEST(RtfEscrita, TextSurvivesWritingAndReadingBack) {
+    ui::EnsureQtApplication();
+    const QString casos[] = {
+        "chaves {} e barra \\ invertida",
+        "acentos: ção ÁÉÍÓÚ ü ñ € „aspas“ – —",
+        "grego Ωμέγα, cirílico Жизнь, japonês 日本語, emoji 😀",
+        "tab\tdentro",
+        "",
+    };
+    for (const QString& texto : casos) {
+        SCOPED_TRACE(texto.toStdString());
+        QTextDocument origem;
+        origem.setPlainText(texto + "\nsegunda linha");
+        const QByteArray rtf = DocumentoParaRtf(origem);
+        for (char c : rtf) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "RTF is 7-bit text";
+        QTextDocument lido;
+        RtfParaDocumento(rtf, lido);
+        EXPECT_EQ(lido.toPlainText(), texto + "\nsegunda linha");
+    }
+}
+
 TEST(RtfLeitura, DamagedRtfRaisesAndLeavesTheDocumentAlone) {
     ui::EnsureQtApplication();
     for (const QByteArray& ruim : {QByteArray("texto simples"), QByteArray("{\\rtf1 sem fim {\\b x}"),
