@@ -13,6 +13,7 @@ PKGS=(
   fonts-dejavu-core
   qt6-translations-l10n
   iproute2 util-linux
+  libreoffice-writer-nogui
   libreoffice-calc-nogui
 )
 missing=()

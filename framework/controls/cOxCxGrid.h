@@ -5,6 +5,7 @@
 
 #include "framework/controls/cOxStandard.h"
 #include "grid/cxGrid.h"
+#include "ui/Menus.h"
 
 #include <memory>
 

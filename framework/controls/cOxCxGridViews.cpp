@@ -1,6 +1,7 @@
 #include "framework/controls/cOxCxGridViews.h"
 
 #include "framework/controls/cOxCxGrid.h"
+#include "framework/controls/cTraduzTextosCx.h"
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxConfig.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 
-void (*TraducaoTextosCx)() = nullptr;
 
 namespace {
 
@@ -25,7 +25,7 @@ bool Conectado() { return OxLoadBalance()->Connected; }
 
 ui::TMenuItem* ItemConfiguracao(TOxCxGrid* g) {
     if (!g || !g->PopupMenu()) return nullptr;
-    return g->PopupMenu()->Items()->Find(kConfiguracao);
+    return grid::FindMenuItemByCaption(g->PopupMenu()->Items(), kConfiguracao);
 }
 
 void CriaColunasSemColunas(grid::TcxCustomGridView* v) {
@@ -85,7 +85,7 @@ void TOxConfigVista::MarcaConfigOriginal(bool Marcado) {
     ui::TMenuItem* c = ItemConfiguracao(Grade());
     if (!c) return;
     for (int i = 0; i < c->Count(); ++i) c->Items(i)->Checked = false;
-    if (ui::TMenuItem* o = c->Find(kOriginal)) o->Checked = Marcado;
+    if (ui::TMenuItem* o = grid::FindMenuItemByCaption(c, kOriginal)) o->Checked = Marcado;
 }
 
 void TOxConfigVista::MarcaItemConfiguracao(ui::TMenuItem* Item) {
@@ -96,7 +96,7 @@ void TOxConfigVista::MarcaItemConfiguracao(ui::TMenuItem* Item) {
 void TOxConfigVista::AdicionaItemConfiguracao(const String& Caption, const String& Chave, bool Desabilitado) {
     ui::TMenuItem* c = ItemConfiguracao(Grade());
     if (!c) return;
-    auto* item = new ui::TMenuItem();
+    auto* item = new ui::TMenuItem(Grade()->PopupMenu());
     item->Caption = Caption;
     item->Enabled = !Desabilitado;
     if (!Chave.isEmpty()) {
@@ -509,7 +509,7 @@ void InicializaOxCxGrid() {
     QStringList& l = ListaLayoutLookAndFeels();
     l.clear();
     for (const TOxCxLayoutLookAndFeel& x : LayoutLookAndFeels) l << QString::fromLatin1(x.Classe);
-    if (TraducaoTextosCx) TraducaoTextosCx();
+    TraduzTextosCx();
 }
 
 void FinalizaOxCxGrid() {

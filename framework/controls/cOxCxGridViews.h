@@ -132,9 +132,6 @@ extern const TOxCxLayoutLookAndFeel LayoutLookAndFeels[5];
 // The look-and-feel classes offered, in order (the framework's five after start-up).
 QStringList& ListaLayoutLookAndFeels();
 
-// The texts of the grid suite in Portuguese; the unit of the texts provides it.
-extern void (*TraducaoTextosCx)();
-
 // Start-up and end of the unit.
 void InicializaOxCxGrid();
 void FinalizaOxCxGrid();

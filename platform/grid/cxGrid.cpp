@@ -1,5 +1,7 @@
 #include "cxGrid.h"
 
+#include "cxclasses/cxClasses.h"
+
 #include <QHeaderView>
 #include <QMap>
 #include <QStandardItemModel>
@@ -596,15 +598,20 @@ void TcxGrid::LayoutChanged() {
 
 // ---------------------------------------------------------------- grid popup menu
 
-namespace {
-QMap<String, String>& Textos() {
-    static QMap<String, String> t;
-    return t;
+void FreeMenuItem(ui::TMenuItem* Item) {
+    ClearMenuItem(Item);
+    delete Item;
 }
-}  // namespace
 
-String cxGetResourceString(const String& Id) { return Textos().value(Id, Id); }
-void cxSetResourceString(const String& Id, const String& Text) { Textos().insert(Id, Text); }
+void ClearMenuItem(ui::TMenuItem* Parent) {
+    while (Parent->Count() > 0) FreeMenuItem(Parent->Items(Parent->Count() - 1));
+}
+
+ui::TMenuItem* FindMenuItemByCaption(const ui::TMenuItem* Parent, const String& Caption) {
+    for (int i = 0; i < Parent->Count(); ++i)
+        if (Parent->Items(i)->Caption == Caption) return Parent->Items(i);
+    return nullptr;
+}
 
 TcxGridPopupMenu::TcxGridPopupMenu(classes::TComponent* AOwner)
     : classes::TComponent(AOwner), header_(std::make_unique<ui::TPopupMenu>()) {}
@@ -613,16 +620,18 @@ TcxGridPopupMenu::~TcxGridPopupMenu() = default;
 
 bool TcxGridPopupMenu::PopupHeaderMenu(TcxGridColumn*) {
     ui::TMenuItem* raiz = header_->Items();
-    raiz->Clear();
+    ClearMenuItem(raiz);
     for (const char* id : {"Sort Ascending", "Sort Descending", "Clear Sorting", "-", "Group By This Field",
                            "Group By Box", "-", "Remove This Column", "Field Chooser", "-", "Best Fit"}) {
-        auto* i = new ui::TMenuItem();
-        i->Caption = *id == '-' ? QStringLiteral("-") : cxGetResourceString(QString::fromLatin1(id));
+        auto* i = new ui::TMenuItem(header_.get());
+        i->Caption = *id == '-' ? QStringLiteral("-")
+                                : cx::cxGetResourceString(cx::TcxArea::GridMenus, QString::fromLatin1(id));
         raiz->Add(i);
     }
     bool permite = true;
     if (OnPopup) OnPopup(this, header_.get(), gpmHeader, permite);
-    if (permite) header_->DoPopup();
+    // The menu is about to appear.
+    if (permite && header_->OnPopup) header_->OnPopup(header_.get());
     return permite;
 }
 

@@ -23,20 +23,20 @@ public:
 
 class TMenuItem;
 
-// Items and OnPopup: see Menus.h.
+// A pop-up menu; its items live in Menus.h.
 class TPopupMenu : public TComponent {
     OX_OBJECT(TPopupMenu, TComponent)
 public:
     explicit TPopupMenu(TComponent* AOwner = nullptr);
     ~TPopupMenu() override;
-    // The root item; its sub-items are the menu's top-level items.
-    TMenuItem* Items() const { return items_.get(); }
+    // The invisible root whose children are the menu's items.
+    TMenuItem* Items() const { return items_; }
     TNotifyEvent OnPopup;
-    // The menu is about to appear: runs OnPopup.
-    void DoPopup();
+    // OnPopup, then the items shown at that screen point until one is chosen or the menu closes.
+    virtual void Popup(int X, int Y);
 
 private:
-    std::unique_ptr<TMenuItem> items_;
+    TMenuItem* items_;
 };
 
 class TLabel : public TControl {

@@ -6,10 +6,12 @@
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 
+#include "cxclasses/cxClasses.h"
 #include "data/DBClient.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "ui/Forms.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -52,10 +54,17 @@ QStringList Arvore(ui::TMenuItem* raiz, int nivel = 0) {
 ui::TMenuItem* Item(ui::TPopupMenu* p, const QStringList& caminho) {
     ui::TMenuItem* m = p->Items();
     for (const QString& c : caminho) {
-        m = m->Find(c);
+        m = grid::FindMenuItemByCaption(m, c);
         if (!m) return nullptr;
     }
     return m;
+}
+
+// The user opens the popup where the cursor is, then dismisses it.
+void AbrePopup(ui::TPopupMenu& p) {
+    p.Popup(QCursor::pos().x(), QCursor::pos().y());
+    QCoreApplication::processEvents();
+    if (QWidget* w = QApplication::activePopupWidget()) w->close();
 }
 
 const QStringList kComandos{
@@ -212,7 +221,7 @@ TEST_F(GradeCx, AFormPopupKeepsItsOwnItemsAndGetsTheCommands) {
     popup.SetName(QStringLiteral("PmPessoas"));
     int cliques = 0;
     for (auto [caption, tag] : {std::pair{"Abrir ficha", 0}, std::pair{"Antigo", 5}}) {
-        auto* m = new ui::TMenuItem();
+        auto* m = new ui::TMenuItem(&popup);
         m->Caption = QString::fromUtf8(caption);
         m->SetTag(tag);
         m->OnClick = [&](classes::TObject*) { ++cliques; };
@@ -235,7 +244,7 @@ TEST_F(GradeCx, GridsSharingAPopupWithoutHandlerEachGetTheirOwnCopy) {
     Tela t(servidor.get());
     ToxPopupMenu popup(&t.form);
     popup.SetName(QStringLiteral("PmComum"));
-    auto* proprio = new ui::TMenuItem();
+    auto* proprio = new ui::TMenuItem(&popup);
     proprio->Caption = QStringLiteral("Detalhes");
     popup.Items()->Add(proprio);
     t.grade->SetPopupMenu(&popup);
@@ -297,7 +306,7 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
     for (const Caso& c : {Caso{t.grade->Handle(), true}, Caso{botao->Handle(), false}, Caso{outra->Handle(), true}}) {
         QCursor::setPos(c.sob->mapToGlobal(c.sob->rect().center()));
         const int antes = doForm;
-        popup.DoPopup();
+        AbrePopup(popup);
         EXPECT_EQ(doForm, antes + 1) << "the form's own handler still runs";
         for (int i = 0; i < popup.Items()->Count(); ++i)
             EXPECT_EQ(popup.Items()->Items(i)->Visible, c.visivel) << i;
@@ -308,7 +317,7 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
     t.grade = nullptr;
     EXPECT_EQ(popup.Items()->Count(), 0);
     const int antes = doForm;
-    popup.DoPopup();
+    AbrePopup(popup);
     EXPECT_EQ(doForm, antes + 1);
 }
 
@@ -318,19 +327,51 @@ TEST_F(GradeCx, HeaderMenuNeverOffersFieldChooserOrRemoveColumn) {
     t.grade->DoEnter();
     grid::TcxGridPopupMenu* menu = TOxCxGrid::GridPopupMenu();
     ASSERT_EQ(menu->Grid, t.grade);
-    grid::cxSetResourceString(QStringLiteral("Field Chooser"), QStringLiteral("Escolher Campos"));
-    ASSERT_TRUE(menu->PopupHeaderMenu(t.Coluna("PES_ST_NOME")));
-    QStringList visiveis;
-    for (int i = 0; i < menu->HeaderMenu()->Items()->Count(); ++i)
-        if (menu->HeaderMenu()->Items()->Items(i)->Visible) visiveis << menu->HeaderMenu()->Items()->Items(i)->Caption;
-    EXPECT_FALSE(visiveis.contains(QStringLiteral("Escolher Campos")));
-    EXPECT_FALSE(visiveis.contains(QStringLiteral("Remove This Column")));
-    EXPECT_TRUE(visiveis.contains(QStringLiteral("Sort Ascending")));
-    grid::cxSetResourceString(QStringLiteral("Field Chooser"), QStringLiteral("Field Chooser"));
+    // With the suite's own texts, then after start-up has put them in Portuguese.
+    struct Caso {
+        bool inicializa;
+        QStringList ocultos;
+    };
+    for (const Caso& c : {Caso{false, {"Remove This Column", "Field Chooser"}},
+                          Caso{true, {"Remover esta Coluna", "Escolher Campos"}}}) {
+        if (c.inicializa) InicializaOxCxGrid();
+        ASSERT_TRUE(menu->PopupHeaderMenu(t.Coluna("PES_ST_NOME")));
+        QStringList ocultos;
+        int visiveis = 0;
+        for (int i = 0; i < menu->HeaderMenu()->Items()->Count(); ++i) {
+            ui::TMenuItem* m = menu->HeaderMenu()->Items()->Items(i);
+            if (m->Visible) ++visiveis;
+            else ocultos << m->Caption;
+        }
+        EXPECT_EQ(ocultos, c.ocultos);
+        EXPECT_EQ(visiveis, menu->HeaderMenu()->Items()->Count() - 2);
+    }
+    FinalizaOxCxGrid();
     // A destroyed grid is no longer served.
     delete t.grade;
     t.grade = nullptr;
     EXPECT_EQ(menu->Grid, nullptr);
+}
+
+TEST_F(GradeCx, StartUpRegistersTheViewsAndTheFrameworksLookAndFeels) {
+    InicializaOxCxGrid();
+    struct Caso {
+        const char* nome;
+        const char* classe;
+    };
+    for (const Caso& c : {Caso{"Orvex DB Table", "TOxCxGridDBTableView"},
+                          Caso{"Orvex DB Banded Table", "TOxcxGridDBBandedTableView"}}) {
+        grid::TcxGridViewFactory f = grid::FindGridView(QString::fromLatin1(c.nome));
+        ASSERT_TRUE(f) << c.nome;
+        std::unique_ptr<grid::TcxCustomGridView> v(f(nullptr));
+        EXPECT_EQ(v->ClassName(), QString::fromLatin1(c.classe));
+    }
+    EXPECT_EQ(ListaLayoutLookAndFeels(),
+              (QStringList{"TOxCxLayoutStandardLookAndFeel", "TOxCxLayoutOfficeLookAndFeel", "TOxCxLayoutWebLookAndFeel",
+                           "TOxCxLayoutCxLookAndFeel", "TOxCxLayoutSkinLookAndFeel"}));
+    FinalizaOxCxGrid();
+    EXPECT_FALSE(grid::FindGridView(QStringLiteral("Orvex DB Table")));
+    EXPECT_TRUE(ListaLayoutLookAndFeels().isEmpty());
 }
 
 TEST_F(GradeCx, KeysMoveAsTheNavigator) {

@@ -1,0 +1,130 @@
+// A real word processor for the tests: LibreOffice run headless with a
+// private profile inside the build tree, converting files between formats,
+// and a reader of the flat ODF text it writes (the formats of each run of text).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+namespace teste {
+
+inline QString CaminhoSoffice() {
+    for (const char* nome : {"soffice", "libreoffice"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(nome));
+        if (!p.isEmpty()) return p;
+    }
+    return {};
+}
+
+// Converts `entrada` to the format `filtro` (as soffice --convert-to takes it)
+// into `pasta`; returns the path written, empty (with a test failure) otherwise.
+inline QString ConverteComLibreOffice(const QString& entrada, const QString& filtro, const QString& extensao,
+                                      const QString& pasta, const QStringList& extras = {}) {
+    const QString soffice = CaminhoSoffice();
+    if (soffice.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
+        return {};
+    }
+    const QString perfil = QDir(pasta).absoluteFilePath(QStringLiteral("perfil-libreoffice"));
+    QDir().mkpath(perfil);
+    QProcess p;
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") + perfil, QStringLiteral("--headless"),
+                     QStringLiteral("--norestore")};
+    args << extras << QStringLiteral("--convert-to") << filtro << QStringLiteral("--outdir") << pasta << entrada;
+    p.start(soffice, args);
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "LibreOffice did not finish";
+        return {};
+    }
+    const QString saida = QDir(pasta).absoluteFilePath(QFileInfo(entrada).completeBaseName() + "." + extensao);
+    if (!QFileInfo::exists(saida)) {
+        ADD_FAILURE() << "LibreOffice wrote no " << extensao.toStdString() << ": "
+                      << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+        return {};
+    }
+    return saida;
+}
+
+// One run of text as a flat ODF document shows it, with the formats in force
+// (paragraph style, then span style, each with its parents).
+struct TrechoOdf {
+    QString texto;
+    QHash<QString, QString> formato;  // "font-weight", "font-style", "font-name", "font-size", "text-align", ...
+};
+
+inline QList<TrechoOdf> LeFodt(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << caminho.toStdString();
+        return {};
+    }
+    QHash<QString, QHash<QString, QString>> estilos;
+    QHash<QString, QString> pais, fontes;
+    QList<TrechoOdf> trechos;
+    QXmlStreamReader x(&f);
+    QString estiloAtual;
+    QStringList pilha;  // style names of the open text:p / text:h / text:span
+    auto formatoDe = [&](const QString& nome) {
+        QHash<QString, QString> r;
+        QStringList cadeia;
+        for (QString n = nome; !n.isEmpty() && !cadeia.contains(n); n = pais.value(n)) cadeia.prepend(n);
+        for (const QString& n : cadeia)
+            for (auto it = estilos[n].cbegin(); it != estilos[n].cend(); ++it) r[it.key()] = it.value();
+        return r;
+    };
+    auto emTexto = [&](const QString& t) {
+        QHash<QString, QString> fmt;
+        for (const QString& n : pilha) {
+            const auto f2 = formatoDe(n);
+            for (auto it = f2.cbegin(); it != f2.cend(); ++it) fmt[it.key()] = it.value();
+        }
+        if (fmt.contains("font-name")) fmt["font-name"] = fontes.value(fmt["font-name"], fmt["font-name"]);
+        trechos.push_back({t, fmt});
+    };
+    while (!x.atEnd()) {
+        x.readNext();
+        const QString nome = x.qualifiedName().toString();
+        if (x.isStartElement()) {
+            const auto a = x.attributes();
+            if (nome == "style:font-face") {
+                QString fam = a.value("svg:font-family").toString();
+                fam.remove('\'');
+                fontes[a.value("style:name").toString()] = fam;
+            } else if (nome == "style:style") {
+                estiloAtual = a.value("style:name").toString();
+                pais[estiloAtual] = a.value("style:parent-style-name").toString();
+            } else if (nome == "style:text-properties" || nome == "style:paragraph-properties") {
+                for (const auto& at : a)
+                    if (!at.value().isEmpty()) estilos[estiloAtual][at.name().toString()] = at.value().toString();
+            } else if (nome == "text:p" || nome == "text:h" || nome == "text:span") {
+                pilha << a.value("text:style-name").toString();
+            }
+        } else if (x.isEndElement()) {
+            if (nome == "style:style") estiloAtual.clear();
+            else if (nome == "text:p" || nome == "text:h" || nome == "text:span") pilha.removeLast();
+        } else if (x.isCharacters() && !pilha.isEmpty() && !x.isWhitespace()) {
+            emTexto(x.text().toString());
+        }
+    }
+    if (x.hasError()) ADD_FAILURE() << "flat ODF not readable: " << x.errorString().toStdString();
+    return trechos;
+}
+
+// The formats of the run that holds `texto`; an empty map (with a failure) when none does.
+inline QHash<QString, QString> FormatoDoTrecho(const QList<TrechoOdf>& trechos, const QString& texto) {
+    for (const TrechoOdf& t : trechos)
+        if (t.texto.contains(texto)) return t.formato;
+    ADD_FAILURE() << "no run holds " << texto.toStdString();
+    return {};
+}
+
+}  // namespace teste
