@@ -581,6 +581,7 @@ void TcxGrid::UpdatePeer() {
         if (r.Group) {
             auto* g = new QStandardItem(r.Text);
             pais.back()->appendRow(g);
+            t->setFirstColumnSpanned(g->row(), g->parent() ? g->parent()->index() : QModelIndex(), true);
             pais.push_back(g);
             continue;
         }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -593,6 +594,14 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
                            QStringLiteral("João \"Jô\" d'Ávila||False"), QStringLiteral("Cidade : Curitiba"),
                            QStringLiteral("Ana|10.5|True"), QStringLiteral("Zé|-3|False"),
                            QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|True")}));
+
+    // What the user sees: the grouped rows in the grid's window.
+    t.grade->ExpandeTodos();
+    t.form.SetBounds(0, 0, 420, 220);
+    t.form.Show();
+    QCoreApplication::processEvents();
+    const QImage tela = t.grade->Handle()->grab().toImage();
+    EXPECT_TRUE(tela.save(pasta + QStringLiteral("/grade.png")));
 
     // A cancelled dialog exports nothing.
     dialogos.dialogs.FilesToPick.push_back(QString());
