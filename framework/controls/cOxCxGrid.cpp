@@ -2,6 +2,7 @@
 
 #include "framework/controls/cOxCxGridViews.h"
 #include "framework/controls/cOxDialogs.h"
+#include "framework/controls/uFormPropriedadesGrid.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/uDM_OxReportAbs.h"
 #include "cxclasses/cxClasses.h"
@@ -68,8 +69,6 @@ const TComandoGrid ComandosGrid[15] = {
     {"-", false, nullptr, false},
     {"Imprimir", false, &TOxCxGrid::Imprime, false},
 };
-
-std::function<bool(TOxCxGrid*)> TOxCxGrid::MostraPropriedadesGrid;
 
 grid::TcxGridPopupMenu* TOxCxGrid::GridPopupMenu() { return menuPlataforma; }
 
@@ -301,7 +300,15 @@ void TOxCxGrid::EditaConfiguracao(classes::TObject*) {
     bool listaVazia = false;
     std::exception_ptr falha;
     try {
-        if (MostraPropriedadesGrid) listaVazia = MostraPropriedadesGrid(this);
+        v->MontaNomeConfiguracao();
+        TFormPropriedadesGrid f(Owner(), this, ActiveView()->DataController().DataSource(), v->NomeBaseConfiguracao);
+        try {
+            f.ShowModal();
+        } catch (...) {
+            listaVazia = f.ListaVazia;
+            throw;
+        }
+        listaVazia = f.ListaVazia;
     } catch (...) {
         falha = std::current_exception();
     }

@@ -68,10 +68,6 @@ public:
     // The process-wide platform menu of headers, footers and group rows.
     static grid::TcxGridPopupMenu* GridPopupMenu();
 
-    // The layout list form of the "Edição" command; a unit that provides the
-    // form installs it. It returns true when the list was empty at closing.
-    static std::function<bool(TOxCxGrid* Grid)> MostraPropriedadesGrid;
-
 protected:
     grid::TcxCustomGridView* CreateDefaultView() override;
     void Notification(classes::TComponent* c, classes::TOperation op) override;

@@ -248,6 +248,7 @@ void TOxConfigVista::CriaEntradaConfiguracao(const String& ATitulo, String& Entr
 }
 
 void TOxConfigVista::SalvaConfiguracao() {
+    // The user hears of a lost sort order before the title is asked.
     const bool semOrdem = OrdenacaoForaDoLayout(Registros(), TemColunaOrdenada());
     MontaNomeConfiguracao();
     if (ConfigNodeName.isEmpty()) {
@@ -261,26 +262,46 @@ void TOxConfigVista::SalvaConfiguracao() {
         Titulo = resposta;
     }
     rtl::TMemoryStream s;
-    grid::TcxStoreOptions o = OpcoesEntrada();
-    if (!semOrdem) {
-        vista_->StoreToStream(s, kAView, o);
-    } else {
-        // What is stored is the view's layout with every sort order cleared;
-        // the view on screen keeps its sorting.
-        std::vector<grid::TcxDataSortOrder> ordens;
-        for (int i = 0; i < vista_->ColumnCount(); ++i) ordens.push_back(vista_->Columns(i)->SortOrder);
-        for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = grid::soNone;
-        try {
-            vista_->StoreToStream(s, kAView, o);
-        } catch (...) {
-            for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = ordens[i];
-            throw;
-        }
-        for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = ordens[i];
-    }
+    armazena(s, semOrdem);
     GravaShortString(s, Titulo);
     TConfiguracoesGrid::GravaEntrada(ConfigNodeName, s);
 }
+
+void TOxConfigVista::armazena(rtl::TStream& s, bool SemOrdenacao) {
+    const grid::TcxStoreOptions o = OpcoesEntrada();
+    if (!SemOrdenacao) {
+        vista_->StoreToStream(s, kAView, o);
+        return;
+    }
+    // The view's layout with every sort order cleared; the view on screen keeps its sorting.
+    std::vector<grid::TcxDataSortOrder> ordens;
+    for (int i = 0; i < vista_->ColumnCount(); ++i) ordens.push_back(vista_->Columns(i)->SortOrder);
+    for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = grid::soNone;
+    auto volta = [&] {
+        for (int i = 0; i < vista_->ColumnCount() && i < static_cast<int>(ordens.size()); ++i)
+            vista_->Columns(i)->SortOrder = ordens[i];
+    };
+    try {
+        vista_->StoreToStream(s, kAView, o);
+    } catch (...) {
+        volta();
+        throw;
+    }
+    volta();
+}
+
+void ArmazenaLayoutEntrada(grid::TcxCustomGridView* Vista, rtl::TStream& Stream) {
+    auto* v = dynamic_cast<TOxConfigVista*>(Vista);
+    if (!v) {
+        grid::TcxStoreOptions o;
+        o.CreateMissingItems = true;
+        Vista->StoreToStream(Stream, kAView, o);
+        return;
+    }
+    v->ArmazenaEntrada(Stream);
+}
+
+void TOxConfigVista::ArmazenaEntrada(rtl::TStream& s) { armazena(s, OrdenacaoForaDoLayout(Registros(), TemColunaOrdenada())); }
 
 void TOxConfigVista::RestauraConfigOriginal() {
     MontaNomeConfiguracao();

@@ -55,8 +55,11 @@ public:
     // Runs the owner's LayoutGridAlterado when it has one.
     void LayoutAlterado();
     TOxCxGrid* Grade() const;
+    // The layout as an entry holds it, the 1000-record rule applied.
+    void ArmazenaEntrada(rtl::TStream& Stream);
 
 protected:
+    void armazena(rtl::TStream& s, bool SemOrdenacao);
     grid::TcxStoreOptions OpcoesEntrada() const;
     bool TemColunaOrdenada() const;
     int Registros() const;
@@ -121,6 +124,11 @@ public:
 private:
     bool showCheckBoxHeader_ = false;
 };
+
+// Stores a framework view's layout as its entries hold it ("AView", summaries,
+// the filter too for a banded view). Over 1000 records the sort order is left
+// out (the user told first when a column is sorted); the view keeps its own.
+void ArmazenaLayoutEntrada(grid::TcxCustomGridView* Vista, rtl::TStream& Stream);
 
 // Layout look-and-feels that only rename themselves.
 struct TOxCxLayoutLookAndFeel {

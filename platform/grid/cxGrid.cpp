@@ -589,6 +589,10 @@ void TcxGrid::UpdatePeer() {
         for (TcxGridColumn* c : visiveis) linha << new QStandardItem(c->DataText(r.RecordIndex));
         pais.back()->appendRow(linha);
     }
+    bool agrupada = false;
+    for (int i = 0; i < dc.RowCount() && !agrupada; ++i) agrupada = dc.Rows(i).Group;
+    // Without group rows the first column needs no room for the expanders.
+    t->setRootIsDecorated(agrupada);
     t->expandAll();
     for (size_t i = 0; i < visiveis.size(); ++i) t->setColumnWidth(static_cast<int>(i), visiveis[i]->Width);
 }

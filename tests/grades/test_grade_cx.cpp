@@ -3,6 +3,7 @@
 // check-all column header and the exports read back by real programs.
 #include "framework/controls/cOxCxGrid.h"
 #include "framework/controls/cOxCxGridViews.h"
+#include "framework/controls/uFormPropriedadesGrid.h"
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 
@@ -607,6 +608,172 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
     dialogos.dialogs.FilesToPick.push_back(QString());
     t.Clica({QStringLiteral("Exportar para Excel")});
     EXPECT_EQ(abertos.abertos.size(), 2);
+}
+
+// ---------------------------------------------------------------- layout list and editor
+
+// Runs `acao` once a modal form of class F is on screen (the innermost one).
+template <class F>
+class QuandoAbrir {
+public:
+    explicit QuandoAbrir(std::function<void(F*)> acao) : acao_(std::move(acao)) { espera(200); }
+    bool Visto() const { return visto_; }
+
+private:
+    void espera(int n) {
+        QTimer::singleShot(0, &ctx_, [this, n] {
+            F* f = nullptr;
+            for (int i = 0; i < ui::Screen->FormCount(); ++i)
+                if (auto* x = dynamic_cast<F*>(ui::Screen->Forms(i)); x && x->IsModal() && x->HandleAllocated() &&
+                                                                       x->Handle()->isVisible())
+                    f = x;
+            if (!f) {
+                if (n > 0) espera(n - 1);
+                return;
+            }
+            visto_ = true;
+            QCoreApplication::processEvents();
+            acao_(f);
+            if (f->IsModal() && f->ModalResult() == ui::mrNone) f->SetModalResult(ui::mrCancel);
+        });
+    }
+    std::function<void(F*)> acao_;
+    bool visto_ = false;
+    QObject ctx_;
+};
+
+// The editor's offered fields as "field=S|N".
+QStringList Oferecidos(TFormPropriedadesGridEd* ed) {
+    QStringList r;
+    data::TClientDataSet* c = ed->CL_Colunas_;
+    for (c->First(); !c->Eof(); c->Next())
+        r << c->FieldByName(QStringLiteral("COL_ST_FIELD"))->AsString() + QLatin1Char('=') +
+                 c->FieldByName(QStringLiteral("COL_BO_VISIVEL"))->AsString();
+    return r;
+}
+
+void Marca(TFormPropriedadesGridEd* ed, const char* campo, const char* valor) {
+    ASSERT_TRUE(ed->CL_Colunas_->Locate(QStringLiteral("COL_ST_FIELD"), Variant(QString::fromLatin1(campo))));
+    ed->CL_Colunas_->Edit();
+    ed->CL_Colunas_->FieldByName(QStringLiteral("COL_BO_VISIVEL"))->SetAsString(QString::fromLatin1(valor));
+    ed->Tv_SelecaoColunasCOL_BO_VISIVELPropertiesEditValueChanged();
+}
+
+QStringList Lista(TFormPropriedadesGrid* f) {
+    QStringList r;
+    for (const TEntradaGrid& e : f->Entradas()) r << e.Nome + QLatin1Char('=') + e.Titulo;
+    return r;
+}
+
+TEST_F(GradeCx, LayoutsAreInsertedEditedAndDeletedInTheListForm) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Abre();
+    QuandoAbrir<TFormPropriedadesGrid> lista([&](TFormPropriedadesGrid* f) {
+        EXPECT_EQ(f->Caption(), QStringLiteral("Propriedades do Grid"));
+        EXPECT_TRUE(f->Handle()->grab().save(pasta + QStringLiteral("/lista_vazia.png")));
+        EXPECT_FALSE(f->Bt_EditaConfig->Enabled());
+        EXPECT_FALSE(f->Bt_ExcluiConfig->Enabled());
+        // Insert: the grid is the live preview inside the editor.
+        QuandoAbrir<TFormPropriedadesGridEd> insere([&](TFormPropriedadesGridEd* ed) {
+            EXPECT_EQ(t.grade->Parent(), ed->Gb_ConfigTemp);
+            EXPECT_TRUE(ed->Ed_Titulo->Enabled());
+            const QStringList oferecidos = Oferecidos(ed);
+            EXPECT_TRUE(oferecidos.contains(QStringLiteral("PES_ST_NOME=S"))) << oferecidos.join(',').toStdString();
+            Marca(ed, "PES_ST_NOME", "N");
+            EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+            // An offered field without a column gets one, at the end, when checked.
+            for (const QString& o : oferecidos)
+                if (o.endsWith(QLatin1String("=N")) && !t.vista->ColumnByFieldName(o.section('=', 0, 0))) {
+                    const QString campo = o.section('=', 0, 0);
+                    Marca(ed, campo.toLatin1().constData(), "S");
+                    ASSERT_NE(t.vista->ColumnByFieldName(campo), nullptr);
+                    EXPECT_EQ(t.vista->Columns(t.vista->ColumnCount() - 1)->FieldName(), campo);
+                    Marca(ed, campo.toLatin1().constData(), "N");
+                    break;
+                }
+            struct Caso {
+                const char* titulo;
+                const char* erro;
+            };
+            for (const Caso& c : {Caso{"   ", "É obrigatório informar o título da configuração."}}) {
+                ed->Ed_Titulo->SetText(QString::fromUtf8(c.titulo));
+                EXPECT_EQ(MensagemDe([&] { ed->Bt_OkClick(); }), QString::fromUtf8(c.erro));
+            }
+            ed->Ed_Titulo->SetText(QStringLiteral("  Sem nome"));
+            EXPECT_TRUE(ed->Handle()->grab().save(pasta + QStringLiteral("/editor.png")));
+            ed->Bt_Ok->Click();
+        });
+        f->Bt_InsereConfig->Click();
+        EXPECT_TRUE(insere.Visto());
+        EXPECT_EQ(t.grade->Parent(), &t.form) << "the grid goes back to its form";
+        EXPECT_TRUE(f->Bt_EditaConfig->Enabled());
+        EXPECT_TRUE(f->Bt_ExcluiConfig->Enabled());
+        EXPECT_EQ(Lista(f), QStringList{QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome")});
+        EXPECT_NE(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG_1"), QStringLiteral("(none)")) << "stored at once";
+
+        // A second insert: the same title is refused, another case is not.
+        QuandoAbrir<TFormPropriedadesGridEd> segunda([&](TFormPropriedadesGridEd* ed) {
+            ed->Ed_Titulo->SetText(QStringLiteral("  Sem nome"));
+            EXPECT_EQ(MensagemDe([&] { ed->Bt_OkClick(); }),
+                      QStringLiteral("Já existe uma configuração com o título informado.\rPor favor escolha um nome diferente!"));
+            Marca(ed, "PES_ST_NOME", "S");
+            ed->Ed_Titulo->SetText(QStringLiteral("  SEM NOME"));
+            ed->Bt_Ok->Click();
+        });
+        f->Bt_InsereConfig->Click();
+        EXPECT_TRUE(segunda.Visto());
+        EXPECT_EQ(Lista(f), (QStringList{QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome"),
+                                         QStringLiteral("FormPessoas_TvPessoas_CONFIG_2=  SEM NOME")}));
+        EXPECT_EQ(t.vista->ConfigNodeName, QStringLiteral("FormPessoas_TvPessoas_CONFIG_2"));
+
+        // Editing the first: its layout comes into the grid, its title cannot change.
+        f->CL_Config_->First();
+        QuandoAbrir<TFormPropriedadesGridEd> edita([&](TFormPropriedadesGridEd* ed) {
+            EXPECT_FALSE(ed->Ed_Titulo->Enabled());
+            EXPECT_EQ(ed->Ed_Titulo->Text(), QStringLiteral("  Sem nome"));
+            EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+            ed->Bt_Ok->Click();
+        });
+        f->Bt_EditaConfig->Click();
+        EXPECT_TRUE(edita.Visto());
+
+        // Deleting the second, after saying yes.
+        f->CL_Config_->Last();
+        dialogos.dialogs.Answers.push_back(ui::mrNo);
+        f->Bt_ExcluiConfig->Click();
+        EXPECT_EQ(Lista(f).size(), 2);
+        dialogos.dialogs.Answers.push_back(ui::mrYes);
+        f->Bt_ExcluiConfig->Click();
+        EXPECT_EQ(dialogos.dialogs.Messages.back().Text, QStringLiteral("Deseja realmente excluir a configuração?"));
+        EXPECT_EQ(Lista(f), QStringList{QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome")});
+        EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG_2"), QStringLiteral("(none)"));
+        f->CL_Config_->First();
+        EXPECT_TRUE(f->Handle()->grab().save(pasta + QStringLiteral("/lista.png")));
+        f->Bt_Fechar->Click();
+    });
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
+    EXPECT_TRUE(lista.Visto());
+    EXPECT_EQ(FilhosDiretorio(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")),
+              (QStringList{QStringLiteral("DEFAULT=7-FormPessoas_TvPessoas_CONFIG_1"),
+                           QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome")}));
+    // The row focused at closing is the layout the grid now wears.
+    EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+    EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
+              (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", QStringLiteral("Usuário 0 off"),
+                           "  Sem nome 0 checked"}));
+
+    // Closing with an empty list deletes the directory and the designed layout is back.
+    QuandoAbrir<TFormPropriedadesGrid> esvazia([&](TFormPropriedadesGrid* f) {
+        dialogos.dialogs.Answers.push_back(ui::mrYes);
+        f->Bt_ExcluiConfig->Click();
+        f->Bt_Fechar->Click();
+    });
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
+    EXPECT_TRUE(esvazia.Visto());
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+    EXPECT_TRUE(t.Coluna("PES_ST_NOME")->Visible);
+    EXPECT_EQ(t.vista->ConfigNodeName, QString());
 }
 
 }  // namespace
