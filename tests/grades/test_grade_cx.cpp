@@ -4,6 +4,7 @@
 #include "framework/controls/cOxCxGrid.h"
 #include "framework/controls/cOxCxGridViews.h"
 #include "framework/controls/uFormPropriedadesGrid.h"
+#include "framework/services/cUtil.h"
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 
@@ -434,11 +435,37 @@ TEST_F(GradeCx, LayoutsAreSavedChosenAndResetPerUser) {
         t.Clica({QStringLiteral("Salvar Configuração")});
         EXPECT_FALSE(semPergunta.Visto());
     }
-    // The form opened again gets the user's default.
+    // The form opened again gets the user's default, and the dataset itself is
+    // ordered by the first sorted column, descending.
     Tela t(servidor.get());
     t.Abre();
     EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:150", "PES_RE_LIMITE:60-"}));
     EXPECT_EQ(t.vista->Titulo, QStringLiteral("Limite: maiores à frente"));
+    QStringList ordem;
+    for (t.cds->First(); !t.cds->Eof(); t.cds->Next())
+        if (!t.cds->FieldByName(QStringLiteral("PES_RE_LIMITE"))->IsNull())
+            ordem << t.cds->FieldByName(QStringLiteral("PES_ST_NOME"))->AsString();
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("Ωμέγα"), "Ana", QStringLiteral("Zé")}));
+}
+
+TEST_F(GradeCx, AnOldSingleLayoutIsAppliedWithTheTitleThatFollowsIt) {
+    {
+        Tela modelo(servidor.get());
+        modelo.Coluna("CID_ST_NOME")->Visible = false;
+        modelo.Coluna("PES_ST_NOME")->Width = 77;
+        rtl::TMemoryStream s;
+        grid::TcxStoreOptions o;
+        o.Filter = true;
+        modelo.vista->StoreToStream(s, QString(), o);
+        GravaShortString(s, QStringLiteral("Antigo"));
+        config->GravaConfiguracao(QStringLiteral("FORMPESSOAS_TVPESSOAS"), s, 7);
+    }
+    Tela t(servidor.get());
+    t.Abre();
+    EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:77", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+    EXPECT_EQ(t.vista->Titulo, QStringLiteral("Antigo"));
+    EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
+              (QStringList{"Edição 1", "- 1", "Config. Original 1 checked"}));
 }
 
 TEST_F(GradeCx, ACommonLayoutReachesUsersWithoutTheirOwn) {
