@@ -5,6 +5,7 @@
 #include "framework/controls/cOxCxGridViews.h"
 #include "framework/controls/uFormPropriedadesGrid.h"
 #include "framework/services/cUtil.h"
+#include "framework/services/uDM_OxReportAbs.h"
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 
@@ -801,6 +802,63 @@ TEST_F(GradeCx, LayoutsAreInsertedEditedAndDeletedInTheListForm) {
     EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
     EXPECT_TRUE(t.Coluna("PES_ST_NOME")->Visible);
     EXPECT_EQ(t.vista->ConfigNodeName, QString());
+}
+
+TEST_F(GradeCx, TheSaveDialogGivesTheFileTheFiltersExtension) {
+    Tela t(servidor.get());
+    struct Caso {
+        const char* filtro;
+        const char* escolhido;  // "" cancels
+        const char* padrao;
+        const char* esperado;
+    };
+    for (const Caso& c : {Caso{"Excel|*.xls", "/d/pessoas", "G.xls", "/d/pessoas.xls"},
+                          Caso{"Excel|*.xls", "/d/pessoas.txt", "G.xls", "/d/pessoas.xls"},
+                          Caso{"Planilha do Excel|*.xls", "/d/x y", "G.xls", "/d/x y.xls"},
+                          Caso{"Todos|*.*", "/d/pessoas", "G.html", "/d/pessoas.html"},
+                          Caso{"Todos|*.*", "/d/pessoas.b", "G", "/d/pessoas.b"},
+                          Caso{"Excel|*.xls", "", "G.xls", ""}}) {
+        dialogos.dialogs.FilesToPick.push_back(QString::fromUtf8(c.escolhido));
+        String arquivo = QStringLiteral("antes");
+        t.grade->EscolheArquivo(QString::fromUtf8(c.filtro), QStringLiteral("Meus Documentos"), arquivo,
+                                QString::fromUtf8(c.padrao));
+        EXPECT_EQ(arquivo, QString::fromUtf8(c.esperado)) << c.escolhido;
+    }
+}
+
+// A printing package as a host installs one: it keeps what it was asked to print.
+class TDM_OxReport : public TDM_OxReportAbs {
+    OX_OBJECT(TDM_OxReport, TDM_OxReportAbs)
+public:
+    using TDM_OxReportAbs::TDM_OxReportAbs;
+    void ImprimeGrid(classes::TComponent* Grid, const String& NomeConfig, const String& Titulo) override {
+        Impressos() << QStringLiteral("%1|%2|%3").arg(Grid->Name(), NomeConfig, Titulo);
+    }
+    static QStringList& Impressos() {
+        static QStringList l;
+        return l;
+    }
+};
+
+TEST_F(GradeCx, PrintGoesToTheReportPackageForTheTableViewOnly) {
+    classes::RegisterComponentClass<TDM_OxReport>();
+    const classes::TClassInfo* anterior = ClasseRelatorio;
+    ClasseRelatorio = TDM_OxReport::StaticClassInfo();
+    TDM_OxReport::Impressos().clear();
+    {
+        Tela t(servidor.get());
+        t.Abre();
+        t.vista->Titulo = QStringLiteral("Pessoas ativas");
+        t.Clica({QStringLiteral("Imprimir")});
+        // A banded view prints nothing.
+        auto* banded = new TOxcxGridDBBandedTableView(&t.form);
+        banded->SetName(QStringLiteral("BvPessoas"));
+        t.grade->AddView(banded);
+        t.Clica({QStringLiteral("Imprimir")});
+    }
+    FinalizaDM_OxReportAbs();
+    ClasseRelatorio = anterior;
+    EXPECT_EQ(TDM_OxReport::Impressos(), QStringList{QStringLiteral("GdPessoas|FormPessoas_TvPessoas|Pessoas ativas")});
 }
 
 }  // namespace
