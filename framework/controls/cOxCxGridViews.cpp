@@ -523,6 +523,8 @@ QStringList& ListaLayoutLookAndFeels() {
 void InicializaOxCxGrid() {
     classes::RegisterComponentClass<TOxCxGrid>();
     classes::RegisterComponentClass<TOxCxGridDBColumn>();
+    classes::RegisterComponentClass<TOxCxDbBlobEdit>();
+    classes::RegisterComponentClass<TOxCxNavBarGroup>();
     grid::RegisterGridView(QStringLiteral("Orvex DB Table"),
                            [](classes::TComponent* o) { return new TOxCxGridDBTableView(o); });
     grid::RegisterGridView(QStringLiteral("Orvex DB Banded Table"),

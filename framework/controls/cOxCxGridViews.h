@@ -130,6 +130,18 @@ private:
 // out (the user told first when a column is sorted); the view keeps its own.
 void ArmazenaLayoutEntrada(grid::TcxCustomGridView* Vista, rtl::TStream& Stream);
 
+// Named so that form resources can create them; they add nothing.
+class TOxCxDbBlobEdit : public grid::TcxDBBlobEdit {
+    OX_OBJECT(TOxCxDbBlobEdit, grid::TcxDBBlobEdit)
+public:
+    using grid::TcxDBBlobEdit::TcxDBBlobEdit;
+};
+class TOxCxNavBarGroup : public grid::TdxNavBarGroup {
+    OX_OBJECT(TOxCxNavBarGroup, grid::TdxNavBarGroup)
+public:
+    using grid::TdxNavBarGroup::TdxNavBarGroup;
+};
+
 // Layout look-and-feels that only rename themselves.
 struct TOxCxLayoutLookAndFeel {
     const char* Classe;

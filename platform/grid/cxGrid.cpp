@@ -3,6 +3,7 @@
 #include "cxclasses/cxClasses.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMap>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -599,6 +600,16 @@ void TcxGrid::UpdatePeer() {
 
 void TcxGrid::LayoutChanged() {
     if (HandleAllocated()) UpdatePeer();
+}
+
+// ---------------------------------------------------------------- blob edit
+
+TcxDBBlobEdit::TcxDBBlobEdit(classes::TComponent* AOwner) : ui::TWinControl(AOwner) { SetBounds(0, 0, 121, 21); }
+
+QWidget* TcxDBBlobEdit::CreatePeer(QWidget* parentWidget) {
+    auto* e = new QLineEdit(parentWidget);
+    e->setReadOnly(true);
+    return e;
 }
 
 // ---------------------------------------------------------------- grid popup menu

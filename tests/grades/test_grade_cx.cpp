@@ -370,6 +370,8 @@ TEST_F(GradeCx, StartUpRegistersTheViewsAndTheFrameworksLookAndFeels) {
         std::unique_ptr<grid::TcxCustomGridView> v(f(nullptr));
         EXPECT_EQ(v->ClassName(), QString::fromLatin1(c.classe));
     }
+    for (const char* classe : {"TOxCxGrid", "TOxCxGridDBColumn", "TOxCxDbBlobEdit", "TOxCxNavBarGroup"})
+        EXPECT_NE(classes::GetClass(QString::fromLatin1(classe)), nullptr) << classe;
     EXPECT_EQ(ListaLayoutLookAndFeels(),
               (QStringList{"TOxCxLayoutStandardLookAndFeel", "TOxCxLayoutOfficeLookAndFeel", "TOxCxLayoutWebLookAndFeel",
                            "TOxCxLayoutCxLookAndFeel", "TOxCxLayoutSkinLookAndFeel"}));
