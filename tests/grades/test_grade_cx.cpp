@@ -863,4 +863,43 @@ TEST_F(GradeCx, PrintGoesToTheReportPackageForTheTableViewOnly) {
     EXPECT_EQ(TDM_OxReport::Impressos(), QStringList{QStringLiteral("GdPessoas|FormPessoas_TvPessoas|Pessoas ativas")});
 }
 
+TEST_F(GradeCx, AnEmptyTitleOrACancelledEditorLeavesNothingBehind) {
+    Tela t(servidor.get());
+    t.Abre();
+    // The title prompt answered with nothing: the save is abandoned silently.
+    SalvaComTitulo(t, QString());
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+    EXPECT_EQ(t.vista->ConfigNodeName, QString());
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty());
+
+    QuandoAbrir<TFormPropriedadesGrid> lista([&](TFormPropriedadesGrid* f) {
+        QuandoAbrir<TFormPropriedadesGridEd> editor([&](TFormPropriedadesGridEd* ed) {
+            // Unmark all, then mark all: every offered field's column is shown.
+            ed->Cb_MarcaTodos->SetChecked(false);
+            ed->Cb_MarcaTodos->SetChecked(true);
+            ed->Cb_MarcaTodos->SetChecked(false);
+            EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+            ed->Cb_MarcaTodos->SetChecked(true);
+            EXPECT_TRUE(t.Coluna("PES_ST_NOME")->Visible);
+            for (const QString& o : Oferecidos(ed)) EXPECT_TRUE(o.endsWith(QLatin1String("=S"))) << o.toStdString();
+            // With no entry saved yet the user is asked before cancelling.
+            dialogos.dialogs.Answers.push_back(ui::mrNo);
+            ed->Bt_Cancelar->Click();
+            EXPECT_EQ(ed->ModalResult(), ui::mrNone);
+            ASSERT_FALSE(dialogos.dialogs.Messages.empty());
+            EXPECT_TRUE(dialogos.dialogs.Messages.back().Text.endsWith(QStringLiteral("Deseja realmente cancelar?")));
+            dialogos.dialogs.Answers.push_back(ui::mrYes);
+            ed->Bt_Cancelar->Click();
+            EXPECT_EQ(ed->ModalResult(), ui::mrCancel);
+        });
+        f->Bt_InsereConfig->Click();
+        EXPECT_TRUE(editor.Visto());
+        EXPECT_TRUE(Lista(f).isEmpty());
+        f->Bt_Fechar->Click();
+    });
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
+    EXPECT_TRUE(lista.Visto());
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+}
+
 }  // namespace
