@@ -2,8 +2,10 @@
 
 #include "framework/controls/cOxCxGridViews.h"
 #include "framework/controls/cOxDialogs.h"
+#include "framework/controls/uFormPropriedadesGrid.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/uDM_OxReportAbs.h"
+#include "cxclasses/cxClasses.h"
 #include "ui/Forms.h"
 
 #include <QApplication>
@@ -68,8 +70,6 @@ const TComandoGrid ComandosGrid[15] = {
     {"Imprimir", false, &TOxCxGrid::Imprime, false},
 };
 
-std::function<bool(TOxCxGrid*)> TOxCxGrid::MostraPropriedadesGrid;
-
 grid::TcxGridPopupMenu* TOxCxGrid::GridPopupMenu() { return menuPlataforma; }
 
 TOxCxGrid::TOxCxGrid(classes::TComponent* AOwner)
@@ -96,7 +96,7 @@ TOxCxGrid::~TOxCxGrid() {
         // Items this grid put into a form popup would call a freed grid.
         ui::TMenuItem* raiz = p->Items();
         for (int i = raiz->Count() - 1; i >= 0; --i)
-            if (raiz->Items(i)->Tag() != 0) raiz->Delete(i);
+            if (raiz->Items(i)->Tag() != 0) grid::FreeMenuItem(raiz->Items(i));
         p->RemoveFreeNotification(this);
     }
     if (popupGancho_ && popupGancho_ != p) popupGancho_->RemoveFreeNotification(this);
@@ -137,15 +137,15 @@ void TOxCxGrid::MontaPopup(bool Reconstroi, bool Desabilita) {
     if (!destino) return;
     ui::TMenuItem* raiz = destino->Items();
     if (!Reconstroi || destino->Name() == kPopupPadrao) {
-        raiz->Clear();
+        grid::ClearMenuItem(raiz);
     } else {
         for (int i = raiz->Count() - 1; i >= 0; --i)
-            if (raiz->Items(i)->Tag() != 0) raiz->Delete(i);
+            if (raiz->Items(i)->Tag() != 0) grid::FreeMenuItem(raiz->Items(i));
     }
     // 3. The commands.
     ui::TMenuItem* configuracao = nullptr;
     for (const TComandoGrid& c : ComandosGrid) {
-        auto* item = new ui::TMenuItem();
+        auto* item = new ui::TMenuItem(destino);
         item->Caption = QString::fromUtf8(c.Caption);
         item->SetTag(1);
         item->Enabled = !(Desabilita && c.DesabilitavelPorFlag);
@@ -157,7 +157,7 @@ void TOxCxGrid::MontaPopup(bool Reconstroi, bool Desabilita) {
             };
         }
         if (c.SobConfiguracao) {
-            if (!configuracao) configuracao = raiz->Find(kConfiguracao);
+            if (!configuracao) configuracao = grid::FindMenuItemByCaption(raiz, kConfiguracao);
             if (configuracao) configuracao->Add(item);
             else delete item;
         } else {
@@ -195,8 +195,8 @@ void TOxCxGrid::GridPopupMenuPopup(grid::TcxGridPopupMenu*, ui::TPopupMenu* Menu
 void TOxCxGrid::HeaderMenuPopup(classes::TObject* Sender) {
     auto* menu = dynamic_cast<ui::TPopupMenu*>(Sender);
     if (!menu) return;
-    const String escolher = grid::cxGetResourceString(QStringLiteral("Field Chooser"));
-    const String remover = grid::cxGetResourceString(QStringLiteral("Remove This Column"));
+    const String escolher = cx::cxGetResourceString(cx::TcxArea::GridMenus, QStringLiteral("Field Chooser"));
+    const String remover = cx::cxGetResourceString(cx::TcxArea::GridMenus, QStringLiteral("Remove This Column"));
     ui::TMenuItem* raiz = menu->Items();
     for (int i = 0; i < raiz->Count(); ++i)
         if (raiz->Items(i)->Caption == escolher || raiz->Items(i)->Caption == remover) raiz->Items(i)->Visible = false;
@@ -300,7 +300,15 @@ void TOxCxGrid::EditaConfiguracao(classes::TObject*) {
     bool listaVazia = false;
     std::exception_ptr falha;
     try {
-        if (MostraPropriedadesGrid) listaVazia = MostraPropriedadesGrid(this);
+        v->MontaNomeConfiguracao();
+        TFormPropriedadesGrid f(Owner(), this, ActiveView()->DataController().DataSource(), v->NomeBaseConfiguracao);
+        try {
+            f.ShowModal();
+        } catch (...) {
+            listaVazia = f.ListaVazia;
+            throw;
+        }
+        listaVazia = f.ListaVazia;
     } catch (...) {
         falha = std::current_exception();
     }
@@ -356,7 +364,7 @@ void DuplicaPopup(TOxCxGrid* Grid) {
     ui::TMenuItem* raiz = p->Items();
     for (int i = 0; i < raiz->Count(); ++i) {
         ui::TMenuItem* o = raiz->Items(i);
-        auto* n = new ui::TMenuItem();
+        auto* n = new ui::TMenuItem(copia.get());
         n->Caption = o->Caption;
         n->Hint = o->Hint;
         n->OnClick = o->OnClick;

@@ -5,6 +5,7 @@
 
 #include "framework/controls/cOxStandard.h"
 #include "grid/cxGrid.h"
+#include "ui/Menus.h"
 
 #include <memory>
 
@@ -66,10 +67,6 @@ public:
 
     // The process-wide platform menu of headers, footers and group rows.
     static grid::TcxGridPopupMenu* GridPopupMenu();
-
-    // The layout list form of the "Edição" command; a unit that provides the
-    // form installs it. It returns true when the list was empty at closing.
-    static std::function<bool(TOxCxGrid* Grid)> MostraPropriedadesGrid;
 
 protected:
     grid::TcxCustomGridView* CreateDefaultView() override;

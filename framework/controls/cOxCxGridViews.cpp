@@ -1,6 +1,7 @@
 #include "framework/controls/cOxCxGridViews.h"
 
 #include "framework/controls/cOxCxGrid.h"
+#include "framework/controls/cTraduzTextosCx.h"
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxConfig.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 
-void (*TraducaoTextosCx)() = nullptr;
 
 namespace {
 
@@ -25,7 +25,7 @@ bool Conectado() { return OxLoadBalance()->Connected; }
 
 ui::TMenuItem* ItemConfiguracao(TOxCxGrid* g) {
     if (!g || !g->PopupMenu()) return nullptr;
-    return g->PopupMenu()->Items()->Find(kConfiguracao);
+    return grid::FindMenuItemByCaption(g->PopupMenu()->Items(), kConfiguracao);
 }
 
 void CriaColunasSemColunas(grid::TcxCustomGridView* v) {
@@ -85,7 +85,7 @@ void TOxConfigVista::MarcaConfigOriginal(bool Marcado) {
     ui::TMenuItem* c = ItemConfiguracao(Grade());
     if (!c) return;
     for (int i = 0; i < c->Count(); ++i) c->Items(i)->Checked = false;
-    if (ui::TMenuItem* o = c->Find(kOriginal)) o->Checked = Marcado;
+    if (ui::TMenuItem* o = grid::FindMenuItemByCaption(c, kOriginal)) o->Checked = Marcado;
 }
 
 void TOxConfigVista::MarcaItemConfiguracao(ui::TMenuItem* Item) {
@@ -96,7 +96,7 @@ void TOxConfigVista::MarcaItemConfiguracao(ui::TMenuItem* Item) {
 void TOxConfigVista::AdicionaItemConfiguracao(const String& Caption, const String& Chave, bool Desabilitado) {
     ui::TMenuItem* c = ItemConfiguracao(Grade());
     if (!c) return;
-    auto* item = new ui::TMenuItem();
+    auto* item = new ui::TMenuItem(Grade()->PopupMenu());
     item->Caption = Caption;
     item->Enabled = !Desabilitado;
     if (!Chave.isEmpty()) {
@@ -248,6 +248,7 @@ void TOxConfigVista::CriaEntradaConfiguracao(const String& ATitulo, String& Entr
 }
 
 void TOxConfigVista::SalvaConfiguracao() {
+    // The user hears of a lost sort order before the title is asked.
     const bool semOrdem = OrdenacaoForaDoLayout(Registros(), TemColunaOrdenada());
     MontaNomeConfiguracao();
     if (ConfigNodeName.isEmpty()) {
@@ -261,26 +262,46 @@ void TOxConfigVista::SalvaConfiguracao() {
         Titulo = resposta;
     }
     rtl::TMemoryStream s;
-    grid::TcxStoreOptions o = OpcoesEntrada();
-    if (!semOrdem) {
-        vista_->StoreToStream(s, kAView, o);
-    } else {
-        // What is stored is the view's layout with every sort order cleared;
-        // the view on screen keeps its sorting.
-        std::vector<grid::TcxDataSortOrder> ordens;
-        for (int i = 0; i < vista_->ColumnCount(); ++i) ordens.push_back(vista_->Columns(i)->SortOrder);
-        for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = grid::soNone;
-        try {
-            vista_->StoreToStream(s, kAView, o);
-        } catch (...) {
-            for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = ordens[i];
-            throw;
-        }
-        for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = ordens[i];
-    }
+    armazena(s, semOrdem);
     GravaShortString(s, Titulo);
     TConfiguracoesGrid::GravaEntrada(ConfigNodeName, s);
 }
+
+void TOxConfigVista::armazena(rtl::TStream& s, bool SemOrdenacao) {
+    const grid::TcxStoreOptions o = OpcoesEntrada();
+    if (!SemOrdenacao) {
+        vista_->StoreToStream(s, kAView, o);
+        return;
+    }
+    // The view's layout with every sort order cleared; the view on screen keeps its sorting.
+    std::vector<grid::TcxDataSortOrder> ordens;
+    for (int i = 0; i < vista_->ColumnCount(); ++i) ordens.push_back(vista_->Columns(i)->SortOrder);
+    for (int i = 0; i < vista_->ColumnCount(); ++i) vista_->Columns(i)->SortOrder = grid::soNone;
+    auto volta = [&] {
+        for (int i = 0; i < vista_->ColumnCount() && i < static_cast<int>(ordens.size()); ++i)
+            vista_->Columns(i)->SortOrder = ordens[i];
+    };
+    try {
+        vista_->StoreToStream(s, kAView, o);
+    } catch (...) {
+        volta();
+        throw;
+    }
+    volta();
+}
+
+void ArmazenaLayoutEntrada(grid::TcxCustomGridView* Vista, rtl::TStream& Stream) {
+    auto* v = dynamic_cast<TOxConfigVista*>(Vista);
+    if (!v) {
+        grid::TcxStoreOptions o;
+        o.CreateMissingItems = true;
+        Vista->StoreToStream(Stream, kAView, o);
+        return;
+    }
+    v->ArmazenaEntrada(Stream);
+}
+
+void TOxConfigVista::ArmazenaEntrada(rtl::TStream& s) { armazena(s, OrdenacaoForaDoLayout(Registros(), TemColunaOrdenada())); }
 
 void TOxConfigVista::RestauraConfigOriginal() {
     MontaNomeConfiguracao();
@@ -502,6 +523,8 @@ QStringList& ListaLayoutLookAndFeels() {
 void InicializaOxCxGrid() {
     classes::RegisterComponentClass<TOxCxGrid>();
     classes::RegisterComponentClass<TOxCxGridDBColumn>();
+    classes::RegisterComponentClass<TOxCxDbBlobEdit>();
+    classes::RegisterComponentClass<TOxCxNavBarGroup>();
     grid::RegisterGridView(QStringLiteral("Orvex DB Table"),
                            [](classes::TComponent* o) { return new TOxCxGridDBTableView(o); });
     grid::RegisterGridView(QStringLiteral("Orvex DB Banded Table"),
@@ -509,7 +532,7 @@ void InicializaOxCxGrid() {
     QStringList& l = ListaLayoutLookAndFeels();
     l.clear();
     for (const TOxCxLayoutLookAndFeel& x : LayoutLookAndFeels) l << QString::fromLatin1(x.Classe);
-    if (TraducaoTextosCx) TraducaoTextosCx();
+    TraduzTextosCx();
 }
 
 void FinalizaOxCxGrid() {

@@ -55,8 +55,11 @@ public:
     // Runs the owner's LayoutGridAlterado when it has one.
     void LayoutAlterado();
     TOxCxGrid* Grade() const;
+    // The layout as an entry holds it, the 1000-record rule applied.
+    void ArmazenaEntrada(rtl::TStream& Stream);
 
 protected:
+    void armazena(rtl::TStream& s, bool SemOrdenacao);
     grid::TcxStoreOptions OpcoesEntrada() const;
     bool TemColunaOrdenada() const;
     int Registros() const;
@@ -122,6 +125,23 @@ private:
     bool showCheckBoxHeader_ = false;
 };
 
+// Stores a framework view's layout as its entries hold it ("AView", summaries,
+// the filter too for a banded view). Over 1000 records the sort order is left
+// out (the user told first when a column is sorted); the view keeps its own.
+void ArmazenaLayoutEntrada(grid::TcxCustomGridView* Vista, rtl::TStream& Stream);
+
+// Named so that form resources can create them; they add nothing.
+class TOxCxDbBlobEdit : public grid::TcxDBBlobEdit {
+    OX_OBJECT(TOxCxDbBlobEdit, grid::TcxDBBlobEdit)
+public:
+    using grid::TcxDBBlobEdit::TcxDBBlobEdit;
+};
+class TOxCxNavBarGroup : public grid::TdxNavBarGroup {
+    OX_OBJECT(TOxCxNavBarGroup, grid::TdxNavBarGroup)
+public:
+    using grid::TdxNavBarGroup::TdxNavBarGroup;
+};
+
 // Layout look-and-feels that only rename themselves.
 struct TOxCxLayoutLookAndFeel {
     const char* Classe;
@@ -131,9 +151,6 @@ struct TOxCxLayoutLookAndFeel {
 extern const TOxCxLayoutLookAndFeel LayoutLookAndFeels[5];
 // The look-and-feel classes offered, in order (the framework's five after start-up).
 QStringList& ListaLayoutLookAndFeels();
-
-// The texts of the grid suite in Portuguese; the unit of the texts provides it.
-extern void (*TraducaoTextosCx)();
 
 // Start-up and end of the unit.
 void InicializaOxCxGrid();

@@ -451,12 +451,8 @@ void TOxHint::mostraHint(TObject*, String& Caption, String& HintStr, bool&, THin
     if (til >= 0) {
         Caption = HintStr.left(til);
         HintStr = HintStr.mid(til + 1);
-    } else {
-        // The caption passed in stays; the text loses as many characters at
-        // its end (none when no caption came in, which is how the hints of
-        // this program's controls arrive).
-        HintStr = HintStr.left(std::max<qsizetype>(HintStr.size() - Caption.size(), 0));
     }
+    // Without "~" the caption passed in stays and the text is shown whole.
     HintStyle()->Color = CorHint;
 }
 

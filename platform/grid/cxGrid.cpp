@@ -1,6 +1,9 @@
 #include "cxGrid.h"
 
+#include "cxclasses/cxClasses.h"
+
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMap>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -579,6 +582,7 @@ void TcxGrid::UpdatePeer() {
         if (r.Group) {
             auto* g = new QStandardItem(r.Text);
             pais.back()->appendRow(g);
+            t->setFirstColumnSpanned(g->row(), g->parent() ? g->parent()->index() : QModelIndex(), true);
             pais.push_back(g);
             continue;
         }
@@ -586,6 +590,10 @@ void TcxGrid::UpdatePeer() {
         for (TcxGridColumn* c : visiveis) linha << new QStandardItem(c->DataText(r.RecordIndex));
         pais.back()->appendRow(linha);
     }
+    bool agrupada = false;
+    for (int i = 0; i < dc.RowCount() && !agrupada; ++i) agrupada = dc.Rows(i).Group;
+    // Without group rows the first column needs no room for the expanders.
+    t->setRootIsDecorated(agrupada);
     t->expandAll();
     for (size_t i = 0; i < visiveis.size(); ++i) t->setColumnWidth(static_cast<int>(i), visiveis[i]->Width);
 }
@@ -594,17 +602,32 @@ void TcxGrid::LayoutChanged() {
     if (HandleAllocated()) UpdatePeer();
 }
 
+// ---------------------------------------------------------------- blob edit
+
+TcxDBBlobEdit::TcxDBBlobEdit(classes::TComponent* AOwner) : ui::TWinControl(AOwner) { SetBounds(0, 0, 121, 21); }
+
+QWidget* TcxDBBlobEdit::CreatePeer(QWidget* parentWidget) {
+    auto* e = new QLineEdit(parentWidget);
+    e->setReadOnly(true);
+    return e;
+}
+
 // ---------------------------------------------------------------- grid popup menu
 
-namespace {
-QMap<String, String>& Textos() {
-    static QMap<String, String> t;
-    return t;
+void FreeMenuItem(ui::TMenuItem* Item) {
+    ClearMenuItem(Item);
+    delete Item;
 }
-}  // namespace
 
-String cxGetResourceString(const String& Id) { return Textos().value(Id, Id); }
-void cxSetResourceString(const String& Id, const String& Text) { Textos().insert(Id, Text); }
+void ClearMenuItem(ui::TMenuItem* Parent) {
+    while (Parent->Count() > 0) FreeMenuItem(Parent->Items(Parent->Count() - 1));
+}
+
+ui::TMenuItem* FindMenuItemByCaption(const ui::TMenuItem* Parent, const String& Caption) {
+    for (int i = 0; i < Parent->Count(); ++i)
+        if (Parent->Items(i)->Caption == Caption) return Parent->Items(i);
+    return nullptr;
+}
 
 TcxGridPopupMenu::TcxGridPopupMenu(classes::TComponent* AOwner)
     : classes::TComponent(AOwner), header_(std::make_unique<ui::TPopupMenu>()) {}
@@ -613,16 +636,18 @@ TcxGridPopupMenu::~TcxGridPopupMenu() = default;
 
 bool TcxGridPopupMenu::PopupHeaderMenu(TcxGridColumn*) {
     ui::TMenuItem* raiz = header_->Items();
-    raiz->Clear();
+    ClearMenuItem(raiz);
     for (const char* id : {"Sort Ascending", "Sort Descending", "Clear Sorting", "-", "Group By This Field",
                            "Group By Box", "-", "Remove This Column", "Field Chooser", "-", "Best Fit"}) {
-        auto* i = new ui::TMenuItem();
-        i->Caption = *id == '-' ? QStringLiteral("-") : cxGetResourceString(QString::fromLatin1(id));
+        auto* i = new ui::TMenuItem(header_.get());
+        i->Caption = *id == '-' ? QStringLiteral("-")
+                                : cx::cxGetResourceString(cx::TcxArea::GridMenus, QString::fromLatin1(id));
         raiz->Add(i);
     }
     bool permite = true;
     if (OnPopup) OnPopup(this, header_.get(), gpmHeader, permite);
-    if (permite) header_->DoPopup();
+    // The menu is about to appear.
+    if (permite && header_->OnPopup) header_->OnPopup(header_.get());
     return permite;
 }
 

@@ -318,10 +318,33 @@ public:
 private:
     std::unique_ptr<ui::TPopupMenu> header_;
 };
-// The grid suite's texts by their English id ("Field Chooser", ...); a
-// translation replaces them with cxSetResourceString.
-String cxGetResourceString(const String& Id);
-void cxSetResourceString(const String& Id, const String& Text);
+// Frees a menu item with its sub-items (items do not own their sub-items).
+void FreeMenuItem(ui::TMenuItem* Item);
+// Frees every sub-item of Parent.
+void ClearMenuItem(ui::TMenuItem* Parent);
+// The first direct sub-item with this caption, nullptr when none.
+ui::TMenuItem* FindMenuItemByCaption(const ui::TMenuItem* Parent, const String& Caption);
+
+// The blob editor bound to a field (text shown in a read-only line; the memo
+// pops up on demand) and a navigation-bar group: forms name them in resources.
+class TcxDBBlobEdit : public ui::TWinControl {
+    OX_OBJECT(TcxDBBlobEdit, ui::TWinControl)
+public:
+    explicit TcxDBBlobEdit(classes::TComponent* AOwner = nullptr);
+    String DataField;
+    data::TDataSource* DataSource = nullptr;
+
+protected:
+    QWidget* CreatePeer(QWidget* parentWidget) override;
+};
+class TdxNavBarGroup : public classes::TComponent {
+    OX_OBJECT(TdxNavBarGroup, classes::TComponent)
+public:
+    using classes::TComponent::TComponent;
+    String Caption;
+    bool Expanded = true;
+    bool Visible = true;
+};
 
 // Exports every record of the grid's active view, group rows expanded.
 // The workbook is Excel 2003 XML (SpreadsheetML): spreadsheet programs open it

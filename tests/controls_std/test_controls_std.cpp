@@ -400,12 +400,12 @@ TEST_F(ControlesTest, HintsSplitTheirTitleAtTheTilde) {
     EXPECT_FALSE(h.ShowHintFor(e, QPoint(2, 2)));
 
     // A caption that comes in with a text without "~" stays, and the text
-    // keeps its first (length - caption's length) characters.
+    // is kept whole.
     h.MostraHintControles = false;
     const struct { const char* caption; const char* hint; const char* titulo; const char* texto; } vindos[] = {
-        {"Ajuda", "Abre o help", "Ajuda", "Abre o"},
+        {"Ajuda", "Abre o help", "Ajuda", "Abre o help"},
         {"", "Abre o help", "", "Abre o help"},
-        {"Título longo", "Curto", "Título longo", ""},
+        {"Título longo", "Curto", "Título longo", "Curto"},
         {"Ajuda", "Help~Texto", "Help", "Texto"},
     };
     for (const auto& v : vindos) {

@@ -3,16 +3,22 @@
 // check-all column header and the exports read back by real programs.
 #include "framework/controls/cOxCxGrid.h"
 #include "framework/controls/cOxCxGridViews.h"
+#include "framework/controls/uFormPropriedadesGrid.h"
+#include "framework/services/cUtil.h"
+#include "framework/services/uDM_OxReportAbs.h"
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 
+#include "cxclasses/cxClasses.h"
 #include "data/DBClient.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "ui/Forms.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -52,10 +58,17 @@ QStringList Arvore(ui::TMenuItem* raiz, int nivel = 0) {
 ui::TMenuItem* Item(ui::TPopupMenu* p, const QStringList& caminho) {
     ui::TMenuItem* m = p->Items();
     for (const QString& c : caminho) {
-        m = m->Find(c);
+        m = grid::FindMenuItemByCaption(m, c);
         if (!m) return nullptr;
     }
     return m;
+}
+
+// The user opens the popup where the cursor is, then dismisses it.
+void AbrePopup(ui::TPopupMenu& p) {
+    p.Popup(QCursor::pos().x(), QCursor::pos().y());
+    QCoreApplication::processEvents();
+    if (QWidget* w = QApplication::activePopupWidget()) w->close();
 }
 
 const QStringList kComandos{
@@ -212,7 +225,7 @@ TEST_F(GradeCx, AFormPopupKeepsItsOwnItemsAndGetsTheCommands) {
     popup.SetName(QStringLiteral("PmPessoas"));
     int cliques = 0;
     for (auto [caption, tag] : {std::pair{"Abrir ficha", 0}, std::pair{"Antigo", 5}}) {
-        auto* m = new ui::TMenuItem();
+        auto* m = new ui::TMenuItem(&popup);
         m->Caption = QString::fromUtf8(caption);
         m->SetTag(tag);
         m->OnClick = [&](classes::TObject*) { ++cliques; };
@@ -235,7 +248,7 @@ TEST_F(GradeCx, GridsSharingAPopupWithoutHandlerEachGetTheirOwnCopy) {
     Tela t(servidor.get());
     ToxPopupMenu popup(&t.form);
     popup.SetName(QStringLiteral("PmComum"));
-    auto* proprio = new ui::TMenuItem();
+    auto* proprio = new ui::TMenuItem(&popup);
     proprio->Caption = QStringLiteral("Detalhes");
     popup.Items()->Add(proprio);
     t.grade->SetPopupMenu(&popup);
@@ -297,7 +310,7 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
     for (const Caso& c : {Caso{t.grade->Handle(), true}, Caso{botao->Handle(), false}, Caso{outra->Handle(), true}}) {
         QCursor::setPos(c.sob->mapToGlobal(c.sob->rect().center()));
         const int antes = doForm;
-        popup.DoPopup();
+        AbrePopup(popup);
         EXPECT_EQ(doForm, antes + 1) << "the form's own handler still runs";
         for (int i = 0; i < popup.Items()->Count(); ++i)
             EXPECT_EQ(popup.Items()->Items(i)->Visible, c.visivel) << i;
@@ -308,7 +321,7 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
     t.grade = nullptr;
     EXPECT_EQ(popup.Items()->Count(), 0);
     const int antes = doForm;
-    popup.DoPopup();
+    AbrePopup(popup);
     EXPECT_EQ(doForm, antes + 1);
 }
 
@@ -318,19 +331,53 @@ TEST_F(GradeCx, HeaderMenuNeverOffersFieldChooserOrRemoveColumn) {
     t.grade->DoEnter();
     grid::TcxGridPopupMenu* menu = TOxCxGrid::GridPopupMenu();
     ASSERT_EQ(menu->Grid, t.grade);
-    grid::cxSetResourceString(QStringLiteral("Field Chooser"), QStringLiteral("Escolher Campos"));
-    ASSERT_TRUE(menu->PopupHeaderMenu(t.Coluna("PES_ST_NOME")));
-    QStringList visiveis;
-    for (int i = 0; i < menu->HeaderMenu()->Items()->Count(); ++i)
-        if (menu->HeaderMenu()->Items()->Items(i)->Visible) visiveis << menu->HeaderMenu()->Items()->Items(i)->Caption;
-    EXPECT_FALSE(visiveis.contains(QStringLiteral("Escolher Campos")));
-    EXPECT_FALSE(visiveis.contains(QStringLiteral("Remove This Column")));
-    EXPECT_TRUE(visiveis.contains(QStringLiteral("Sort Ascending")));
-    grid::cxSetResourceString(QStringLiteral("Field Chooser"), QStringLiteral("Field Chooser"));
+    // With the suite's own texts, then after start-up has put them in Portuguese.
+    struct Caso {
+        bool inicializa;
+        QStringList ocultos;
+    };
+    for (const Caso& c : {Caso{false, {"Remove This Column", "Field Chooser"}},
+                          Caso{true, {"Remover esta Coluna", "Escolher Campos"}}}) {
+        if (c.inicializa) InicializaOxCxGrid();
+        ASSERT_TRUE(menu->PopupHeaderMenu(t.Coluna("PES_ST_NOME")));
+        QStringList ocultos;
+        int visiveis = 0;
+        for (int i = 0; i < menu->HeaderMenu()->Items()->Count(); ++i) {
+            ui::TMenuItem* m = menu->HeaderMenu()->Items()->Items(i);
+            if (m->Visible) ++visiveis;
+            else ocultos << m->Caption;
+        }
+        EXPECT_EQ(ocultos, c.ocultos);
+        EXPECT_EQ(visiveis, menu->HeaderMenu()->Items()->Count() - 2);
+    }
+    FinalizaOxCxGrid();
     // A destroyed grid is no longer served.
     delete t.grade;
     t.grade = nullptr;
     EXPECT_EQ(menu->Grid, nullptr);
+}
+
+TEST_F(GradeCx, StartUpRegistersTheViewsAndTheFrameworksLookAndFeels) {
+    InicializaOxCxGrid();
+    struct Caso {
+        const char* nome;
+        const char* classe;
+    };
+    for (const Caso& c : {Caso{"Orvex DB Table", "TOxCxGridDBTableView"},
+                          Caso{"Orvex DB Banded Table", "TOxcxGridDBBandedTableView"}}) {
+        grid::TcxGridViewFactory f = grid::FindGridView(QString::fromLatin1(c.nome));
+        ASSERT_TRUE(f) << c.nome;
+        std::unique_ptr<grid::TcxCustomGridView> v(f(nullptr));
+        EXPECT_EQ(v->ClassName(), QString::fromLatin1(c.classe));
+    }
+    for (const char* classe : {"TOxCxGrid", "TOxCxGridDBColumn", "TOxCxDbBlobEdit", "TOxCxNavBarGroup"})
+        EXPECT_NE(classes::GetClass(QString::fromLatin1(classe)), nullptr) << classe;
+    EXPECT_EQ(ListaLayoutLookAndFeels(),
+              (QStringList{"TOxCxLayoutStandardLookAndFeel", "TOxCxLayoutOfficeLookAndFeel", "TOxCxLayoutWebLookAndFeel",
+                           "TOxCxLayoutCxLookAndFeel", "TOxCxLayoutSkinLookAndFeel"}));
+    FinalizaOxCxGrid();
+    EXPECT_FALSE(grid::FindGridView(QStringLiteral("Orvex DB Table")));
+    EXPECT_TRUE(ListaLayoutLookAndFeels().isEmpty());
 }
 
 TEST_F(GradeCx, KeysMoveAsTheNavigator) {
@@ -391,11 +438,37 @@ TEST_F(GradeCx, LayoutsAreSavedChosenAndResetPerUser) {
         t.Clica({QStringLiteral("Salvar Configuração")});
         EXPECT_FALSE(semPergunta.Visto());
     }
-    // The form opened again gets the user's default.
+    // The form opened again gets the user's default, and the dataset itself is
+    // ordered by the first sorted column, descending.
     Tela t(servidor.get());
     t.Abre();
     EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:150", "PES_RE_LIMITE:60-"}));
     EXPECT_EQ(t.vista->Titulo, QStringLiteral("Limite: maiores à frente"));
+    QStringList ordem;
+    for (t.cds->First(); !t.cds->Eof(); t.cds->Next())
+        if (!t.cds->FieldByName(QStringLiteral("PES_RE_LIMITE"))->IsNull())
+            ordem << t.cds->FieldByName(QStringLiteral("PES_ST_NOME"))->AsString();
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("Ωμέγα"), "Ana", QStringLiteral("Zé")}));
+}
+
+TEST_F(GradeCx, AnOldSingleLayoutIsAppliedWithTheTitleThatFollowsIt) {
+    {
+        Tela modelo(servidor.get());
+        modelo.Coluna("CID_ST_NOME")->Visible = false;
+        modelo.Coluna("PES_ST_NOME")->Width = 77;
+        rtl::TMemoryStream s;
+        grid::TcxStoreOptions o;
+        o.Filter = true;
+        modelo.vista->StoreToStream(s, QString(), o);
+        GravaShortString(s, QStringLiteral("Antigo"));
+        config->GravaConfiguracao(QStringLiteral("FORMPESSOAS_TVPESSOAS"), s, 7);
+    }
+    Tela t(servidor.get());
+    t.Abre();
+    EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:77", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+    EXPECT_EQ(t.vista->Titulo, QStringLiteral("Antigo"));
+    EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
+              (QStringList{"Edição 1", "- 1", "Config. Original 1 checked"}));
 }
 
 TEST_F(GradeCx, ACommonLayoutReachesUsersWithoutTheirOwn) {
@@ -553,10 +626,280 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
                            QStringLiteral("Ana|10.5|True"), QStringLiteral("Zé|-3|False"),
                            QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|True")}));
 
+    // What the user sees: the grouped rows in the grid's window.
+    t.grade->ExpandeTodos();
+    t.form.SetBounds(0, 0, 420, 220);
+    t.form.Show();
+    QCoreApplication::processEvents();
+    const QImage tela = t.grade->Handle()->grab().toImage();
+    EXPECT_TRUE(tela.save(pasta + QStringLiteral("/grade.png")));
+
     // A cancelled dialog exports nothing.
     dialogos.dialogs.FilesToPick.push_back(QString());
     t.Clica({QStringLiteral("Exportar para Excel")});
     EXPECT_EQ(abertos.abertos.size(), 2);
+}
+
+// ---------------------------------------------------------------- layout list and editor
+
+// Runs `acao` once a modal form of class F is on screen (the innermost one).
+template <class F>
+class QuandoAbrir {
+public:
+    explicit QuandoAbrir(std::function<void(F*)> acao) : acao_(std::move(acao)) { espera(200); }
+    bool Visto() const { return visto_; }
+
+private:
+    void espera(int n) {
+        QTimer::singleShot(0, &ctx_, [this, n] {
+            F* f = nullptr;
+            for (int i = 0; i < ui::Screen->FormCount(); ++i)
+                if (auto* x = dynamic_cast<F*>(ui::Screen->Forms(i)); x && x->IsModal() && x->HandleAllocated() &&
+                                                                       x->Handle()->isVisible())
+                    f = x;
+            if (!f) {
+                if (n > 0) espera(n - 1);
+                return;
+            }
+            visto_ = true;
+            QCoreApplication::processEvents();
+            acao_(f);
+            if (f->IsModal() && f->ModalResult() == ui::mrNone) f->SetModalResult(ui::mrCancel);
+        });
+    }
+    std::function<void(F*)> acao_;
+    bool visto_ = false;
+    QObject ctx_;
+};
+
+// The editor's offered fields as "field=S|N".
+QStringList Oferecidos(TFormPropriedadesGridEd* ed) {
+    QStringList r;
+    data::TClientDataSet* c = ed->CL_Colunas_;
+    for (c->First(); !c->Eof(); c->Next())
+        r << c->FieldByName(QStringLiteral("COL_ST_FIELD"))->AsString() + QLatin1Char('=') +
+                 c->FieldByName(QStringLiteral("COL_BO_VISIVEL"))->AsString();
+    return r;
+}
+
+void Marca(TFormPropriedadesGridEd* ed, const char* campo, const char* valor) {
+    ASSERT_TRUE(ed->CL_Colunas_->Locate(QStringLiteral("COL_ST_FIELD"), Variant(QString::fromLatin1(campo))));
+    ed->CL_Colunas_->Edit();
+    ed->CL_Colunas_->FieldByName(QStringLiteral("COL_BO_VISIVEL"))->SetAsString(QString::fromLatin1(valor));
+    ed->Tv_SelecaoColunasCOL_BO_VISIVELPropertiesEditValueChanged();
+}
+
+QStringList Lista(TFormPropriedadesGrid* f) {
+    QStringList r;
+    for (const TEntradaGrid& e : f->Entradas()) r << e.Nome + QLatin1Char('=') + e.Titulo;
+    return r;
+}
+
+TEST_F(GradeCx, LayoutsAreInsertedEditedAndDeletedInTheListForm) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Abre();
+    QuandoAbrir<TFormPropriedadesGrid> lista([&](TFormPropriedadesGrid* f) {
+        EXPECT_EQ(f->Caption(), QStringLiteral("Propriedades do Grid"));
+        EXPECT_TRUE(f->Handle()->grab().save(pasta + QStringLiteral("/lista_vazia.png")));
+        EXPECT_FALSE(f->Bt_EditaConfig->Enabled());
+        EXPECT_FALSE(f->Bt_ExcluiConfig->Enabled());
+        // Insert: the grid is the live preview inside the editor.
+        QuandoAbrir<TFormPropriedadesGridEd> insere([&](TFormPropriedadesGridEd* ed) {
+            EXPECT_EQ(t.grade->Parent(), ed->Gb_ConfigTemp);
+            EXPECT_TRUE(ed->Ed_Titulo->Enabled());
+            const QStringList oferecidos = Oferecidos(ed);
+            EXPECT_TRUE(oferecidos.contains(QStringLiteral("PES_ST_NOME=S"))) << oferecidos.join(',').toStdString();
+            Marca(ed, "PES_ST_NOME", "N");
+            EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+            // An offered field without a column gets one, at the end, when checked.
+            for (const QString& o : oferecidos)
+                if (o.endsWith(QLatin1String("=N")) && !t.vista->ColumnByFieldName(o.section('=', 0, 0))) {
+                    const QString campo = o.section('=', 0, 0);
+                    Marca(ed, campo.toLatin1().constData(), "S");
+                    ASSERT_NE(t.vista->ColumnByFieldName(campo), nullptr);
+                    EXPECT_EQ(t.vista->Columns(t.vista->ColumnCount() - 1)->FieldName(), campo);
+                    Marca(ed, campo.toLatin1().constData(), "N");
+                    break;
+                }
+            struct Caso {
+                const char* titulo;
+                const char* erro;
+            };
+            for (const Caso& c : {Caso{"   ", "É obrigatório informar o título da configuração."}}) {
+                ed->Ed_Titulo->SetText(QString::fromUtf8(c.titulo));
+                EXPECT_EQ(MensagemDe([&] { ed->Bt_OkClick(); }), QString::fromUtf8(c.erro));
+            }
+            ed->Ed_Titulo->SetText(QStringLiteral("  Sem nome"));
+            EXPECT_TRUE(ed->Handle()->grab().save(pasta + QStringLiteral("/editor.png")));
+            ed->Bt_Ok->Click();
+        });
+        f->Bt_InsereConfig->Click();
+        EXPECT_TRUE(insere.Visto());
+        EXPECT_EQ(t.grade->Parent(), &t.form) << "the grid goes back to its form";
+        EXPECT_TRUE(f->Bt_EditaConfig->Enabled());
+        EXPECT_TRUE(f->Bt_ExcluiConfig->Enabled());
+        EXPECT_EQ(Lista(f), QStringList{QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome")});
+        EXPECT_NE(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG_1"), QStringLiteral("(none)")) << "stored at once";
+
+        // A second insert: the same title is refused, another case is not.
+        QuandoAbrir<TFormPropriedadesGridEd> segunda([&](TFormPropriedadesGridEd* ed) {
+            ed->Ed_Titulo->SetText(QStringLiteral("  Sem nome"));
+            EXPECT_EQ(MensagemDe([&] { ed->Bt_OkClick(); }),
+                      QStringLiteral("Já existe uma configuração com o título informado.\rPor favor escolha um nome diferente!"));
+            Marca(ed, "PES_ST_NOME", "S");
+            ed->Ed_Titulo->SetText(QStringLiteral("  SEM NOME"));
+            ed->Bt_Ok->Click();
+        });
+        f->Bt_InsereConfig->Click();
+        EXPECT_TRUE(segunda.Visto());
+        EXPECT_EQ(Lista(f), (QStringList{QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome"),
+                                         QStringLiteral("FormPessoas_TvPessoas_CONFIG_2=  SEM NOME")}));
+        EXPECT_EQ(t.vista->ConfigNodeName, QStringLiteral("FormPessoas_TvPessoas_CONFIG_2"));
+
+        // Editing the first: its layout comes into the grid, its title cannot change.
+        f->CL_Config_->First();
+        QuandoAbrir<TFormPropriedadesGridEd> edita([&](TFormPropriedadesGridEd* ed) {
+            EXPECT_FALSE(ed->Ed_Titulo->Enabled());
+            EXPECT_EQ(ed->Ed_Titulo->Text(), QStringLiteral("  Sem nome"));
+            EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+            ed->Bt_Ok->Click();
+        });
+        f->Bt_EditaConfig->Click();
+        EXPECT_TRUE(edita.Visto());
+
+        // Deleting the second, after saying yes.
+        f->CL_Config_->Last();
+        dialogos.dialogs.Answers.push_back(ui::mrNo);
+        f->Bt_ExcluiConfig->Click();
+        EXPECT_EQ(Lista(f).size(), 2);
+        dialogos.dialogs.Answers.push_back(ui::mrYes);
+        f->Bt_ExcluiConfig->Click();
+        EXPECT_EQ(dialogos.dialogs.Messages.back().Text, QStringLiteral("Deseja realmente excluir a configuração?"));
+        EXPECT_EQ(Lista(f), QStringList{QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome")});
+        EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG_2"), QStringLiteral("(none)"));
+        f->CL_Config_->First();
+        EXPECT_TRUE(f->Handle()->grab().save(pasta + QStringLiteral("/lista.png")));
+        f->Bt_Fechar->Click();
+    });
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
+    EXPECT_TRUE(lista.Visto());
+    EXPECT_EQ(FilhosDiretorio(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")),
+              (QStringList{QStringLiteral("DEFAULT=7-FormPessoas_TvPessoas_CONFIG_1"),
+                           QStringLiteral("FormPessoas_TvPessoas_CONFIG_1=  Sem nome")}));
+    // The row focused at closing is the layout the grid now wears.
+    EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+    EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
+              (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", QStringLiteral("Usuário 0 off"),
+                           "  Sem nome 0 checked"}));
+
+    // Closing with an empty list deletes the directory and the designed layout is back.
+    QuandoAbrir<TFormPropriedadesGrid> esvazia([&](TFormPropriedadesGrid* f) {
+        dialogos.dialogs.Answers.push_back(ui::mrYes);
+        f->Bt_ExcluiConfig->Click();
+        f->Bt_Fechar->Click();
+    });
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
+    EXPECT_TRUE(esvazia.Visto());
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+    EXPECT_TRUE(t.Coluna("PES_ST_NOME")->Visible);
+    EXPECT_EQ(t.vista->ConfigNodeName, QString());
+}
+
+TEST_F(GradeCx, TheSaveDialogGivesTheFileTheFiltersExtension) {
+    Tela t(servidor.get());
+    struct Caso {
+        const char* filtro;
+        const char* escolhido;  // "" cancels
+        const char* padrao;
+        const char* esperado;
+    };
+    for (const Caso& c : {Caso{"Excel|*.xls", "/d/pessoas", "G.xls", "/d/pessoas.xls"},
+                          Caso{"Excel|*.xls", "/d/pessoas.txt", "G.xls", "/d/pessoas.xls"},
+                          Caso{"Planilha do Excel|*.xls", "/d/x y", "G.xls", "/d/x y.xls"},
+                          Caso{"Todos|*.*", "/d/pessoas", "G.html", "/d/pessoas.html"},
+                          Caso{"Todos|*.*", "/d/pessoas.b", "G", "/d/pessoas.b"},
+                          Caso{"Excel|*.xls", "", "G.xls", ""}}) {
+        dialogos.dialogs.FilesToPick.push_back(QString::fromUtf8(c.escolhido));
+        String arquivo = QStringLiteral("antes");
+        t.grade->EscolheArquivo(QString::fromUtf8(c.filtro), QStringLiteral("Meus Documentos"), arquivo,
+                                QString::fromUtf8(c.padrao));
+        EXPECT_EQ(arquivo, QString::fromUtf8(c.esperado)) << c.escolhido;
+    }
+}
+
+// A printing package as a host installs one: it keeps what it was asked to print.
+class TDM_OxReport : public TDM_OxReportAbs {
+    OX_OBJECT(TDM_OxReport, TDM_OxReportAbs)
+public:
+    using TDM_OxReportAbs::TDM_OxReportAbs;
+    void ImprimeGrid(classes::TComponent* Grid, const String& NomeConfig, const String& Titulo) override {
+        Impressos() << QStringLiteral("%1|%2|%3").arg(Grid->Name(), NomeConfig, Titulo);
+    }
+    static QStringList& Impressos() {
+        static QStringList l;
+        return l;
+    }
+};
+
+TEST_F(GradeCx, PrintGoesToTheReportPackageForTheTableViewOnly) {
+    classes::RegisterComponentClass<TDM_OxReport>();
+    const classes::TClassInfo* anterior = ClasseRelatorio;
+    ClasseRelatorio = TDM_OxReport::StaticClassInfo();
+    TDM_OxReport::Impressos().clear();
+    {
+        Tela t(servidor.get());
+        t.Abre();
+        t.vista->Titulo = QStringLiteral("Pessoas ativas");
+        t.Clica({QStringLiteral("Imprimir")});
+        // A banded view prints nothing.
+        auto* banded = new TOxcxGridDBBandedTableView(&t.form);
+        banded->SetName(QStringLiteral("BvPessoas"));
+        t.grade->AddView(banded);
+        t.Clica({QStringLiteral("Imprimir")});
+    }
+    FinalizaDM_OxReportAbs();
+    ClasseRelatorio = anterior;
+    EXPECT_EQ(TDM_OxReport::Impressos(), QStringList{QStringLiteral("GdPessoas|FormPessoas_TvPessoas|Pessoas ativas")});
+}
+
+TEST_F(GradeCx, AnEmptyTitleOrACancelledEditorLeavesNothingBehind) {
+    Tela t(servidor.get());
+    t.Abre();
+    // The title prompt answered with nothing: the save is abandoned silently.
+    SalvaComTitulo(t, QString());
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+    EXPECT_EQ(t.vista->ConfigNodeName, QString());
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty());
+
+    QuandoAbrir<TFormPropriedadesGrid> lista([&](TFormPropriedadesGrid* f) {
+        QuandoAbrir<TFormPropriedadesGridEd> editor([&](TFormPropriedadesGridEd* ed) {
+            // Unmark all, then mark all: every offered field's column is shown.
+            ed->Cb_MarcaTodos->SetChecked(false);
+            ed->Cb_MarcaTodos->SetChecked(true);
+            ed->Cb_MarcaTodos->SetChecked(false);
+            EXPECT_FALSE(t.Coluna("PES_ST_NOME")->Visible);
+            ed->Cb_MarcaTodos->SetChecked(true);
+            EXPECT_TRUE(t.Coluna("PES_ST_NOME")->Visible);
+            for (const QString& o : Oferecidos(ed)) EXPECT_TRUE(o.endsWith(QLatin1String("=S"))) << o.toStdString();
+            // With no entry saved yet the user is asked before cancelling.
+            dialogos.dialogs.Answers.push_back(ui::mrNo);
+            ed->Bt_Cancelar->Click();
+            EXPECT_EQ(ed->ModalResult(), ui::mrNone);
+            ASSERT_FALSE(dialogos.dialogs.Messages.empty());
+            EXPECT_TRUE(dialogos.dialogs.Messages.back().Text.endsWith(QStringLiteral("Deseja realmente cancelar?")));
+            dialogos.dialogs.Answers.push_back(ui::mrYes);
+            ed->Bt_Cancelar->Click();
+            EXPECT_EQ(ed->ModalResult(), ui::mrCancel);
+        });
+        f->Bt_InsereConfig->Click();
+        EXPECT_TRUE(editor.Visto());
+        EXPECT_TRUE(Lista(f).isEmpty());
+        f->Bt_Fechar->Click();
+    });
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
+    EXPECT_TRUE(lista.Visto());
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
 }
 
 }  // namespace
