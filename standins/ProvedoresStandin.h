@@ -60,6 +60,8 @@ public:
     void Executa(const String& sql);
     // The first column of the first row, Null when there is none.
     Variant Consulta(const String& sql);
+    // Every row of a query as a data packet (parameters by name, as a provider's).
+    Variant Pacote(const String& sql, const Variant& params = Variant());
 
     // The numbered requests above (the whole request array).
     Variant Opcode(const Variant& pedido);

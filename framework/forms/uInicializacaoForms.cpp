@@ -2,6 +2,8 @@
 
 #include "framework/controls/cOxStandard.h"
 #include "framework/forms/uDataModuleGeral.h"
+#include "framework/forms/uDataModuleStyles.h"
+#include "framework/forms/uDM_Auditoria.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
 #include "framework/services/uInicializacao.h"
@@ -15,4 +17,6 @@ void InicializaFrameworkForms() {
     InstalaMensagemDlg();
     InstalaDialogoErro();
     InicializaDataModuleGeral();
+    InicializaDMStyles();
+    InicializaDMAuditoria();
 }
