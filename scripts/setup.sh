@@ -13,6 +13,7 @@ PKGS=(
   fonts-dejavu-core
   qt6-translations-l10n
   iproute2 util-linux
+  libcups2-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,5 +1,7 @@
 #include "AppServerStandin.h"
 
+#include "FormulasStandin.h"
+
 namespace standins {
 
 using remoting::Params;
@@ -188,6 +190,7 @@ ProvedoresStandin& AppServerStandin::AtivaProvedores(const String& arquivo) {
         out.SetResult(pv->RowRequest(nome(in), in[QStringLiteral("Row")].AsVariant()));
     });
     Registra(s, QStringLiteral("AS_GetProviderNames"), [pv](const Params&, Params& out) { out.SetResult(pv->ProviderNames()); });
+    AdicionaRespostasFormulas(*this);
     return *provedores_;
 }
 

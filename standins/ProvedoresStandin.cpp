@@ -351,6 +351,11 @@ ProvedoresStandin::Provedor& ProvedoresStandin::provedor(const String& nome) {
     return *it->second;
 }
 
+void ProvedoresStandin::EsqueceTabela(const String& owner, const String& nome) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    tabelas_.erase((owner + QLatin1Char('.') + nome).toUpper());
+}
+
 const ProvedoresStandin::Tabela& ProvedoresStandin::tabela(const String& owner, const String& nome) {
     const String chave = (owner + QLatin1Char('.') + nome).toUpper();
     auto it = tabelas_.find(chave);

@@ -62,6 +62,8 @@ public:
     Variant Consulta(const String& sql);
     // Every row of a query as a data packet (parameters by name, as a provider's).
     Variant Pacote(const String& sql, const Variant& params = Variant());
+    // Reads a table's columns again at its next use (after its columns changed).
+    void EsqueceTabela(const String& owner, const String& tabela);
 
     // The numbered requests above (the whole request array).
     Variant Opcode(const Variant& pedido);

@@ -1,6 +1,7 @@
 #include "framework/forms/uDataModuleGeral.h"
 
 #include "framework/forms/uDataModuleGeralCatalogo.h"
+#include "framework/forms/uDataModuleGeralScripts.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
@@ -53,6 +54,7 @@ TDM_Geral::TDM_Geral(classes::TComponent* AOwner) : TDataModule(AOwner) {
     Cl_Query->SetProviderName(QStringLiteral("RDM_Pr_Temp"));
 
     CriaCatalogo(this);
+    LigaRegrasFormulas(this);
 
     OnCreate = [this](classes::TObject* s) { DM_GeralCreate(s); };
     OnDestroy = [this](classes::TObject* s) { DM_GeralDestroy(s); };
@@ -89,6 +91,7 @@ void TDM_Geral::DM_GeralCreate(classes::TObject*) {
     DadosScript->SetName(QStringLiteral("DadosScript"));
     DadosScript->OnGetDados = [this](ToxDadosFS* Dados) { PreencheDadosScript(Dados); };
     ExecutavelMarcado = QFileInfo(rtl::ApplicationExeName()).fileName().toUpper().contains(QLatin1String(MarcaExecutavel));
+    RecriaFormsCache();
 }
 
 void TDM_Geral::DM_GeralDestroy(classes::TObject*) { auxiliar_.reset(); }

@@ -94,6 +94,26 @@ public:
     // The script data's request handler.
     void PreencheDadosScript(ToxDadosFS* Dados);
 
+    // ------------------------------------------------ per-form scripts
+    // The cache of script rows (Cl_FormsCache_) is recreated empty; absent names
+    // are asked again at every use, fetched rows stay until RemoveScriptCache.
+    void RecriaFormsCache();
+    // Whether a row named Nome is in the cache, fetching it (opcode 543) when missing.
+    bool ExisteScript(const String& Nome);
+    String GetScript(const String& Nome);
+    String GetClasseScript(const String& Nome);
+    bool ScriptAtivo(const String& Nome);
+    bool TemScript(const String& Nome);
+    void CarregaScriptsCache(const String& Nome);
+    // Opcode 544: the text of the scripts linked to Nome.
+    String GetScriptsVinculados(const String& Nome);
+    void RemoveScriptCache(int Codigo);
+    // Editing a row open only to some groups: raises unless the user's group is
+    // among them. The row is the calling dataset's current one.
+    void VerificaAcessoFormula(data::TDataSet* DataSet, int Codigo);
+    // The padrão of the scripts' table (60) for the current period.
+    int PadraoFormulas();
+
     // A catalogue dataset, data source or lookup by name (nullptr when absent).
     TOxClientDataSet* DataSet(const String& Nome) const;
     TOxDataSource* DataSource(const String& Nome) const;

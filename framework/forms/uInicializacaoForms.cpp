@@ -6,6 +6,7 @@
 #include "framework/forms/uDM_Auditoria.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
+#include "framework/forms/uFormORVEX.h"
 #include "framework/services/uInicializacao.h"
 
 void InicializaFrameworkForms() {
@@ -19,4 +20,5 @@ void InicializaFrameworkForms() {
     InicializaDataModuleGeral();
     InicializaDMStyles();
     InicializaDMAuditoria();
+    InicializaFormORVEX();
 }

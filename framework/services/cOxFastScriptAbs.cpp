@@ -6,6 +6,8 @@ const classes::TClassInfo* ClasseScript = nullptr;
 const classes::TClassInfo* ClasseInterpretador = nullptr;
 String FormulaNome;
 String FormulaTexto;
+ToxFastScriptInterpretadorAbs* InterpretadorAtual = nullptr;
+bool EditandoScript = false;
 
 ToxDadosFS::ToxDadosFS(classes::TComponent* AOwner) : TComponent(AOwner) {}
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 using rtl::String;
 
@@ -44,11 +45,60 @@ public:
     void GetDados();
 };
 
-// The script object's contract; its operations come with the per-form scripts.
+class TOxRemoteServer;
+
+// A registered function's call handler: the object and method the script
+// called and the call's parameters (the handler may write them back).
+using TfsCallMethodEvent = std::function<rtl::Variant(classes::TObject* Instance, const String& ClassName,
+                                                      const String& MethodName, std::vector<rtl::Variant>& Params)>;
+
+// The script engine's script as the forms use it: its text, its compilation
+// and what the form registers in it. The bodies do nothing; an engine replaces them.
+class TfsScript {
+public:
+    virtual ~TfsScript() = default;
+    rtl::TStringList Lines;
+    // False with ErrorMsg and ErrorPos set when the text does not compile.
+    virtual bool Compile() { return true; }
+    virtual String ErrorMsg() const { return String(); }
+    virtual String ErrorPos() const { return String(); }
+    // The form and its components become script objects.
+    virtual void AddForm(classes::TComponent* Form) { (void)Form; }
+    virtual void AddMethod(const String& Syntax, TfsCallMethodEvent CallEvent, const String& Category) {
+        (void)Syntax, (void)CallEvent, (void)Category;
+    }
+    virtual void AddConst(const String& Name, const String& Type, const rtl::Variant& Value) {
+        (void)Name, (void)Type, (void)Value;
+    }
+    virtual void AddClass(const classes::TClassInfo* Class, const String& Ancestor) { (void)Class, (void)Ancestor; }
+};
+
+// The script object of a form. The bodies do nothing; the package that
+// supplies the interpreter supplies the working class.
 class ToxFastScriptAbs : public classes::TComponent {
     OX_OBJECT(ToxFastScriptAbs, classes::TComponent)
 public:
     explicit ToxFastScriptAbs(classes::TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+
+    // The server the script's datasets use; the form gives Rs_Orvex2000 when empty.
+    TOxRemoteServer* RemoteServer = nullptr;
+    // The engine's script; nullptr when there is none.
+    virtual TfsScript* Script() { return nullptr; }
+    // Loads a named script text.
+    virtual void CarregaTexto(const String& Nome, const String& Texto) { (void)Nome, (void)Texto; }
+    // Calls the script function Nome; Unassigned when it has none.
+    virtual rtl::Variant ExecutaFuncao(const String& Nome, std::vector<rtl::Variant>& Params) {
+        (void)Nome, (void)Params;
+        return rtl::Variant();
+    }
+    // Set-up after creation.
+    virtual void Prepara() {}
+    // The form the script runs for.
+    virtual void DefineForm(classes::TComponent* Form) { (void)Form; }
+    // Appends the text of linked scripts.
+    virtual void AdicionaVinculados(const String& Texto) { (void)Texto; }
+    // Puts a starting text for the form into the script's lines.
+    virtual void GeraScriptPadrao(classes::TComponent* Form) { (void)Form; }
 };
 
 class ToxFastScriptInterpretadorAbs : public classes::TComponent {
@@ -105,6 +155,11 @@ extern const classes::TClassInfo* ClasseInterpretador;
 // Name and text of the formula being edited.
 extern String FormulaNome;
 extern String FormulaTexto;
+// The interpreter the plug-in works with: that of the form last activated or
+// shown with a script, or of the form being edited.
+extern ToxFastScriptInterpretadorAbs* InterpretadorAtual;
+// True only while the interpreter's editor runs.
+extern bool EditandoScript;
 
 // Start-up of the unit: registers the interpreter and its published
 // properties, then takes the two class references. Runs once.

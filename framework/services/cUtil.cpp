@@ -23,6 +23,7 @@ int LinhaSistema = 0;
 String ComponentesAdicionais;
 uint16_t FormIDListagem = 1111;
 TParamGerador ParamGerador;
+bool ModoDesenvolvimento = false;
 String NomeProjetoRelatorioErro;
 String PastaRelatorioErro;
 

@@ -17,9 +17,16 @@ using rtl::String;
 // The framework's error EOxError is declared in cUtilErros.h (end of this header).
 class EOxError;
 
+namespace classes { class TComponent; }
+
 // The report request filled by a form before the listing window opens.
-// Its fields come with the listing window.
-struct TParamGerador {};
+struct TParamGerador {
+    classes::TComponent* Form = nullptr;  // the requesting form
+    String NomeRelatorio;                 // upper-cased
+    String Titulo;
+    String Modulo;
+    int Sistema = 0;
+};
 
 // ------------------------------------------------------ process-wide state
 
@@ -40,6 +47,8 @@ extern int LinhaSistema;
 extern String ComponentesAdicionais;
 extern uint16_t FormIDListagem;  // 1111 unless the hosting application sets it
 extern TParamGerador ParamGerador;
+// The developer switch: off, and nothing in this program turns it on.
+extern bool ModoDesenvolvimento;
 // Project name and folder of the last error report, for the file-deleting thread.
 extern String NomeProjetoRelatorioErro;
 extern String PastaRelatorioErro;

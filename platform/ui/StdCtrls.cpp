@@ -1,4 +1,8 @@
 #include "StdCtrls.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <algorithm>
 #include "Forms.h"
 #include "rtl/Clock.h"
 
@@ -315,6 +319,7 @@ void TPageControl::syncTabs() {
         const int idx = tw->indexOf(w);
         if (idx < 0) tw->addTab(w, p->Caption());
         else tw->setTabText(idx, p->Caption());
+        tw->setTabVisible(tw->indexOf(w), p->TabVisible);
     }
     if (active_ && active_->HandleAllocated()) tw->setCurrentWidget(active_->Handle());
 }
@@ -471,6 +476,44 @@ void TcxButton::UpdatePeer() {
             b->setIcon(QIcon());
         }
     }
+}
+
+// ---------------------------------------------------------------- popup menu
+
+void TMenuItem::Click() {
+    if (Enabled && OnClick) OnClick(this);
+}
+
+TPopupMenu::~TPopupMenu() { items_.clear(); }  // the items die as owned components
+
+TMenuItem* TPopupMenu::AddItem(const String& caption, int tag, TNotifyEvent onClick) {
+    auto* item = new TMenuItem(this);
+    item->Caption = caption;
+    item->SetTag(tag);
+    item->OnClick = std::move(onClick);
+    items_.push_back(item);
+    return item;
+}
+
+void TPopupMenu::ClearItems() {
+    std::vector<TMenuItem*> velhos;
+    velhos.swap(items_);
+    for (TMenuItem* i : velhos) delete i;
+}
+
+void TPopupMenu::Popup(int X, int Y) {
+    if (OnPopup) OnPopup(this);
+    auto* menu = new QMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (TMenuItem* item : items_) {
+        QAction* a = menu->addAction(item->Caption);
+        a->setEnabled(item->Enabled);
+        QObject::connect(a, &QAction::triggered, menu, [this, item] {
+            // The menu may have been refilled since it showed.
+            if (std::find(items_.begin(), items_.end(), item) != items_.end()) RunGuarded(item, [item] { item->Click(); });
+        });
+    }
+    menu->popup(QPoint(X, Y));
 }
 
 }  // namespace ui

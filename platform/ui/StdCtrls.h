@@ -21,10 +21,34 @@ public:
     void Assign(classes::TPersistent* source) override;
 };
 
+// A menu command; a popup menu owns its top-level items through Items().
+class TMenuItem : public TComponent {
+    OX_OBJECT(TMenuItem, TComponent)
+public:
+    using TComponent::TComponent;
+    String Caption;
+    bool Enabled = true;
+    TNotifyEvent OnClick;
+    virtual void Click();
+};
+
 class TPopupMenu : public TComponent {
     OX_OBJECT(TPopupMenu, TComponent)
 public:
     using TComponent::TComponent;
+    ~TPopupMenu() override;
+    // Top-level items, in order; the menu owns them.
+    int ItemCount() const { return static_cast<int>(items_.size()); }
+    TMenuItem* Items(int i) const { return items_.at(static_cast<size_t>(i)); }
+    TMenuItem* AddItem(const String& caption, int tag, TNotifyEvent onClick);
+    void ClearItems();
+    // Raised before the menu shows, so the owner can refill it.
+    TNotifyEvent OnPopup;
+    // OnPopup, then the items at the screen position; a chosen item's Click.
+    void Popup(int X, int Y);
+
+private:
+    std::vector<TMenuItem*> items_;
 };
 
 class TLabel : public TControl {

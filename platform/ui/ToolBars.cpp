@@ -33,4 +33,16 @@ QWidget* TToolbarSep97::CreatePeer(QWidget* parentWidget) {
     return f;
 }
 
+String TMSOfficeCaption::TextoBarra() const {
+    QStringList partes;
+    for (const TTextoBarra* t : {&CompanyText, &AppNameText, &CaptionText})
+        if (t->Visible && !t->Caption.isEmpty()) partes << t->Caption;
+    return partes.join(QLatin1Char(' '));
+}
+
+void TMSOfficeCaption::Repaint() {
+    auto* form = dynamic_cast<TControl*>(Owner());
+    if (Enabled && form && form->HandleAllocated()) form->Handle()->setWindowTitle(TextoBarra());
+}
+
 }  // namespace ui

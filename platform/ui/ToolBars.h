@@ -55,6 +55,17 @@ public:
     TColor ColorActive = clActiveCaption;
     TColor ColorInactive = clBtnFace;
     bool AppNameFirst = true;
+
+    // The three texts of the bar: the company, the application name and the caption.
+    struct TTextoBarra {
+        String Caption;
+        bool Visible = true;
+    };
+    TTextoBarra CompanyText, AppNameText, CaptionText;
+    // The visible texts as the bar shows them, in that order, blank-separated.
+    String TextoBarra() const;
+    // Shows the texts as the title of the owning form's window.
+    void Repaint();
 };
 
 }  // namespace ui
