@@ -256,10 +256,10 @@ protected:
     void DataSetChanged() override { form->atualizaNavegacao(); }
 };
 
-TFormAud_VisualizaLogMod::TFormAud_VisualizaLogMod(classes::TComponent* AOwner, int AProcesso) : TForm(AOwner) {
+TFormAud_VisualizaLogMod::TFormAud_VisualizaLogMod(classes::TComponent* AOwner, int AProcesso) : TFormORVEX(AOwner) {
     SetName(QStringLiteral("FormAud_VisualizaLogMod"));
     criaComponentes();
-    DoCreate();
+    AfterConstruction();
     TOxClientDataSet* processos = DM_Auditoria->CL_Processos_;
     processos->Close();
     ParametroPorNome(processos, QStringLiteral("ADP_IN_CODIGO")).SetAsInteger(AProcesso);
@@ -467,8 +467,6 @@ void TFormAud_VisualizaLogMod::criaComponentes() {
     navegacao_ = std::make_unique<LinkNavegacao>(this);
     navegacao_->SetDataSource(dm->Fonte(dm->CL_ListaOcorrencias_));
     atualizaNavegacao();
-    OnClose = [this](classes::TObject* s, ui::TCloseAction& a) { FormClose(s, a); };
-    OnKeyUp = nullptr;
 }
 
 void TFormAud_VisualizaLogMod::atualizaNavegacao() {
@@ -503,11 +501,13 @@ void TFormAud_VisualizaLogMod::Cb_SomenteDiferencasClick(classes::TObject*) {
     Tv_Log->FullExpand();
 }
 
-void TFormAud_VisualizaLogMod::FormClose(classes::TObject*, ui::TCloseAction&) {
+void TFormAud_VisualizaLogMod::FormClose(classes::TObject* Sender, ui::TCloseAction& Action) {
+    TFormORVEX::FormClose(Sender, Action);
     DM_Auditoria->CL_DadosOcorrencia_->Close();
 }
 
-void TFormAud_VisualizaLogMod::FormKeyDown(classes::TObject*, uint16_t& Key, ui::TShiftState) {
+void TFormAud_VisualizaLogMod::FormKeyDown(classes::TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {
+    TFormORVEX::FormKeyDown(Sender, Key, Shift);
     if (Key == VK_F1) AbreAjudaOnline(HelpContext());
 }
 

@@ -8,6 +8,7 @@
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/forms/uDataModuleStyles.h"
+#include "framework/forms/uFormORVEX.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
@@ -84,8 +85,8 @@ private:
     bool expandido_ = false;  // the last FullExpand or FullCollapse, kept by a rebuild
 };
 
-class TFormAud_VisualizaLogMod : public ui::TForm {
-    OX_OBJECT(TFormAud_VisualizaLogMod, ui::TForm)
+class TFormAud_VisualizaLogMod : public TFormORVEX {
+    OX_OBJECT(TFormAud_VisualizaLogMod, TFormORVEX)
 public:
     static constexpr int ContextoAjuda = 347008;
 
@@ -95,7 +96,6 @@ public:
     ~TFormAud_VisualizaLogMod() override;
 
     int Processo = 0;
-    String TituloJanela;
 
     ToxPanel* Pn_CabecalhoProcesso;
     ui::TImage* Im_Cabecalho;
@@ -130,8 +130,9 @@ public:
     void Bt_ExpandNodesClick(classes::TObject* Sender);
     void Bt_HelpClick(classes::TObject* Sender);
     void Cb_SomenteDiferencasClick(classes::TObject* Sender);
-    void FormClose(classes::TObject* Sender, ui::TCloseAction& Action);
-    void FormKeyDown(classes::TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
+    // The base form's handling first.
+    void FormClose(classes::TObject* Sender, ui::TCloseAction& Action) override;
+    void FormKeyDown(classes::TObject* Sender, uint16_t& Key, ui::TShiftState Shift) override;
     void Tv_LogDataControllerGroupingChanged(classes::TObject* Sender);
     TcxStyle* Tv_LogStylesGetContentStyle(int Linha);
 

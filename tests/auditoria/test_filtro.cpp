@@ -266,4 +266,57 @@ TEST_F(FiltroNoServidor, LinhasDeFiltroFixasEAsDoProcesso) {
     EXPECT_EQ(f->FieldByName(QStringLiteral("FLT_ST_VALOR"))->DisplayText(), QStringLiteral("D"));
 }
 
+TEST_F(FiltroNoServidor, DataSetsDoProcessoComSeusParametrosEPadroes) {
+    NoAuditoria(QStringLiteral("INSERT INTO ADT_OCORRENCIA (ADP_IN_CODIGO, ADO_IN_OCORRENCIA, USU_IN_CODIGO, GRU_ST_NOME) "
+                               "VALUES (1, 50, 0, 'sistema')"));
+    TOxClientDataSet* o = DM_Auditoria->CL_Ocorrencia_;
+    ParametroPorNome(o, QStringLiteral("ADP_IN_CODIGO")).SetAsInteger(1);
+    o->Open();
+    QStringList usuarios;
+    for (o->First(); !o->Eof(); o->Next()) usuarios << o->FieldByName(QStringLiteral("USUARIO"))->AsString();
+    // The stand-in's sample occurrences of process 1 were made by users 7 and 8.
+    EXPECT_EQ(usuarios, (QStringList{"7 - ana", "8 - joão", "sistema"}));
+    o->Close();
+
+    TOxClientDataSet* p = DM_Auditoria->CL_Processos_;
+    p->Params().Clear();
+    p->Open();
+    p->Append();
+    EXPECT_EQ(p->FieldByName(QStringLiteral("ADP_CH_STATUS"))->AsString(), QStringLiteral("D"));
+    EXPECT_EQ(p->FieldByName(QStringLiteral("ADP_BO_OBRIGATORIO"))->AsString(), QStringLiteral("N"));
+    p->Cancel();
+    p->First();
+    EXPECT_EQ(p->FieldByName(QStringLiteral("SIS_IN_CODIGO"))->DisplayText(), QStringLiteral("Global"));
+
+    // The fields to choose filters from: those of the process marked for filtering.
+    DM_Auditoria->CL_Filtro_->SetTag(1);
+    TOxClientDataSet* c = DM_Auditoria->CL_FiltraCamposProcesso_;
+    c->Open();
+    QStringList campos;
+    for (c->First(); !c->Eof(); c->Next()) campos << c->FieldByName(QStringLiteral("ADC_ST_CAMPO"))->AsString();
+    EXPECT_EQ(campos, QStringList{"PES_ST_NOME"});
+    c->Close();
+
+    // The columns of the process's tables, against the ERP schema the audit server reads.
+    TOxClientDataSet* t = DM_Auditoria->CL_FiltraCamposTabela_;
+    t->Open();
+    QStringList colunas;
+    for (t->First(); !t->Eof(); t->Next())
+        colunas << t->FieldByName(QStringLiteral("TABLE_NAME"))->AsString() + QLatin1Char('.') +
+                       t->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
+    QStringList esperadas;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((banco + QStringLiteral(".auditoria.oxglo")).toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT upper(m.name) || '.' || upper(c.name) FROM sqlite_master m, pragma_table_info(m.name) c "
+                       "WHERE m.name IN ('GLO_CIDADE', 'GLO_PESSOA') ORDER BY m.name, c.cid",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) esperadas << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_FALSE(esperadas.isEmpty());
+    EXPECT_EQ(colunas, esperadas);
+}
+
 }  // namespace

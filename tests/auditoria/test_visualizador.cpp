@@ -130,6 +130,20 @@ TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
         QTest::mouseClick(v->Cb_SomenteDiferencas->Handle(), Qt::LeftButton);
         EXPECT_TRUE(v->Cb_SomenteDiferencas->Checked());
         EXPECT_EQ(folhas(log), (QStringList{"NOME*|Ana*|Ana María d'Ávila*", "OBS*|*|nova*"}));
+        QTest::mouseClick(v->Cb_SomenteDiferencas->Handle(), Qt::LeftButton);
+        EXPECT_EQ(folhas(log).size(), 4);
+        QTest::mouseClick(v->Cb_SomenteDiferencas->Handle(), Qt::LeftButton);
+        // Ungrouped, the group buttons have nothing to do.
+        for (const char* c : {"Tv_LogOCO_ST_TABELA", "Tv_LogOCO_ST_CHAVEPRIMARIA", "Tv_LogOCO_ST_OPERACAO"})
+            v->Tv_Log->SetGrupo(QString::fromLatin1(c), -1);
+        EXPECT_FALSE(v->Bt_ExpandNodes->Enabled());
+        EXPECT_FALSE(v->Bt_CloseNodes->Enabled());
+        EXPECT_EQ(grupos(log), QStringList());
+        v->Tv_Log->SetGrupo(QStringLiteral("Tv_LogOCO_ST_TABELA"), 0);
+        v->Tv_Log->SetGrupo(QStringLiteral("Tv_LogOCO_ST_CHAVEPRIMARIA"), 1);
+        v->Tv_Log->SetGrupo(QStringLiteral("Tv_LogOCO_ST_OPERACAO"), 2);
+        EXPECT_TRUE(v->Bt_ExpandNodes->Enabled());
+        EXPECT_TRUE(v->Bt_CloseNodes->Enabled());
         v->Handle()->grab().save(QStringLiteral(PASTA_IMAGENS "/visualizador-diferencas.png"));
         QTest::mouseClick(v->Bt_CloseNodes->Handle(), Qt::LeftButton);
         EXPECT_EQ(grupos(log).value(0), QStringLiteral("Tabela : OXTST.TST_CLIENTE (fechado)"));
