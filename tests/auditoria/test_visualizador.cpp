@@ -4,6 +4,7 @@
 #include "ServidorAuditoria.h"
 
 #include "framework/forms/uFormAud_VisualizaLogMod.h"
+#include "tests/EntradaJanela.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,21 +14,6 @@
 #include <functional>
 
 namespace {
-
-// Runs Passo inside the first modal loop that shows the viewer (re-armed
-// until the viewer is on screen), so the checks see the window the user sees.
-void QuandoVisivel(std::function<void(TFormAud_VisualizaLogMod*)> Passo) {
-    auto tenta = std::make_shared<std::function<void()>>();
-    *tenta = [tenta, Passo] {
-        TFormAud_VisualizaLogMod* v = FormAud_VisualizaLogMod;
-        if (!v || !v->HandleAllocated() || !v->Handle()->isVisible()) {
-            QTimer::singleShot(0, *tenta);
-            return;
-        }
-        Passo(v);
-    };
-    QTimer::singleShot(0, *tenta);
-}
 
 // The data rows under the group rows, each as "field|old|new" with "*" after a red cell.
 QStringList folhas(QTreeWidget* t) {
@@ -98,24 +84,19 @@ TEST_F(Visualizador, SemFiltroNaoHaLista) {
 }
 
 TEST_F(Visualizador, SemOcorrenciasSoOAviso) {
-    bool mostrou = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* m = QApplication::activeModalWidget()) {
-            mostrou = true;
-            m->close();
-        }
-    });
+    teste::QuandoModalAbrir espera([](ui::TCustomForm*) {});
     TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtroCliente(5));
-    QCoreApplication::processEvents();  // the check runs here when no window ran a loop
     EXPECT_EQ(mensagens.Textos, QStringList{"Não há ocorrências de auditoria para o registro atual"});
     EXPECT_EQ(mensagens.Tipos, std::vector<uint8_t>{tmInformacao});
-    EXPECT_FALSE(mostrou);
+    EXPECT_FALSE(espera.Visto());
     EXPECT_EQ(FormAud_VisualizaLogMod, nullptr);
 }
 
 TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
-    QStringList vistos;
-    QuandoVisivel([&](TFormAud_VisualizaLogMod* v) {
+    teste::QuandoModalAbrir espera([&](ui::TCustomForm* f) {
+        auto* v = dynamic_cast<TFormAud_VisualizaLogMod*>(f);
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v, FormAud_VisualizaLogMod);
         EXPECT_EQ(v->Caption(), QStringLiteral("Visualização de Logs - Clientes"));
         EXPECT_EQ(v->Lb_NomeEdicao->Caption(), QStringLiteral("Visualização de Logs - Clientes"));
         QTreeWidget* lista = v->Tv_Ocorrencia->Arvore();
@@ -127,12 +108,12 @@ TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
                                             "    Operação : Alteração"}));
         EXPECT_EQ(folhas(log), (QStringList{"CLI_IN_CODIGO|1|1", "NOME*|Ana*|Ana María d'Ávila*", "CIDADE|Recife|Recife",
                                             "OBS*|*|nova*"}));
-        QTest::mouseClick(v->Cb_SomenteDiferencas->Handle(), Qt::LeftButton);
+        teste::CliqueJanela(v->Cb_SomenteDiferencas);
         EXPECT_TRUE(v->Cb_SomenteDiferencas->Checked());
         EXPECT_EQ(folhas(log), (QStringList{"NOME*|Ana*|Ana María d'Ávila*", "OBS*|*|nova*"}));
-        QTest::mouseClick(v->Cb_SomenteDiferencas->Handle(), Qt::LeftButton);
+        teste::CliqueJanela(v->Cb_SomenteDiferencas);
         EXPECT_EQ(folhas(log).size(), 4);
-        QTest::mouseClick(v->Cb_SomenteDiferencas->Handle(), Qt::LeftButton);
+        teste::CliqueJanela(v->Cb_SomenteDiferencas);
         // Ungrouped, the group buttons have nothing to do.
         for (const char* c : {"Tv_LogOCO_ST_TABELA", "Tv_LogOCO_ST_CHAVEPRIMARIA", "Tv_LogOCO_ST_OPERACAO"})
             v->Tv_Log->SetGrupo(QString::fromLatin1(c), -1);
@@ -145,25 +126,25 @@ TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
         EXPECT_TRUE(v->Bt_ExpandNodes->Enabled());
         EXPECT_TRUE(v->Bt_CloseNodes->Enabled());
         v->Handle()->grab().save(QStringLiteral(PASTA_IMAGENS "/visualizador-diferencas.png"));
-        QTest::mouseClick(v->Bt_CloseNodes->Handle(), Qt::LeftButton);
+        teste::CliqueJanela(v->Bt_CloseNodes);
         EXPECT_EQ(grupos(log).value(0), QStringLiteral("Tabela : OXTST.TST_CLIENTE (fechado)"));
-        QTest::mouseClick(v->Bt_ExpandNodes->Handle(), Qt::LeftButton);
+        teste::CliqueJanela(v->Bt_ExpandNodes);
         EXPECT_EQ(grupos(log).value(0), QStringLiteral("Tabela : OXTST.TST_CLIENTE"));
         // The older occurrence, chosen in the list: the insert, every field new.
         QTreeWidgetItem* primeira = lista->topLevelItem(1);
-        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(primeira).center());
+        teste::CliqueJanela(lista->viewport(), lista->visualItemRect(primeira).center());
         EXPECT_EQ(v->Ed_Ocorrencia->Texto(), QStringLiteral("1"));
         EXPECT_EQ(grupos(log).value(2), QStringLiteral("    Operação : Inclusão"));
         EXPECT_EQ(folhas(log), (QStringList{"CLI_IN_CODIGO*|*|1*", "NOME*|*|Ana*", "CIDADE*|*|Recife*"}));
         // The navigation buttons move through the list.
-        QTest::mouseClick(v->Bt_Primeiro->Handle(), Qt::LeftButton);
+        teste::CliqueJanela(v->Bt_Primeiro);
         EXPECT_EQ(v->Ed_Ocorrencia->Texto(), QStringLiteral("2"));
         EXPECT_EQ(lista->currentItem(), lista->topLevelItem(0));
-        vistos << QStringLiteral("visto");
-        QTest::mouseClick(v->Bo_FechaFiltro->Handle(), Qt::LeftButton);
+        teste::CliqueJanela(v->Bo_FechaFiltro);
+        EXPECT_FALSE(v->Handle()->isVisible());
     });
     TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtroCliente(1));
-    EXPECT_EQ(vistos, QStringList{"visto"});
+    EXPECT_TRUE(espera.Visto());
     EXPECT_EQ(FormAud_VisualizaLogMod, nullptr);
     EXPECT_FALSE(DM_Auditoria->CL_DadosOcorrencia_->Active());
     EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(QLatin1Char('\n')).toStdString();
@@ -176,8 +157,9 @@ TEST_F(Visualizador, MaisDeCemOcorrenciasNoDiaAvisa) {
                               "VALUES (30, %1, '2026-03-05 08:00:00', 'U');")
                    .arg(100 + i);
     NoAuditoria(sql);
-    QuandoVisivel([](TFormAud_VisualizaLogMod* v) { QTest::mouseClick(v->Bo_FechaFiltro->Handle(), Qt::LeftButton); });
+    teste::QuandoModalAbrir espera([](ui::TCustomForm*) {}, ui::mrCancel);
     TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtroCliente(1));
+    EXPECT_TRUE(espera.Visto());
     EXPECT_EQ(mensagens.Textos, QStringList{"Apenas as primeiras 100 ocorrências/dia foram carregadas.\rPara maiores "
                                             "informações, contactar o suporte da Orvex Sistemas."});
 }
