@@ -319,4 +319,18 @@ TEST_F(FiltroNoServidor, DataSetsDoProcessoComSeusParametrosEPadroes) {
     EXPECT_EQ(colunas, esperadas);
 }
 
+TEST_F(FiltroNoServidor, ServidorQueSumiuDaErroDaOcorrencia) {
+    DM_Auditoria->BuscaDadosOcorrencia(1, 2);  // connected once
+    EXPECT_EQ(DM_Auditoria->CL_DadosOcorrencia_->RecordCount(), 3);  // the sample update of person 1
+    standins->Encerra();
+    try {
+        DM_Auditoria->BuscaDadosOcorrencia(1, 2);
+        FAIL() << "no error";
+    } catch (const EOxError& e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Não foi possível obter os dados da ocorrência\rErro: ")))
+            << e.Message.toStdString();
+    }
+    EXPECT_FALSE(DM_Auditoria->CL_DadosOcorrencia_->Active());
+}
+
 }  // namespace
