@@ -106,4 +106,47 @@ TEST_F(SemServidor, ChaveNaoAuditadaPassaAAuditadaComAviso) {
     EXPECT_TRUE(DM_Auditoria->CL_CamposProcessoBkp_->Filtered());
 }
 
+TEST_F(SemServidor, ModulosCriadosSemConectar) {
+    int estilos = -1, auditoria = -1;
+    for (int i = 0; i < classes::DataModuleCount(); ++i) {
+        if (classes::DataModuleAt(i) == DM_Styles) estilos = i;
+        if (classes::DataModuleAt(i) == DM_Auditoria) auditoria = i;
+    }
+    EXPECT_GE(estilos, 0);
+    EXPECT_GT(auditoria, estilos);
+    EXPECT_EQ(DM_Auditoria->Rs_Auditoria->ServerName, QStringLiteral("SrvOrvexAuditoria.DM_Auditoria_Server"));
+    EXPECT_FALSE(DM_Auditoria->Rs_Auditoria->Connected());
+    struct Caso {
+        const char* DataSet;
+        const char* Fonte;
+        const char* Provider;
+        const char* Tabela;
+        const char* Chave;
+    };
+    for (const Caso& c : {Caso{"CL_Processos_", "Ds_Processos_", "Pr_Processos_", "OXADT.ADT_PROCESSO", "ADP_IN_CODIGO"},
+                          Caso{"CL_Ocorrencia_", "Ds_Ocorrencia_", "Pr_Ocorrencia_", "OXADT.ADT_OCORRENCIA",
+                               "ADP_IN_CODIGO;ADO_IN_OCORRENCIA"},
+                          Caso{"CL_CamposFiltro_", "Ds_CamposFiltro_", "Pr_CamposFiltro_", "OXADT.ADT_PROCESSOFILTROCAMPO",
+                               "ADP_IN_CODIGO;APF_ST_FILTROTABELACAMPO"},
+                          Caso{"CL_FiltraCamposProcesso_", "Ds_FiltraCamposProcesso_", "Pr_ProcessoCampos_",
+                               "OXADT.ADT_PROCESSOCAMPO", "ADP_IN_CODIGO;ADC_ST_TABELA;ADC_ST_CAMPO"},
+                          Caso{"CL_ListaCamposFiltro_", "Ds_ListaCamposFiltro_", "Pr_ListaCamposFiltro_",
+                               "OXADT.ADT_PROCESSOCAMPO", "ADP_IN_CODIGO;ADC_ST_TABELA;ADC_ST_CAMPO"},
+                          Caso{"CL_TabelaOracle_", "Ds_TabelaOracle_", "Pr_TabelaOracle_", "SYS.ALL_TABLES", "OWNER;TABLE_NAME"},
+                          Caso{"CL_FiltraCamposTabela_", "Ds_FiltraCamposTabela_", "Pr_FiltraCamposTabela_",
+                               "SYS.ALL_TAB_COLUMNS", ""},
+                          Caso{"CL_ListaOcorrencias_", "Ds_ListaOcorrencias_", "", "OXADT.ADT_OCORRENCIA", ""},
+                          Caso{"CL_DadosOcorrencia_", "Ds_DadosOcorrencia_", "", ".", ""},
+                          Caso{"CL_Filtro_", "Ds_Filtro_", "", ".", ""}}) {
+        auto* d = dynamic_cast<TOxClientDataSet*>(DM_Auditoria->FindComponent(QString::fromLatin1(c.DataSet)));
+        ASSERT_NE(d, nullptr) << c.DataSet;
+        auto* f = dynamic_cast<TOxDataSource*>(DM_Auditoria->FindComponent(QString::fromLatin1(c.Fonte)));
+        ASSERT_NE(f, nullptr) << c.Fonte;
+        EXPECT_EQ(f->DataSet(), d);
+        EXPECT_EQ(d->ProviderName(), QString::fromLatin1(c.Provider)) << c.DataSet;
+        EXPECT_EQ(d->TableOwner + QLatin1Char('.') + d->TableName, QString::fromLatin1(c.Tabela)) << c.DataSet;
+        EXPECT_EQ(d->PkFields(), QString::fromLatin1(c.Chave)) << c.DataSet;
+    }
+}
+
 }  // namespace
