@@ -492,6 +492,11 @@ Variant ProvedoresStandin::pacote(const String& sql, const Variant& params, cons
     return le(s.st, p, -1, tem, id);
 }
 
+Variant ProvedoresStandin::Pacote(const String& sql, const Variant& params) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return pacote(sql, params, nullptr);
+}
+
 // ------------------------------------------------------------ numbered requests
 
 String ProvedoresStandin::novoProvedor(const String& owner, const String& tab, const String& sql) {

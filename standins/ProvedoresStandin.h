@@ -60,6 +60,8 @@ public:
     void Executa(const String& sql);
     // The first column of the first row, Null when there is none.
     Variant Consulta(const String& sql);
+    // Every row of a query as a data packet (parameters by name, as a provider's).
+    Variant Pacote(const String& sql, const Variant& params = Variant());
     // Reads a table's columns again at its next use (after its columns changed).
     void EsqueceTabela(const String& owner, const String& tabela);
 

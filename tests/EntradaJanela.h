@@ -18,12 +18,12 @@
 
 namespace teste {
 
-// Presses and releases the left button over the middle of the widget.
-inline void CliqueJanela(QWidget* alvo) {
+// Presses and releases the left button at a point of the widget.
+inline void CliqueJanela(QWidget* alvo, QPoint ponto) {
     QWidget* janela = alvo->window();
     QWindow* w = janela->windowHandle();
     ASSERT_NE(w, nullptr) << "the widget's window is not on screen";
-    const QPointF local = alvo->mapTo(janela, alvo->rect().center());
+    const QPointF local = alvo->mapTo(janela, ponto);
     const QPointF global = janela->mapToGlobal(local.toPoint());
     using WSI = QWindowSystemInterface;
     WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, global, Qt::LeftButton, Qt::LeftButton,
@@ -32,6 +32,9 @@ inline void CliqueJanela(QWidget* alvo) {
                                                     QEvent::MouseButtonRelease);
     QCoreApplication::processEvents();
 }
+
+// Over the middle of the widget.
+inline void CliqueJanela(QWidget* alvo) { CliqueJanela(alvo, alvo->rect().center()); }
 
 inline void CliqueJanela(ui::TWinControl* controle) { CliqueJanela(controle->Handle()); }
 

@@ -3,6 +3,8 @@
 #include "framework/controls/cOxStandard.h"
 #include "framework/controls/cOxCxGridViews.h"
 #include "framework/forms/uDataModuleGeral.h"
+#include "framework/forms/uDataModuleStyles.h"
+#include "framework/forms/uDM_Auditoria.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
 #include "framework/forms/uFormORVEX.h"
@@ -20,6 +22,8 @@ void InicializaFrameworkForms() {
     InstalaDialogoErro();
     InicializaDataModuleGeral();
     InicializaOxCxGrid();
+    InicializaDMStyles();
+    InicializaDMAuditoria();
     InicializaFormORVEX();
     // The list grid opens memo cells in the rich-text editor.
     RegistraEditorRichGrid(ExibeEditorRich);

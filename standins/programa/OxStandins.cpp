@@ -7,8 +7,11 @@
 //              [--hoje 2026-03-15]
 //
 // The first line printed is "PRONTO gerenciador=<port> servidor=<port>" with
-// the ports actually listened on (0 asks for any free port).
+// the ports actually listened on (0 asks for any free port). The audit
+// server runs beside them on its own port (--auditoria), over the SQLite file
+// <banco>.auditoria, and the manager reports that port for its name.
 #include "standins/AppServerStandin.h"
+#include "standins/AuditoriaStandin.h"
 #include "standins/ConnectionManagerStandin.h"
 #include "rtl/Clock.h"
 
@@ -69,7 +72,9 @@ int main(int argc, char** argv) {
                                     QStringLiteral("texto"));
     const QCommandLineOption hoje(QStringLiteral("hoje"), QStringLiteral("The servers' date at noon (sysdate), fixed."),
                                   QStringLiteral("aaaa-mm-dd"));
-    opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel, versao, hoje});
+    const QCommandLineOption auditoria(QStringLiteral("auditoria"), QStringLiteral("Audit server port."),
+                                       QStringLiteral("porta"), QStringLiteral("0"));
+    opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel, versao, hoje, auditoria});
     opcoes.process(programa);
     std::unique_ptr<rtl::FakeClock> relogio;
     if (opcoes.isSet(hoje)) {
@@ -92,6 +97,8 @@ int main(int argc, char** argv) {
         standins::ConnectionManagerStandin cm(QStringLiteral("cm"), log);
         standins::AppServerStandin app(QStringLiteral("app"), log);
         app.AtivaProvedores(opcoes.value(banco));
+        standins::AppServerStandin aud(QStringLiteral("aud"), log);
+        standins::AtivaAuditoria(aud, opcoes.value(banco) + QStringLiteral(".auditoria"));
         if (opcoes.isSet(versao)) app.SetVersao(opcoes.value(versao));
         if (opcoes.isSet(incompativel)) {
             standins::Falha f = standins::Falha::VersaoIncompativel();
@@ -104,6 +111,9 @@ int main(int argc, char** argv) {
                                      : app.IniciaTcp(endereco, opcoes.value(servidor).toInt());
         // The client reaches a TCP server at the reported port + 100.
         cm.SetPortaPadrao(porHttp ? portaApp : portaApp - 100);
+        const int portaAud = porHttp ? aud.IniciaHttp(endereco, opcoes.value(auditoria).toInt())
+                                     : aud.IniciaTcp(endereco, opcoes.value(auditoria).toInt());
+        cm.SetPortaServidor(QString::fromLatin1(standins::ServidorAuditoria), porHttp ? portaAud : portaAud - 100);
         cm.SetUsuarios(opcoes.value(usuarios).toInt());
         const int portaCm = porHttp ? cm.IniciaHttp(endereco, opcoes.value(gerenciador).toInt())
                                     : cm.IniciaTcp(endereco, opcoes.value(gerenciador).toInt());
@@ -113,6 +123,7 @@ int main(int argc, char** argv) {
         }
         // Both servers stop here, before the state their handlers use goes.
         cm.Para();
+        aud.Para();
         app.Para();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "OxStandins: %s\n", e.what());
