@@ -34,7 +34,6 @@ int virtualKey(int qtKey) {
 class FramePeer : public QWidget {
 public:
     FramePeer(TStretchHandle* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-        setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -106,6 +105,11 @@ void TStretchHandle::SetSecondaryColor(TColor c) {
 }
 
 QWidget* TStretchHandle::CreatePeer(QWidget* parentWidget) { return new FramePeer(this, parentWidget); }
+
+void TStretchHandle::UpdatePeer() {
+    ui::TWinControl::UpdatePeer();
+    if (QWidget* w = peerOrNull()) w->setAutoFillBackground(false);
+}
 
 bool TStretchHandle::IsSelected(TControl* c) const {
     return std::find(selection_.begin(), selection_.end(), c) != selection_.end();

@@ -81,6 +81,8 @@ public:
 
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
+    // The window is never filled: the selected controls show through.
+    void UpdatePeer() override;
     void Notification(classes::TComponent* component, classes::TOperation operation) override;
 
 private:

@@ -532,6 +532,7 @@ TEST_F(DesignerTest, BlockDialogWritesNameFlagsAndBounds) {
             auto* d = dynamic_cast<TCRBlockForm*>(f);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->HintEdit->Text(), e->Hint());
+            d->RenderToImage().save(QStringLiteral("designer_bloco.png"));
             d->NameEdit->SetText(QString::fromUtf8(c.nome));
             d->Edit1->SetText(QString::fromLatin1(c.esquerda));
             d->Edit2->SetText(QStringLiteral("45"));
@@ -586,7 +587,11 @@ TEST_F(DesignerTest, HandlesArePaintedInTheFrameColours) {
     um.save(QStringLiteral("designer_um.png"));
     EXPECT_EQ(pixel(um, 100, 100), QColor(Qt::blue)) << "top-left corner";
     EXPECT_EQ(pixel(um, 130, 100), QColor(Qt::blue)) << "middle of the top edge";
-    EXPECT_NE(pixel(um, 130, 110), QColor(Qt::blue)) << "the control shows through the frame";
+    EXPECT_NE(pixel(um, 130, 110), QColor(Qt::blue));
+    // The control shows through the frame: its text darkens some pixel of its middle row.
+    bool texto = false;
+    for (int x = 102; x < 158; ++x) texto = texto || pixel(um, x, 110).lightness() < 128;
+    EXPECT_TRUE(texto) << "the selected edit's text is hidden by the frame";
     clica({110, 210}, Qt::ShiftModifier);
     QImage dois = form->RenderToImage();
     dois.save(QStringLiteral("designer_dois.png"));
