@@ -602,3 +602,49 @@ TEST_F(DesignerTest, HandlesArePaintedInTheFrameColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- editing
+
+TEST_F(DesignerTest, RightClickAndEnterEditUnlessTheElementBlocksIt) {
+    auto* livre = elemento<TCRDesignEdit>(40, 40, 60, 20);
+    auto* travado = elemento<TCRDesignEdit>(40, 100, 60, 20);
+    travado->BlockEdit = true;
+    std::vector<classes::TComponent*> editados;
+    designer->OnEditProperties = [&](TCRDesigner*, classes::TComponent* c, bool& ok) {
+        editados.push_back(c);
+        ok = true;
+    };
+    mostra();
+    // Nothing selected: a right click on the panel edits the panel.
+    clica({300, 300}, Qt::NoModifier, Qt::RightButton);
+    clica({50, 50});
+    clica({50, 50}, Qt::NoModifier, Qt::RightButton);
+    tecla(Qt::Key_Return);
+    clica({50, 110});
+    clica({50, 110}, Qt::NoModifier, Qt::RightButton);
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(editados, (std::vector<classes::TComponent*>{panel, livre, livre}));
+    EXPECT_EQ(selecao(), std::vector<TControl*>{travado});
+}
+
+TEST_F(DesignerTest, ALockedFrameStartsNoDragAndCentringMovesTheSelection) {
+    auto* e = elemento<TCRDesignEdit>(40, 40, 60, 20);
+    mostra();
+    clica({50, 50});
+    frame()->SetLocked(true);
+    move({52, 51}, Qt::NoButton);
+    EXPECT_EQ(frame()->CurrentCursor(), ui::crNo);
+    arrasta({50, 50}, {150, 150});
+    EXPECT_EQ(bounds(e), QRect(40, 40, 60, 20));
+    // Centred in the panel (600 wide): the frame of 65 lands at (600 - 65) / 2 = 267.5, rounded to 268.
+    designer->CenterHorizontally();
+    EXPECT_EQ(frame()->Left(), 268);
+    EXPECT_EQ(e->Left(), 270);
+    // Clearing the selection unlocks the frame.
+    clica({500, 350});
+    EXPECT_FALSE(frame()->Locked());
+}
+
+}  // namespace
