@@ -1,6 +1,8 @@
 #include "uCRDesigner.h"
 
 #include "framework/services/cUtilPropriedades.h"
+#include "classes/Published.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 
 #include <QPainter>
@@ -71,6 +73,24 @@ std::vector<ui::TSpeedButton**> TCRSpeedButtons::All() {
             &AlignCenterHorizontal, &AlignCenterVertical, &AlignParentCenterHorizontal, &AlignParentCenterVertical,
             &AlignEqualSpaceHorizontal, &AlignEqualSpaceVertical, &FontBold, &FontItalic, &FontUnderline, &Ruler,
             &NormalDesign};
+}
+
+const QStringList& TCRSpeedButtons::Names() {
+    static const QStringList n{"TextLeftAlign", "TextRightAlign", "TextCenter", "CopyToClipboard", "CutToClipboard",
+                               "PasteFromClipboard", "Delete", "SendToBack", "BringToFront", "AlignLeft", "AlignRight",
+                               "AlignTop", "AlignBottom", "AlignCenterHorizontal", "AlignCenterVertical",
+                               "AlignParentCenterHorizontal", "AlignParentCenterVertical", "AlignEqualSpaceHorizontal",
+                               "AlignEqualSpaceVertical", "FontBold", "FontItalic", "FontUnderline", "Ruler",
+                               "NormalDesign"};
+    return n;
+}
+
+const QStringList& TCRMenuItems::Names() {
+    static const QStringList n{"CopyToClipboard", "CutToClipboard", "PasteFromClipboard", "Delete", "SendToBack",
+                               "BringToFront", "AlignLeft", "AlignRight", "AlignTop", "AlignBottom",
+                               "CenterHorizontal", "CenterVertical", "ParentCenterHorizontal",
+                               "ParentCenterVertical", "EqualSpaceHorizontal", "EqualSpaceVertical"};
+    return n;
 }
 
 std::vector<ui::TMenuItem**> TCRMenuItems::All() {
@@ -260,6 +280,123 @@ void TCRDesigner::CenterHorizontally() {
     const double half = (parent->Width() - handle_->Width()) / 2.0;
     const int left = static_cast<int>(std::nearbyint(half));
     handle_->ApplyBounds(QRect(left, handle_->Top(), handle_->Width(), handle_->Height()));
+}
+
+}  // namespace designer
+
+namespace designer {
+
+namespace {
+
+// References to the host's buttons or menu items, published by name.
+template <class Holder, class Ref>
+void publishReferences(const QStringList& names) {
+    using namespace classes::published;
+    const auto* cls = Holder::StaticClassInfo();
+    for (int i = 0; i < names.size(); ++i)
+        classes::RegisterProperty(
+            cls, Object<Holder>(names[i], QString::fromLatin1(Ref::StaticClassInfo()->Name),
+                                [i](const Holder& h) -> classes::TObject* { return *const_cast<Holder&>(h).All()[i]; },
+                                [i](Holder& h, classes::TObject* v) {
+                                    auto* r = dynamic_cast<Ref*>(v);
+                                    *h.All()[i] = r;
+                                    if (r && h.Designer) r->FreeNotification(h.Designer);
+                                }));
+}
+
+}  // namespace
+
+void RegisterDesignerClasses() {
+    static const bool done = [] {
+        using namespace classes::published;
+        using classes::RegisterProperty;
+        publishReferences<TCRSpeedButtons, ui::TSpeedButton>(TCRSpeedButtons::Names());
+        publishReferences<TCRMenuItems, ui::TMenuItem>(TCRMenuItems::Names());
+        {
+            using C = TCRDesigner;
+            const auto* cls = C::StaticClassInfo();
+            RegisterProperty(cls, Str<C>(QStringLiteral("Name"), [](const C& c) { return c.Name(); },
+                                         [](C& c, const String& v) { c.SetName(v); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("PanelParent"), QStringLiteral("TCRBasePanel"),
+                                            [](const C& c) -> classes::TObject* { return c.PanelParent(); },
+                                            [](C& c, classes::TObject* v) { c.SetPanelParent(dynamic_cast<TCRBasePanel*>(v)); }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("AllowBlockEdit"), [](const C& c) { return c.AllowBlockEdit; },
+                                          [](C& c, bool v) { c.AllowBlockEdit = v; }));
+            RegisterProperty(cls, Int<C>(QStringLiteral("AddCursor"), [](const C& c) { return int(c.AddCursor); },
+                                         [](C& c, int v) { c.AddCursor = ui::TCursor(v); }, QStringLiteral("TCursor")));
+            const std::pair<const char*, std::pair<std::function<int(const C&)>, std::function<void(C&, int)>>> words[] = {
+                {"GridSizeX", {[](const C& c) { return int(c.GridSizeX()); }, [](C& c, int v) { c.SetGridSizeX(uint16_t(v)); }}},
+                {"GridSizeY", {[](const C& c) { return int(c.GridSizeY()); }, [](C& c, int v) { c.SetGridSizeY(uint16_t(v)); }}},
+                {"KeyboardMoveX", {[](const C& c) { return int(c.KeyboardMoveX); }, [](C& c, int v) { c.KeyboardMoveX = uint16_t(v); }}},
+                {"KeyboardMoveY", {[](const C& c) { return int(c.KeyboardMoveY); }, [](C& c, int v) { c.KeyboardMoveY = uint16_t(v); }}},
+                {"MinElementWidth", {[](const C& c) { return int(c.MinElementWidth()); }, [](C& c, int v) { c.SetMinElementWidth(uint16_t(v)); }}},
+                {"MinElementHeight", {[](const C& c) { return int(c.MinElementHeight()); }, [](C& c, int v) { c.SetMinElementHeight(uint16_t(v)); }}},
+            };
+            for (const auto& [name, access] : words)
+                RegisterProperty(cls, Int<C>(QString::fromLatin1(name), access.first, access.second, QStringLiteral("Word")));
+            RegisterProperty(cls, Object<C>(QStringLiteral("InfoPanel"), QStringLiteral("TPanel"),
+                                            [](const C& c) -> classes::TObject* { return c.InfoPanel(); },
+                                            [](C& c, classes::TObject* v) { c.SetInfoPanel(dynamic_cast<ui::TPanel*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("FontComboBox"), QStringLiteral("TComboBox"),
+                                            [](const C& c) -> classes::TObject* { return c.FontComboBox(); },
+                                            [](C& c, classes::TObject* v) { c.SetFontComboBox(dynamic_cast<ui::TComboBox*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("FontSizeComboBox"), QStringLiteral("TComboBox"),
+                                            [](const C& c) -> classes::TObject* { return c.FontSizeComboBox(); },
+                                            [](C& c, classes::TObject* v) { c.SetFontSizeComboBox(dynamic_cast<ui::TComboBox*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("SpeedButtons"), QStringLiteral("TCRSpeedButtons"),
+                                            [](const C& c) -> classes::TObject* { return c.SpeedButtons(); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("MenuItems"), QStringLiteral("TCRMenuItems"),
+                                            [](const C& c) -> classes::TObject* { return c.MenuItems(); }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("RuntimeMessages"), [](const C& c) { return c.RuntimeMessages()->Text(); },
+                                         [](C& c, const String& v) { c.RuntimeMessages()->SetText(v); }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("AutoEditAfterInsert"), [](const C& c) { return c.AutoEditAfterInsert; },
+                                          [](C& c, bool v) { c.AutoEditAfterInsert = v; }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("ShowComponentFrames"), [](const C& c) { return c.ShowComponentFrames; },
+                                          [](C& c, bool v) { c.ShowComponentFrames = v; }));
+            RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("ComponentFrameColor"),
+                                                          [](const C& c) { return c.ComponentFrameColor; },
+                                                          [](C& c, TColor v) { c.ComponentFrameColor = v; }));
+            static const QStringList penStyles{"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"};
+            RegisterProperty(cls, Enum<C>(QStringLiteral("ComponentFrameStyle"), QStringLiteral("TPenStyle"), penStyles,
+                                          [](const C& c) { return c.ComponentFrameStyle; },
+                                          [](C& c, int v) { c.ComponentFrameStyle = v; }));
+            const std::pair<const char*, std::function<bool(const C&)>> events[] = {
+                {"OnActivatePanelParent", [](const C& c) { return bool(c.OnActivatePanelParent); }},
+                {"OnShowInfo", [](const C& c) { return bool(c.OnShowInfo); }},
+                {"OnEditProperties", [](const C& c) { return bool(c.OnEditProperties); }},
+                {"OnSelectionChanged", [](const C& c) { return bool(c.OnSelectionChanged); }},
+                {"OnDesignStateChanged", [](const C& c) { return bool(c.OnDesignStateChanged); }},
+                {"OnDeleteElement", [](const C& c) { return bool(c.OnDeleteElement); }},
+                {"OnBeforeCopyToClipboard", [](const C& c) { return bool(c.OnBeforeCopyToClipboard); }},
+            };
+            for (const auto& [name, assigned] : events)
+                RegisterProperty(cls, Event<C>(QString::fromLatin1(name), QStringLiteral("TNotifyEvent"), assigned));
+        }
+        {
+            using C = TStretchHandle;
+            const auto* cls = C::StaticClassInfo();
+            ui::published::PublishControl(cls);
+            RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("Color"), [](const C& c) { return c.Color(); },
+                                                          [](C& c, TColor v) { c.SetColor(v); }));
+            RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("SecondaryColor"),
+                                                          [](const C& c) { return c.SecondaryColor(); },
+                                                          [](C& c, TColor v) { c.SetSecondaryColor(v); }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("Locked"), [](const C& c) { return c.Locked(); },
+                                          [](C& c, bool v) { c.SetLocked(v); }));
+            RegisterProperty(cls, Int<C>(QStringLiteral("DragCursor"), [](const C& c) { return int(c.DragCursor); },
+                                         [](C& c, int v) { c.DragCursor = ui::TCursor(v); }, QStringLiteral("TCursor")));
+        }
+        {
+            using C = TCRBasePanel;
+            const auto* cls = C::StaticClassInfo();
+            ui::published::PublishControl(cls);
+            RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"),
+                                            [](const C& c) -> classes::TObject* { return c.Font(); }));
+            classes::RegisterComponentClass<C>();
+        }
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace designer

@@ -49,8 +49,9 @@ public:
                      *AlignEqualSpaceHorizontal = nullptr, *AlignEqualSpaceVertical = nullptr,
                      *FontBold = nullptr, *FontItalic = nullptr, *FontUnderline = nullptr, *Ruler = nullptr,
                      *NormalDesign = nullptr;
-    // Every reference, for clearing a removed one.
+    // Every reference, for clearing a removed one, in the order of Names().
     std::vector<ui::TSpeedButton**> All();
+    static const QStringList& Names();
 };
 
 class TCRMenuItems : public classes::TPersistent {
@@ -64,6 +65,7 @@ public:
                   *CenterVertical = nullptr, *ParentCenterHorizontal = nullptr, *ParentCenterVertical = nullptr,
                   *EqualSpaceHorizontal = nullptr, *EqualSpaceVertical = nullptr;
     std::vector<ui::TMenuItem**> All();
+    static const QStringList& Names();
 };
 
 using OXDShowInfoString = String;
@@ -187,6 +189,10 @@ private:
     std::unique_ptr<TCRMenuItems> menuItems_;
     std::unique_ptr<rtl::TStrings> messages_;
 };
+
+// Publishes the designer's, the frame's and the panel's properties and
+// registers the classes; called once before any of them is streamed.
+void RegisterDesignerClasses();
 
 // Element protection, read by name; a missing property reads False.
 bool IsDesignElement(const classes::TObject* c);

@@ -166,15 +166,8 @@ void RegisterDesignElements() {
         RegistraClassesOxStandard();
         RegistraClassesOxDataControls();
         RegistraClassesOxDBEditConsulta();
-        {
-            using C = TCRBasePanel;
-            const auto* cls = C::StaticClassInfo();
-            ui::published::PublishControl(cls);
-            classes::RegisterProperty(cls, classes::published::Object<C>(
-                                               QStringLiteral("Font"), QStringLiteral("TFont"),
-                                               [](const C& c) -> classes::TObject* { return c.Font(); }));
-            classes::RegisterComponentClass<C>();
-        }
+        RegisterDesignerClasses();
+        classes::RegisterComponentClass<TCRFormDesigner>();
         publishElement<TCRDesignLabel>();
         publishElement<TCRDesignEdit>();
         publishElement<TCRDesignMemo>();

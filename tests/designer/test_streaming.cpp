@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <memory>
 #include <ostream>
 
@@ -170,6 +171,54 @@ TEST_F(StreamingTest, ChildControlsOwnedByTheRootTravelInsideTheirParent) {
     EXPECT_EQ(copia->Name(), QString());
     EXPECT_EQ(copia->Text(), QStringLiteral("dentro"));
     EXPECT_EQ(QRect(copia->Left(), copia->Top(), copia->Width(), copia->Height()), QRect(7, 8, 50, 20));
+}
+
+TEST_F(StreamingTest, ADesignerKeepsItsSettingsAndFindsItsHostControlsByName) {
+    // The host's panel and button come first, as a form resource lists them.
+    auto montaHost = [](ui::TForm& f) {
+        auto* p = new TCRBasePanel(&f);
+        p->SetName(QStringLiteral("Painel"));
+        p->SetParent(&f);
+        auto* b = new ui::TSpeedButton(&f);
+        b->SetName(QStringLiteral("sbApaga"));
+        b->SetParent(&f);
+        auto* m = new ui::TMenuItem(&f);
+        m->SetName(QStringLiteral("mi_Colar"));
+        return std::make_tuple(p, b, m);
+    };
+    ui::TForm origem, destino;
+    auto [painel, botao, item] = montaHost(origem);
+    auto* d = new TCRFormDesigner(&origem);
+    d->SetName(QStringLiteral("Designer"));
+    d->SetPanelParent(painel);
+    d->SetGridSizeX(8);
+    d->SetMinElementHeight(12);
+    d->AllowBlockEdit = true;
+    d->ComponentFrameStyle = 1;  // psDash
+    d->SpeedButtons()->Delete = botao;
+    d->MenuItems()->PasteFromClipboard = item;
+    d->RuntimeMessages()->Add(QStringLiteral("Invalid componentname=Nome inválido"));
+
+    auto [painel2, botao2, item2] = montaHost(destino);
+    rtl::TMemoryStream stream;
+    classes::WriteComponentToStream(stream, d, &origem);
+    stream.SetPosition(0);
+    auto* lido = dynamic_cast<TCRFormDesigner*>(classes::ReadComponentFromStream(stream, &destino, nullptr));
+    ASSERT_NE(lido, nullptr);
+    EXPECT_EQ(lido->PanelParent(), painel2);
+    EXPECT_EQ(lido->StretchHandle()->Parent(), painel2) << "after loading the frame sits on the panel";
+    EXPECT_EQ(lido->GridSizeX(), 8);
+    EXPECT_EQ(lido->GridSizeY(), 1);
+    EXPECT_EQ(lido->MinElementHeight(), 12);
+    EXPECT_TRUE(lido->AllowBlockEdit);
+    EXPECT_EQ(classes::GetPropValue(lido, QStringLiteral("ComponentFrameStyle")).AsString(), QStringLiteral("psDash"));
+    EXPECT_EQ(lido->SpeedButtons()->Delete, botao2);
+    EXPECT_EQ(lido->MenuItems()->PasteFromClipboard, item2);
+    EXPECT_EQ(lido->RuntimeMessages()->Values(QStringLiteral("Invalid componentname")), QStringLiteral("Nome inválido"));
+    comparaPropriedades(d, lido, QString());
+    // A removed button is no longer referenced.
+    delete botao2;
+    EXPECT_EQ(lido->SpeedButtons()->Delete, nullptr);
 }
 
 TEST_F(StreamingTest, FaultyStreamsRaiseAndLeaveNothingInTheOwner) {
