@@ -354,6 +354,14 @@ void TStretchHandle::eraseDragRect() {
     dragRect_ = QRect();
 }
 
+QRect TStretchHandle::dragTarget(TShiftState shift, QPoint p) const {
+    // Shift switches the grid off for this drag.
+    const bool free = (shift & ui::ssShift) || !designer_;
+    const int gx = free ? 1 : designer_->GridSizeX(), gy = free ? 1 : designer_->GridSizeY();
+    const int minW = designer_ ? designer_->MinElementWidth() : 5, minH = designer_ ? designer_->MinElementHeight() : 5;
+    return DragBounds(QRect(Left(), Top(), Width(), Height()), dragStart_, p, zone_, gx, gy, minW, minH);
+}
+
 QPoint TStretchHandle::clampToParent(int X, int Y) const {
     if (!Parent()) return QPoint(X, Y);
     const int px = std::clamp(X + Left(), 0, Parent()->ClientWidth());
@@ -435,10 +443,7 @@ void TStretchHandle::MouseMove(TShiftState shift, int X, int Y) {
     if (dragging_) {
         const QPoint p = clampToParent(X, Y);
         if (zone_ == 0) SetCursor(DragCursor);
-        const int gx = (shift & ui::ssShift) || !designer_ ? 1 : designer_->GridSizeX();
-        const int gy = (shift & ui::ssShift) || !designer_ ? 1 : designer_->GridSizeY();
-        const int minW = designer_ ? designer_->MinElementWidth() : 5, minH = designer_ ? designer_->MinElementHeight() : 5;
-        drawDragRect(DragBounds(QRect(Left(), Top(), Width(), Height()), dragStart_, p, zone_, gx, gy, minW, minH));
+        drawDragRect(dragTarget(shift, p));
         return;
     }
     if (selection_.size() != 1) return;
@@ -463,10 +468,7 @@ void TStretchHandle::MouseUp(TMouseButton button, TShiftState shift, int X, int 
     if (p == dragStart_) {
         Repaint();
     } else {
-        const int gx = (shift & ui::ssShift) || !designer_ ? 1 : designer_->GridSizeX();
-        const int gy = (shift & ui::ssShift) || !designer_ ? 1 : designer_->GridSizeY();
-        const int minW = designer_ ? designer_->MinElementWidth() : 5, minH = designer_ ? designer_->MinElementHeight() : 5;
-        ApplyBounds(DragBounds(QRect(Left(), Top(), Width(), Height()), dragStart_, p, zone_, gx, gy, minW, minH));
+        ApplyBounds(dragTarget(shift, p));
         FitToSelection();
         Repaint();
     }

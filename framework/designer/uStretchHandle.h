@@ -90,6 +90,8 @@ private:
     void drawDragRect(const QRect& frameBounds);
     void eraseDragRect();
     QPoint clampToParent(int X, int Y) const;
+    // The frame bounds a drag from the start to p gives.
+    QRect dragTarget(TShiftState shift, QPoint p) const;
     void captureMouse(bool on);
     void editElement(TControl* element);
 

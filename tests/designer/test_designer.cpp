@@ -479,6 +479,9 @@ TEST_F(DesignerTest, HostControlsFollowTheSelection) {
     designer->SetInfoPanel(info);
     std::vector<int> contagens;
     designer->OnSelectionChanged = [&](TCRDesigner*, int n) { contagens.push_back(n); };
+    std::vector<classes::TComponent*> infos;
+    designer->OnShowInfo = [&](classes::TComponent* c, OXDShowInfoString&) { infos.push_back(c); };
+    info->SetCaption(QStringLiteral("antes"));
     auto* a = elemento<TCRDesignEdit>(10, 10, 60, 20);
     auto* b = elemento<TCRDesignEdit>(10, 50, 60, 20);
     auto* c = elemento<TCRDesignEdit>(10, 90, 60, 20);
@@ -496,6 +499,9 @@ TEST_F(DesignerTest, HostControlsFollowTheSelection) {
     EXPECT_TRUE(iguais->Enabled());
     EXPECT_FALSE(negrito->Down()) << "a third, not bold, disagrees";
     EXPECT_EQ(contagens, (std::vector<int>{1, 2, 3}));
+    // One element: the panel shows its (empty) information; several: the host is told with no component.
+    EXPECT_EQ(info->Caption(), QString());
+    EXPECT_EQ(infos, (std::vector<classes::TComponent*>{nullptr, nullptr}));
     // A removed reference is cleared.
     delete iguais;
     EXPECT_EQ(designer->SpeedButtons()->AlignEqualSpaceHorizontal, nullptr);
