@@ -65,7 +65,7 @@ void ToxCustomRichEdit::MontaPopup() {
     dialogoFonte_->FreeNotification(this);
 }
 
-TMenuItem* ToxCustomRichEdit::ItemPopup(const String& nome) const { return menu_ ? menu_->Items()->Find(nome) : nullptr; }
+TMenuItem* ToxCustomRichEdit::ItemPopup(const String& nome) const { return menu_ ? menu_->Items()->FindByName(nome) : nullptr; }
 
 TCustomForm* ToxCustomRichEdit::FormPai() {
     if (!formPai_) formPai_ = GetParentForm(this);

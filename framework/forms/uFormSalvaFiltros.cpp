@@ -68,6 +68,7 @@ TSalvaFiltros::TSalvaFiltros(classes::TComponent* AOwner) : ui::TFrame(AOwner) {
     Cb_Filtros->SetName(QStringLiteral("Cb_Filtros"));
     Cb_Filtros->SetParent(this);
     Cb_Filtros->SetBounds(3, 3, 200, 21);
+    Cb_Filtros->Style = ui::csDropDownList;
     Cb_Filtros->AutoDropDown = true;
     Cb_Filtros->SetItems({QStringLiteral("Último Filtro")});
     Cb_Filtros->OnSelect = [this](classes::TObject* s) { Cb_FiltrosSelect(s); };

@@ -5,6 +5,7 @@
 
 #include "framework/controls/cOxButton.h"
 #include "framework/services/XMLCursor.h"
+#include "ui/ComCtrls.h"
 #include "ui/Frames.h"
 
 class TSalvaFiltros : public ui::TFrame {

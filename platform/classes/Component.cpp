@@ -216,6 +216,10 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
                                        component->freeNotifies_.end());
 }
 
+void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+
+void TComponent::SetParentComponent(TComponent*) {}
+
 void TComponent::Loaded() { state_ &= ~unsigned(csLoading | csReading); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {

@@ -32,6 +32,7 @@ struct TPropInfo {
     std::function<TObject*(const TObject*)> GetObject;  // tkClass
     std::function<void(TObject*, TObject*)> SetObject;  // tkClass, optional
     QStringList EnumNames;               // tkEnumeration: names by ordinal
+    bool Stored = true;                  // false: streaming skips it (derived from another property)
 };
 
 struct TClassInfo {
@@ -167,6 +168,12 @@ public:
     // Loading from a form description: BeginLoading, set properties, then Loaded.
     void BeginLoading() { state_ |= csLoading | csReading; }
     virtual void Loaded();
+
+    // Component streaming: the components written nested inside this one
+    // (those owned by root), and the component a read one is placed into.
+    virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root);
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent* parent);
 
     // Typed lookup of an owned component by name.
     template <class T>

@@ -25,6 +25,27 @@ void TComboBox::SetText(const String& t) {
     UpdatePeer();
 }
 
+void TComboBox::SetItemIndex(int i) { SetText(i >= 0 && i < items_.size() ? items_.at(i) : String()); }
+
+void TComboBox::AddItem(const String& item) {
+    items_ << item;
+    if (Sorted) items_.sort(Qt::CaseInsensitive);
+    UpdatePeer();
+}
+
+void TComboBox::DeleteItem(int i) {
+    if (i < 0 || i >= items_.size()) return;
+    items_.removeAt(i);
+    if (Style == csDropDownList && !items_.contains(text_)) text_.clear();
+    UpdatePeer();
+}
+
+void TComboBox::Select(int i) {
+    SetItemIndex(i);
+    if (OnSelect) OnSelect(this);
+    else Change();
+}
+
 void TComboBox::Escolhe(const String& t) {
     text_ = t;
     UpdatePeer();
@@ -39,8 +60,12 @@ QWidget* TComboBox::CreatePeer(QWidget* parentWidget) {
     auto* c = new QComboBox(parentWidget);
     c->setEditable(Style == csDropDown);
     c->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(c, &QComboBox::textActivated, c, [this](const QString& t) {
-        if (!atualizando_) RunGuarded(this, [&] { Escolhe(t); });
+    QObject::connect(c, &QComboBox::activated, c, [this, c](int i) {
+        if (atualizando_) return;
+        RunGuarded(this, [&] {
+            if (i >= 0 && i < items_.size() && c->itemText(i) == items_.at(i)) Select(i);
+            else Escolhe(c->itemText(i));
+        });
     });
     if (c->lineEdit())
         QObject::connect(c->lineEdit(), &QLineEdit::returnPressed, c, [this, c] {
@@ -59,7 +84,9 @@ void TComboBox::UpdatePeer() {
             c->clear();
             c->addItems(items_);
         }
-        c->setCurrentText(text_);
+        c->setMaxVisibleItems(std::max(1, DropDownCount));
+        if (Style == csDropDownList) c->setCurrentIndex(static_cast<int>(items_.indexOf(text_)));
+        else c->setCurrentText(text_);
         atualizando_ = false;
     }
 }

@@ -23,10 +23,22 @@ public:
     String Text() const { return text_; }
     // Sets the text as the program does: no OnChange.
     void SetText(const String& t);
+    // -1 when the text is not an item.
     int ItemIndex() const { return static_cast<int>(items_.indexOf(text_)); }
+    // The text of item i; none for an index out of range.
+    void SetItemIndex(int i);
+    void AddItem(const String& item);
+    // Removes item i; a drop-down list showing it then shows nothing.
+    void DeleteItem(int i);
+    int DropDownCount = 8;
+    bool AutoDropDown = false;
     // The user's choice of a text (typed or picked): the text, then OnChange.
     void Escolhe(const String& t);
+    // The user's pick of item i from the list: the text, then OnSelect when
+    // set, else OnChange.
+    void Select(int i);
     TNotifyEvent OnChange;
+    TNotifyEvent OnSelect;
     virtual void Change();
 
 protected:

@@ -272,6 +272,18 @@ void TControl::UseColorForTextArea() {
 
 bool TControl::DialogKey(int, TShiftState) { return false; }
 
+TComponent* TControl::GetParentComponent() const { return parent_; }
+
+void TControl::SetParentComponent(TComponent* parent) {
+    if (auto* w = dynamic_cast<TWinControl*>(parent)) SetParent(w);
+}
+
+void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+    const auto children = controls_;
+    for (TControl* c : children)
+        if (c->Owner() == root) proc(c);
+}
+
 // ---------------------------------------------------------------- TWinControl
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}

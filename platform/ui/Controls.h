@@ -162,6 +162,10 @@ public:
     void Repaint() { if (HandleAllocated()) peer_->update(); }
     virtual void Invalidate() { Repaint(); }
 
+    // Streaming: a read control is placed into the control it was written in.
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* parent) override;
+
 protected:
     virtual QWidget* CreatePeer(QWidget* parentWidget) = 0;
     // Runs once the peer and the peers of the children exist.
@@ -213,6 +217,8 @@ public:
     virtual QRect ClientRect() const { return QRect(0, 0, ClientWidth(), ClientHeight()); }
 
     bool DialogKey(int key, TShiftState shift) override;
+    // Streaming: the child controls that root owns, in their order.
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
 protected:
     void UpdatePeer() override;

@@ -36,6 +36,8 @@ Qt::CursorShape ToQtShape(TCursor c) {
 
 TCursor ScreenCursor() { return current; }
 
+int CursorShape(TCursor cursor) { return ToQtShape(cursor); }
+
 void SetScreenCursor(TCursor cursor) {
     if (cursor == current) return;
     const bool app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;

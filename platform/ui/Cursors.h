@@ -13,5 +13,7 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 TCursor ScreenCursor();
 // Shows the shape over every window of the program; crDefault gives each window its own back.
 void SetScreenCursor(TCursor cursor);
+// The Qt shape that stands for a cursor.
+int CursorShape(TCursor cursor);
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // lookup combo (the same edit over the rows of a lookup table).
 #pragma once
 
+#include "ComCtrls.h"
 #include "StdCtrls.h"
 
 #include <QPointer>
@@ -36,7 +37,8 @@ protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
 };
 
-enum TwwLookupStyle { csDropDown, csDropDownList };
+// The lookup combo takes the combo box's styles.
+using TwwLookupStyle = TComboBoxStyle;
 
 // A drop-down over the rows of LookupTable, showing LookupField. Typing
 // positions the table on the row whose LookupField starts with the text.

@@ -49,10 +49,18 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
 
 void TLabel::SetCaption(const String& c) {
     TControl::SetCaption(c);
-    if (AutoSize) {
-        const QFontMetrics fm(Font()->ToQFont());
-        TControl::SetBounds(Left(), Top(), fm.horizontalAdvance(c), fm.height());
-    }
+    if (!HasState(classes::csLoading)) adjustBounds();
+}
+
+void TLabel::Loaded() {
+    TControl::Loaded();
+    adjustBounds();
+}
+
+void TLabel::adjustBounds() {
+    if (!AutoSize) return;
+    const QFontMetrics fm(Font()->ToQFont());
+    TControl::SetBounds(Left(), Top(), fm.horizontalAdvance(Caption()), fm.height());
 }
 
 QWidget* TLabel::CreatePeer(QWidget* parentWidget) { return new QLabel(parentWidget); }

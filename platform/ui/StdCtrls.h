@@ -55,11 +55,17 @@ public:
     bool AutoSize = true;
     bool Transparent = true;
     TAlignment Alignment = taLeftJustify;
+    // Sizes to the text when AutoSize is on, except while loading: the
+    // stored size stands until Loaded.
     void SetCaption(const String& c) override;
+    void Loaded() override;
 
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
     void UpdatePeer() override;
+
+private:
+    void adjustBounds();
 };
 
 class TEdit : public TCustomEdit {
