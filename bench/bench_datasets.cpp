@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -191,13 +192,24 @@ Leitura viaSqlite(const QString& arquivo, int linhas) {
     return r;
 }
 
+// CPU time of the process (both ends of the loopback), in seconds: on a loaded
+// machine the wall clock also counts the time other processes held the cores.
+double cpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
 // Best wall time of r passes, in seconds; every pass must read what the first did.
-double melhor(int r, const std::function<Leitura()>& passo, Leitura& lido) {
+// cpuBest: the best CPU time of the same passes.
+double melhor(int r, const std::function<Leitura()>& passo, Leitura& lido, double* cpuBest = nullptr) {
     double best = 1e300;
     for (int i = 0; i < r; ++i) {
         QElapsedTimer t;
         t.start();
+        const double c0 = cpu();
         const Leitura l = passo();
+        if (cpuBest) *cpuBest = std::min(*cpuBest, cpu() - c0);
         best = std::min(best, t.nsecsElapsed() / 1e9);
         if (i == 0) lido = l;
         else if (!(l == lido)) morre(QStringLiteral("two passes read different rows"));
@@ -209,13 +221,14 @@ double melhor(int r, const std::function<Leitura()>& passo, Leitura& lido) {
 // same load on a busy machine; both must read the same rows every time.
 struct Par {
     double sqlite = 1e300, dataset = 1e300;
+    double cpuSqlite = 1e300, cpuDataset = 1e300;
 };
 Par lado_a_lado(int r, const std::function<Leitura()>& sqlite, const std::function<Leitura()>& dataset) {
     Par p;
     Leitura ref, lido;
     for (int i = 0; i < r; ++i) {
-        const double a = melhor(1, sqlite, ref);
-        const double b = melhor(1, dataset, lido);
+        const double a = melhor(1, sqlite, ref, &p.cpuSqlite);
+        const double b = melhor(1, dataset, lido, &p.cpuDataset);
         if (!(lido == ref)) morre(QStringLiteral("the dataset read other rows than sqlite3"));
         p.sqlite = std::min(p.sqlite, a);
         p.dataset = std::min(p.dataset, b);
@@ -272,7 +285,7 @@ int main(int argc, char** argv) {
         std::printf("  %-34s %8.3f s  %12.0f rows/s  %6.1fx the sqlite3 time (%.3f s)", v.nome, s, n / s,
                     s / p.sqlite, p.sqlite);
         if (v.meta > 0) std::printf("  (goal <= %.0fx)", v.meta);
-        std::printf("\n");
+        std::printf("  CPU %.1fx\n", p.cpuDataset / p.cpuSqlite);
         std::fflush(stdout);
     }
 
@@ -296,8 +309,8 @@ int main(int argc, char** argv) {
                                   [&] { return viaDataset(tcp, 100, k); });
         const double q = p.sqlite, s = p.dataset;
         if (porLinha0 == 0) porLinha0 = s / k;
-        std::printf("  %8d rows %8.3f s  %6.1fx the sqlite3 time  per-row time %4.2fx that at %d rows\n", k, s,
-                    s / q, (s / k) / porLinha0, n / 2);
+        std::printf("  %8d rows %8.3f s  %6.1fx the sqlite3 time  per-row time %4.2fx that at %d rows  CPU %.1fx\n", k, s,
+                    s / q, (s / k) / porLinha0, n / 2, p.cpuDataset / p.cpuSqlite);
         std::fflush(stdout);
     }
     app.Para();

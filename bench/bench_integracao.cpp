@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -159,6 +160,14 @@ void copiaArquivos(const QString& de, const QString& para) {
         QFile::remove(alvo);
         if (!QFile::copy(QDir(de).filePath(QString::fromLatin1(n)), alvo)) morre(QStringLiteral("cannot copy ") + QString::fromLatin1(n));
     }
+}
+
+// CPU time of this thread in ms: on a loaded machine the wall clock also counts
+// the time other processes held the cores, the CPU time does not.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double porSegundo(qint64 linhas, double ms) { return ms > 0 ? linhas * 1000.0 / ms : 0.0; }
@@ -300,6 +309,7 @@ int main(int argc, char** argv) {
         if (m.hasMatch()) marcas.append({relogio.elapsed(), m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))});
     });
     zeraPicoMemoria();
+    const double cpuInicio = cpuMs();
     relogio.start();
     try {
         janela->Bt_Exec_IntegracaoClick(nullptr);
@@ -307,6 +317,7 @@ int main(int argc, char** argv) {
         morre(QStringLiteral("the run failed: ") + e.Message);
     }
     const qint64 msExecucao = relogio.elapsed();
+    const double cpuExecucao = cpuMs() - cpuInicio;
     const double picoMiB = picoMemoriaKiB() / 1024.0;
     ado::SetStatementHook(nullptr);
     captura.close();
@@ -349,7 +360,7 @@ int main(int argc, char** argv) {
     // Staging filled by the same procedures through the same emulation, outside the timing.
     preencheStaging(repeticao);
     qint64 insercoesRepetidas = 0, apagadasRepetidas = 0, lotesRepetidos = 0;
-    double msRepeticao = 0;
+    double msRepeticao = 0, cpuRepeticao = 0;
     {
         Sqlite rep;
         rep.anexa(QDir(repeticao).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
@@ -364,12 +375,14 @@ int main(int argc, char** argv) {
             const QString sql = paraSqlite(portal, QString::fromUtf8(f.read(cab.mid(2).toLongLong())));
             QElapsedTimer te;
             te.start();
+            const double c0 = cpuMs();
             rep.exec(QStringLiteral("BEGIN"));
             const qint64 antes = rep.total();
             rep.exec(sql);
             (portal ? insercoesRepetidas : apagadasRepetidas) += rep.total() - antes;
             rep.exec(QStringLiteral("COMMIT"));
             msRepeticao += te.nsecsElapsed() / 1e6;
+            cpuRepeticao += cpuMs() - c0;
             ++lotesRepetidos;
         }
     }
@@ -394,7 +407,7 @@ int main(int argc, char** argv) {
                 "  expressions, then DELETE the staging rows; staging filled beforehand by the same procedures, %.1f s):\n",
                 msStaging / 1000.0);
     qint64 linhasDireto = 0;
-    double msDireto = 0;
+    double msDireto = 0, cpuDireto = 0;
     QStringList comparacoes;
     for (const QString& etapa : integracao::EtapasLote()) {
         const integracao::TabelaLote tb = integracao::DescricaoLote(etapa);
@@ -405,6 +418,7 @@ int main(int argc, char** argv) {
         }
         QElapsedTimer te;
         te.start();
+        const double c0 = cpuMs();
         dir2.exec(QStringLiteral("BEGIN"));
         dir2.exec(QStringLiteral("DELETE FROM %1").arg(tb.alvo));
         dir2.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM oxopf.%4 s")
@@ -413,6 +427,7 @@ int main(int argc, char** argv) {
         dir2.exec(QStringLiteral("DELETE FROM oxopf.%1").arg(tb.staging));
         dir2.exec(QStringLiteral("COMMIT"));
         const double ms = te.nsecsElapsed() / 1e6;
+        cpuDireto += cpuMs() - c0;
         linhasDireto += n;
         msDireto += ms;
         std::printf("  %-40s %9.3f s %10lld rows %10.0f rows/s\n", qPrintable(tb.alvo), ms / 1000.0, static_cast<long long>(n),
@@ -457,6 +472,8 @@ int main(int argc, char** argv) {
     std::printf("  whole run: %.0f rows/s, %.1f s\n", porSegundo(linhasExecucao, msExecucao), msExecucao / 1000.0);
     std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, msRepeticao));
     std::printf("  whole run against (b) INSERT ... SELECT + DELETE:  %.1fx slower (report)\n", razao(msExecucao, msDireto));
+    std::printf("  the same in CPU time (run %.1f s): against (a) %.2fx, against (b) %.1fx\n", cpuExecucao / 1000.0,
+                razao(cpuExecucao, cpuRepeticao), razao(cpuExecucao, cpuDireto));
     std::printf("  peak memory of the run:                            %.0f MiB (goal <= 150 MiB at 100 000 contracts)\n", picoMiB);
     std::printf("ratio, direct copy rows/s over whole-run rows/s:          %.1f\n",
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasExecucao, msExecucao)));

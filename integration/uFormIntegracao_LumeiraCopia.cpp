@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QSet>
 #include <algorithm>
+#include <unordered_map>
 #include <charconv>
 #include <cmath>
 #include <QRegularExpression>
@@ -77,31 +78,87 @@ bool numeroSimples(const QString& s) {
     return re.match(s).hasMatch();
 }
 
-QString codifica(ado::TADOQuery* q, const Coluna& c) {
-    if (c.cod == Cod::Agora) return QStringLiteral("getdate()");
-    if (c.cod == Cod::Nulo) return QStringLiteral("null");
-    ado::TField* f = q->FieldByName(QString::fromLatin1(c.fonte));
+// Appends s as a quoted literal, its quotes doubled: 'O''Brien'.
+void acrescentaAspas(QString& out, QStringView s) {
+    out += QLatin1Char('\'');
+    qsizetype de = 0;
+    for (qsizetype i = s.indexOf(QLatin1Char('\'')); i >= 0; i = s.indexOf(QLatin1Char('\''), de)) {
+        out += s.mid(de, i - de + 1);
+        out += QLatin1Char('\'');
+        de = i + 1;
+    }
+    out += s.mid(de);
+    out += QLatin1Char('\'');
+}
+
+// Appends the SQL text of column c of the current row; f is the column's field
+// (none for the columns that read no field).
+void codificaEm(QString& out, ado::TField* f, const Coluna& c) {
     switch (c.cod) {
-    case Cod::Texto: return rtl::QuotedStr(f->AsString());
-    case Cod::TextoAparado: return rtl::QuotedStr(AllTrim(f->AsString()));
+    case Cod::Agora: out += QLatin1String("getdate()"); return;
+    case Cod::Nulo: out += QLatin1String("null"); return;
+    case Cod::Texto: acrescentaAspas(out, f->AsString()); return;
+    case Cod::TextoAparado: acrescentaAspas(out, AllTrim(f->AsString())); return;
     case Cod::TextoBruto: {
         // Only a plain number goes out unquoted: anything else in the field
         // would otherwise run as SQL on the portal.
-        if (f->IsNull()) return QStringLiteral("''");
+        if (f->IsNull()) {
+            out += QLatin1String("''");
+            return;
+        }
         const QString t = f->AsString();
-        return numeroSimples(t) ? t : rtl::QuotedStr(t);
+        if (numeroSimples(t)) out += t;
+        else acrescentaAspas(out, t);
+        return;
     }
     case Cod::DataPortal:
-        if (f->IsNull()) return QStringLiteral("null");
+        if (f->IsNull()) {
+            out += QLatin1String("null");
+            return;
+        }
         [[fallthrough]];
     case Cod::DataPortalSemNulo:
-        return QStringLiteral("CONVERT(Date,") + rtl::QuotedStr(f->AsString()) + QStringLiteral(",103)");
-    case Cod::ValorPortal: return valorEscalado(f->AsFloat()) + QStringLiteral("/100.00");
-    case Cod::ValorErp: return valorEscalado(f->AsFloat()) + QStringLiteral("/100");
+        out += QLatin1String("CONVERT(Date,");
+        acrescentaAspas(out, f->AsString());
+        out += QLatin1String(",103)");
+        return;
+    case Cod::ValorPortal: out += valorEscalado(f->AsFloat()) + QLatin1String("/100.00"); return;
+    case Cod::ValorErp: out += valorEscalado(f->AsFloat()) + QLatin1String("/100"); return;
     case Cod::DataErp:
-        if (f->IsNull()) return QStringLiteral("null");
-        return QStringLiteral("to_date(") + rtl::QuotedStr(f->AsString()) + QStringLiteral(",'DD/MM/YYYY')");
-    default: return QStringLiteral("null");
+        if (f->IsNull()) {
+            out += QLatin1String("null");
+            return;
+        }
+        out += QLatin1String("to_date(");
+        acrescentaAspas(out, f->AsString());
+        out += QLatin1String(",'DD/MM/YYYY')");
+        return;
+    }
+    out += QLatin1String("null");
+}
+
+bool leCampo(const Coluna& c) { return c.cod != Cod::Agora && c.cod != Cod::Nulo; }
+
+QString codifica(ado::TADOQuery* q, const Coluna& c) {
+    QString s;
+    codificaEm(s, leCampo(c) ? q->FieldByName(QString::fromLatin1(c.fonte)) : nullptr, c);
+    return s;
+}
+
+// The fields the columns read in q's current opening, found by name once rather
+// than per row (nullptr for a column that reads none). Raises as FieldByName does.
+std::vector<ado::TField*> camposDe(ado::TADOQuery* q, const std::vector<Coluna>& cols) {
+    std::vector<ado::TField*> r;
+    r.reserve(cols.size());
+    for (const auto& c : cols) r.push_back(leCampo(c) ? q->FieldByName(QString::fromLatin1(c.fonte)) : nullptr);
+    return r;
+}
+
+// Appends the values of the current row, separated by sep.
+void acrescentaValores(QString& out, const std::vector<ado::TField*>& campos, const std::vector<Coluna>& cols, QLatin1String sep) {
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i) out += sep;
+        codificaEm(out, campos[i], cols[i]);
     }
 }
 
@@ -398,10 +455,32 @@ const DefRecarga& defRecarga(const char* chave) {
     throw rtl::Exception(QStringLiteral("reload step not defined: %1").arg(QString::fromLatin1(chave)));
 }
 
+// "INSERT INTO target(columns) VALUES(" of a batch, built once.
+const QString& cabecalhoInsert(const DefLote& d) {
+    static std::unordered_map<const DefLote*, QString> feitos;
+    auto it = feitos.find(&d);
+    if (it == feitos.end())
+        it = feitos.emplace(&d, QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
+                                    listaColunas(d.colunas, QStringLiteral(", ")) + QStringLiteral(") VALUES(")).first;
+    return it->second;
+}
+
+// campos: the row's fields as camposDe finds them, found here when empty.
+QString textoInsert(const DefLote& d, ado::TADOQuery* linha, std::vector<ado::TField*>& campos) {
+    if (campos.empty()) campos = camposDe(linha, d.colunas);
+    const QString& cabecalho = cabecalhoInsert(d);
+    QString s;
+    s.reserve(cabecalho.size() + 40 * qsizetype(d.colunas.size()));
+    s += cabecalho;
+    acrescentaValores(s, campos, d.colunas, QLatin1String(", "));
+    s += QLatin1Char(')');
+    s += QLatin1String(d.terminador);
+    return s;
+}
+
 QString textoInsert(const DefLote& d, ado::TADOQuery* linha) {
-    return QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
-           listaColunas(d.colunas, QStringLiteral(", ")) + QStringLiteral(") VALUES(") +
-           valores(linha, d.colunas).join(QStringLiteral(", ")) + QLatin1Char(')') + QString::fromLatin1(d.terminador);
+    std::vector<ado::TField*> campos;
+    return textoInsert(d, linha, campos);
 }
 
 void abre(ado::TADOQuery* qr, const QStringList& linhas) {
@@ -729,6 +808,7 @@ public:
                 f->Qr_SQl_Temp_->SQL().clear();
             }
             Tentativa t;
+            std::vector<ado::TField*> campos;  // of the staging query, found on its first row
             QString chave;  // key field of the last row read, for the error text
             int lidas = 0;
             // Rows owed by the previous attempt go first, then the staging rows.
@@ -748,7 +828,7 @@ public:
                         f->ReconectaSQLServer();
                         lidas = 0;
                     }
-                    const QString insert = textoInsert(d, f->Cl_Temp_);
+                    const QString insert = textoInsert(d, f->Cl_Temp_, campos);
                     const QString del = d.del(f->Cl_Temp_);
                     t.linhaAtualNoLote = true;
                     acrescenta(f, t, insert, del, chave);
@@ -1174,11 +1254,16 @@ static void copiaParaErp(TForm_Integracao_Lumeira* f, String& ultima, String& sq
     if (f->Qr_SQl_Temp_->RecordCount() > 0) {
         f->Cl_Temp_->Close();
         f->Cl_Temp_->SQL().clear();
+        const QString cabecalho = QStringLiteral("insert into ") + tabela + QLatin1Char('(') + listaColunas(cols, QStringLiteral(", ")) +
+                                  QStringLiteral(") VALUES(");
+        std::vector<ado::TField*> campos;  // found on the first row
         while (!f->Qr_SQl_Temp_->Eof()) {
             try {
-                sqlInsert = QStringLiteral("insert into ") + tabela + QLatin1Char('(') + listaColunas(cols, QStringLiteral(", ")) +
-                            QStringLiteral(") VALUES(") + valores(f->Qr_SQl_Temp_, cols).join(QStringLiteral(" ,")) +
-                            QLatin1Char(')');
+                if (campos.empty()) campos = camposDe(f->Qr_SQl_Temp_, cols);
+                QString texto = cabecalho;
+                acrescentaValores(texto, campos, cols, QLatin1String(" ,"));
+                texto += QLatin1Char(')');
+                sqlInsert = std::move(texto);
                 f->Cl_Temp_->SQL().append(sqlInsert);
                 f->Cl_Temp_->ExecSQL();
                 f->Cl_Temp_->Close();

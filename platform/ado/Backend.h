@@ -13,6 +13,25 @@ namespace ado::detail {
 // The rows of a query as typed cells: a type byte and eight bytes per value, texts in
 // shared UTF-8 blocks. A Variant is made only when a field is read, so a large staging
 // read costs about its raw size rather than a Variant object per value.
+// Appended to and read by index, in chunks of a fixed size: growing never copies
+// what is held, so a large result set never needs its size twice over while it grows.
+template <class T>
+class ChunkedVector {
+public:
+    void push_back(T v) {
+        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique<T[]>(kChunk));
+        chunks_.back()[size_ % kChunk] = v;
+        ++size_;
+    }
+    T operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    std::size_t size() const { return size_; }
+
+private:
+    static constexpr std::size_t kChunk = 16384;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
 class ResultSet {
 public:
     QStringList columns;
@@ -38,8 +57,8 @@ private:
     }
     std::size_t index(int row, int column) const { return std::size_t(row) * std::size_t(columns.size()) + std::size_t(column); }
 
-    std::vector<uint8_t> types_;
-    std::vector<uint64_t> payloads_;  // Text: block << 44 | position << 24 | length
+    ChunkedVector<uint8_t> types_;
+    ChunkedVector<uint64_t> payloads_;  // Text: block << 44 | position << 24 | length
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = 0, blockSize_ = 0;
     std::vector<rtl::Variant> boxed_;

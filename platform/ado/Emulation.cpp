@@ -167,6 +167,7 @@ struct Slot {
 struct Plan {
     sqlite3_stmt* stmt = nullptr;
     std::vector<Slot> params;
+    std::vector<char> bound;  // per parameter: still in the prepared text (not folded into another slot)
     ~Plan() { sqlite3_finalize(stmt); }
 };
 
@@ -395,7 +396,8 @@ private:
 
     // Another connection may have changed the tables: the shapes translated for them go.
     void checkSchema() {
-        sqlite3_stmt* st = kept(QStringLiteral("PRAGMA \"%1\".schema_version").arg(schema_));
+        if (!schemaVersionStmt_) schemaVersionStmt_ = kept(QStringLiteral("PRAGMA \"%1\".schema_version").arg(schema_));
+        sqlite3_stmt* st = schemaVersionStmt_;
         int version = -1;
         if (sqlite3_step(st) == SQLITE_ROW) version = sqlite3_column_int(st, 0);
         sqlite3_reset(st);
@@ -643,13 +645,27 @@ private:
     }
 
     // A real literal read by the engine itself, exactly as it reads one in a statement.
+    // The same texts come back on every row (the divisor of every amount): each is read once.
     Value engineNumber(Value v) {
         if (v.kind != Value::Real || v.s.isNull()) return v;
-        sqlite3_stmt* st = kept(QStringLiteral("SELECT CAST(?1 AS REAL)"));
-        sqlite3_bind_text16(st, 1, v.s.utf16(), int(v.s.size() * 2), SQLITE_STATIC);
-        if (sqlite3_step(st) == SQLITE_ROW) v.d = sqlite3_column_double(st, 0);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        if (v.s == lastRealText_) {
+            v.d = lastReal_;
+            v.s = String();
+            return v;
+        }
+        auto it = realsRead_.constFind(v.s);
+        if (it == realsRead_.constEnd()) {
+            sqlite3_stmt* st = kept(QStringLiteral("SELECT CAST(?1 AS REAL)"));
+            sqlite3_bind_text16(st, 1, v.s.constData(), int(v.s.size() * 2), SQLITE_STATIC);
+            double d = 0;
+            if (sqlite3_step(st) == SQLITE_ROW) d = sqlite3_column_double(st, 0);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            if (realsRead_.size() >= 4096) realsRead_.clear();
+            it = realsRead_.insert(String(v.s.constData(), v.s.size()), d);  // a deep copy: v.s may view a statement
+        }
+        v.d = lastReal_ = *it;
+        lastRealText_ = it.key();
         v.s = String();
         return v;
     }
@@ -940,21 +956,30 @@ private:
         if (t.isEmpty() || t[0].isWord("CREATE") || t[0].isWord("DROP") || t[0].isWord("ALTER")) return false;
         const bool query = t[0].isWord("SELECT") || t[0].isWord("WITH");
         bool numbers = !query;
-        for (const Token& k : t)
-            if (k.isWord("ORDER") || k.isWord("GROUP") || k.isWord("LIMIT") || k.isWord("OFFSET")) numbers = false;
+        qsizetype length = 0;
+        for (const Token& k : t) {
+            if (numbers && (k.isWord("ORDER") || k.isWord("GROUP") || k.isWord("LIMIT") || k.isWord("OFFSET"))) numbers = false;
+            length += k.text.size() + 2;
+        }
+        // Written in place: one allocation at most, none once the key's capacity has grown.
+        key.resize(length);
+        QChar* out = key.data();
         for (int i = 0; i < t.size(); ++i) {
             const Token& k = t[i];
             const bool literal = !query && (k.kind == Tok::String || (numbers && k.kind == Tok::Number && !typeArgument(t, i)));
             if (literal) {
-                key += k.kind == Tok::String ? QLatin1String("\x02S") : QLatin1String("\x02N");
+                *out++ = QChar(u'\x02');
+                *out++ = QLatin1Char(k.kind == Tok::String ? 'S' : 'N');
                 literals.push_back(k.kind == Tok::String ? Value::text(k.text) : numberLiteral(k.text));
                 if (positions) *positions << i;
                 continue;
             }
-            key += QChar(u'0' + int(k.kind));
-            key += k.text;
-            key += QChar(u'\x01');
+            *out++ = QChar(u'0' + int(k.kind));
+            std::copy_n(k.text.constData(), k.text.size(), out);
+            out += k.text.size();
+            *out++ = QChar(u'\x01');
         }
+        key.truncate(out - key.constData());
         return true;
     }
 
@@ -988,6 +1013,8 @@ private:
                 t[positions[n]] = addSlot(std::move(sl));
             }
             plan->stmt = prepare(translate(t));
+            for (int n = 1; n <= int(plan->params.size()); ++n)
+                plan->bound.push_back(n <= sqlite3_bind_parameter_count(plan->stmt) && sqlite3_bind_parameter_name(plan->stmt, n));
             building_ = nullptr;
             if (plans_.size() >= 4000) plans_.clear();  // queries with ever new literals must not pile up
             plans_.insert(key, plan);
@@ -997,19 +1024,17 @@ private:
         for (std::size_t n = 0; n < bound.size(); ++n)
             if (plan->params[n].kind == Slot::NextVal)
                 bound[n] = Value::integer(nextVal(plan->params[n].sequence[0], plan->params[n].sequence[1]));
-        const int count = sqlite3_bind_parameter_count(plan->stmt);
-        for (std::size_t n = 0; n < bound.size() && int(n) < count; ++n) {
+        for (std::size_t n = 0; n < bound.size(); ++n) {
+            if (!plan->bound[n]) continue;  // folded into another slot
             const Slot& sl = plan->params[n];
-            if (sl.kind != Slot::NextVal) {
-                if (!sqlite3_bind_parameter_name(plan->stmt, int(n) + 1)) continue;  // folded into another slot
-                bound[n] = slotValue(sl);
-            }
+            if (sl.kind != Slot::NextVal) bound[n] = slotValue(sl);
             const Value& v = bound[n];
             switch (v.kind) {
             case Value::Null: sqlite3_bind_null(plan->stmt, int(n) + 1); break;
             case Value::Int: sqlite3_bind_int64(plan->stmt, int(n) + 1, v.i); break;
             case Value::Real: sqlite3_bind_double(plan->stmt, int(n) + 1, v.d); break;
-            case Value::Text: sqlite3_bind_text16(plan->stmt, int(n) + 1, v.s.utf16(), int(v.s.size() * 2), SQLITE_STATIC); break;
+            // The length is given: a text that is a view into the statement needs no terminating copy.
+            case Value::Text: sqlite3_bind_text16(plan->stmt, int(n) + 1, v.s.constData(), int(v.s.size() * 2), SQLITE_STATIC); break;
             }
         }
         stepAll(plan->stmt, &res, true);
@@ -1275,6 +1300,10 @@ private:
     String path_;
     Identity identity_;
     QHash<String, sqlite3_stmt*> kept_;
+    sqlite3_stmt* schemaVersionStmt_ = nullptr;  // one of kept_
+    QHash<String, double> realsRead_;
+    String lastRealText_;  // the last of them, asked again on most rows
+    double lastReal_ = 0;
     QHash<String, std::shared_ptr<Plan>> plans_;
     String shapeKey_;
     Plan* building_ = nullptr;                // the plan being translated, if any

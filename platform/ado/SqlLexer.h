@@ -14,8 +14,16 @@ struct Token {
     rtl::String text;  // Word/Number/Op/Param as written; String and QuotedIdent: the value without quotes
     bool spaceBefore = false;
 
-    bool isWord(const char* w) const { return kind == Tok::Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
-    bool isOp(const char* o) const { return kind == Tok::Op && text == QLatin1String(o); }
+    // Inlined so that a literal's length is known at compile time; the length is
+    // checked first, as most words differ in it.
+    [[gnu::always_inline]] bool isWord(const char* w) const {
+        const QLatin1String l(w);
+        return kind == Tok::Word && text.size() == l.size() && text.compare(l, Qt::CaseInsensitive) == 0;
+    }
+    [[gnu::always_inline]] bool isOp(const char* o) const {
+        const QLatin1String l(o);
+        return kind == Tok::Op && text.size() == l.size() && text == l;
+    }
     bool isName() const { return kind == Tok::Word || kind == Tok::QuotedIdent; }
     static Token word(const rtl::String& w) { return {Tok::Word, w, true}; }
     static Token op(const rtl::String& o) { return {Tok::Op, o, false}; }

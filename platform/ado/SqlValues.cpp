@@ -1,5 +1,7 @@
 #include "ado/SqlValues.h"
 
+#include <QHash>
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -11,8 +13,15 @@ namespace {
 
 [[noreturn]] void fail(const String& msg) { throw rtl::EOleException(msg); }
 
-String two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-String four(int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); }
+// v zero-padded to width digits; written directly, as dates are formatted once per value.
+String padded(int v, int width) {
+    if (v < 0) return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+    String s = QString::number(v);
+    if (s.size() < width) s.prepend(String(width - s.size(), QLatin1Char('0')));
+    return s;
+}
+String two(int v) { return padded(v, 2); }
+String four(int v) { return padded(v, 4); }
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -304,17 +313,18 @@ namespace {
 String formatDate(const DateParts& p, const String& format) {
     const String fmt = format.toUpper();
     String out;
+    out.reserve(fmt.size() + 4);
     int f = 0;
     while (f < fmt.size()) {
-        const String rest = fmt.mid(f);
-        if (rest.startsWith(QStringLiteral("YYYY"))) { out += four(p.y); f += 4; }
-        else if (rest.startsWith(QStringLiteral("YY"))) { out += two(p.y % 100); f += 2; }
-        else if (rest.startsWith(QStringLiteral("MM"))) { out += two(p.m); f += 2; }
-        else if (rest.startsWith(QStringLiteral("DD"))) { out += two(p.d); f += 2; }
-        else if (rest.startsWith(QStringLiteral("HH24"))) { out += two(p.h); f += 4; }
-        else if (rest.startsWith(QStringLiteral("HH"))) { out += two(p.h % 12 == 0 ? 12 : p.h % 12); f += 2; }
-        else if (rest.startsWith(QStringLiteral("MI"))) { out += two(p.mi); f += 2; }
-        else if (rest.startsWith(QStringLiteral("SS"))) { out += two(p.s); f += 2; }
+        const QStringView rest = QStringView(fmt).mid(f);  // a view: once per row, no copy per position
+        if (rest.startsWith(QLatin1String("YYYY"))) { out += four(p.y); f += 4; }
+        else if (rest.startsWith(QLatin1String("YY"))) { out += two(p.y % 100); f += 2; }
+        else if (rest.startsWith(QLatin1String("MM"))) { out += two(p.m); f += 2; }
+        else if (rest.startsWith(QLatin1String("DD"))) { out += two(p.d); f += 2; }
+        else if (rest.startsWith(QLatin1String("HH24"))) { out += two(p.h); f += 4; }
+        else if (rest.startsWith(QLatin1String("HH"))) { out += two(p.h % 12 == 0 ? 12 : p.h % 12); f += 2; }
+        else if (rest.startsWith(QLatin1String("MI"))) { out += two(p.mi); f += 2; }
+        else if (rest.startsWith(QLatin1String("SS"))) { out += two(p.s); f += 2; }
         else { out += format[f]; ++f; }
     }
     return out;
@@ -339,7 +349,14 @@ Value OracleToChar(const Value& v, const String& format) {
 }
 
 Value TsqlConvert(const String& type, const Value& v, int style) {
-    const ColumnType t = ParseDeclType(type);
+    // The same few types come with every row: each is parsed once.
+    thread_local QHash<String, ColumnType> parsed;
+    auto it = parsed.constFind(type);
+    if (it == parsed.constEnd()) {
+        if (parsed.size() >= 1024) parsed.clear();
+        it = parsed.insert(String(type.constData(), type.size()), ParseDeclType(type));  // a deep copy: type may view a statement
+    }
+    const ColumnType t = *it;
     if (v.isNull()) return v;
     switch (t.kind) {
     case ColumnType::Date:

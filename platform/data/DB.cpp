@@ -380,7 +380,7 @@ Variant TDataSet::slotValue(TRecId id, int slot) const {
     const TField* f = fields_.SlotField(slot);
     if (!f) return Variant::Null();
     if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc)
-        return InternalRecordValues(id).at(static_cast<size_t>(slot));
+        return InternalRecordValue(id, slot);
     return calcValues(id).at(static_cast<size_t>(slot));
 }
 
@@ -429,6 +429,17 @@ void TDataSet::calculateFields(std::vector<Variant>& values) const {
         throw;
     }
     restore();
+}
+
+bool TDataSet::FieldIsNull(const TField* field) const {
+    const int slot = field->Slot();
+    // The common case, a stored field of the current record in browse: asked of the store.
+    if (slot >= 0 && !peekBuf_ && peekId_ < 0 && state_ == dsBrowse &&
+        (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) && fields_.SlotField(slot) == field) {
+        const TRecId id = CurrentId();
+        return id < 0 || InternalRecordIsNull(id, slot);
+    }
+    return GetFieldValue(field).IsEmptyOrNull();
 }
 
 Variant TDataSet::GetFieldValue(const TField* field) const {

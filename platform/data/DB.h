@@ -145,7 +145,7 @@ public:
     void SetValue(const Variant& v);
     Variant AsVariant() const { return Value(); }
     void SetAsVariant(const Variant& v) { SetValue(v); }
-    bool IsNull() const { return Value().IsEmptyOrNull(); }
+    bool IsNull() const;
     void Clear() { SetValue(Variant::Null()); }
     // The value before the record's pending changes, the value being written,
     // and the value the server holds (during reconciliation).
@@ -754,6 +754,7 @@ public:
 
     // ------------------------------------------------ used by fields, sources and links
     Variant GetFieldValue(const TField* field) const;
+    bool FieldIsNull(const TField* field) const;  // GetFieldValue(field).IsEmptyOrNull(), without making the value
     void SetFieldValue(TField* field, const Variant& v);
     virtual Variant GetOldFieldValue(const TField* field) const { return GetFieldValue(field); }
     virtual Variant GetCurFieldValue(const TField* field) const { return GetOldFieldValue(field); }
@@ -791,6 +792,11 @@ protected:
     // Live record ids in storage order.
     virtual const std::vector<TRecId>& InternalRecordOrder() const = 0;
     virtual const std::vector<Variant>& InternalRecordValues(TRecId id) const = 0;
+    // One value of a record; stores that keep records packed make only that one.
+    virtual Variant InternalRecordValue(TRecId id, int slot) const {
+        return InternalRecordValues(id).at(static_cast<size_t>(slot));
+    }
+    virtual bool InternalRecordIsNull(TRecId id, int slot) const { return InternalRecordValue(id, slot).IsEmptyOrNull(); }
     // Stores a new record before another (-1: at the end) and returns its id.
     virtual TRecId InternalInsertRecord(TRecId before, std::vector<Variant> values) = 0;
     virtual void InternalUpdateRecord(TRecId id, std::vector<Variant> values) = 0;

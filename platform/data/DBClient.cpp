@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -28,10 +29,119 @@ IAppServer* TCustomRemoteServer::GetServer() {
 
 // ================================================================ the store
 
+namespace {
+
+bool isStringType(rtl::TVarType t) { return t == rtl::varUString || t == rtl::varOleStr || t == rtl::varString; }
+
+// A record's values in one allocation: each value's type and eight bytes, the
+// characters of its texts after them. A Variant is made only when a value is
+// read; arrays (BLOBs) keep their Variant, which shares its bytes.
+class PackedValues {
+public:
+    PackedValues() = default;
+    PackedValues(const std::vector<Variant>& values) { pack(values); }  // NOLINT: stands in for the vector
+    PackedValues(const PackedValues& o) { pack(o.values()); }
+    PackedValues(PackedValues&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
+    PackedValues& operator=(const PackedValues& o) {
+        if (this != &o) *this = PackedValues(o);
+        return *this;
+    }
+    PackedValues& operator=(PackedValues&& o) noexcept {
+        std::swap(block_, o.block_);
+        return *this;
+    }
+    ~PackedValues() { clear(); }
+
+    bool empty() const { return size() == 0; }
+    size_t size() const { return block_ ? header().count : 0; }
+    void clear() {
+        if (!block_) return;
+        for (size_t i = 0; i < size(); ++i)
+            if (types()[i] & rtl::varArray) delete reinterpret_cast<Variant*>(static_cast<uintptr_t>(bits()[i]));
+        std::free(block_);
+        block_ = nullptr;
+    }
+    Variant at(size_t i) const {
+        if (i >= size()) throw std::out_of_range("no value in this slot");
+        const auto type = static_cast<rtl::TVarType>(types()[i]);
+        const uint64_t b = bits()[i];
+        if (type & rtl::varArray) return *reinterpret_cast<const Variant*>(static_cast<uintptr_t>(b));
+        if (!isStringType(type)) return Variant::Raw(type, b);
+        const uint32_t length = static_cast<uint32_t>(b >> 32);
+        if (length == kNullText) return Variant::Raw(type, 0);
+        return Variant::Raw(type, 0, String(text() + static_cast<uint32_t>(b), static_cast<qsizetype>(length)));
+    }
+    bool isNull(size_t i) const {
+        if (i >= size()) throw std::out_of_range("no value in this slot");
+        return types()[i] == rtl::varEmpty || types()[i] == rtl::varNull;
+    }
+    std::vector<Variant> values() const {
+        std::vector<Variant> v;
+        v.reserve(size());
+        for (size_t i = 0; i < size(); ++i) v.push_back(at(i));
+        return v;
+    }
+    operator std::vector<Variant>() const { return values(); }  // NOLINT
+    void set(size_t i, const Variant& v) {
+        std::vector<Variant> all = values();
+        all.at(i) = v;
+        *this = PackedValues(all);
+    }
+
+private:
+    static constexpr uint32_t kNullText = 0xFFFFFFFFu;  // a null string, apart from an empty one
+    struct Header {
+        uint32_t count;
+        uint32_t textAt;  // offset of the characters, in bytes
+    };
+    const Header& header() const { return *reinterpret_cast<const Header*>(block_); }
+    static size_t typesBytes(size_t n) { return (n * sizeof(uint16_t) + 7) & ~size_t(7); }
+    uint16_t* types() const { return reinterpret_cast<uint16_t*>(block_ + sizeof(Header)); }
+    uint64_t* bits() const { return reinterpret_cast<uint64_t*>(block_ + sizeof(Header) + typesBytes(header().count)); }
+    const QChar* text() const { return reinterpret_cast<const QChar*>(block_ + header().textAt); }
+
+    void pack(const std::vector<Variant>& values) {
+        if (values.empty()) return;
+        const size_t n = values.size();
+        size_t chars = 0;
+        for (const Variant& v : values)
+            if (isStringType(v.VarType())) chars += static_cast<size_t>(v.StringRef().size());
+        const size_t textAt = sizeof(Header) + typesBytes(n) + n * sizeof(uint64_t);
+        block_ = static_cast<char*>(std::malloc(textAt + chars * sizeof(QChar)));
+        if (!block_) throw std::bad_alloc();
+        *reinterpret_cast<Header*>(block_) = Header{static_cast<uint32_t>(n), static_cast<uint32_t>(textAt)};
+        auto* t = reinterpret_cast<QChar*>(block_ + textAt);
+        uint32_t used = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const Variant& v = values[i];
+            types()[i] = v.VarType();
+            if (v.IsArray()) {
+                types()[i] = v.VarType();
+                bits()[i] = reinterpret_cast<uintptr_t>(new Variant(v));
+            } else if (isStringType(v.VarType())) {
+                const String& s = v.StringRef();
+                if (s.isNull()) {
+                    bits()[i] = uint64_t(kNullText) << 32;
+                } else {
+                    std::copy_n(s.constData(), s.size(), t + used);
+                    bits()[i] = uint64_t(s.size()) << 32 | used;
+                    used += static_cast<uint32_t>(s.size());
+                }
+            } else {
+                bits()[i] = v.RawBits();
+            }
+        }
+    }
+
+    char* block_ = nullptr;
+};
+
+}  // namespace
+
 // Records by id with their change state; shared by cloned cursors.
 struct TClientDataSet::Store {
     struct Rec {
-        std::vector<Variant> cur, orig;  // orig: before the first logged change
+        PackedValues cur, orig;  // orig: before the first logged change
         TUpdateStatus status = usUnmodified;
     };
     struct Undo {
@@ -258,9 +368,28 @@ const std::vector<TRecId>& TClientDataSet::InternalRecordOrder() const { return 
 const std::vector<Variant>& TClientDataSet::InternalRecordValues(TRecId id) const {
     if (store_) {
         const auto it = store_->recs.find(id);
-        if (it != store_->recs.end()) return it->second.cur;
+        if (it != store_->recs.end()) {
+            unpacked_ = it->second.cur.values();
+            return unpacked_;
+        }
     }
     return nullRecord_;
+}
+
+bool TClientDataSet::InternalRecordIsNull(TRecId id, int slot) const {
+    if (store_) {
+        const auto it = store_->recs.find(id);
+        if (it != store_->recs.end()) return it->second.cur.isNull(static_cast<size_t>(slot));
+    }
+    return true;
+}
+
+Variant TClientDataSet::InternalRecordValue(TRecId id, int slot) const {
+    if (store_) {
+        const auto it = store_->recs.find(id);
+        if (it != store_->recs.end()) return it->second.cur.at(static_cast<size_t>(slot));
+    }
+    return nullRecord_.at(static_cast<size_t>(slot));
 }
 
 TRecId TClientDataSet::InternalInsertRecord(TRecId before, std::vector<Variant> values) {
@@ -693,7 +822,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
                     if (rit != store_->recs.end())
                         for (int slot : slotList)
                             if (!reconcileCur_[static_cast<size_t>(slot)].IsEmpty())
-                                rit->second.cur[static_cast<size_t>(slot)] = reconcileCur_[static_cast<size_t>(slot)];
+                                rit->second.cur.set(static_cast<size_t>(slot), reconcileCur_[static_cast<size_t>(slot)]);
                 }
                 break;
             default: break;  // skip and correct keep the change for the next apply
@@ -718,8 +847,7 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
     if (it == store_->recs.end()) return Variant::Null();
     const Store::Rec& r = it->second;
     if (r.status == usInserted) return Variant::Null();
-    const std::vector<Variant>& v = r.orig.empty() ? r.cur : r.orig;
-    return v.at(static_cast<size_t>(slot));
+    return (r.orig.empty() ? r.cur : r.orig).at(static_cast<size_t>(slot));
 }
 
 Variant TClientDataSet::GetCurFieldValue(const TField* field) const {
@@ -735,7 +863,7 @@ void TClientDataSet::SetNewFieldValue(TField* field, const Variant& v) {
         return;
     }
     const auto it = store_->recs.find(reconcileId_);
-    if (it != store_->recs.end() && field->Slot() >= 0) it->second.cur[static_cast<size_t>(field->Slot())] = v;
+    if (it != store_->recs.end() && field->Slot() >= 0) it->second.cur.set(static_cast<size_t>(field->Slot()), v);
 }
 
 void TClientDataSet::FetchParams() {

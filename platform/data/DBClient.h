@@ -159,6 +159,8 @@ protected:
     void InternalClose() override;
     const std::vector<TRecId>& InternalRecordOrder() const override;
     const std::vector<Variant>& InternalRecordValues(TRecId id) const override;
+    Variant InternalRecordValue(TRecId id, int slot) const override;
+    bool InternalRecordIsNull(TRecId id, int slot) const override;
     TRecId InternalInsertRecord(TRecId before, std::vector<Variant> values) override;
     void InternalUpdateRecord(TRecId id, std::vector<Variant> values) override;
     void InternalDeleteRecord(TRecId id) override;
@@ -189,6 +191,7 @@ private:
     IAppServer* appServer_ = nullptr;
     TAttributes optional_;
     std::vector<Variant> nullRecord_;
+    mutable std::vector<Variant> unpacked_;  // the record InternalRecordValues last unpacked
     // reconciliation in progress
     TRecId reconcileId_ = -1;
     std::vector<Variant> reconcileCur_;

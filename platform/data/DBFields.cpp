@@ -48,6 +48,11 @@ int TField::DisplayWidth() const {
     }
 }
 
+bool TField::IsNull() const {
+    if (validating_ || !dataSet_) return Value().IsEmptyOrNull();
+    return dataSet_->FieldIsNull(this);
+}
+
 Variant TField::Value() const {
     if (validating_) return pending_;
     if (!dataSet_) return Variant::Null();

@@ -301,7 +301,10 @@ msgpack::object_handle Parse(const std::string& bytes) {
     std::size_t offset = 0;
     msgpack::object_handle oh;
     try {
-        oh = msgpack::unpack(bytes.data(), bytes.size(), offset, nullptr, nullptr, limit);
+        // Texts and byte arrays are read where they lie in bytes, not copied into the
+        // handle's zone first: the handle is used only while bytes lives.
+        const auto inPlace = [](msgpack::type::object_type, std::size_t, void*) { return true; };
+        oh = msgpack::unpack(bytes.data(), bytes.size(), offset, inPlace, nullptr, limit);
     } catch (const msgpack::insufficient_bytes&) {
         Malformed(QStringLiteral("truncated"));
     } catch (const std::exception& e) {

@@ -17,7 +17,8 @@ Variant UnpackVariant(const msgpack::object& o, int depth = 0);
 String UnpackString(const msgpack::object& o);
 int64_t UnpackInt(const msgpack::object& o);
 
-// Parses exactly one MessagePack value from the bytes, with bounded nesting.
+// Parses exactly one MessagePack value from the bytes, with bounded nesting. The
+// handle refers into bytes (texts and byte arrays are not copied): use it while they live.
 msgpack::object_handle Parse(const std::string& bytes);
 
 [[noreturn]] void Malformed(const QString& what);

@@ -99,6 +99,18 @@ public:
     TVarType ElementType() const { return elemType_; }
     const VarArrayData* ArrayData() const { return arr_.get(); }  // items empty when packed
 
+    // A scalar as its type and eight bytes, for stores that keep cells packed:
+    // Raw(v.VarType(), v.RawBits(), text) gives v back (text: a string's characters).
+    uint64_t RawBits() const { return static_cast<uint64_t>(i_); }
+    static Variant Raw(TVarType type, uint64_t bits, const String& text = String()) {
+        Variant v;
+        v.type_ = type;
+        v.i_ = static_cast<int64_t>(bits);
+        v.s_ = text;
+        return v;
+    }
+    const String& StringRef() const { return s_; }
+
     bool operator==(const Variant& other) const;
     bool operator!=(const Variant& other) const { return !(*this == other); }
 

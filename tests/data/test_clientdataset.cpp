@@ -448,3 +448,67 @@ TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
 }
 
 }  // namespace
+
+// The record store keeps each value as it came: type, null apart from an empty
+// text, quotes, non-Latin text and bytes; read through the fields and written
+// back into the dataset's own packet, before and after an edit of another row.
+TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
+    TDataPacket p;
+    p.Fields = {{"TXT", ftString, 40, false, false, 0, {}},    {"INT", ftInteger, 0, false, false, 0, {}},
+                {"BIG", ftLargeint, 0, false, false, 0, {}},   {"REAL", ftFloat, 0, false, false, 0, {}},
+                {"MOEDA", ftCurrency, 0, false, false, 0, {}}, {"QUANDO", ftDateTime, 0, false, false, 0, {}},
+                {"SIM", ftBoolean, 0, false, false, 0, {}},    {"PEQ", ftSmallint, 0, false, false, 0, {}},
+                {"BYTES", ftBlob, 0, false, false, 0, {}}};
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant("ação 'x' ЖЖ"), Variant(-7), Variant(int64_t(1) << 40), Variant(2.5), Variant::FromCurrency(1.2345),
+         Variant::FromDate(45000.25), Variant(true), Variant::Typed(rtl::varSmallint, -3),
+         Variant::FromBytes(QByteArray("\0\xff\0ação", 9))},
+        {Variant(QString()), Variant::Null(), Variant(), Variant::Null(), Variant::Null(), Variant::Null(), Variant(false),
+         Variant::Null(), Variant::FromBytes(QByteArray())},
+        {Variant(QStringLiteral("")), Variant(0), Variant(int64_t(-1)), Variant(-0.0), Variant::FromCurrency(0),
+         Variant::FromDate(0), Variant::Null(), Variant::Typed(rtl::varSmallint, 0), Variant::Null()}};
+    for (size_t r = 0; r < rows.size(); ++r) p.Rows.push_back({usUnmodified, TRecId(r + 1), rows[r], {}});
+    // What the packet itself carries (a small integer travels as an integer) is what the store must give back.
+    std::vector<std::vector<Variant>> lidas;
+    for (const TPacketRow& row : TDataPacket::FromVariant(p.ToVariant()).Rows) lidas.push_back(row.Values);
+    ASSERT_EQ(lidas.size(), rows.size());
+    ASSERT_TRUE(lidas[1][0].AsString().isNull());
+    ASSERT_FALSE(lidas[2][0].AsString().isNull());
+    TClientDataSet cds;
+    cds.SetData(p.ToVariant());
+    auto confere = [&](const std::vector<std::vector<Variant>>& esperado, const char* quando) {
+        size_t r = 0;
+        for (cds.First(); !cds.Eof(); cds.Next(), ++r) {
+            ASSERT_LT(r, esperado.size()) << quando;
+            for (int c = 0; c < cds.Fields().Count(); ++c) {
+                const Variant v = cds.Fields()[c]->Value();
+                const Variant& e = esperado[r][static_cast<size_t>(c)];
+                EXPECT_EQ(v.VarType(), e.VarType()) << quando << " row " << r << " col " << c;
+                EXPECT_TRUE(v == e) << quando << " row " << r << " col " << c;
+                EXPECT_EQ(cds.Fields()[c]->IsNull(), e.IsEmptyOrNull()) << quando << " row " << r << " col " << c;
+                if (e.IsString()) EXPECT_EQ(v.AsString().isNull(), e.AsString().isNull()) << quando << " row " << r;
+            }
+        }
+        EXPECT_EQ(r, esperado.size()) << quando;
+        const TDataPacket back = TDataPacket::FromVariant(cds.Data());
+        ASSERT_EQ(back.Rows.size(), esperado.size()) << quando;
+        for (size_t k = 0; k < esperado.size(); ++k)
+            for (size_t c = 0; c < esperado[k].size(); ++c) {
+                EXPECT_EQ(back.Rows[k].Values[c].VarType(), esperado[k][c].VarType()) << quando << " packet row " << k;
+                EXPECT_TRUE(back.Rows[k].Values[c] == esperado[k][c]) << quando << " packet row " << k << " col " << c;
+            }
+    };
+    confere(lidas, "as loaded");
+    cds.First();
+    cds.Next();
+    cds.Edit();
+    cds.FieldByName("TXT")->SetAsString("novo 'valor'");
+    cds.FieldByName("INT")->SetValue(Variant(42));
+    cds.Post();
+    std::vector<std::vector<Variant>> editado = lidas;
+    editado[1][0] = Variant("novo 'valor'");
+    editado[1][1] = Variant(42);
+    confere(editado, "after an edit");
+    cds.CancelUpdates();
+    confere(lidas, "after the edit is undone");
+}
