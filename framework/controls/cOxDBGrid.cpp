@@ -2,6 +2,7 @@
 
 #include "cOxConfigGrid.h"
 #include "cOxDialogs.h"
+#include "uFormPropriedadesGrid.h"
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cUtil.h"
@@ -27,16 +28,6 @@ namespace {
 
 TExibeEditorRich& editorRich() {
     static TExibeEditorRich editor;
-    return editor;
-}
-
-TAvisaLayoutGrid& avisoLayout() {
-    static TAvisaLayoutGrid aviso;
-    return aviso;
-}
-
-TEditaLayoutsGrid& editorLayouts() {
-    static TEditaLayoutsGrid editor;
     return editor;
 }
 
@@ -66,8 +57,6 @@ String U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 void RegistraEditorRichGrid(TExibeEditorRich Editor) { editorRich() = std::move(Editor); }
-void RegistraAvisoLayoutGrid(TAvisaLayoutGrid Aviso) { avisoLayout() = std::move(Aviso); }
-void RegistraEditorLayoutsGrid(TEditaLayoutsGrid Editor) { editorLayouts() = std::move(Editor); }
 
 // ---------------------------------------------------------------- creation
 
@@ -527,7 +516,7 @@ void TOxDBGrid::CarregaConfiguracao(int Grupo, const String& Entrada) {
         TConfiguracoesGrid::LeEntrada(Grupo, Entrada.toUpper(), stream);
         if (stream.Size() > 0) {
             LeXMLConfiguracao(rtl::DecodeText(stream.Bytes()));
-            if (avisoLayout()) avisoLayout()(Owner());
+            if (auto* dono = dynamic_cast<IGradeLayoutAlterado*>(Owner())) dono->LayoutGridAlterado();
         }
     } catch (const rtl::Exception&) {
         // A layout that cannot be read or applied leaves the grid as it is.
@@ -627,10 +616,12 @@ void TOxDBGrid::RestauraConfigOriginal(bool DoMenu) {
 }
 
 void TOxDBGrid::EditaConfiguracao() {
-    if (editorLayouts()) {
-        classes::TComponent* dono = Owner();
-        editorLayouts()(dono, this, DataSource(), (dono ? dono->Name() : String()) + QLatin1Char('_') + Name());
+    classes::TComponent* dono = Owner();
+    {
+        TFormPropriedadesGrid f(dono, this, DataSource(), (dono ? dono->Name() : String()) + QLatin1Char('_') + Name());
+        f.ShowModal();
     }
+    // The menu follows the directory as the list left it, and the grid wears its default.
     reconstroiMenu_ = true;
     if (MontaNomeConfiguracao()) MontaMenuConfiguracao();
 }
