@@ -296,6 +296,8 @@ void TFormAud_VisualizaLogMod::criaComponentes() {
         c->Caption = QString::fromUtf8(titulo);
         c->Visible = visivel;
         c->GroupIndex = grupo;
+        // The three visible columns share the view's width.
+        c->Width = visivel ? 200 : 100;
     }
     // The view shows the operation as the field does.
     Tv_Log->ColumnByFieldName(QStringLiteral("OCO_ST_OPERACAO"))->OnGetDataText = [](grid::TcxGridColumn*, int, String& t) {
