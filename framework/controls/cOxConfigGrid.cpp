@@ -86,6 +86,8 @@ String TConfiguracoesGrid::NovaEntrada(const QStringList& Nomes, bool Maiusculas
 
 QList<TEntradaGrid> TConfiguracoesGrid::CarregaDiretorio(int Grupo, String* Default) const {
     if (Default) Default->clear();
+    // A process without the configuration store has no saved layouts.
+    if (!OxConfig) return {};
     try {
         OxConfig->CarregaDocumento(NomeDiretorio(), Grupo, Grupo == 0);
     } catch (const rtl::Exception&) {
@@ -215,6 +217,7 @@ void TConfiguracoesGrid::GravaEntrada(const String& Entrada, rtl::TStream& Strea
 }
 
 void TConfiguracoesGrid::LeLayoutAntigo(rtl::TStream& Stream) const {
+    if (!OxConfig) return;
     OxConfig->LeConfiguracaoUsuario(NomeBase.toUpper(), Stream);
 }
 

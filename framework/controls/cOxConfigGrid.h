@@ -13,6 +13,14 @@
 
 using rtl::String;
 
+// A form that wants to know when a saved layout changed one of its grids
+// (both grid families tell their owner after applying one).
+class IGradeLayoutAlterado {
+public:
+    virtual ~IGradeLayoutAlterado() = default;
+    virtual void LayoutGridAlterado() = 0;
+};
+
 // One entry as listed by a directory, in document order.
 struct TEntradaGrid {
     String Nome;    // the element's name, spelled as in the directory

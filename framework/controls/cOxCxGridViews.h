@@ -11,13 +11,6 @@
 
 class TOxCxGrid;
 
-// A form that wants to know when a saved layout changed one of its grids.
-class IGradeLayoutAlterado {
-public:
-    virtual ~IGradeLayoutAlterado() = default;
-    virtual void LayoutGridAlterado() = 0;
-};
-
 // A layout item's record in ItensConfiguracao.
 struct TMenuItemPopupCx {
     ui::TMenuItem* Item = nullptr;

@@ -2,6 +2,8 @@
 
 #include "cOxConfigGrid.h"
 #include "cOxDialogs.h"
+#include "grid/cxGrid.h"
+#include "uFormPropriedadesGrid.h"
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cUtil.h"
@@ -30,28 +32,8 @@ TExibeEditorRich& editorRich() {
     return editor;
 }
 
-TAvisaLayoutGrid& avisoLayout() {
-    static TAvisaLayoutGrid aviso;
-    return aviso;
-}
-
-TEditaLayoutsGrid& editorLayouts() {
-    static TEditaLayoutsGrid editor;
-    return editor;
-}
-
 bool EhMemo(const TField* f) {
     return f->DataType() == data::ftMemo || f->DataType() == data::ftFmtMemo || f->DataType() == data::ftWideMemo;
-}
-
-bool EhNumero(const TField* f) {
-    switch (f->DataType()) {
-    case data::ftSmallint: case data::ftInteger: case data::ftWord: case data::ftAutoInc: case data::ftLargeint:
-    case data::ftFloat: case data::ftCurrency: case data::ftBCD: case data::ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
 }
 
 const char* const kExportarExcel = "Exportar para Excel";
@@ -66,8 +48,6 @@ String U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 void RegistraEditorRichGrid(TExibeEditorRich Editor) { editorRich() = std::move(Editor); }
-void RegistraAvisoLayoutGrid(TAvisaLayoutGrid Aviso) { avisoLayout() = std::move(Aviso); }
-void RegistraEditorLayoutsGrid(TEditaLayoutsGrid Editor) { editorLayouts() = std::move(Editor); }
 
 // ---------------------------------------------------------------- creation
 
@@ -281,18 +261,6 @@ void TOxDBGrid::LinkActive(bool active) {
 
 // ---------------------------------------------------------------- exports and print
 
-namespace {
-
-struct ColunaExportada {
-    TField* campo;
-    int largura;  // pixels
-    String titulo;
-};
-
-String Escapa(const String& s) { return s.toHtmlEscaped(); }
-
-}  // namespace
-
 void TOxDBGrid::ExportaExcel() { exporta(true); }
 void TOxDBGrid::ExportaHTML() { exporta(false); }
 
@@ -313,85 +281,42 @@ void TOxDBGrid::exporta(bool excel) {
 
     TDataSet* ds = DataSet();
     if (!ds) return;
-    // The columns: the grid's, or the visible fields when it shows them directly.
-    std::vector<ColunaExportada> colunas;
+    // A hidden suite grid over the same data writes the file, so both grid
+    // families export through one piece of code.
+    grid::TcxGrid oculto(nullptr);
+    oculto.SetName(Name());
+    grid::TcxCustomGridView* vista = oculto.CreateView();
     const int larguraX = QFontMetrics(Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));
     for (int i = 0; i < ColumnCount(); ++i) {
         TField* f = ColumnField(i);
         if (!f) continue;
-        const int largura = UseTFields() ? f->DisplayWidth() : Column(i).DisplayWidth;
-        colunas.push_back({f, larguraX * largura, f->DisplayName()});
+        grid::TcxGridColumn* c = vista->CreateColumn();
+        c->SetFieldName(f->FieldName());
+        c->Width = larguraX * (UseTFields() ? f->DisplayWidth() : Column(i).DisplayWidth);
+        c->Caption = f->DisplayName();
     }
-
     // Every record, walked without the form's scroll handler.
-    std::vector<std::vector<std::pair<String, bool>>> linhas;  // text, numeric
     const auto depoisRolar = ds->AfterScroll;
     ds->AfterScroll = nullptr;
     const data::TBookmark marca = ds->GetBookmark();
     ds->DisableControls();
-    try {
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            std::vector<std::pair<String, bool>> linha;
-            for (const ColunaExportada& c : colunas) {
-                const bool numero = EhNumero(c.campo) && !c.campo->IsNull();
-                linha.push_back({numero ? QString::number(c.campo->AsFloat(), 'g', 15)
-                                        : (EhMemo(c.campo) ? c.campo->AsString() : c.campo->DisplayText()),
-                                 numero});
-            }
-            linhas.push_back(std::move(linha));
-        }
-    } catch (...) {
+    auto volta = [&] {
         if (ds->BookmarkValid(marca)) ds->GotoBookmark(marca);
         ds->EnableControls();
         ds->AfterScroll = depoisRolar;
+    };
+    try {
+        vista->DataController().SetDataSource(DataSource());
+        if (excel)
+            grid::ExportGridToExcel(destino, &oculto, true, true, true, QStringLiteral("xls"));
+        else
+            grid::ExportGridToHTML(destino, &oculto, true, true, QStringLiteral("html"));
+        vista->DataController().SetDataSource(nullptr);
+    } catch (...) {
+        volta();
         throw;
     }
-    if (ds->BookmarkValid(marca)) ds->GotoBookmark(marca);
-    ds->EnableControls();
-    ds->AfterScroll = depoisRolar;
-
-    QString saida;
-    if (excel) {
-        // An Excel workbook in its XML spreadsheet form.
-        saida += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-                                "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-                                "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n");
-        String folha = Titulo.isEmpty() ? Name() : Titulo;
-        for (QChar ch : QStringLiteral(":\\/?*[]")) folha.remove(ch);
-        saida += QStringLiteral(" <Worksheet ss:Name=\"%1\">\n  <Table>\n").arg(Escapa(folha.left(31)));
-        for (const ColunaExportada& c : colunas)
-            saida += QStringLiteral("   <Column ss:Width=\"%1\"/>\n").arg(c.largura * 3 / 4);
-        saida += QStringLiteral("   <Row>\n");
-        for (const ColunaExportada& c : colunas)
-            saida += QStringLiteral("    <Cell><Data ss:Type=\"String\">%1</Data></Cell>\n").arg(Escapa(c.titulo));
-        saida += QStringLiteral("   </Row>\n");
-        for (const auto& linha : linhas) {
-            saida += QStringLiteral("   <Row>\n");
-            for (const auto& [texto, numero] : linha)
-                saida += QStringLiteral("    <Cell><Data ss:Type=\"%1\">%2</Data></Cell>\n")
-                             .arg(numero ? "Number" : "String", Escapa(texto));
-            saida += QStringLiteral("   </Row>\n");
-        }
-        saida += QStringLiteral("  </Table>\n </Worksheet>\n</Workbook>\n");
-    } else {
-        saida += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n</head>\n"
-                                "<body>\n<table border=\"1\">\n<caption>%1</caption>\n<tr>")
-                     .arg(Escapa(Titulo));
-        for (const ColunaExportada& c : colunas)
-            saida += QStringLiteral("<th style=\"width:%1px\">%2</th>").arg(c.largura).arg(Escapa(c.titulo));
-        saida += QStringLiteral("</tr>\n");
-        for (const auto& linha : linhas) {
-            saida += QStringLiteral("<tr>");
-            for (const auto& [texto, numero] : linha)
-                saida += QStringLiteral("<td%1>%2</td>").arg(numero ? " align=\"right\"" : "", Escapa(texto));
-            saida += QStringLiteral("</tr>\n");
-        }
-        saida += QStringLiteral("</table>\n</body>\n</html>\n");
-    }
-    QFile f(destino);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(saida.toUtf8()) < 0 || !f.flush())
-        throw rtl::EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + destino);
-    f.close();
+    volta();
     if (!excel) return;
     String final = destino;
     if (!anterior.isEmpty()) {
@@ -527,7 +452,7 @@ void TOxDBGrid::CarregaConfiguracao(int Grupo, const String& Entrada) {
         TConfiguracoesGrid::LeEntrada(Grupo, Entrada.toUpper(), stream);
         if (stream.Size() > 0) {
             LeXMLConfiguracao(rtl::DecodeText(stream.Bytes()));
-            if (avisoLayout()) avisoLayout()(Owner());
+            if (auto* dono = dynamic_cast<IGradeLayoutAlterado*>(Owner())) dono->LayoutGridAlterado();
         }
     } catch (const rtl::Exception&) {
         // A layout that cannot be read or applied leaves the grid as it is.
@@ -627,10 +552,12 @@ void TOxDBGrid::RestauraConfigOriginal(bool DoMenu) {
 }
 
 void TOxDBGrid::EditaConfiguracao() {
-    if (editorLayouts()) {
-        classes::TComponent* dono = Owner();
-        editorLayouts()(dono, this, DataSource(), (dono ? dono->Name() : String()) + QLatin1Char('_') + Name());
+    classes::TComponent* dono = Owner();
+    {
+        TFormPropriedadesGrid f(dono, this, DataSource(), (dono ? dono->Name() : String()) + QLatin1Char('_') + Name());
+        f.ShowModal();
     }
+    // The menu follows the directory as the list left it, and the grid wears its default.
     reconstroiMenu_ = true;
     if (MontaNomeConfiguracao()) MontaMenuConfiguracao();
 }

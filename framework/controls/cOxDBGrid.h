@@ -19,13 +19,6 @@ using TwwDrawDataCellEvent = std::function<void(classes::TObject* Sender, const 
 using TExibeEditorRich = std::function<void(classes::TComponent* Owner, data::TDataSource* Fonte,
                                             data::TField* Campo)>;
 void RegistraEditorRichGrid(TExibeEditorRich Editor);
-// Tells the grid's owner form that a saved layout was applied; installed by the form layer.
-using TAvisaLayoutGrid = std::function<void(classes::TComponent* Dono)>;
-void RegistraAvisoLayoutGrid(TAvisaLayoutGrid Aviso);
-// Opens the layout list form for a grid; installed by the layout forms' unit.
-using TEditaLayoutsGrid = std::function<void(classes::TComponent* Dono, classes::TComponent* Grid,
-                                             data::TDataSource* Fonte, const rtl::String& NomeDono)>;
-void RegistraEditorLayoutsGrid(TEditaLayoutsGrid Editor);
 
 class TOxDBGrid : public infopower::TwwDBGrid {
     OX_OBJECT(TOxDBGrid, infopower::TwwDBGrid)

@@ -1,6 +1,7 @@
 #include "framework/controls/uFormPropriedadesGrid.h"
 
 #include "framework/controls/cOxCxGridViews.h"
+#include "framework/controls/cOxDBGrid.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtil.h"
@@ -52,6 +53,15 @@ grid::TcxGridColumn* Coluna(grid::TcxGridDBTableView* v, const char* campo, int 
 }
 
 grid::TcxCustomGridView* VistaAtiva(grid::TcxGrid* g) { return g ? g->ActiveView() : nullptr; }
+
+// A field is shown by the list grid when its column list names it, or, for a
+// grid that shows the dataset's fields, when the field is visible.
+bool VisivelNaLista(TOxDBGrid* g, data::TField* f) {
+    if (g->UseTFields()) return f->Visible;
+    for (const String& linha : g->Selected)
+        if (linha.section(QLatin1Char('\t'), 0, 0).compare(f->FieldName(), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -286,13 +296,35 @@ TFormPropriedadesGridEd::TFormPropriedadesGridEd(TFormPropriedadesGrid* AOwner, 
             }
         }
     }
+    // 3. The list grid: its entry is the XML document, whose title can change.
+    if ((GridLista = dynamic_cast<TOxDBGrid*>(Grid))) {
+        PaiOriginal = GridLista->Parent();
+        GridLista->SetParent(Gb_ConfigTemp);
+        if (Entrada && Entrada->Size() > 0) {
+            try {
+                QByteArray bytes(static_cast<int>(Entrada->Size()), '\0');
+                Entrada->SetPosition(0);
+                Entrada->Read(bytes.data(), bytes.size());
+                GridLista->LeXMLConfiguracao(rtl::DecodeText(bytes));
+                Ed_Titulo->SetText(GridLista->Titulo);
+            } catch (...) {
+                // The editor then starts from the grid's current columns.
+            }
+        }
+    }
     // 4.
     CarregaColunas();
 }
 
+ui::TWinControl* TFormPropriedadesGridEd::gradeMovida() const {
+    if (GridCx) return GridCx;
+    return GridLista;
+}
+
 TFormPropriedadesGridEd::~TFormPropriedadesGridEd() {
     // The grid never stays inside a dialog that is going away.
-    if (GridCx && PaiOriginal && GridCx->Parent() != PaiOriginal) GridCx->SetParent(PaiOriginal);
+    ui::TWinControl* g = gradeMovida();
+    if (g && PaiOriginal && g->Parent() != PaiOriginal) g->SetParent(PaiOriginal);
 }
 
 bool TFormPropriedadesGridEd::ColunaDisponivelParaConfiguracao(data::TField* Field) {
@@ -325,7 +357,9 @@ void TFormPropriedadesGridEd::CarregaColunas() {
                     descricao = ox->Hint;
             }
             CL_Colunas_->Append();
-            CL_Colunas_->FieldByName(kVisivel)->SetAsString(c && c->Visible ? QStringLiteral("S") : QStringLiteral("N"));
+            bool visivel = c && c->Visible;
+            if (GridLista) visivel = VisivelNaLista(GridLista, f);
+            CL_Colunas_->FieldByName(kVisivel)->SetAsString(visivel ? QStringLiteral("S") : QStringLiteral("N"));
             CL_Colunas_->FieldByName(kCampo)->SetAsString(f->FieldName());
             CL_Colunas_->FieldByName(kNomeCampo)->SetAsString(f->DisplayName());
             CL_Colunas_->FieldByName(kDescricao)->SetAsString(descricao);
@@ -357,6 +391,20 @@ void TFormPropriedadesGridEd::AplicaColunas() {
                 }
             }
             v->EndUpdate();
+        }
+        if (GridLista) {
+            data::TDataSet* ds = FonteDados ? FonteDados->DataSet() : nullptr;
+            QStringList lista;
+            for (CL_Colunas_->First(); !CL_Colunas_->Eof(); CL_Colunas_->Next()) {
+                if (CL_Colunas_->FieldByName(kVisivel)->AsString() != QLatin1String("S")) continue;
+                data::TField* f = ds ? ds->FindField(CL_Colunas_->FieldByName(kCampo)->AsString()) : nullptr;
+                if (!f) continue;
+                lista << QStringList{f->FieldName(), QString::number(f->DisplayWidth()), f->DisplayLabel(),
+                                     f->ReadOnly ? QStringLiteral("T") : QStringLiteral("F")}
+                             .join(QLatin1Char('\t'));
+            }
+            GridLista->Selected = lista;
+            GridLista->ApplySelected();
         }
     } catch (...) {
         CL_Colunas_->EnableControls();
@@ -414,8 +462,15 @@ void TFormPropriedadesGridEd::Bt_OkClick(classes::TObject*) {
     }
     if (CL_Colunas_->State() == data::dsEdit || CL_Colunas_->State() == data::dsInsert) CL_Colunas_->Post();
     rtl::TMemoryStream s;
-    if (grid::TcxCustomGridView* v = VistaAtiva(GridCx)) ArmazenaLayoutEntrada(v, s);
-    GravaShortString(s, Ed_Titulo->Text());
+    if (GridLista) {
+        GridLista->Titulo = Ed_Titulo->Text();
+        const QByteArray xml = GridLista->GeraXMLConfiguracao().toUtf8();
+        s.Write(xml.constData(), xml.size());
+        s.Seek(0, rtl::soBeginning);
+    } else {
+        if (grid::TcxCustomGridView* v = VistaAtiva(GridCx)) ArmazenaLayoutEntrada(v, s);
+        GravaShortString(s, Ed_Titulo->Text());
+    }
     if (Modo == QLatin1String("A")) {
         Configuracoes->Edit();
         Configuracoes->FieldByName(kTitulo)->SetAsString(Ed_Titulo->Text());
@@ -449,5 +504,5 @@ void TFormPropriedadesGridEd::FormShow(classes::TObject*) {
 }
 
 void TFormPropriedadesGridEd::FormClose(classes::TObject*, ui::TCloseAction&) {
-    if (GridCx && PaiOriginal) GridCx->SetParent(PaiOriginal);
+    if (ui::TWinControl* g = gradeMovida(); g && PaiOriginal) g->SetParent(PaiOriginal);
 }

@@ -12,10 +12,12 @@
 
 #include "data/DBClient.h"
 
+class TOxDBGrid;
+
 class TFormPropriedadesGrid : public ui::TForm {
     OX_OBJECT(TFormPropriedadesGrid, ui::TForm)
 public:
-    // Fills the list from the user's directory; Grid is the TOxCxGrid configured.
+    // Fills the list from the user's directory; Grid is the TOxCxGrid or TOxDBGrid configured.
     TFormPropriedadesGrid(classes::TComponent* AOwner, ui::TWinControl* Grid, data::TDataSource* FonteDados,
                           const String& NomeGrid);
     ~TFormPropriedadesGrid() override;
@@ -62,6 +64,7 @@ public:
     String Modo;  // "I" insert, "A" alter
     String NomeGrid;
     grid::TcxGrid* GridCx = nullptr;
+    TOxDBGrid* GridLista = nullptr;
     ui::TWinControl* PaiOriginal = nullptr;
 
     ui::TPanel* Pn_TituloConfigGrid;
@@ -92,5 +95,7 @@ public:
     String ProximoNomeConfiguracao();
 
 private:
+    // The grid the preview moved, of either family.
+    ui::TWinControl* gradeMovida() const;
     bool fechando_ = false;
 };

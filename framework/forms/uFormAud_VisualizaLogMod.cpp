@@ -5,8 +5,6 @@
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
 
-#include <QHeaderView>
-#include <QTreeWidget>
 
 using rtl::Variant;
 
@@ -15,7 +13,6 @@ TFormAud_VisualizaLogMod* FormAud_VisualizaLogMod = nullptr;
 namespace {
 
 constexpr int VK_F1 = 0x70;
-constexpr int PapelChave = Qt::UserRole + 1;
 
 bool campoData(const data::TField* f) {
     switch (f->DataType()) {
@@ -42,208 +39,6 @@ String condicaoRegistro(data::TDataSet* D, const QStringList& Chaves) {
 
 }  // namespace
 
-// ================================================================ occurrence list
-
-class TArvoreOcorrencias::Link : public data::TDataLink {
-public:
-    explicit Link(TArvoreOcorrencias* a) : arvore(a) {}
-    TArvoreOcorrencias* arvore;
-
-protected:
-    void ActiveChanged() override { arvore->FullRefresh(); }
-    void DataSetChanged() override { arvore->selecionaAtual(); }
-    void DataSetScrolled(int) override { arvore->selecionaAtual(); }
-};
-
-TArvoreOcorrencias::TArvoreOcorrencias(classes::TComponent* AOwner)
-    : TWinControl(AOwner), link_(std::make_unique<Link>(this)) {
-    SetColor(ui::clWindow);
-}
-
-TArvoreOcorrencias::~TArvoreOcorrencias() { link_->SetDataSource(nullptr); }
-
-void TArvoreOcorrencias::SetDataSource(data::TDataSource* Fonte) { link_->SetDataSource(Fonte); }
-
-QTreeWidget* TArvoreOcorrencias::Arvore() { return static_cast<QTreeWidget*>(Handle()); }
-
-QWidget* TArvoreOcorrencias::CreatePeer(QWidget* parentWidget) {
-    auto* t = new QTreeWidget(parentWidget);
-    t->setHeaderHidden(true);
-    t->setRootIsDecorated(false);
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* item) {
-        data::TDataSet* d = link_->DataSet();
-        if (sincronizando_ || !item || !d || !d->Active()) return;
-        RestauraFlag r(sincronizando_);
-        sincronizando_ = true;
-        try {
-            d->Locate(QStringLiteral("ADO_IN_OCORRENCIA"), item->data(0, PapelChave).toInt());
-        } catch (const rtl::Exception& e) {
-            if (ui::Application) ui::Application->HandleException(this, e);
-        }
-    });
-    return t;
-}
-
-void TArvoreOcorrencias::FullRefresh() {
-    if (!HandleAllocated()) return;
-    QTreeWidget* t = Arvore();
-    RestauraFlag r(sincronizando_);
-    sincronizando_ = true;
-    t->clear();
-    data::TDataSet* d = link_->DataSet();
-    if (!d || !d->Active()) return;
-    const data::TBookmark marca = d->GetBookmark();
-    d->DisableControls();
-    for (d->First(); !d->Eof(); d->Next()) {
-        auto* item = new QTreeWidgetItem(t, QStringList{d->FieldByName(QStringLiteral("OCO_DATA"))->AsString()});
-        item->setData(0, PapelChave, d->FieldByName(QStringLiteral("ADO_IN_OCORRENCIA"))->AsInteger());
-    }
-    if (!d->IsEmpty()) d->GotoBookmark(marca);
-    d->EnableControls();
-    sincronizando_ = false;
-    selecionaAtual();
-}
-
-void TArvoreOcorrencias::selecionaAtual() {
-    data::TDataSet* d = link_->DataSet();
-    if (!HandleAllocated() || sincronizando_ || !d || !d->Active() || d->IsEmpty()) return;
-    RestauraFlag r(sincronizando_);
-    sincronizando_ = true;
-    QTreeWidget* t = Arvore();
-    const int chave = d->FieldByName(QStringLiteral("ADO_IN_OCORRENCIA"))->AsInteger();
-    for (int i = 0; i < t->topLevelItemCount(); ++i)
-        if (t->topLevelItem(i)->data(0, PapelChave).toInt() == chave) t->setCurrentItem(t->topLevelItem(i));
-}
-
-// ================================================================ log view
-
-class TVisaoLog::Link : public data::TDataLink {
-public:
-    explicit Link(TVisaoLog* v) : visao(v) {}
-    TVisaoLog* visao;
-
-protected:
-    void ActiveChanged() override { visao->Reconstroi(); }
-    void DataSetChanged() override { visao->Reconstroi(); }
-    void DataSetScrolled(int) override {}
-};
-
-TVisaoLog::TVisaoLog(classes::TComponent* AOwner) : TWinControl(AOwner), link_(std::make_unique<Link>(this)) {
-    SetColor(ui::clWindow);
-}
-
-TVisaoLog::~TVisaoLog() { link_->SetDataSource(nullptr); }
-
-void TVisaoLog::SetDataSource(data::TDataSource* Fonte) { link_->SetDataSource(Fonte); }
-
-QTreeWidget* TVisaoLog::Arvore() { return static_cast<QTreeWidget*>(Handle()); }
-
-QWidget* TVisaoLog::CreatePeer(QWidget* parentWidget) {
-    auto* t = new QTreeWidget(parentWidget);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->header()->setSectionResizeMode(QHeaderView::Stretch);
-    return t;
-}
-
-int TVisaoLog::GroupingCount() const {
-    int n = 0;
-    for (const Coluna& c : Colunas)
-        if (c.Grupo >= 0) ++n;
-    return n;
-}
-
-void TVisaoLog::SetGrupo(const String& NomeColuna, int Indice) {
-    for (Coluna& c : Colunas)
-        if (c.Nome == NomeColuna) c.Grupo = Indice;
-    Reconstroi();
-    if (OnGroupingChanged) OnGroupingChanged(this);
-}
-
-String TVisaoLog::Valor(int Linha, const String& NomeColuna) const {
-    for (size_t i = 0; i < Colunas.size(); ++i)
-        if (Colunas[i].Nome == NomeColuna) return linhas_.at(static_cast<size_t>(Linha)).at(i);
-    return String();
-}
-
-void TVisaoLog::FullExpand() {
-    expandido_ = true;
-    if (HandleAllocated()) Arvore()->expandAll();
-}
-
-void TVisaoLog::FullCollapse() {
-    expandido_ = false;
-    if (HandleAllocated()) Arvore()->collapseAll();
-}
-
-void TVisaoLog::Reconstroi() {
-    if (reconstruindo_) return;
-    RestauraFlag r(reconstruindo_);
-    reconstruindo_ = true;
-    linhas_.clear();
-    data::TDataSet* d = link_->DataSet();
-    if (d && d->Active()) {
-        const data::TBookmark marca = d->GetBookmark();
-        d->DisableControls();
-        for (d->First(); !d->Eof(); d->Next()) {
-            std::vector<String> valores;
-            for (const Coluna& c : Colunas) {
-                data::TField* f = d->FindField(c.Campo);
-                valores.push_back(f ? f->DisplayText() : String());
-            }
-            linhas_.push_back(std::move(valores));
-        }
-        if (!d->IsEmpty()) d->GotoBookmark(marca);
-        d->EnableControls();
-    }
-    if (!HandleAllocated()) return;
-    QTreeWidget* t = Arvore();
-    t->clear();
-    std::vector<size_t> visiveis, grupos;
-    QStringList titulos;
-    for (size_t i = 0; i < Colunas.size(); ++i) {
-        if (Colunas[i].Grupo >= 0) continue;
-        if (!Colunas[i].Visivel) continue;
-        visiveis.push_back(i);
-        data::TField* f = d && d->Active() ? d->FindField(Colunas[i].Campo) : nullptr;
-        titulos << (f ? f->DisplayLabel() : Colunas[i].Campo);
-    }
-    for (int g = 0; g < static_cast<int>(Colunas.size()); ++g)
-        for (size_t i = 0; i < Colunas.size(); ++i)
-            if (Colunas[i].Grupo == g) grupos.push_back(i);
-    t->setColumnCount(static_cast<int>(visiveis.size()));
-    t->setHeaderLabels(titulos);
-    t->setRootIsDecorated(!grupos.empty());
-    for (size_t linha = 0; linha < linhas_.size(); ++linha) {
-        QTreeWidgetItem* pai = nullptr;
-        for (size_t gi : grupos) {
-            data::TField* f = d->FindField(Colunas[gi].Campo);
-            const String texto = (f ? f->DisplayLabel() : Colunas[gi].Campo) + QStringLiteral(" : ") + linhas_[linha][gi];
-            QTreeWidgetItem* achado = nullptr;
-            const int n = pai ? pai->childCount() : t->topLevelItemCount();
-            for (int k = 0; k < n && !achado; ++k) {
-                QTreeWidgetItem* c = pai ? pai->child(k) : t->topLevelItem(k);
-                if (c->data(0, PapelChave).toBool() && c->text(0) == texto) achado = c;
-            }
-            if (!achado) {
-                achado = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(t);
-                achado->setText(0, texto);
-                achado->setData(0, PapelChave, true);
-                achado->setFirstColumnSpanned(true);
-            }
-            pai = achado;
-        }
-        auto* item = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(t);
-        for (size_t k = 0; k < visiveis.size(); ++k) {
-            item->setText(static_cast<int>(k), linhas_[linha][visiveis[k]]);
-            TcxStyle* s = OnGetContentStyle ? OnGetContentStyle(this, static_cast<int>(linha), Colunas[visiveis[k]]) : nullptr;
-            if (!s) continue;
-            if (s->TextColor != ui::clDefault) item->setForeground(static_cast<int>(k), ui::ColorToQColor(s->TextColor));
-            if (s->Color != ui::clDefault) item->setBackground(static_cast<int>(k), ui::ColorToQColor(s->Color));
-        }
-    }
-    if (expandido_) t->expandAll();
-}
-
 // ================================================================ the viewer
 
 class TFormAud_VisualizaLogMod::LinkNavegacao : public data::TDataLink {
@@ -254,6 +49,31 @@ public:
 protected:
     void ActiveChanged() override { form->atualizaNavegacao(); }
     void DataSetChanged() override { form->atualizaNavegacao(); }
+};
+
+// The log view reads its rows again when the changed fields are reloaded or filtered.
+class TFormAud_VisualizaLogMod::LinkLog : public data::TDataLink {
+public:
+    explicit LinkLog(TFormAud_VisualizaLogMod* f) : form(f) {}
+    TFormAud_VisualizaLogMod* form;
+
+protected:
+    void ActiveChanged() override { releLog(); }
+    void DataSetChanged() override { releLog(); }
+
+private:
+    void releLog() {
+        if (lendo_) return;
+        lendo_ = true;
+        try {
+            form->Tv_Log->DataController().Refresh();
+        } catch (...) {
+            lendo_ = false;
+            throw;
+        }
+        lendo_ = false;
+    }
+    bool lendo_ = false;
 };
 
 TFormAud_VisualizaLogMod::TFormAud_VisualizaLogMod(classes::TComponent* AOwner, int AProcesso) : TFormORVEX(AOwner) {
@@ -270,8 +90,7 @@ TFormAud_VisualizaLogMod::TFormAud_VisualizaLogMod(classes::TComponent* AOwner, 
     TituloJanela = QStringLiteral("Visualização de Logs - ") + processos->FieldByName(QStringLiteral("ADP_ST_DESCRICAO"))->AsString();
     Lb_NomeEdicao->SetCaption(TituloJanela);
     SetCaption(TituloJanela);
-    Tv_Log->FullExpand();
-    Tv_Ocorrencia->FullRefresh();
+    Tv_Log->DataController().ExpandAll();
 }
 
 TFormAud_VisualizaLogMod::~TFormAud_VisualizaLogMod() {
@@ -382,11 +201,23 @@ void TFormAud_VisualizaLogMod::criaComponentes() {
     Gb_Ocorrencias->SetBounds(0, 48, 200, 459);
     Gb_Ocorrencias->SetAlign(ui::alLeft);
     Gb_Ocorrencias->SetCaption(QStringLiteral(" Ocorrências "));
-    Tv_Ocorrencia = nomeia(new TArvoreOcorrencias(this), "Tv_Ocorrencia");
+    // The list grids here carry no layout commands: no popup of their own.
+    auto listaOcorrencias = [&](TOxDBGrid* g) {
+        g->PopupMenu = nullptr;
+        g->Selected = QStringList{QStringLiteral("OCO_DATA\t30\tOcorrência - Data\tT")};
+        g->ApplySelected();
+        g->SetDataSource(dm->Fonte(dm->CL_ListaOcorrencias_));
+    };
+    Tv_Ocorrencia = nomeia(new TOxDBGrid(this), "Tv_Ocorrencia");
     Tv_Ocorrencia->SetParent(Gb_Ocorrencias);
     Tv_Ocorrencia->SetBounds(2, 15, 196, 442);
     Tv_Ocorrencia->SetAlign(ui::alClient);
-    Tv_Ocorrencia->SetDataSource(dm->Fonte(dm->CL_ListaOcorrencias_));
+    Tv_Ocorrencia->Options &= ~infopower::dgEditing;
+    listaOcorrencias(Tv_Ocorrencia);
+    Gd_CorrigeAction = nomeia(new TOxDBGrid(this), "Gd_CorrigeAction");
+    Gd_CorrigeAction->SetParent(this);
+    Gd_CorrigeAction->SetBounds(-5000, 48, 120, 60);
+    listaOcorrencias(Gd_CorrigeAction);
     Sp_Ocorrencias = nomeia(new ui::TSplitter(this), "Sp_Ocorrencias");
     Sp_Ocorrencias->SetParent(this);
     Sp_Ocorrencias->SetBounds(200, 48, 4, 459);
@@ -447,22 +278,44 @@ void TFormAud_VisualizaLogMod::criaComponentes() {
     Mm_Observacao->SetDataSource(dm->Fonte(dm->CL_ListaOcorrencias_));
     Mm_Observacao->SetDataField(QStringLiteral("ADO_ST_OBSERVACAO"));
 
-    Tv_Log = nomeia(new TVisaoLog(this), "Tv_Log");
-    Tv_Log->SetParent(Pn_Direita);
-    Tv_Log->SetBounds(0, 170, 636, 289);
-    Tv_Log->SetAlign(ui::alClient);
-    for (const auto& [campo, visivel, grupo] : std::initializer_list<std::tuple<const char*, bool, int>>{
-             {"OCO_ST_COMMENT", true, -1}, {"OCO_ST_OLD", true, -1}, {"OCO_ST_NEW", true, -1},
-             {"OCO_ST_CAMPO", false, -1}, {"OCO_IN_SEQUENCIAL", false, -1}, {"OCO_ST_TABELA", false, 0},
-             {"OCO_ST_CHAVEPRIMARIA", false, 1}, {"OCO_ST_OPERACAO", false, 2}}) {
-        const String c = QString::fromLatin1(campo);
-        Tv_Log->Colunas.push_back({QStringLiteral("Tv_Log") + c, c, visivel, grupo});
+    Gd_Log = nomeia(new TOxCxGrid(this), "Gd_Log");
+    Gd_Log->SetParent(Pn_Direita);
+    Gd_Log->SetBounds(0, 170, 636, 289);
+    Gd_Log->SetAlign(ui::alClient);
+    Tv_Log = dynamic_cast<TOxCxGridDBTableView*>(Gd_Log->CreateView());
+    Tv_Log->SetName(QStringLiteral("Tv_Log"));
+    for (const auto& [campo, titulo, visivel, grupo] :
+         std::initializer_list<std::tuple<const char*, const char*, bool, int>>{
+             {"OCO_ST_COMMENT", "Campo", true, -1}, {"OCO_ST_OLD", "Valor Antigo", true, -1},
+             {"OCO_ST_NEW", "Valor Novo", true, -1}, {"OCO_ST_CAMPO", "Campo", false, -1},
+             {"OCO_IN_SEQUENCIAL", "Sequencial", false, -1}, {"OCO_ST_TABELA", "Tabela", false, 0},
+             {"OCO_ST_CHAVEPRIMARIA", "Chave Primária", false, 1}, {"OCO_ST_OPERACAO", "Operação", false, 2}}) {
+        grid::TcxGridColumn* c = Tv_Log->CreateColumn();
+        c->SetName(QStringLiteral("Tv_Log") + QString::fromLatin1(campo));
+        c->SetFieldName(QString::fromLatin1(campo));
+        c->Caption = QString::fromUtf8(titulo);
+        c->Visible = visivel;
+        c->GroupIndex = grupo;
+        // The three visible columns share the view's width.
+        c->Width = visivel ? 200 : 100;
     }
-    Tv_Log->OnGetContentStyle = [this](TVisaoLog*, int linha, const TVisaoLog::Coluna&) {
-        return Tv_LogStylesGetContentStyle(linha);
+    // The view shows the operation as the field does.
+    Tv_Log->ColumnByFieldName(QStringLiteral("OCO_ST_OPERACAO"))->OnGetDataText = [](grid::TcxGridColumn*, int, String& t) {
+        if (!t.isEmpty()) t = TDM_Auditoria::TextoOperacao(t);
     };
-    Tv_Log->OnGroupingChanged = [this](TVisaoLog* s) { Tv_LogDataControllerGroupingChanged(s); };
-    Tv_Log->SetDataSource(dm->Fonte(dm->CL_DadosOcorrencia_));
+    Tv_Log->OnGetContentStyle = [this](grid::TcxCustomGridView*, int registro, grid::TcxGridColumn*,
+                                       grid::TcxContentStyle& estilo) {
+        if (TcxStyle* s = Tv_LogStylesGetContentStyle(registro)) {
+            estilo.TextColor = s->TextColor;
+            estilo.Color = s->Color;
+        }
+    };
+    Tv_Log->DataController().OnGroupingChanged = [this](grid::TcxGridDataController*) {
+        Tv_LogDataControllerGroupingChanged(Tv_Log);
+    };
+    Tv_Log->DataController().SetDataSource(dm->Fonte(dm->CL_DadosOcorrencia_));
+    log_ = std::make_unique<LinkLog>(this);
+    log_->SetDataSource(dm->Fonte(dm->CL_DadosOcorrencia_));
 
     navegacao_ = std::make_unique<LinkNavegacao>(this);
     navegacao_->SetDataSource(dm->Fonte(dm->CL_ListaOcorrencias_));
@@ -479,9 +332,9 @@ void TFormAud_VisualizaLogMod::atualizaNavegacao() {
 
 // ------------------------------------------------------------ handlers
 
-void TFormAud_VisualizaLogMod::Bt_CloseNodesClick(classes::TObject*) { Tv_Log->FullCollapse(); }
+void TFormAud_VisualizaLogMod::Bt_CloseNodesClick(classes::TObject*) { Tv_Log->DataController().CollapseAll(); }
 
-void TFormAud_VisualizaLogMod::Bt_ExpandNodesClick(classes::TObject*) { Tv_Log->FullExpand(); }
+void TFormAud_VisualizaLogMod::Bt_ExpandNodesClick(classes::TObject*) { Tv_Log->DataController().ExpandAll(); }
 
 void TFormAud_VisualizaLogMod::Bt_HelpClick(classes::TObject*) { AbreAjudaOnline(HelpContext()); }
 
@@ -498,7 +351,7 @@ void TFormAud_VisualizaLogMod::Cb_SomenteDiferencasClick(classes::TObject*) {
     } else {
         d->SetFiltered(false);
     }
-    Tv_Log->FullExpand();
+    Tv_Log->DataController().ExpandAll();
 }
 
 void TFormAud_VisualizaLogMod::FormClose(classes::TObject* Sender, ui::TCloseAction& Action) {
@@ -513,13 +366,18 @@ void TFormAud_VisualizaLogMod::FormKeyDown(classes::TObject* Sender, uint16_t& K
 
 void TFormAud_VisualizaLogMod::Tv_LogDataControllerGroupingChanged(classes::TObject*) {
     if (FormAud_VisualizaLogMod != this || !Visible()) return;
-    const bool agrupado = Tv_Log->GroupingCount() > 0;
+    const bool agrupado = Tv_Log->DataController().GroupingCount() > 0;
     Bt_ExpandNodes->SetEnabled(agrupado);
     Bt_CloseNodes->SetEnabled(agrupado);
 }
 
-TcxStyle* TFormAud_VisualizaLogMod::Tv_LogStylesGetContentStyle(int Linha) {
-    if (Tv_Log->Valor(Linha, QStringLiteral("Tv_LogOCO_ST_OLD")) != Tv_Log->Valor(Linha, QStringLiteral("Tv_LogOCO_ST_NEW")))
+TcxStyle* TFormAud_VisualizaLogMod::Tv_LogStylesGetContentStyle(int RecordIndex) {
+    auto texto = [&](const char* nome) {
+        for (int i = 0; i < Tv_Log->ColumnCount(); ++i)
+            if (Tv_Log->Columns(i)->Name() == QLatin1String(nome)) return Tv_Log->Columns(i)->DataText(RecordIndex);
+        return String();
+    };
+    if (texto("Tv_LogOCO_ST_OLD") != texto("Tv_LogOCO_ST_NEW"))
         return DM_Styles ? DM_Styles->Estilo(QStringLiteral("cxStyleRed")) : nullptr;
     return nullptr;
 }
@@ -601,7 +459,7 @@ void TFormAud_VisualizaLogMod::ExibeLogAuditoria(const Variant& Filtro) {
     struct Esquece {
         ~Esquece() { FormAud_VisualizaLogMod = nullptr; }
     } esquece;
-    dm->AoCarregarDadosLista = [v = viewer.get()] { v->Tv_Log->FullExpand(); };
+    dm->AoCarregarDadosLista = [v = viewer.get()] { v->Tv_Log->DataController().ExpandAll(); };
     dm->CL_DadosOcorrencia_->Close();
     dm->BuscaListaOcorrencias(processo, Filtro, true);
     if (dm->CL_ListaOcorrencias_->IsEmpty()) {
@@ -622,8 +480,7 @@ void TFormAud_VisualizaLogMod::ExibeLogAuditoria(const Variant& Filtro) {
         MensagemDlg(QStringLiteral("Apenas as primeiras 100 ocorrências/dia foram carregadas.\rPara maiores informações, "
                                    "contactar o suporte da Orvex Sistemas."),
                     tmInformacao, {bmOK});
-    viewer->Tv_Ocorrencia->FullRefresh();
-    viewer->Tv_Log->FullExpand();
+    viewer->Tv_Log->DataController().ExpandAll();
     dm->SetRolagemLista(true);
     viewer->ShowModal();
 }

@@ -15,6 +15,7 @@
 #include "cNiveis.h"
 #include "framework/controls/cOxAdditional.h"
 #include "framework/controls/cOxButton.h"
+#include "framework/controls/cOxConfigGrid.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/forms/uFormOrvexPrim.h"
 #include "framework/services/cHelpOrvex.h"
@@ -58,7 +59,7 @@ public:
     virtual void VerificaPermissaoForm(ui::TForm* Form, QWidget* Janela, int FormID) = 0;
 };
 
-class TFormORVEX : public TFormORVEXPrim, public IJanelaAjuda {
+class TFormORVEX : public TFormORVEXPrim, public IJanelaAjuda, public IGradeLayoutAlterado {
     OX_OBJECT(TFormORVEX, TFormORVEXPrim)
 public:
     explicit TFormORVEX(classes::TComponent* AOwner = nullptr);
@@ -123,7 +124,7 @@ public:
     virtual void AposCriarPorScript();
     virtual void AtivaModoDesenho();
     // A saved grid layout changed the columns of one of this form's grids.
-    virtual void LayoutGridAlterado();
+    void LayoutGridAlterado() override;
     virtual void AdicionaFuncoesScript(ToxFastScriptAbs* Script);
     virtual void AdicionaFuncoesScriptCustom(ToxFastScriptAbs* Script);
     virtual std::vector<data::TDataSource*>* GetDataSources();

@@ -183,6 +183,8 @@ void TcxGridDataController::buildRows() {
         if (c->SortOrder != soNone) ordem.push_back(c);
     }
     std::stable_sort(grupos.begin(), grupos.end(), [](auto* a, auto* b) { return a->GroupIndex < b->GroupIndex; });
+    const bool outroAgrupamento = grupos != grouping_;
+    grouping_ = grupos;
     std::stable_sort(ordem.begin(), ordem.end(), [](auto* a, auto* b) { return a->SortIndex < b->SortIndex; });
     std::vector<std::pair<TcxGridColumn*, bool>> chaves;
     for (auto* g : grupos) chaves.push_back({g, g->SortOrder != soDescending});
@@ -231,6 +233,13 @@ void TcxGridDataController::buildRows() {
     if (focusedRow_ >= RowCount()) focusedRow_ = RowCount() - 1;
     if (focusedRow_ < 0 && RowCount() > 0) focusedRow_ = 0;
     if (view_->Control()) view_->Control()->LayoutChanged();
+    if (outroAgrupamento && OnGroupingChanged) OnGroupingChanged(this);
+}
+
+int TcxGridDataController::GroupingCount() const {
+    int n = 0;
+    for (int i = 0; view_ && i < view_->ColumnCount(); ++i) n += view_->Columns(i)->GroupIndex >= 0 ? 1 : 0;
+    return n;
 }
 
 void TcxGridDataController::ExpandAll() {
@@ -581,13 +590,23 @@ void TcxGrid::UpdatePeer() {
         pais.resize(static_cast<size_t>(r.Level) + 1);
         if (r.Group) {
             auto* g = new QStandardItem(r.Text);
+            g->setData(true, TcxCustomGridView::PapelGrupo);
             pais.back()->appendRow(g);
             t->setFirstColumnSpanned(g->row(), g->parent() ? g->parent()->index() : QModelIndex(), true);
             pais.push_back(g);
             continue;
         }
         QList<QStandardItem*> linha;
-        for (TcxGridColumn* c : visiveis) linha << new QStandardItem(c->DataText(r.RecordIndex));
+        for (TcxGridColumn* c : visiveis) {
+            auto* item = new QStandardItem(c->DataText(r.RecordIndex));
+            if (active_->OnGetContentStyle) {
+                TcxContentStyle estilo;
+                active_->OnGetContentStyle(active_, r.RecordIndex, c, estilo);
+                if (estilo.TextColor != ui::clDefault) item->setForeground(ui::ColorToQColor(estilo.TextColor));
+                if (estilo.Color != ui::clDefault) item->setBackground(ui::ColorToQColor(estilo.Color));
+            }
+            linha << item;
+        }
         pais.back()->appendRow(linha);
     }
     bool agrupada = false;
@@ -595,6 +614,16 @@ void TcxGrid::UpdatePeer() {
     // Without group rows the first column needs no room for the expanders.
     t->setRootIsDecorated(agrupada);
     t->expandAll();
+    // A collapsed group shows as closed.
+    std::function<void(const QModelIndex&)> fecha = [&](const QModelIndex& pai) {
+        for (int i = 0; i < m->rowCount(pai); ++i) {
+            const QModelIndex x = m->index(i, 0, pai);
+            if (!x.data(TcxCustomGridView::PapelGrupo).toBool()) continue;
+            if (!m->hasChildren(x)) t->setExpanded(x, false);
+            fecha(x);
+        }
+    };
+    fecha(QModelIndex());
     for (size_t i = 0; i < visiveis.size(); ++i) t->setColumnWidth(static_cast<int>(i), visiveis[i]->Width);
 }
 

@@ -113,6 +113,12 @@ struct TcxRow {
     bool Expanded = true;
 };
 
+// Colours one data cell takes; clDefault keeps the view's own.
+struct TcxContentStyle {
+    ui::TColor TextColor = ui::clDefault;
+    ui::TColor Color = ui::clDefault;
+};
+
 // One condition of a view's filter: the column's text equals Value.
 struct TcxFilterItem {
     String FieldName;
@@ -153,6 +159,9 @@ public:
     void SetFocusedRecordIndex(int r);
 
     std::vector<TcxFilterItem> Filter;  // applied on Refresh
+    // Told when a rebuild finds other grouping columns than the last one did.
+    std::function<void(TcxGridDataController* Sender)> OnGroupingChanged;
+    int GroupingCount() const;
     Variant Summary(const TcxGridColumn* c) const;
 
     void BeginUpdate() { ++updating_; }
@@ -170,6 +179,7 @@ private:
     std::vector<std::vector<Variant>> records_;
     std::vector<TcxRow> rows_;
     std::vector<String> collapsed_;
+    std::vector<TcxGridColumn*> grouping_;
     int focusedRow_ = -1;
     int updating_ = 0;
 };
@@ -214,6 +224,11 @@ public:
     // A click on a column header: flips the column's sort (when allowed), then the event.
     virtual void DoColumnHeaderClick(TcxGridColumn* Column);
     std::function<void(TcxCustomGridView* Sender, TcxGridColumn* Column)> OnColumnHeaderClick;
+    // The colours of one data cell of a record.
+    std::function<void(TcxCustomGridView* Sender, int RecordIndex, TcxGridColumn* Item, TcxContentStyle& Style)>
+        OnGetContentStyle;
+    // Group rows in the window carry true under this role.
+    static constexpr int PapelGrupo = Qt::UserRole + 1;
 
 protected:
     virtual std::unique_ptr<TcxGridDataController> CreateDataController();

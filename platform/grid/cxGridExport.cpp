@@ -3,6 +3,7 @@
 #include "cxGrid.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QXmlStreamWriter>
 
@@ -60,6 +61,12 @@ void ExportGridToExcel(const String& FileName, TcxGrid* Grid, bool, bool, bool, 
         w.writeEndElement();
         w.writeEndElement();
     };
+    // Column widths in points, from the columns' pixels.
+    for (TcxGridColumn* c : t.colunas) {
+        w.writeStartElement(ss, QStringLiteral("Column"));
+        w.writeAttribute(ss, QStringLiteral("Width"), QString::number(std::max(c->Width, 1) * 3 / 4));
+        w.writeEndElement();
+    }
     w.writeStartElement(ss, QStringLiteral("Row"));
     for (TcxGridColumn* c : t.colunas) celula(QStringLiteral("String"), c->Caption);
     w.writeEndElement();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/DB.h"
+#include <QPointer>
 #include "ui/Canvas.h"
 #include "ui/StdCtrls.h"
 
@@ -155,7 +156,8 @@ private:
     void syncCurrentRow();
     void userMovedTo(int row, int column);
     class TwwGridLink* link_;
-    class TwwGridModel* model_ = nullptr;
+    // Dies with the peer that holds it.
+    QPointer<class TwwGridModel> model_;
     ui::TFont* titleFont_;
     int selectedIndex_ = 0;
     bool syncing_ = false;

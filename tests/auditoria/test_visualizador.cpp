@@ -9,38 +9,64 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 
 namespace {
 
+// The log grid's window: the suite's tree of rows.
+QTreeView* janelaLog(TFormAud_VisualizaLogMod* v) { return qobject_cast<QTreeView*>(v->Gd_Log->Handle()); }
+
+bool ehGrupo(const QModelIndex& i) { return i.data(grid::TcxCustomGridView::PapelGrupo).toBool(); }
+
 // The data rows under the group rows, each as "field|old|new" with "*" after a red cell.
-QStringList folhas(QTreeWidget* t) {
+QStringList folhas(QTreeView* t) {
     QStringList out;
-    std::function<void(QTreeWidgetItem*)> visita = [&](QTreeWidgetItem* i) {
-        if (i->childCount() == 0 && !i->data(0, Qt::UserRole + 1).toBool()) {
+    const QAbstractItemModel* m = t->model();
+    std::function<void(const QModelIndex&)> visita = [&](const QModelIndex& pai) {
+        for (int r = 0; r < m->rowCount(pai); ++r) {
+            const QModelIndex i = m->index(r, 0, pai);
+            if (ehGrupo(i)) {
+                visita(i);
+                continue;
+            }
             QStringList cols;
-            for (int c = 0; c < t->columnCount(); ++c)
-                cols << i->text(c) + (i->foreground(c).color() == QColor(Qt::red) ? QStringLiteral("*") : QString());
+            for (int c = 0; c < m->columnCount(pai); ++c) {
+                const QModelIndex x = m->index(r, c, pai);
+                const QVariant cor = x.data(Qt::ForegroundRole);
+                const bool vermelho = cor.isValid() && cor.value<QBrush>().color() == QColor(Qt::red);
+                cols << x.data().toString() + (vermelho ? QStringLiteral("*") : QString());
+            }
             out << cols.join(QLatin1Char('|'));
         }
-        for (int k = 0; k < i->childCount(); ++k) visita(i->child(k));
     };
-    for (int k = 0; k < t->topLevelItemCount(); ++k) visita(t->topLevelItem(k));
+    visita(QModelIndex());
     return out;
 }
 
 // The group rows' texts, indented by their level.
-QStringList grupos(QTreeWidget* t) {
+QStringList grupos(QTreeView* t) {
     QStringList out;
-    std::function<void(QTreeWidgetItem*, int)> visita = [&](QTreeWidgetItem* i, int nivel) {
-        if (!i->data(0, Qt::UserRole + 1).toBool()) return;
-        out << QString(nivel * 2, QLatin1Char(' ')) + i->text(0) + (i->isExpanded() ? QString() : QStringLiteral(" (fechado)"));
-        for (int k = 0; k < i->childCount(); ++k) visita(i->child(k), nivel + 1);
+    const QAbstractItemModel* m = t->model();
+    std::function<void(const QModelIndex&, int)> visita = [&](const QModelIndex& pai, int nivel) {
+        for (int r = 0; r < m->rowCount(pai); ++r) {
+            const QModelIndex i = m->index(r, 0, pai);
+            if (!ehGrupo(i)) continue;
+            out << QString(nivel * 2, QLatin1Char(' ')) + i.data().toString() +
+                       (t->isExpanded(i) ? QString() : QStringLiteral(" (fechado)"));
+            visita(i, nivel + 1);
+        }
     };
-    for (int k = 0; k < t->topLevelItemCount(); ++k) visita(t->topLevelItem(k), 0);
+    visita(QModelIndex(), 0);
     return out;
+}
+
+// Groups the log by a column (Indice >= 0) or ungroups it (-1), as the user's drag does.
+void agrupa(TFormAud_VisualizaLogMod* v, const char* coluna, int indice) {
+    for (int i = 0; i < v->Tv_Log->ColumnCount(); ++i)
+        if (v->Tv_Log->Columns(i)->Name() == QLatin1String(coluna)) v->Tv_Log->Columns(i)->GroupIndex = indice;
+    v->Tv_Log->DataController().Refresh();
 }
 
 Variant filtroCliente(int codigo) {
@@ -99,11 +125,13 @@ TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
         ASSERT_EQ(v, FormAud_VisualizaLogMod);
         EXPECT_EQ(v->Caption(), QStringLiteral("Visualização de Logs - Clientes"));
         EXPECT_EQ(v->Lb_NomeEdicao->Caption(), QStringLiteral("Visualização de Logs - Clientes"));
-        QTreeWidget* lista = v->Tv_Ocorrencia->Arvore();
-        EXPECT_EQ(lista->topLevelItemCount(), 2);  // not the other record's occurrence
+        auto* lista = qobject_cast<QAbstractItemView*>(v->Tv_Ocorrencia->Handle());
+        ASSERT_NE(lista, nullptr);
+        EXPECT_EQ(lista->model()->rowCount(), 2);  // not the other record's occurrence
         EXPECT_EQ(v->Ed_Ocorrencia->Texto(), QStringLiteral("2"));
         EXPECT_EQ(v->Ed_Operacao->Texto(), QStringLiteral("Alteração"));
-        QTreeWidget* log = v->Tv_Log->Arvore();
+        QTreeView* log = janelaLog(v);
+        ASSERT_NE(log, nullptr);
         EXPECT_EQ(grupos(log), (QStringList{"Tabela : OXTST.TST_CLIENTE", "  Chave Primária : CLI_IN_CODIGO=1",
                                             "    Operação : Alteração"}));
         EXPECT_EQ(folhas(log), (QStringList{"CLI_IN_CODIGO|1|1", "NOME*|Ana*|Ana María d'Ávila*", "CIDADE|Recife|Recife",
@@ -116,13 +144,13 @@ TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
         teste::CliqueJanela(v->Cb_SomenteDiferencas);
         // Ungrouped, the group buttons have nothing to do.
         for (const char* c : {"Tv_LogOCO_ST_TABELA", "Tv_LogOCO_ST_CHAVEPRIMARIA", "Tv_LogOCO_ST_OPERACAO"})
-            v->Tv_Log->SetGrupo(QString::fromLatin1(c), -1);
+            agrupa(v, c, -1);
         EXPECT_FALSE(v->Bt_ExpandNodes->Enabled());
         EXPECT_FALSE(v->Bt_CloseNodes->Enabled());
         EXPECT_EQ(grupos(log), QStringList());
-        v->Tv_Log->SetGrupo(QStringLiteral("Tv_LogOCO_ST_TABELA"), 0);
-        v->Tv_Log->SetGrupo(QStringLiteral("Tv_LogOCO_ST_CHAVEPRIMARIA"), 1);
-        v->Tv_Log->SetGrupo(QStringLiteral("Tv_LogOCO_ST_OPERACAO"), 2);
+        agrupa(v, "Tv_LogOCO_ST_TABELA", 0);
+        agrupa(v, "Tv_LogOCO_ST_CHAVEPRIMARIA", 1);
+        agrupa(v, "Tv_LogOCO_ST_OPERACAO", 2);
         EXPECT_TRUE(v->Bt_ExpandNodes->Enabled());
         EXPECT_TRUE(v->Bt_CloseNodes->Enabled());
         v->Handle()->grab().save(QStringLiteral(PASTA_IMAGENS "/visualizador-diferencas.png"));
@@ -131,15 +159,14 @@ TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
         teste::CliqueJanela(v->Bt_ExpandNodes);
         EXPECT_EQ(grupos(log).value(0), QStringLiteral("Tabela : OXTST.TST_CLIENTE"));
         // The older occurrence, chosen in the list: the insert, every field new.
-        QTreeWidgetItem* primeira = lista->topLevelItem(1);
-        teste::CliqueJanela(lista->viewport(), lista->visualItemRect(primeira).center());
+        teste::CliqueJanela(lista->viewport(), lista->visualRect(lista->model()->index(1, 0)).center());
         EXPECT_EQ(v->Ed_Ocorrencia->Texto(), QStringLiteral("1"));
         EXPECT_EQ(grupos(log).value(2), QStringLiteral("    Operação : Inclusão"));
         EXPECT_EQ(folhas(log), (QStringList{"CLI_IN_CODIGO*|*|1*", "NOME*|*|Ana*", "CIDADE*|*|Recife*"}));
         // The navigation buttons move through the list.
         teste::CliqueJanela(v->Bt_Primeiro);
         EXPECT_EQ(v->Ed_Ocorrencia->Texto(), QStringLiteral("2"));
-        EXPECT_EQ(lista->currentItem(), lista->topLevelItem(0));
+        EXPECT_EQ(lista->currentIndex().row(), 0);
         teste::CliqueJanela(v->Bo_FechaFiltro);
         EXPECT_FALSE(v->Handle()->isVisible());
     });

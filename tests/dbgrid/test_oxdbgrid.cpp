@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 
 #include <algorithm>
 #include <memory>
@@ -523,6 +524,26 @@ TEST_F(GradeTest, ExcelExportTakesTheFilterExtensionAndLibreOfficeReadsEveryRow)
     ds->Next();
     EXPECT_EQ(rolagens, 1);  // the form's handler is back
 
+    // One width per column, in proportion to the fields' display widths (NOME holds 40 characters).
+    {
+        xmlDocPtr doc = xmlReadFile(xls.toLocal8Bit().constData(), nullptr, XML_PARSE_NONET);
+        ASSERT_NE(doc, nullptr);
+        xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+        xmlXPathRegisterNs(ctx, BAD_CAST "ss", BAD_CAST "urn:schemas-microsoft-com:office:spreadsheet");
+        xmlXPathObjectPtr cols = xmlXPathEvalExpression(BAD_CAST "//ss:Table/ss:Column/@ss:Width", ctx);
+        QList<double> larguras;
+        for (int i = 0; cols && cols->nodesetval && i < cols->nodesetval->nodeNr; ++i) {
+            xmlChar* t = xmlNodeGetContent(cols->nodesetval->nodeTab[i]);
+            larguras << QString::fromUtf8(reinterpret_cast<const char*>(t)).toDouble();
+            xmlFree(t);
+        }
+        xmlXPathFreeObject(cols);
+        xmlXPathFreeContext(ctx);
+        xmlFreeDoc(doc);
+        ASSERT_EQ(larguras.size(), 4);
+        EXPECT_GT(larguras[1], larguras[0]);
+        EXPECT_GT(larguras[0], 0);
+    }
     const QString csv = teste::ConverteComLibreOffice(xls, "csv:Text - txt - csv (StarCalc):44,34,76", "csv", pasta);
     ASSERT_FALSE(csv.isEmpty());
     const QList<QStringList> linhas = LeCsv(csv);

@@ -642,35 +642,7 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
 
 // ---------------------------------------------------------------- layout list and editor
 
-// Runs `acao` once a modal form of class F is on screen (the innermost one).
-template <class F>
-class QuandoAbrir {
-public:
-    explicit QuandoAbrir(std::function<void(F*)> acao) : acao_(std::move(acao)) { espera(200); }
-    bool Visto() const { return visto_; }
-
-private:
-    void espera(int n) {
-        QTimer::singleShot(0, &ctx_, [this, n] {
-            F* f = nullptr;
-            for (int i = 0; i < ui::Screen->FormCount(); ++i)
-                if (auto* x = dynamic_cast<F*>(ui::Screen->Forms(i)); x && x->IsModal() && x->HandleAllocated() &&
-                                                                       x->Handle()->isVisible())
-                    f = x;
-            if (!f) {
-                if (n > 0) espera(n - 1);
-                return;
-            }
-            visto_ = true;
-            QCoreApplication::processEvents();
-            acao_(f);
-            if (f->IsModal() && f->ModalResult() == ui::mrNone) f->SetModalResult(ui::mrCancel);
-        });
-    }
-    std::function<void(F*)> acao_;
-    bool visto_ = false;
-    QObject ctx_;
-};
+using teste::QuandoAbrir;
 
 // The editor's offered fields as "field=S|N".
 QStringList Oferecidos(TFormPropriedadesGridEd* ed) {
