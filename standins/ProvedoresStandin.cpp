@@ -794,6 +794,29 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
     return out;
 }
 
+void ProvedoresStandin::ApplyUpdatesCombinado(const String& Provedores, const Variant& Deltas) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    const QStringList entradas = Provedores.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!entradas.isEmpty() && (!Deltas.IsArray() || Deltas.Count() < entradas.size()))
+        falha(QStringLiteral("%1 providers but fewer deltas").arg(entradas.size()));
+    Executa(QStringLiteral("SAVEPOINT COMBINADO"));
+    try {
+        for (int i = 0; i < entradas.size(); ++i) {
+            const String nome = entradas[i].section(QLatin1Char(','), 0, 0);
+            int erros = 0;
+            const Variant r = ApplyUpdates(nome, Deltas[Deltas.LowBound() + i], 0, erros);
+            if (erros > 0) {
+                const Variant& primeira = r[r.LowBound()];
+                falha(QStringLiteral("%1: %2").arg(nome, rtl::VarToStr(primeira[primeira.LowBound() + 1])));
+            }
+        }
+    } catch (...) {
+        Executa(QStringLiteral("ROLLBACK TO COMBINADO; RELEASE COMBINADO"));
+        throw;
+    }
+    Executa(QStringLiteral("RELEASE COMBINADO"));
+}
+
 void ProvedoresStandin::Execute(const String& nome, const String& commandText, const Variant& params) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Provedor& p = provedor(nome);

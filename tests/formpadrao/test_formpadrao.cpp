@@ -1,0 +1,355 @@
+// The data form against the stand-ins program over TCP: insert, edit and
+// delete saved in one combined apply, the delta array and provider text the
+// server receives, a refused record, a connection failure during the save,
+// a reset server, and closing with pending changes in a detail.
+#include "framework/forms/uFormPadrao.h"
+#include "framework/services/cUtilErros.h"
+#include "tests/dm_geral/ServidorGeral.h"
+
+#include <QRegularExpression>
+
+using rtl::String;
+using rtl::Variant;
+
+namespace {
+
+// The framework's message box, answering from a queue and recording every text.
+class Caixa : public IExibidorMensagens {
+public:
+    std::vector<String> Textos;
+    std::vector<int> Respostas;  // given in order; mrYes when exhausted
+    int ExibeMessageDlg(const String& Msg, uint8_t, const TBotoesMsg&, int, int, int, bool) override {
+        Textos.push_back(Msg);
+        if (Respostas.empty()) return ui::mrYes;
+        const int r = Respostas.front();
+        Respostas.erase(Respostas.begin());
+        return r;
+    }
+};
+
+TOxClientDataSet* conjunto(classes::TComponent* dono, const char* nome, const char* tabela) {
+    auto* ds = new TOxClientDataSet(dono);
+    ds->SetName(QString::fromLatin1(nome));
+    ds->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+    ds->TableOwner = QStringLiteral("OXGLO");
+    ds->TableName = QString::fromLatin1(tabela);
+    return ds;
+}
+
+TOxDataSource* fonte(classes::TComponent* dono, const char* nome, data::TDataSet* ds) {
+    auto* f = new TOxDataSource(dono);
+    f->SetName(QString::fromLatin1(nome));
+    f->SetDataSet(ds);
+    return f;
+}
+
+// A registration form: states, their cities and people; the datasets are
+// opened by the subclass before it registers them, as its designer would have
+// given them their fields.
+class TFormCadastro : public TFormPadrao {
+public:
+    explicit TFormCadastro(classes::TComponent* AOwner = nullptr) : TFormPadrao(AOwner) {
+        SetName(QStringLiteral("FormCadastro"));
+        CL_UF_ = conjunto(this, "CL_UF_", "GLO_UF");
+        CL_Cidade_ = conjunto(this, "CL_Cidade_", "GLO_CIDADE");
+        CL_Pessoa_ = conjunto(this, "CL_Pessoa_", "GLO_PESSOA");
+        Ds_UF = fonte(this, "Ds_UF", CL_UF_);
+        Ds_Cidade = fonte(this, "Ds_Cidade", CL_Cidade_);
+        Ds_Pessoa = fonte(this, "Ds_Pessoa", CL_Pessoa_);
+    }
+    TOxClientDataSet *CL_UF_, *CL_Cidade_, *CL_Pessoa_;
+    TOxDataSource *Ds_UF, *Ds_Cidade, *Ds_Pessoa;
+
+protected:
+    void FormCreate(classes::TObject* Sender) override {
+        TFormPadrao::FormCreate(Sender);
+        for (TOxClientDataSet* ds : {CL_UF_, CL_Cidade_, CL_Pessoa_}) ds->Open();
+        RegistraDataSources({Ds_UF, Ds_Cidade, Ds_Pessoa});
+        AbreDataSets();
+    }
+};
+
+class FormPadrao : public ServidorGeral {
+protected:
+    void SetUp() override {
+        ServidorGeral::SetUp();
+        ModoSemInterface = false;
+        InicializaFormORVEX();
+        antes_ = ExibidorMensagens();
+        SetExibidorMensagens(&caixa);
+        Inicia();
+        DM_Geral = modulo.get();
+        AnoPeriodo = 2026;
+        MesPeriodo = 2;
+    }
+    void TearDown() override {
+        delete form;
+        form = nullptr;
+        DM_Geral = nullptr;
+        SetExibidorMensagens(antes_);
+        FinalizaFormORVEX();
+        ServidorGeral::TearDown();
+    }
+    TFormCadastro* Abre() {
+        form = CriaForm<TFormCadastro>(nullptr);
+        return form;
+    }
+    QStringList Linhas(const QString& sql) { return LinhasNoBanco(banco, sql); }
+    // The request lines of one kind (after the stand-in ended).
+    static QStringList De(const QStringList& pedidos, const QString& metodo) {
+        QStringList r;
+        for (const QString& p : pedidos)
+            if (p.contains(metodo)) r << p;
+        return r;
+    }
+    // An edit typed into a dataset's record, as a bound control writes it.
+    static void Escreve(data::TDataSet* ds, const char* campo, const Variant& v) {
+        if (ds->State() == data::dsBrowse) ds->Edit();
+        ds->FieldByName(QString::fromLatin1(campo))->SetValue(v);
+    }
+    void Falha(const QString& metodo, const QString& classe, const QString& texto) {
+        ASSERT_EQ(standins->Comando(QStringLiteral("falha %1 %2|%3").arg(metodo, classe, texto)), QStringLiteral("FEITO"));
+    }
+
+    // Grava with the next applies failing so many times with that text; a
+    // failure that reaches the caller must carry it.
+    bool GravaComFalhas(TFormPadrao* f, int vezes, const QString& texto) {
+        for (int i = 0; i < vezes; ++i) Falha(QStringLiteral("AS_ApplyUpdates"), QStringLiteral("EROException"), texto);
+        try {
+            return f->Grava();
+        } catch (const rtl::Exception& e) {
+            EXPECT_TRUE(e.Message.contains(texto)) << e.Message.toStdString();
+            return false;
+        }
+    }
+
+    Caixa caixa;
+    IExibidorMensagens* antes_ = nullptr;
+    TFormCadastro* form = nullptr;
+};
+
+const QString kServidor = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
+
+}  // namespace
+
+TEST_F(FormPadrao, InsertEditAndDeleteOfMasterAndDetailsGoInOneApply) {
+    // A city nobody lives in, so that it can go.
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (9, 'Sem uso', 'SP', NULL)")),
+              QStringLiteral("FEITO"));
+    TFormCadastro* f = Abre();
+    // A new state, a new city in it, a renamed city and a deleted one.
+    f->CL_UF_->Append();
+    Escreve(f->CL_UF_, "UF_ST_SIGLA", QStringLiteral("RS"));
+    Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Rio Grande do Sul"));
+    f->CL_Cidade_->Append();
+    Escreve(f->CL_Cidade_, "CID_IN_CODIGO", 4);
+    Escreve(f->CL_Cidade_, "CID_ST_NOME", QStringLiteral("Porto Alegre d'Oeste"));
+    Escreve(f->CL_Cidade_, "UF_ST_SIGLA", QStringLiteral("RS"));
+    f->CL_Cidade_->Post();
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 1, {}));
+    Escreve(f->CL_Cidade_, "CID_ST_NOME", QStringLiteral("Curitiba – Capital"));
+    f->CL_Cidade_->Post();
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 9, {}));
+    f->CL_Cidade_->Delete();
+
+    EXPECT_TRUE(f->Grava());
+    EXPECT_EQ(f->CL_UF_->ChangeCount(), 0);
+    EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 0);
+    EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
+    const QString provUF = f->CL_UF_->ProviderName(), provCid = f->CL_Cidade_->ProviderName();
+
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT UF_ST_SIGLA, UF_ST_NOME FROM OXGLO.GLO_UF ORDER BY 1")),
+              (QStringList{QStringLiteral("PR|Paraná"), QStringLiteral("RS|Rio Grande do Sul"),
+                           QStringLiteral("SC|Santa Catarina"), QStringLiteral("SP|São Paulo")}));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME, UF_ST_SIGLA FROM OXGLO.GLO_CIDADE ORDER BY 1")),
+              (QStringList{QStringLiteral("1|Curitiba – Capital|PR"), QStringLiteral("2|Joinville|SC"),
+                           QStringLiteral("3|Campinas|SP"), QStringLiteral("4|Porto Alegre d'Oeste|RS")}));
+
+    delete form;
+    form = nullptr;
+    const QStringList pedidos = Pedidos();
+    const QStringList applies = De(pedidos, QStringLiteral("AS_ApplyUpdates"));
+    ASSERT_EQ(applies.size(), 1) << applies.join(QLatin1Char('\n')).toStdString();
+    // Master first, then the detail; the people had no changes.
+    EXPECT_TRUE(applies[0].endsWith(QStringLiteral(" %1,%2;%3,%2; Delta[0..3]=pacote,pacote,vazio,Null OwnerData=VERIF_SESSIONID")
+                                        .arg(provUF, kServidor, provCid)))
+        << applies[0].toStdString();
+    // The session check and the form's number come before the apply.
+    const int iApply = pedidos.indexOf(applies[0]);
+    const int i71 = pedidos.indexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 71$")));
+    const int i45 = pedidos.indexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 45$")));
+    const int i61 = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 61$")), iApply);
+    EXPECT_TRUE(i71 >= 0 && i71 < i45 && i45 < i61 && i61 < iApply) << i71 << " " << i45 << " " << i61 << " " << iApply;
+}
+
+TEST_F(FormPadrao, OnlyTheSecondDetailChangedFillsTheFirstElement) {
+    TFormCadastro* f = Abre();
+    ASSERT_TRUE(f->CL_Pessoa_->Locate(QStringLiteral("PES_IN_CODIGO"), 5, {}));
+    Escreve(f->CL_Pessoa_, "PES_ST_NOME", QStringLiteral("Nome com \"aspas\" e 'apóstrofo'"));
+    EXPECT_TRUE(f->Grava());
+    const QString prov = f->CL_Pessoa_->ProviderName();
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT PES_ST_NOME FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 5")),
+              QStringList{QStringLiteral("Nome com \"aspas\" e 'apóstrofo'")});
+    delete form;
+    form = nullptr;
+    const QStringList applies = De(Pedidos(), QStringLiteral("AS_ApplyUpdates"));
+    ASSERT_EQ(applies.size(), 1);
+    EXPECT_TRUE(applies[0].endsWith(
+        QStringLiteral(" %1,%2; Delta[0..3]=pacote,vazio,vazio,Null OwnerData=VERIF_SESSIONID").arg(prov, kServidor)))
+        << applies[0].toStdString();
+}
+
+TEST_F(FormPadrao, ARefusedRecordUndoesTheWholeSaveAndIsShown) {
+    TFormCadastro* f = Abre();
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql CREATE TRIGGER OXGLO.RECUSA BEFORE UPDATE OF CID_ST_NOME ON GLO_CIDADE WHEN NEW.CID_ST_NOME = 'X' "
+                  "BEGIN SELECT RAISE(ABORT, 'Nome de cidade recusado'); END")),
+              QStringLiteral("FEITO"));
+    f->CL_UF_->Append();
+    Escreve(f->CL_UF_, "UF_ST_SIGLA", QStringLiteral("MG"));
+    Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Minas Gerais"));
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2, {}));
+    Escreve(f->CL_Cidade_, "CID_ST_NOME", QStringLiteral("X"));
+    // The save started from the menu as a user does; the failure reaches the application's handler.
+    ui::RunGuarded(f, [f] { f->Grava(); });
+    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogos.dialogs.Messages[0].Text.contains(QStringLiteral("Nome de cidade recusado")))
+        << dialogos.dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(f->CL_UF_->ChangeCount(), 1);
+    EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 1);
+    EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'MG'")), QStringList{"0"});
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
+              QStringList{"Joinville"});
+}
+
+TEST_F(FormPadrao, AConnectionFailureDuringTheSaveIsRecoveredWithoutDuplicates) {
+    struct Caso {
+        const char* nome;
+        int falhas;
+        std::vector<int> respostas;
+        bool gravado;
+        size_t perguntas;
+        int applies;
+    };
+    const std::vector<Caso> casos{
+        {"first failure retried silently", 1, {}, true, 0, 2},
+        {"second failure asks, yes", 2, {ui::mrYes}, true, 1, 3},
+        {"second failure asks, no", 2, {ui::mrNo}, false, 1, 2},
+    };
+    int sigla = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFormCadastro* f = Abre();
+        const QString uf = QStringLiteral("Z%1").arg(sigla++);
+        f->CL_UF_->Append();
+        Escreve(f->CL_UF_, "UF_ST_SIGLA", uf);
+        Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Região %1").arg(uf));
+        caixa.Textos.clear();
+        caixa.Respostas = c.respostas;
+        EXPECT_EQ(GravaComFalhas(f, c.falhas, QStringLiteral("Falha de comunicação com o servidor remoto")), c.gravado);
+        ASSERT_EQ(caixa.Textos.size(), c.perguntas);
+        if (c.perguntas) EXPECT_TRUE(caixa.Textos[0].endsWith(QStringLiteral("Tenta a gravação novamente ?")));
+        EXPECT_EQ(f->CL_UF_->ChangeCount(), c.gravado ? 0 : 1);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = '%1'").arg(uf)),
+                  QStringList{c.gravado ? QStringLiteral("1") : QStringLiteral("0")});
+        delete form;
+        form = nullptr;
+    }
+    const QStringList applies = De(Pedidos(), QStringLiteral("AS_ApplyUpdates"));
+    EXPECT_EQ(applies.size(), 2 + 3 + 2);
+}
+
+TEST_F(FormPadrao, AResetServerDuringTheSaveIsNeverTakenAsSaved) {
+    // One reset: sent again on a new session, the row arrives once. Two: the
+    // save fails and nothing is merged, never a silent success.
+    struct Caso {
+        const char* uf;
+        int resets;
+        bool gravado;
+    };
+    for (const Caso& c : {Caso{"RJ", 1, true}, Caso{"ES", 2, false}}) {
+        SCOPED_TRACE(c.uf);
+        TFormCadastro* f = Abre();
+        f->CL_UF_->Append();
+        Escreve(f->CL_UF_, "UF_ST_SIGLA", QString::fromLatin1(c.uf));
+        Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Estado"));
+        EXPECT_EQ(GravaComFalhas(f, c.resets, QStringLiteral("Session expired: SERVER WAS RESET")), c.gravado);
+        EXPECT_EQ(f->CL_UF_->ChangeCount(), c.gravado ? 0 : 1);
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = '%1'").arg(c.uf);
+        EXPECT_EQ(Linhas(sql), QStringList{c.gravado ? QStringLiteral("1") : QStringLiteral("0")});
+        if (!c.gravado) {
+            // Saved again once the server is back: the row arrives exactly once.
+            EXPECT_TRUE(f->Grava());
+            EXPECT_EQ(Linhas(sql), QStringList{QStringLiteral("1")});
+        }
+        delete form;
+        form = nullptr;
+    }
+}
+
+TEST_F(FormPadrao, AMasterThatIsNotAServerDatasetIsNeverReportedAsSaved) {
+    form = CriaForm<TFormCadastro>(nullptr);
+    auto* local = new data::TClientDataSet(form);
+    local->FieldDefs().Add(QStringLiteral("COD"), data::ftInteger);
+    local->CreateDataSet();
+    auto* ds = new data::TDataSource(form);
+    ds->SetDataSet(local);
+    form->RegistraDataSources({ds, form->Ds_Cidade});
+    local->Append();
+    local->FieldByName(QStringLiteral("COD"))->SetValue(1);
+    local->Post();
+    EXPECT_THROW(form->Grava(), rtl::Exception);
+    EXPECT_EQ(local->ChangeCount(), 1);
+    EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
+}
+
+TEST_F(FormPadrao, ClosingWithPendingDetailChangesAsks) {
+    struct Caso {
+        const char* nome;
+        int resposta;
+        bool fechou;
+        const char* nomeNoBanco;
+    };
+    for (const Caso& c : {Caso{"cancel keeps the form open", ui::mrCancel, false, "Joinville"},
+                          Caso{"no discards", ui::mrNo, true, "Joinville"},
+                          Caso{"yes saves and closes", ui::mrYes, true, "Joinville Norte"}}) {
+        SCOPED_TRACE(c.nome);
+        TFormCadastro* f = Abre();
+        f->Show();
+        ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2, {}));
+        Escreve(f->CL_Cidade_, "CID_ST_NOME", QStringLiteral("Joinville Norte"));
+        f->CL_Cidade_->Post();
+        caixa.Textos.clear();
+        caixa.Respostas = {c.resposta};
+        f->miFechar->Click();
+        ASSERT_EQ(caixa.Textos.size(), 1u);
+        EXPECT_EQ(caixa.Textos[0], QStringLiteral("Grava as alterações efetuadas?"));
+        EXPECT_EQ(!f->Visible(), c.fechou);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
+                  QStringList{QString::fromUtf8(c.nomeNoBanco)});
+        delete form;
+        form = nullptr;
+    }
+}
+
+TEST_F(FormPadrao, WindowInformationShowsTheServersRecord) {
+    FormIDChamador = 210;
+    TFormCadastro* f = Abre();
+    FormIDChamador = 0;
+    f->Show();
+    // A picture of the window beside the test, to look at.
+    f->Handle()->grab().save(QDir::current().filePath(QStringLiteral("formpadrao.png")));
+    f->mi_Informacoesdajanela1->Click();
+    ASSERT_EQ(caixa.Textos.size(), 1u);
+    EXPECT_EQ(caixa.Textos[0], QStringLiteral("Nome: FormCadastro\rNº: 210\rDescrição: Cadastro de Clientes\r"
+                                              "Classe: TFormPadrao\rSistema: Financeiro\rSistema Nº: 1"));
+}
+
+TEST_F(FormPadrao, AuditLogsAreRefusedForARecordBeingInserted) {
+    TFormCadastro* f = Abre();
+    f->CL_UF_->Append();
+    f->mi_OcorrenciaAuditoria->Click();
+    ASSERT_EQ(caixa.Textos.size(), 1u);
+    EXPECT_EQ(caixa.Textos[0], QStringLiteral("Não há logs de auditoria para registros em inclusão"));
+}
