@@ -5,6 +5,7 @@
 #include "framework/forms/uFormPadrao.h"
 #include "framework/services/cUtilErros.h"
 #include "tests/dm_geral/ServidorGeral.h"
+#include "ui/MsgCtrls.h"
 
 #include <QRegularExpression>
 
@@ -352,4 +353,195 @@ TEST_F(FormPadrao, AuditLogsAreRefusedForARecordBeingInserted) {
     f->mi_OcorrenciaAuditoria->Click();
     ASSERT_EQ(caixa.Textos.size(), 1u);
     EXPECT_EQ(caixa.Textos[0], QStringLiteral("Não há logs de auditoria para registros em inclusão"));
+}
+
+namespace {
+
+// A source that may stand without a dataset.
+class TOxDataSourceEspecifico : public TOxDataSource {
+    OX_OBJECT(TOxDataSourceEspecifico, TOxDataSource)
+public:
+    using TOxDataSource::TOxDataSource;
+};
+
+// A form whose ErroGravacao asks for the apply again every time.
+class TFormRepete : public TFormCadastro {
+public:
+    using TFormCadastro::TFormCadastro;
+    int Erros = 0;
+    bool ErroGravacao(const rtl::Exception&) override {
+        ++Erros;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(FormPadrao, RegistrationNeedsADatasetWithFields) {
+    form = CriaForm<TFormCadastro>(nullptr);
+    auto* semDataSet = fonte(form, "Ds_Vazio", nullptr);
+    auto* semCampos = fonte(form, "Ds_SemCampos", new data::TClientDataSet(form));
+    semCampos->DataSet()->SetName(QStringLiteral("CL_SemCampos_"));
+    auto* especifica = new TOxDataSourceEspecifico(form);
+    especifica->SetName(QStringLiteral("Ds_Especifica"));
+    struct Caso {
+        std::vector<data::TDataSource*> fontes;
+        const char* erro;
+    };
+    for (const Caso& c : {Caso{{form->Ds_UF, semDataSet}, "DataSet não informado Ds_Vazio"},
+                          Caso{{form->Ds_UF, semCampos}, "Campos não foram definidos CL_SemCampos_"},
+                          Caso{{form->Ds_UF, especifica, form->Ds_Cidade}, ""}}) {
+        SCOPED_TRACE(c.erro);
+        String erro;
+        try {
+            form->RegistraDataSources(c.fontes);
+        } catch (const EOxError& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro, QString::fromUtf8(c.erro));
+        EXPECT_EQ(form->GetDataSources()->size(), erro.isEmpty() ? c.fontes.size() : 0u);
+    }
+}
+
+TEST_F(FormPadrao, AnAdditionalSourceIsSavedAfterThePrimaryOnesOnlyDuringTheSave) {
+    form = CriaForm<TFormCadastro>(nullptr);
+    form->RegistraDataSources({form->Ds_UF, form->Ds_Cidade});
+    form->AddDataSource(form->Ds_Pessoa);
+    form->AddDataSource(form->Ds_Pessoa);  // once only
+    form->AbreDataSets();
+    ASSERT_TRUE(form->CL_Pessoa_->Locate(QStringLiteral("PES_IN_CODIGO"), 7, {}));
+    Escreve(form->CL_Pessoa_, "PES_ST_NOME", QStringLiteral("Пётр Ильич"));
+    ASSERT_TRUE(form->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2, {}));
+    Escreve(form->CL_Cidade_, "CID_ST_NOME", QStringLiteral("Joinville"));  // unchanged value, still an edit
+    Escreve(form->CL_Cidade_, "CID_RE_ALIQUOTA", Variant::Null());
+    EXPECT_TRUE(form->Grava());
+    EXPECT_EQ(form->GetDataSources()->size(), 2u);
+    const QString provCid = form->CL_Cidade_->ProviderName(), provPes = form->CL_Pessoa_->ProviderName();
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT PES_ST_NOME FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 7")),
+              QStringList{QStringLiteral("Пётр Ильич")});
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_RE_ALIQUOTA FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
+              QStringList{QStringLiteral("<null>")});
+    delete form;
+    form = nullptr;
+    const QStringList applies = De(Pedidos(), QStringLiteral("AS_ApplyUpdates"));
+    ASSERT_EQ(applies.size(), 1);
+    EXPECT_TRUE(applies[0].endsWith(QStringLiteral(" %1,%3;%2,%3; Delta[0..3]=pacote,pacote,vazio,Null OwnerData=VERIF_SESSIONID")
+                                        .arg(provCid, provPes, kServidor)))
+        << applies[0].toStdString();
+}
+
+TEST_F(FormPadrao, RepeatsAskedByErroGravacaoAreBounded) {
+    struct Caso {
+        int falhas;
+        bool gravado;
+        int erros;
+    };
+    for (const Caso& c : {Caso{2, true, 2}, Caso{MaxRepeticoesErroGravacao + 5, false, MaxRepeticoesErroGravacao + 1}}) {
+        SCOPED_TRACE(c.falhas);
+        auto* f = CriaForm<TFormRepete>(nullptr);
+        form = f;
+        f->CL_UF_->Append();
+        Escreve(f->CL_UF_, "UF_ST_SIGLA", c.gravado ? QStringLiteral("AC") : QStringLiteral("AM"));
+        Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Norte"));
+        caixa.Textos.clear();
+        EXPECT_EQ(GravaComFalhas(f, c.falhas, QStringLiteral("ORA-20199: Registro bloqueado")), c.gravado);
+        EXPECT_EQ(f->Erros, c.erros);
+        EXPECT_TRUE(caixa.Textos.empty());
+        EXPECT_EQ(f->CL_UF_->ChangeCount(), c.gravado ? 0 : 1);
+        delete form;
+        form = nullptr;
+    }
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT UF_ST_SIGLA FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA IN ('AC', 'AM')")),
+              QStringList{QStringLiteral("AC")});
+}
+
+TEST_F(FormPadrao, ADifferentSessionIdReconnectsBeforeTheSave) {
+    TFormCadastro* f = Abre();
+    f->CL_UF_->Append();
+    Escreve(f->CL_UF_, "UF_ST_SIGLA", QStringLiteral("AP"));
+    Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Amapá"));
+    EXPECT_TRUE(f->Grava());  // stores the session id
+    TOxRemoteServer* rs = DM_Geral->Rs_Orvex2000;
+    const QString chave = rs->Name() + QStringLiteral("_SessionID");
+    const Variant primeira = rs->VariaveisSessao.Get(chave);
+    ASSERT_FALSE(primeira.IsEmptyOrNull());
+    rs->VariaveisSessao.Set(chave, primeira.AsDouble() + 100);
+    ASSERT_TRUE(f->CL_UF_->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("AP"), {}));
+    Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Amapá (novo)"));
+    EXPECT_TRUE(f->Grava());
+    // A new login, whose id the server now answers, is remembered.
+    EXPECT_NE(rs->VariaveisSessao.Get(chave).AsDouble(), primeira.AsDouble() + 100);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT UF_ST_NOME FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'AP'")),
+              QStringList{QStringLiteral("Amapá (novo)")});
+    delete form;
+    form = nullptr;
+    const QStringList pedidos = Pedidos();
+    EXPECT_EQ(De(pedidos, QStringLiteral("LoginService.Login")).size(), 2) << pedidos.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FormPadrao, MessagesMarkAndCancelChanges) {
+    TFormCadastro* f = Abre();
+    ui::SendFormMessage(f, WM_REGISTROALTERADO, 0, 0);
+    EXPECT_FALSE(f->Alterado());  // not monitoring
+    f->MonitoraAlteracoes = true;
+    ui::SendFormMessage(f, WM_REGISTROALTERADO, 0, 0);
+    EXPECT_TRUE(f->Alterado());
+    f->CL_UF_->Append();
+    Escreve(f->CL_UF_, "UF_ST_SIGLA", QStringLiteral("TO"));
+    Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Tocantins"));
+    f->CL_UF_->Post();
+    ui::SendFormMessage(f, WM_CANCELAALTERACOES, 0, 0);
+    EXPECT_FALSE(f->Alterado());
+    EXPECT_EQ(f->CL_UF_->ChangeCount(), 0);
+    EXPECT_FALSE(f->CL_UF_->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("TO"), {}));
+    EXPECT_FALSE(f->CL_Cidade_->Active());  // details closed
+}
+
+TEST_F(FormPadrao, DeletingSendsTheRecordAtOnceThroughItsOwnProvider) {
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (8, 'Apagável', 'PR', NULL)")),
+              QStringLiteral("FEITO"));
+    TFormCadastro* f = Abre();
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 8, {}));
+    f->Exclui(f->Ds_Cidade);
+    EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 0);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 8")), QStringList{"0"});
+}
+
+TEST_F(FormPadrao, WhileDeletingTheCloseQueryCancelsWithoutAsking) {
+    TFormCadastro* f = Abre();
+    f->Show();
+    f->CL_UF_->Append();
+    Escreve(f->CL_UF_, "UF_ST_SIGLA", QStringLiteral("PI"));
+    Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Piauí"));
+    f->CL_UF_->Post();
+    f->Operacao = 2;
+    f->miFechar->Click();
+    EXPECT_TRUE(caixa.Textos.empty());
+    EXPECT_FALSE(f->Visible());
+    EXPECT_EQ(f->CL_UF_->ChangeCount(), 0);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'PI'")), QStringList{"0"});
+}
+
+TEST_F(FormPadrao, ToolBarAndStatusBarMenus) {
+    TFormCadastro* f = Abre();
+    struct Caso {
+        ui::TMenuItem* TFormCadastro::*item;
+        bool barraVisivel;
+        ui::TAlign alinhamento;
+    };
+    for (const Caso& c : {Caso{&TFormCadastro::mi_Baixo, true, ui::alBottom},
+                          Caso{&TFormCadastro::mi_PopNaoExibir, false, ui::alBottom},
+                          Caso{&TFormCadastro::mi_PopAlto, true, ui::alTop}}) {
+        ui::TMenuItem* i = f->*c.item;
+        i->Click();
+        EXPECT_TRUE(i->Checked) << i->Name().toStdString();
+        EXPECT_EQ(f->Pn_BaseToolBar->Visible(), c.barraVisivel) << i->Name().toStdString();
+        EXPECT_EQ(f->Pn_BaseToolBar->Align(), c.alinhamento) << i->Name().toStdString();
+    }
+    EXPECT_TRUE(f->mi_BarradeStatus->Checked);
+    f->mi_BarraStatusMenu->Click();
+    EXPECT_FALSE(f->mi_BarradeStatus->Checked);
+    EXPECT_FALSE(f->Sb_FormPadrao->Visible());
+    f->mi_BarradeStatus->Click();
+    EXPECT_TRUE(f->Sb_FormPadrao->Visible());
 }
