@@ -671,10 +671,15 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
 
     // Packet fields that are columns of the table, and which of them identify a row.
     std::vector<int> cols, chave;
+    // A packet read through a provider without a table carries no update
+    // flags: the table's own columns decide then, as a server's provider does.
+    bool semFlags = true;
+    for (const TPacketField& f : d.Fields)
+        if (f.ProviderFlags & data::pfInUpdate) semFlags = false;
     for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) {
         const TPacketField& f = d.Fields[static_cast<size_t>(k)];
         const Coluna* c = t.Acha(f.Name);
-        if (!c || !(f.ProviderFlags & data::pfInUpdate)) continue;
+        if (!c || !(semFlags || (f.ProviderFlags & data::pfInUpdate))) continue;
         cols.push_back(k);
         if (c->Pk) chave.push_back(k);
     }

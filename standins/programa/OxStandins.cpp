@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
         std::string linha;
         // Commands on standard input, each answered by "FEITO" (or "ERRO <text>"):
         //   falha <method> <class>|<message>   the next request of that method fails so
+        //   provedor <name> <select>           a provider of that query with no table to apply to
         //   sql <statement>                    runs on the providers' database
         while (std::getline(std::cin, linha)) {
             const QString cmd = QString::fromStdString(linha).trimmed();
@@ -149,6 +150,11 @@ int main(int argc, char** argv) {
                     const QString corpo = resto.section(QLatin1Char(' '), 1);
                     app.InjetaFalha(standins::Falha{corpo.section(QLatin1Char('|'), 0, 0),
                                                     corpo.section(QLatin1Char('|'), 1), {}, metodo});
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd.startsWith(QLatin1String("provedor "))) {
+                    // A provider without a table: it reads but cannot apply.
+                    app.Provedores()->AdicionaProvedor(cmd.section(QLatin1Char(' '), 1, 1), QString(), QString(),
+                                                       cmd.section(QLatin1Char(' '), 2));
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("sql "))) {
                     app.Provedores()->Executa(cmd.mid(4));

@@ -5,6 +5,7 @@
 #include "framework/forms/uFormPadrao.h"
 #include "framework/services/cUtilErros.h"
 #include "tests/dm_geral/ServidorGeral.h"
+#include "tests/formbase/InterpretadorTeste.h"
 #include "ui/MsgCtrls.h"
 
 #include <QRegularExpression>
@@ -544,4 +545,108 @@ TEST_F(FormPadrao, ToolBarAndStatusBarMenus) {
     EXPECT_FALSE(f->Sb_FormPadrao->Visible());
     f->mi_BarradeStatus->Click();
     EXPECT_TRUE(f->Sb_FormPadrao->Visible());
+}
+
+namespace {
+
+// A form's script that answers its events from a table and records them.
+class TScriptRespostas : public ToxFastScriptAbs {
+    OX_OBJECT(TScriptRespostas, ToxFastScriptAbs)
+public:
+    using ToxFastScriptAbs::ToxFastScriptAbs;
+    TfsScriptTeste Fs;
+    std::map<String, Variant> Respostas;
+    std::vector<String> Eventos;
+    TfsScript* Script() override { return &Fs; }
+    Variant ExecutaFuncao(const String& Nome, std::vector<Variant>&) override {
+        Eventos.push_back(Nome);
+        return Respostas[Nome];
+    }
+};
+
+}  // namespace
+
+TEST_F(FormPadrao, ScriptEventsVetoOrFollowTheSaveAndTheDelete) {
+    struct Caso {
+        const char* nome;
+        Variant antes, exclui;
+        bool gravado, excluido;
+        std::vector<String> eventos;
+    };
+    const std::vector<Caso> casos{
+        {"the script vetoes", Variant(false), Variant(false), false, false,
+         {QStringLiteral("AtualizaAntesGravacao"), QStringLiteral("ExcluiRegistro")}},
+        {"no answer lets it go", Variant(), Variant(), true, true,
+         {QStringLiteral("AtualizaAntesGravacao"), QStringLiteral("AtualizaAposGravacao"), QStringLiteral("ExcluiRegistro")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT OR IGNORE INTO OXGLO.GLO_CIDADE VALUES (8, 'Apagável', 'PR', NULL)")),
+                  QStringLiteral("FEITO"));
+        TFormCadastro* f = Abre();
+        auto* script = new TScriptRespostas(f);
+        script->Respostas[QStringLiteral("AtualizaAntesGravacao")] = c.antes;
+        script->Respostas[QStringLiteral("ExcluiRegistro")] = c.exclui;
+        f->Script = script;
+        f->CL_UF_->Append();
+        Escreve(f->CL_UF_, "UF_ST_SIGLA", QStringLiteral("RR"));
+        Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Roraima"));
+        EXPECT_EQ(f->Grava(), c.gravado);
+        EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'RR'")),
+                  QStringList{c.gravado ? QStringLiteral("1") : QStringLiteral("0")});
+        ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 8, {}));
+        f->Exclui(f->Ds_Cidade);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 8")),
+                  QStringList{c.excluido ? QStringLiteral("0") : QStringLiteral("1")});
+        EXPECT_EQ(script->Eventos, c.eventos);
+        f->Script = nullptr;
+        delete form;
+        form = nullptr;
+    }
+}
+
+TEST_F(FormPadrao, AScriptAddsASourceByName) {
+    form = CriaForm<TFormCadastro>(nullptr);
+    form->RegistraDataSources({form->Ds_UF});
+    TScriptRespostas script;
+    form->AdicionaFuncoesScript(&script);
+    EXPECT_EQ(script.RemoteServer, DM_Geral->Rs_Orvex2000);
+    ASSERT_NE(std::find(script.Fs.Metodos.begin(), script.Fs.Metodos.end(),
+                        QStringLiteral("procedure AddDataSource(Ds: TDataSource)")),
+              script.Fs.Metodos.end());
+    EXPECT_EQ(script.Fs.Chama(QStringLiteral("AddDataSource"), {Variant(QStringLiteral("Ds_Pessoa"))}).AsInteger(), 0);
+    ASSERT_EQ(form->DataSourcesAdicionais()->size(), 1u);
+    EXPECT_EQ(form->DataSourcesAdicionais()->front(), form->Ds_Pessoa);
+}
+
+TEST_F(FormPadrao, AQueryProviderGetsATableProviderBeforeTheApply) {
+    ASSERT_EQ(standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_UF SELECT * FROM OXGLO.GLO_UF ORDER BY 1")),
+              QStringLiteral("FEITO"));
+    form = CriaForm<TFormCadastro>(nullptr);
+    auto* consulta = conjunto(form, "CL_Consulta_", "GLO_UF");
+    consulta->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_UF"));
+    consulta->Open();
+    form->RegistraDataSources({form->Ds_UF});
+    form->AddDataSource(fonte(form, "Ds_Consulta", consulta));
+    ASSERT_TRUE(consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
+    Escreve(consulta, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+    EXPECT_TRUE(form->Grava());
+    const QString novo = consulta->ProviderName();
+    EXPECT_TRUE(novo.startsWith(QStringLiteral("PR_OXFASTSCRIPT_"))) << novo.toStdString();
+    EXPECT_EQ(consulta->ChangeCount(), 0);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT UF_ST_NOME FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'SC'")),
+              QStringList{QStringLiteral("Santa Catarina (SC)")});
+    delete form;
+    form = nullptr;
+    const QStringList pedidos = Pedidos();
+    const QStringList applies = De(pedidos, QStringLiteral("AS_ApplyUpdates"));
+    ASSERT_EQ(applies.size(), 1);
+    EXPECT_TRUE(applies[0].endsWith(QStringLiteral(" %1,%2; Delta[0..2]=pacote,vazio,Null OwnerData=VERIF_SESSIONID").arg(novo, kServidor)))
+        << applies[0].toStdString();
+    // The table's provider asked for (9) and told its table (56) before the apply.
+    const int iApply = pedidos.indexOf(applies[0]);
+    const int i56 = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 56$")), iApply);
+    const int i9 = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 9$")), i56);
+    EXPECT_TRUE(i9 >= 0 && i9 < i56 && i56 < iApply) << i9 << " " << i56 << " " << iApply;
 }
