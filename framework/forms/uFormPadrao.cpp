@@ -1,6 +1,7 @@
 #include "uFormPadrao.h"
 
 #include "framework/controls/cOxDataControls.h"
+#include "framework/forms/FiltroTeclas.h"
 #include "framework/forms/uDataModuleGeral.h"
 #include "framework/forms/uFormAud_VisualizaLogMod.h"
 #include "framework/services/cOxAppServer.h"
@@ -13,6 +14,7 @@
 #include "ui/Dialogs.h"
 #include "ui/MsgCtrls.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -48,6 +50,12 @@ TMenuItem* item(classes::TComponent* dono, TMenuItem* pai, const char* legenda, 
 }
 
 }  // namespace
+
+QWidget* TFormPadrao::CreatePeer(QWidget* parentWidget) {
+    QWidget* w = TFormPadraoPrim::CreatePeer(parentWidget);
+    new forms::FiltroEventoJanela(w, QEvent::WindowDeactivate, [this] { RunGuarded(this, [this] { FormDeactivate(this); }); });
+    return w;
+}
 
 TFormPadrao::TFormPadrao(classes::TComponent* AOwner) : TFormPadraoPrim(AOwner) {
     KeyPreview = true;

@@ -120,6 +120,8 @@ protected:
     void FormCreate(classes::TObject* Sender) override;
     void FormShow(classes::TObject* Sender) override;
     void FormClose(classes::TObject* Sender, ui::TCloseAction& Action) override;
+    // Deactivating the window runs FormDeactivate.
+    QWidget* CreatePeer(QWidget* parentWidget) override;
 
 private:
     void registra(const std::vector<data::TDataSource*>& Fontes, bool ComIsencoes);

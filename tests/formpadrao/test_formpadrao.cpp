@@ -9,6 +9,7 @@
 #include "ui/MsgCtrls.h"
 
 #include <QRegularExpression>
+#include <QApplication>
 
 using rtl::String;
 using rtl::Variant;
@@ -649,4 +650,42 @@ TEST_F(FormPadrao, AQueryProviderGetsATableProviderBeforeTheApply) {
     const int i56 = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 56$")), iApply);
     const int i9 = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 9$")), i56);
     EXPECT_TRUE(i9 >= 0 && i9 < i56 && i56 < iApply) << i9 << " " << i56 << " " << iApply;
+}
+
+TEST_F(FormPadrao, SourcesOpenCloseAndEmptyByName) {
+    TFormCadastro* f = Abre();
+    f->FechaDataSetsDe({f->Ds_Cidade});
+    EXPECT_FALSE(f->CL_Cidade_->Active());
+    EXPECT_TRUE(f->CL_UF_->Active());
+    f->AbreDataSetsDe({f->Ds_Cidade});
+    ASSERT_TRUE(f->CL_Cidade_->Active());
+    EXPECT_EQ(QString::number(f->CL_Cidade_->RecordCount()),
+              Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE")).value(0));
+    f->LimpaDataSets();
+    for (TOxClientDataSet* ds : {f->CL_UF_, f->CL_Cidade_, f->CL_Pessoa_}) {
+        EXPECT_TRUE(ds->Active()) << ds->Name().toStdString();
+        EXPECT_EQ(ds->RecordCount(), 0) << ds->Name().toStdString();
+    }
+    f->FechaDataSets();
+    for (TOxClientDataSet* ds : {f->CL_UF_, f->CL_Cidade_, f->CL_Pessoa_}) EXPECT_FALSE(ds->Active());
+}
+
+TEST_F(FormPadrao, ShowingPutsTheUserInTheStatusBarAndLeavingStopsMonitoring) {
+    DM_Geral->NomeUsuario = QStringLiteral("João da Silva");
+    TFormCadastro* f = Abre();
+    f->Show();
+    EXPECT_EQ(f->Sb_FormPadrao->Panel(0).Text, QStringLiteral("Usuário"));
+    EXPECT_EQ(f->Sb_FormPadrao->Panel(1).Text, QStringLiteral("João da Silva"));
+    f->MonitoraAlteracoes = true;
+    // The form's window becomes active, then another window takes over.
+    f->Handle()->activateWindow();
+    QApplication::setActiveWindow(f->Handle());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->MonitoraAlteracoes);
+    QWidget outra;
+    outra.show();
+    outra.activateWindow();
+    QApplication::setActiveWindow(&outra);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->MonitoraAlteracoes);
 }
