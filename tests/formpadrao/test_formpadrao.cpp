@@ -689,3 +689,17 @@ TEST_F(FormPadrao, ShowingPutsTheUserInTheStatusBarAndLeavingStopsMonitoring) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(f->MonitoraAlteracoes);
 }
+
+TEST_F(FormPadrao, ASourceThatCannotOpenIsShownAndTheFormCloses) {
+    TFormCadastro* f = Abre();
+    f->Show();
+    auto* quebrado = conjunto(f, "CL_Quebrado_", "GLO_UF");
+    quebrado->TableName.clear();
+    quebrado->SetProviderName(QStringLiteral("PR_NAO_EXISTE"));
+    f->AddDataSource(fonte(f, "Ds_Quebrado", quebrado));
+    f->AbreDataSets();
+    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogos.dialogs.Messages[0].Text.contains(QStringLiteral("PR_NAO_EXISTE")))
+        << dialogos.dialogs.Messages[0].Text.toStdString();
+    EXPECT_FALSE(f->Visible());
+}
