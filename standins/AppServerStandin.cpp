@@ -102,7 +102,13 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         case 0:   // probe
         case 41:  // logout
         case 55:  // keep-alive
+        case 61:  // the form's number before a data form's apply
+        case 71:  // the working period's last day before a data form's apply
             return Variant();
+        case 45: {  // the session's id: the number of logins so far
+            std::lock_guard<std::mutex> g(lock_);
+            return Variant(static_cast<double>(logins_.size()));
+        }
         case 16:
         case 54:
             return Variant::FromDate(rtl::Now());
@@ -169,6 +175,15 @@ ProvedoresStandin& AppServerStandin::AtivaProvedores(const String& arquivo) {
     });
     Registra(s, QStringLiteral("AS_ApplyUpdates"), [pv, nome, owner](const Params& in, Params& out) {
         int erros = 0;
+        // A data form's combined apply names "provider,server;" per delta.
+        if (const Variant d = in[QStringLiteral("Delta")].AsVariant();
+            nome(in).contains(QLatin1Char(';')) || (d.IsArray() && (d.VarType() & 0x0FFF) == rtl::varVariant)) {
+            pv->ApplyUpdatesCombinado(nome(in), in[QStringLiteral("Delta")].AsVariant());
+            out.Add(QStringLiteral("ErrorCount"), 0, remoting::ParamFlag::Out);
+            out.Add(QStringLiteral("OwnerData"), owner(in), remoting::ParamFlag::InOut);
+            out.SetResult(Variant());
+            return;
+        }
         const Variant r = pv->ApplyUpdates(nome(in), in[QStringLiteral("Delta")].AsVariant(),
                                            in[QStringLiteral("MaxErrors")].AsVariant().AsInteger(), erros);
         out.Add(QStringLiteral("ErrorCount"), erros, remoting::ParamFlag::Out);

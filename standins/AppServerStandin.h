@@ -3,7 +3,8 @@
 // with providers switched on, also the provider methods of "IAppServer"
 // (ProvedoresStandin.h).
 //
-// Numbered requests answered here: 0, 41 and 55 (Null), 16 and 54 (the
+// Numbered requests answered here: 0, 41, 55, 61 and 71 (Null), 45 (the session's
+// id: how many logins there were), 16 and 54 (the
 // server's date and time), 46 (the version), 2 [2, table] (the table's next
 // code, 1, 2, ... per table) and 22, 23, 24 (a data packet of one row whose
 // fields VALOR_1.. hold the values received, in order), 63 [63, number] (the

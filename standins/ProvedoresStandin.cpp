@@ -671,10 +671,15 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
 
     // Packet fields that are columns of the table, and which of them identify a row.
     std::vector<int> cols, chave;
+    // A packet read through a provider without a table carries no update
+    // flags: the table's own columns decide then, as a server's provider does.
+    bool semFlags = true;
+    for (const TPacketField& f : d.Fields)
+        if (f.ProviderFlags & data::pfInUpdate) semFlags = false;
     for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) {
         const TPacketField& f = d.Fields[static_cast<size_t>(k)];
         const Coluna* c = t.Acha(f.Name);
-        if (!c || !(f.ProviderFlags & data::pfInUpdate)) continue;
+        if (!c || !(semFlags || (f.ProviderFlags & data::pfInUpdate))) continue;
         cols.push_back(k);
         if (c->Pk) chave.push_back(k);
     }
@@ -792,6 +797,29 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
     Variant out = Variant::CreateArray(0, static_cast<int>(recusas.size()) - 1);
     for (size_t i = 0; i < recusas.size(); ++i) out[static_cast<int>(i)] = recusas[i];
     return out;
+}
+
+void ProvedoresStandin::ApplyUpdatesCombinado(const String& Provedores, const Variant& Deltas) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    const QStringList entradas = Provedores.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!entradas.isEmpty() && (!Deltas.IsArray() || Deltas.Count() < entradas.size()))
+        falha(QStringLiteral("%1 providers but fewer deltas").arg(entradas.size()));
+    Executa(QStringLiteral("SAVEPOINT COMBINADO"));
+    try {
+        for (int i = 0; i < entradas.size(); ++i) {
+            const String nome = entradas[i].section(QLatin1Char(','), 0, 0);
+            int erros = 0;
+            const Variant r = ApplyUpdates(nome, Deltas[Deltas.LowBound() + i], 0, erros);
+            if (erros > 0) {
+                const Variant& primeira = r[r.LowBound()];
+                falha(QStringLiteral("%1: %2").arg(nome, rtl::VarToStr(primeira[primeira.LowBound() + 1])));
+            }
+        }
+    } catch (...) {
+        Executa(QStringLiteral("ROLLBACK TO COMBINADO; RELEASE COMBINADO"));
+        throw;
+    }
+    Executa(QStringLiteral("RELEASE COMBINADO"));
 }
 
 void ProvedoresStandin::Execute(const String& nome, const String& commandText, const Variant& params) {

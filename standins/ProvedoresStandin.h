@@ -74,6 +74,11 @@ public:
     Variant GetRecords(const String& provedor, int count, int& recsOut, int options, const String& commandText,
                        const Variant& params);
     Variant ApplyUpdates(const String& provedor, const Variant& delta, int maxErrors, int& errorCount);
+    // A data form's combined apply: Provedores lists "provider,server;" per
+    // delta, Deltas holds the packets in that order (unassigned elements and a
+    // final Null after them). All or nothing: a refused row undoes every
+    // packet and raises its message with the provider's name.
+    void ApplyUpdatesCombinado(const String& Provedores, const Variant& Deltas);
     void Execute(const String& provedor, const String& commandText, const Variant& params);
     Variant GetParams(const String& provedor);
     Variant RowRequest(const String& provedor, const Variant& row);

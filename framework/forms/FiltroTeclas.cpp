@@ -38,4 +38,14 @@ bool FiltroTeclas::eventFilter(QObject* alvo, QEvent* evento) {
     return engole;
 }
 
+FiltroEventoJanela::FiltroEventoJanela(QWidget* janela, int tipoEvento, std::function<void()> tratador)
+    : QObject(janela), tipo_(tipoEvento), tratador_(std::move(tratador)) {
+    janela->installEventFilter(this);
+}
+
+bool FiltroEventoJanela::eventFilter(QObject*, QEvent* evento) {
+    if (evento->type() == tipo_) tratador_();
+    return false;
+}
+
 }  // namespace forms

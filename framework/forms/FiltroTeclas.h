@@ -29,4 +29,18 @@ private:
     Tratador tratador_;
 };
 
+// One kind of event of a window (activation, deactivation) runs a handler;
+// lives as a child of the window.
+class FiltroEventoJanela : public QObject {
+public:
+    FiltroEventoJanela(QWidget* janela, int tipoEvento, std::function<void()> tratador);
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+
+private:
+    int tipo_;
+    std::function<void()> tratador_;
+};
+
 }  // namespace forms

@@ -44,23 +44,6 @@ constexpr int VK_F5 = 0x74, VK_F8 = 0x77, VK_F10 = 0x79, VK_F11 = 0x7A, VK_F12 =
 constexpr int AjudaConteudo = 3;
 const char* const TextoCredito = "Orvex Sistemas - desenvolvimento do framework";
 
-// Window activation of the form's peer.
-class FiltroAtivacao : public QObject {
-public:
-    FiltroAtivacao(QWidget* janela, std::function<void()> ativa) : QObject(janela), ativa_(std::move(ativa)) {
-        janela->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::WindowActivate) ativa_();
-        return false;
-    }
-
-private:
-    std::function<void()> ativa_;
-};
-
 bool ehRotulo(const classes::TComponent* c) { return dynamic_cast<const TLabel*>(c) != nullptr; }
 bool ehCaixa(const classes::TComponent* c) {
     return dynamic_cast<const TCustomCheckBox*>(c) || dynamic_cast<const TcxCheckBox*>(c);
@@ -292,7 +275,7 @@ void TFormORVEX::FormCreate(classes::TObject*) {
 
 QWidget* TFormORVEX::CreatePeer(QWidget* parentWidget) {
     QWidget* w = TFormORVEXPrim::CreatePeer(parentWidget);
-    new FiltroAtivacao(w, [this] { RunGuarded(this, [this] { FormActivate(this); }); });
+    new forms::FiltroEventoJanela(w, QEvent::WindowActivate, [this] { RunGuarded(this, [this] { FormActivate(this); }); });
     new forms::FiltroTeclas(w, this, [this](forms::TEventoTecla evento, int& tecla, TShiftState shift) {
         if (evento == forms::TEventoTecla::Ajuda) return FormHelp(AjudaConteudo, 0);
         auto k = static_cast<uint16_t>(tecla);

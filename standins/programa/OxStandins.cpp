@@ -6,6 +6,9 @@
 //   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http] [--versao 8.1_10.2]
 //              [--hoje 2026-03-15]
 //
+// While it runs, lines on its standard input inject a failure or run SQL
+// (see the loop at the end); each is acknowledged before the next request.
+//
 // The first line printed is "PRONTO gerenciador=<port> servidor=<port>" with
 // the ports actually listened on (0 asks for any free port). The audit
 // server runs beside them on its own port (--auditoria), over the SQLite file
@@ -44,6 +47,21 @@ QString descreve(const Chamada& c) {
         const rtl::Variant dados = d->Val.AsVariant();
         if (dados.IsArray() && dados.Count() > 0 && !dados[dados.LowBound()].IsArray())
             linha += QLatin1Char(' ') + rtl::VarToStr(dados[dados.LowBound()]);
+    }
+    // A combined apply: the shape of its delta array and its owner data.
+    if (const remoting::Param* d = c.Parametros.Find(QStringLiteral("Delta")); d && d->Val.IsScalar()) {
+        const rtl::Variant v = d->Val.AsVariant();
+        if (v.IsArray() && (v.VarType() & 0x0FFF) == rtl::varVariant) {
+            QStringList partes;
+            for (int i = v.LowBound(); i <= v.HighBound(); ++i)
+                partes << (v[i].IsNull() ? QStringLiteral("Null") : v[i].IsEmpty() ? QStringLiteral("vazio")
+                                                                                      : QStringLiteral("pacote"));
+            linha += QStringLiteral(" Delta[%1..%2]=%3").arg(v.LowBound()).arg(v.HighBound()).arg(partes.join(QLatin1Char(',')));
+        }
+    }
+    if (const remoting::Param* o = c.Parametros.Find(QStringLiteral("OwnerData")); o && o->Val.IsScalar()) {
+        const rtl::Variant v = o->Val.AsVariant();
+        if (v.IsString()) linha += QStringLiteral(" OwnerData=") + v.AsString();
     }
     return linha;
 }
@@ -119,7 +137,32 @@ int main(int argc, char** argv) {
                                     : cm.IniciaTcp(endereco, opcoes.value(gerenciador).toInt());
         imprime(QStringLiteral("PRONTO gerenciador=%1 servidor=%2").arg(portaCm).arg(portaApp));
         std::string linha;
+        // Commands on standard input, each answered by "FEITO" (or "ERRO <text>"):
+        //   falha <method> <class>|<message>   the next request of that method fails so
+        //   provedor <name> <select>           a provider of that query with no table to apply to
+        //   sql <statement>                    runs on the providers' database
         while (std::getline(std::cin, linha)) {
+            const QString cmd = QString::fromStdString(linha).trimmed();
+            try {
+                if (cmd.startsWith(QLatin1String("falha "))) {
+                    const QString resto = cmd.mid(6);
+                    const QString metodo = resto.section(QLatin1Char(' '), 0, 0);
+                    const QString corpo = resto.section(QLatin1Char(' '), 1);
+                    app.InjetaFalha(standins::Falha{corpo.section(QLatin1Char('|'), 0, 0),
+                                                    corpo.section(QLatin1Char('|'), 1), {}, metodo});
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd.startsWith(QLatin1String("provedor "))) {
+                    // A provider without a table: it reads but cannot apply.
+                    app.Provedores()->AdicionaProvedor(cmd.section(QLatin1Char(' '), 1, 1), QString(), QString(),
+                                                       cmd.section(QLatin1Char(' '), 2));
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd.startsWith(QLatin1String("sql "))) {
+                    app.Provedores()->Executa(cmd.mid(4));
+                    imprime(QStringLiteral("FEITO"));
+                }
+            } catch (const std::exception& e) {
+                imprime(QStringLiteral("ERRO ") + QString::fromUtf8(e.what()));
+            }
         }
         // Both servers stop here, before the state their handlers use goes.
         cm.Para();

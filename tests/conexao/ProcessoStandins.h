@@ -52,6 +52,21 @@ public:
     }
     int CodigoSaida() const { return codigoSaida_; }
 
+    // Sends one command line and waits for its answer ("FEITO" or "ERRO ...");
+    // request lines printed meanwhile are kept.
+    QString Comando(const QString& linha) {
+        processo_.write((linha + QLatin1Char('\n')).toUtf8());
+        processo_.waitForBytesWritten(10000);
+        for (;;) {
+            while (!processo_.canReadLine()) {
+                if (processo_.state() != QProcess::Running || !processo_.waitForReadyRead(10000)) return QString();
+            }
+            const QString l = QString::fromUtf8(processo_.readLine()).trimmed();
+            if (l == QLatin1String("FEITO") || l.startsWith(QLatin1String("ERRO "))) return l;
+            linhas_ << l;
+        }
+    }
+
     int PortaGerenciador = 0;
     int PortaServidor = 0;
 
