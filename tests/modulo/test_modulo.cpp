@@ -169,6 +169,71 @@ TEST_F(ModuloServidor, RightsHideComponentsForARestrictedUserAndComeBackForAFull
     EXPECT_EQ(Quantos(Pedidos(), QStringLiteral("AS_GetRecords Pr_Comp_Usuario_")), 3);
 }
 
+// Which profile's rows a module window holds now.
+QStringList Perfis(TFormModulo* m) {
+    QStringList r;
+    TOxClientDataSet* d = m->CL_Comp_Usuario_;
+    for (d->First(); !d->Eof(); d->Next()) {
+        const String p = d->FieldByName(QStringLiteral("PER_IN_CODIGO"))->AsString();
+        if (!r.contains(p)) r << p;
+    }
+    return r;
+}
+
+TEST_F(ModuloServidor, RightsAreReadAgainWheneverTheirKeyChanges) {
+    TFormModuloTeste* a = NovoModulo("Financeiro", 1);
+    TFormModuloTeste* b = NovoModulo("Compras", 2);
+    TFormModuloTeste* c = NovoModulo("Contas", 1);
+    const struct {
+        TFormModulo* janela;
+        int usuario;
+        bool le;           // the rows are read from the server
+        const char* perfil;
+    } passos[] = {
+        {a, 7, true, "1"},  {a, 7, false, "1"},  // same key: nothing read
+        {b, 7, true, "1"},  {a, 7, true, "1"},   // two systems alternate the key
+        {c, 8, true, "2"},                       // another user, in another window of system 1
+        {a, 8, true, "2"},                       // the key is the last one read, but not by this window
+        {a, 8, false, "2"},
+    };
+    int lidas = 0;
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.janela->Name().toStdString() + " " + std::to_string(p.usuario));
+        DM_Geral->Usuario = p.usuario;
+        p.janela->CarregaPermissoes();
+        if (p.le) ++lidas;
+        EXPECT_EQ(Perfis(p.janela), QStringList{QString::fromLatin1(p.perfil)});
+    }
+    forms.clear();
+    EXPECT_EQ(Quantos(Pedidos(), QStringLiteral("AS_GetRecords Pr_Comp_Usuario_")), lidas);
+}
+
+TEST_F(ModuloServidor, IdentityHintsAreListedOnceWhileTheyAreShown) {
+    TFormModuloTeste* m = NovoModulo("Financeiro", 1);
+    ASSERT_NE(HintGlobal, nullptr);
+    auto* campo = new ToxEdit(m);
+    campo->SetParent(m);
+    m->Show();
+    const struct {
+        bool mostra;
+        const char* texto;
+        int lista;  // entries after the hint
+    } casos[] = {
+        {false, "Name: Ed_Valor:ToxEdit", 0}, {true, "Name: Ed_Valor:ToxEdit", 1},
+        {true, "Name: Ed_Valor:ToxEdit", 1},  {true, "Valor da conta", 1},
+        {true, "Name: Bt_Salvar:TOxSpeedButton", 2},
+    };
+    ListaHintsInfo->Clear();
+    for (const auto& c : casos) {
+        MostraInfoControles = c.mostra;
+        campo->SetHint(QString::fromLatin1(c.texto));
+        EXPECT_TRUE(HintGlobal->ShowHintFor(campo, QPoint(2, 2)));  // the mouse rests on the field
+        HintGlobal->HideHint();
+        EXPECT_EQ(ListaHintsInfo->Count(), c.lista) << c.texto;
+    }
+    MostraInfoControles = false;
+}
+
 TEST_F(ModuloServidor, ARefusedFormRaisesAndLeavesTheOpenerValues) {
     TFormModuloTeste* m = NovoModulo("Financeiro", 1);
     auto* host = new TFormPrincipalHost(nullptr);
