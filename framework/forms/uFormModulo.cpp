@@ -193,6 +193,25 @@ TFormModulo::TFormModulo(classes::TComponent* AOwner) : TFormORVEX(AOwner) {
     CL_Comp_Usuario_->TableName = QStringLiteral("GLO_COMP_NIVELACESSO");
     CL_Comp_Usuario_->SetPkFields(QStringLiteral("PER_IN_CODIGO;SIS_IN_CODIGO;FORM_IN_CODIGO;COM_ST_COMPNAME"));
     CL_Comp_Usuario_->Titulo = QStringLiteral("Nivel de Acesso por Componente");
+    // The rights read as "Sim"/"Não" wherever the rows are shown.
+    CL_Comp_Usuario_->OnAfterOpen = [](data::TDataSet* D) {
+        const std::pair<const char*, const char*> direitos[] = {
+            {"CAC_BO_VISIBLE", "Visivel na tela"},  {"CAC_BO_INSERIR", "Permite Inserir"},
+            {"CAC_BO_APAGAR", "Permite Apagar"},    {"CAC_BO_EDITAR", "Permite Editar"},
+            {"CAC_BO_CONSULTAR", "Permite Consultar"}};
+        rtl::TStringList itens;
+        itens.Add(QStringLiteral("Sim\tS"));
+        itens.Add(QStringLiteral("Não\tN"));
+        for (const auto& [nome, rotulo] : direitos) {
+            data::TField* f = D->FindField(QString::fromLatin1(nome));
+            if (!f) continue;
+            f->SetDisplayLabel(QString::fromLatin1(rotulo));
+            if (auto* c = dynamic_cast<TOxCampo*>(f); c && c->DisplayItems()) {
+                c->MapList = true;
+                c->SetDisplayItems(itens);
+            }
+        }
+    };
     Ds_Comp_Usuario_ = new TOxDataSource(this);
     Ds_Comp_Usuario_->SetName(QStringLiteral("Ds_Comp_Usuario_"));
     Ds_Comp_Usuario_->SetDataSet(CL_Comp_Usuario_);

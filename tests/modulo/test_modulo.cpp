@@ -161,6 +161,15 @@ TEST_F(ModuloServidor, RightsHideComponentsForARestrictedUserAndComeBackForAFull
         EXPECT_FALSE(m->CL_Comp_Usuario_->Filtered());
         EXPECT_TRUE(m->CL_Comp_Usuario_->Filter().isEmpty());
     }
+    // The rights read as "Sim"/"Não".
+    data::TField* visivel = m->CL_Comp_Usuario_->FieldByName(QStringLiteral("CAC_BO_VISIBLE"));
+    EXPECT_EQ(visivel->DisplayLabel(), QStringLiteral("Visivel na tela"));
+    auto* campo = dynamic_cast<TOxCampo*>(visivel);
+    ASSERT_NE(campo, nullptr);
+    ASSERT_NE(campo->DisplayItems(), nullptr);
+    EXPECT_EQ(campo->DisplayItems()->Count(), 2);
+    EXPECT_EQ(campo->DisplayItems()->IndexOf(QStringLiteral("Sim\tS")), 0);
+    EXPECT_EQ(campo->DisplayItems()->IndexOf(QStringLiteral("Não\tN")), 1);
     // The tab that lost its sheet is not the page shown.
     EXPECT_EQ(f->Find<TPageControl>(QStringLiteral("Pc_Contas"))->ActivePage()->Name(), QStringLiteral("Ts_Outra"));
 
