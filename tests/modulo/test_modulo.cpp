@@ -5,6 +5,7 @@
 #include "framework/forms/uFormModulo.h"
 #include "framework/forms/uFormMensagem.h"
 #include "framework/services/cUtilErros.h"
+#include "framework/services/cUtilProcessos.h"
 #include "tests/dm_geral/ServidorGeral.h"
 #include "ui/Screen.h"
 
@@ -340,15 +341,16 @@ TEST_F(ModuloServidor, TheServerHearsTheModuleOpenAndClose) {
     const QStringList pedidos = Pedidos();
     EXPECT_EQ(Quantos(pedidos, QStringLiteral("AS_DataRequest 68")), 2);
     EXPECT_EQ(Quantos(pedidos, QStringLiteral("AS_DataRequest 50")), 2);
-    // What the server received, in order: opcode, module, opened.
+    // What the server received, in order: opcode, module, opened, remote session.
     const QStringList avisos = LinhasNoBanco(
-        banco, QStringLiteral("SELECT AVI_IN_OPCODE, MOD_IN_CODIGO, AVI_ST_ABERTO FROM OXGLO.STANDIN_AVISO_MODULO "
+        banco, QStringLiteral("SELECT AVI_IN_OPCODE, MOD_IN_CODIGO, AVI_ST_ABERTO, AVI_ST_SESSAO FROM OXGLO.STANDIN_AVISO_MODULO "
                               "ORDER BY AVI_IN_SEQUENCIA"));
     ASSERT_EQ(avisos.size(), 4) << avisos.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(avisos[0].startsWith(QLatin1String("68|5|"))) << avisos[0].toStdString();
-    EXPECT_EQ(avisos[1], QStringLiteral("50|5|<null>"));
-    EXPECT_EQ(avisos[2], QStringLiteral("50|0|<null>"));
-    EXPECT_TRUE(avisos[3].startsWith(QLatin1String("68|1|"))) << avisos[3].toStdString();
+    const QString sessao = SessaoRemota();
+    EXPECT_EQ(avisos[0], QStringLiteral("68|5|True|") + sessao);
+    EXPECT_EQ(avisos[1], QStringLiteral("50|5|<null>|<null>"));
+    EXPECT_EQ(avisos[2], QStringLiteral("50|0|<null>|<null>"));
+    EXPECT_EQ(avisos[3], QStringLiteral("68|1|True|") + sessao);
 }
 
 TEST_F(ModuloServidor, ClosingTheModuleClosesItsWindowsAndTellsTheMainForm) {
@@ -371,6 +373,21 @@ TEST_F(ModuloServidor, ClosingTheModuleClosesItsWindowsAndTellsTheMainForm) {
     ASSERT_EQ(host->Fechados.size(), 1u);
     EXPECT_EQ(host->Fechados[0], m);
     app->SetMainForm(nullptr);
+}
+
+TEST_F(ModuloServidor, TheSecurityModulesServerReadsTheRightsWhenThereIsOne) {
+    TFormModuloTeste* comum = NovoModulo("Financeiro", 1);
+    DM_Geral->Usuario = 7;
+    comum->CarregaPermissoes();
+    EXPECT_EQ(comum->CL_Comp_Usuario_->ServidorRemoto(), DM_Geral->Rs_Orvex2000);
+
+    classes::TDataModule seguranca;
+    seguranca.SetName(QStringLiteral("DM_Seguranca"));
+    auto* rs = new TOxRemoteServer(&seguranca);
+    rs->SetName(QStringLiteral("Rs_Seguranca"));
+    TFormModuloTeste* m = NovoModulo("Compras", 2);
+    EXPECT_EQ(m->CL_Comp_Usuario_->ServidorRemoto(), rs);
+    forms.pop_back();
 }
 
 // ------------------------------------------------------------ shared windows
