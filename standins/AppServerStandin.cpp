@@ -1,6 +1,7 @@
 #include "AppServerStandin.h"
 
 #include "FormulasStandin.h"
+#include "rtl/SysUtils.h"
 
 namespace standins {
 
@@ -147,6 +148,18 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         case 67:
             return Variant(QString::fromLatin1(VersaoCliente));
         case 532:
+            return Variant();
+        case 50:  // module closed: [50, module]
+        case 68:  // module opened: [68, module, opened, remote session]
+            if (provedores_) {
+                auto arg = [&dados](int i) {
+                    return i < dados.Count() ? rtl::QuotedStr(rtl::VarToStr(dados[dados.LowBound() + i])) : QStringLiteral("NULL");
+                };
+                provedores_->Executa(QStringLiteral("INSERT INTO OXGLO.STANDIN_AVISO_MODULO (AVI_IN_OPCODE, MOD_IN_CODIGO, "
+                                                    "AVI_ST_ABERTO, AVI_ST_SESSAO) VALUES (%1, %2, %3, %4)")
+                                         .arg(opcode)
+                                         .arg(arg(1), arg(2), arg(3)));
+            }
             return Variant();
         default:
             return dados;

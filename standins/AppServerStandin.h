@@ -12,6 +12,9 @@
 // the kind letter at 2, message, cause, solution and additional information
 // at 4 to 7; an unknown number gives kind "E" and "Erro não encontrado!"),
 // 67 (the database client's version, a text) and 532 [532, number] (Null).
+// The module notices 68 [68, module, opened, remote session] and 50 [50,
+// module] answer Null and, with providers on, append a row to
+// OXGLO.STANDIN_AVISO_MODULO (opcode, module, the rest as text).
 //
 // Provider methods, parameters by name (out and in-out ones come back):
 //   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText, in-out Params, in-out OwnerData) -> packet

@@ -173,6 +173,40 @@ INSERT INTO OXGLO.GLO_FORMULA (FOR_IN_CODIGO, FOR_ST_NOME, FOR_ST_DESCRICAO, FOR
 INSERT INTO OXGLO.GLO_USUARIOS_FORMULA VALUES (2, 7), (2, 8);
 )SQL";
 
+// Rights per screen component and profile, the user's profile, and the
+// module open/close notices the server received (opcodes 68 and 50).
+const char* const kTabelasNivelAcesso = R"SQL(
+CREATE TABLE OXGLO.GLO_PERFIL_USUARIO (GRU_IN_CODIGO NUMBER(9) NOT NULL PRIMARY KEY, PER_IN_CODIGO NUMBER(9) NOT NULL);
+CREATE TABLE OXGLO.GLO_COMP_NIVELACESSO (PER_IN_CODIGO NUMBER(9) NOT NULL, SIS_IN_CODIGO NUMBER(9) NOT NULL,
+  FORM_IN_CODIGO NUMBER(9) NOT NULL, COM_ST_COMPNAME VARCHAR(50) NOT NULL, COM_ST_TIPO VARCHAR(2),
+  CAC_BO_VISIBLE CHAR(1), CAC_BO_INSERIR CHAR(1), CAC_BO_APAGAR CHAR(1), CAC_BO_EDITAR CHAR(1), CAC_BO_CONSULTAR CHAR(1),
+  PRIMARY KEY (PER_IN_CODIGO, SIS_IN_CODIGO, FORM_IN_CODIGO, COM_ST_COMPNAME));
+CREATE TABLE OXGLO.STANDIN_AVISO_MODULO (AVI_IN_SEQUENCIA INTEGER PRIMARY KEY, AVI_IN_OPCODE NUMBER(9),
+  MOD_IN_CODIGO NUMBER(9), AVI_ST_ABERTO VARCHAR(10), AVI_ST_SESSAO VARCHAR(10));
+INSERT INTO OXGLO.GLO_PERFIL_USUARIO VALUES (7, 1), (8, 2);
+INSERT INTO OXGLO.GLO_COMP_NIVELACESSO VALUES
+  (1, 1, 10, 'Ts_Dados', 'TS', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'RibbonTabExtra', 'TS', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'Bt_Salvar', 'BO', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'BarEd_Busca', 'BO', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'Ed_Valor', 'BO', 'S', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'Bt_NaoExiste', 'BO', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'mi_Excluir', 'MI', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'Ac_Imprimir', 'AC', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'Bb_Exportar', 'SI', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'Bs_Mais', 'SI', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'Br_Ferramentas', 'SI', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 20, 'TFormContas', 'FM', 'N', 'S', 'S', 'S', 'S'),
+  (1, 1, 10, 'DM_Teste.CL_Pessoa_', 'CL', 'S', 'N', 'N', 'S', 'S'),
+  (1, 1, 10, 'dm_teste.CL_Conta_', 'CL', 'S', 'S', 'S', 'S', 'N'),
+  (1, 1, 10, 'DM_TesteCL_Pessoa_', 'CL', 'S', 'N', 'N', 'N', 'N'),
+  (1, 1, 10, 'DM_Falta.CL_Pessoa_', 'CL', 'S', 'N', 'N', 'N', 'N'),
+  (1, 2, 10, 'Ed_Valor', 'BO', 'N', 'S', 'S', 'S', 'S'),
+  (2, 1, 10, 'Ts_Dados', 'TS', 'S', 'S', 'S', 'S', 'S'),
+  (2, 1, 20, 'TFormContas', 'FM', 'S', 'S', 'S', 'S', 'S'),
+  (2, 1, 10, 'DM_Teste.CL_Pessoa_', 'CL', 'S', 'S', 'S', 'S', 'S');
+)SQL";
+
 struct Provedor {
     const char* Nome;
     const char* Tabela;  // OWNER.TABLE its changes go to; empty: none
@@ -199,6 +233,11 @@ void AdicionaTabelasGerais(ProvedoresStandin& P) {
     if (P.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'GLO_FORMULA'")).AsInteger() == 0) {
         P.Executa(QStringLiteral("BEGIN"));
         P.Executa(QString::fromUtf8(kTabelasFormula));
+        P.Executa(QStringLiteral("COMMIT"));
+    }
+    if (P.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'GLO_COMP_NIVELACESSO'")).AsInteger() == 0) {
+        P.Executa(QStringLiteral("BEGIN"));
+        P.Executa(QString::fromUtf8(kTabelasNivelAcesso));
         P.Executa(QStringLiteral("COMMIT"));
     }
     const String acaoMestre = QString::fromLatin1(kChaveAcaoMestre);
@@ -270,6 +309,11 @@ void AdicionaTabelasGerais(ProvedoresStandin& P) {
         {"Pr_RelatorioArqMenu_", "OXGLO.GLO_RELARQUIVOMENU", "SELECT * FROM OXGLO.GLO_RELARQUIVOMENU"},
         {"Pr_GerenciadorRel_", "OXGLO.GLO_RELARQUIVOMENU", "SELECT * FROM OXGLO.GLO_RELARQUIVOMENU"},
         {"Pr_RelMenuSistema_", "OXGLO.GLO_RELMENUSISTEMA", "SELECT * FROM OXGLO.GLO_RELMENUSISTEMA"},
+        // The rights of the user's profile for a range of systems.
+        {"Pr_Comp_Usuario_", "OXGLO.GLO_COMP_NIVELACESSO",
+         "SELECT N.* FROM OXGLO.GLO_COMP_NIVELACESSO N JOIN OXGLO.GLO_PERFIL_USUARIO P ON P.PER_IN_CODIGO = "
+         "N.PER_IN_CODIGO WHERE P.GRU_IN_CODIGO = :GRU_IN_CODIGO AND N.SIS_IN_CODIGO BETWEEN :SIS_IN_CODIGOINI AND "
+         ":SIS_IN_CODIGOFIN ORDER BY N.FORM_IN_CODIGO, N.COM_ST_COMPNAME"},
     };
     for (const Provedor& p : provedores) {
         const String tabela = QString::fromLatin1(p.Tabela);

@@ -11,6 +11,7 @@
 #include "framework/services/uInicializacao.h"
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/forms/uFormEditRich2.h"
+#include "framework/forms/uFormModulo.h"
 
 void InicializaFrameworkForms() {
     InicializaFramework();
@@ -27,4 +28,5 @@ void InicializaFrameworkForms() {
     InicializaFormORVEX();
     // The list grid opens memo cells in the rich-text editor.
     RegistraEditorRichGrid(ExibeEditorRich);
+    RegistraFormModulo();
 }

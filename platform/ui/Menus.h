@@ -21,6 +21,9 @@ public:
     bool Checked = false;
     bool Enabled = true;
     bool Visible = true;
+    bool Default = false;      // drawn bold; the menu's choice on a double click
+    bool RadioItem = false;    // checked items of one GroupIndex exclude each other
+    int GroupIndex = 0;
     QKeySequence ShortCut;
     TNotifyEvent OnClick;
 
