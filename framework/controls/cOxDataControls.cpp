@@ -695,7 +695,10 @@ String TwwDBComboBox::TextoExibido(const String& valor) const {
     return valor;
 }
 
-void TwwDBComboBox::Change() { link_.SetModified(); }
+void TwwDBComboBox::Change() {
+    link_.SetModified();
+    if (OnChange) OnChange(this);
+}
 
 void TwwDBComboBox::CloseUp(bool) {}
 

@@ -307,6 +307,8 @@ public:
     String ValorArmazenado(const String& texto) const;
     String TextoExibido(const String& valor) const;
     virtual void Change();
+    // Raised by every change of the text.
+    ui::TNotifyEvent OnChange;
     // The drop-down list closed; Escolheu when an item was taken.
     virtual void CloseUp(bool Escolheu);
     void DoExit() override;

@@ -594,7 +594,10 @@ TWinControl* TFormORVEX::ControleAtivo() const {
     TWinControl* achado = nullptr;
     paraCadaControle(const_cast<TFormORVEX*>(this), [&](TControl* c) {
         auto* w = dynamic_cast<TWinControl*>(c);
-        if (!achado && w && w->HandleAllocated() && (w->Handle() == foco || w->Handle()->isAncestorOf(foco))) achado = w;
+        // The innermost one: a panel holding the focused edit is not the active control.
+        if (w && w->HandleAllocated() && (w->Handle() == foco || w->Handle()->isAncestorOf(foco)) &&
+            (!achado || achado->Handle()->isAncestorOf(w->Handle())))
+            achado = w;
     });
     return achado;
 }
