@@ -793,6 +793,18 @@ void TFormORVEX::DeslizaPesquisa(int De, int Ate) {
     }
 }
 
+void TFormORVEX::MostraPesquisa() {
+    Ed_Pesq_Campo->SetText(String());
+    if (!Pn_BasePesquisa->Visible()) {
+        Pn_BasePesquisa->SetTop(-30);
+        // The form draws no border of its own inside the client area.
+        Pn_BasePesquisa->SetLeft(ClientWidth() - Pn_BasePesquisa->Width());
+        Pn_BasePesquisa->SetVisible(true);
+        DeslizaPesquisa(-30, 2);
+    }
+    Ed_Pesq_Campo->SetFocus();
+}
+
 void TFormORVEX::FechaPesquisa() {
     RestauraCores();
     DeslizaPesquisa(2, -30);

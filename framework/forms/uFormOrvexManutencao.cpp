@@ -165,15 +165,7 @@ void TFormOrvexManutencao::FormKeyPress(classes::TObject* Sender, QChar& Key) {
 
 void TFormOrvexManutencao::ExibeCampoPesquisa() {
     TFormORVEX::ExibeCampoPesquisa();
-    Ed_Pesq_Campo->SetText(String());
-    if (!Pn_BasePesquisa->Visible()) {
-        Pn_BasePesquisa->SetTop(-30);
-        // A form built here draws no border inside its client area.
-        Pn_BasePesquisa->SetLeft(ClientWidth() - Pn_BasePesquisa->Width());
-        Pn_BasePesquisa->SetVisible(true);
-        DeslizaPesquisa(-30, 2);
-    }
-    Ed_Pesq_Campo->SetFocus();
+    MostraPesquisa();
 }
 
 void TFormOrvexManutencao::mi_InformacoesJanelaClick(classes::TObject*) {
