@@ -11,6 +11,7 @@
 #include "tests/dm_geral/ServidorGeral.h"
 
 #include <QDir>
+#include <QMenu>
 
 using namespace teste;
 using rtl::String;
@@ -314,7 +315,28 @@ TEST_F(DialogoServidor, WindowInformationShowsNameNumberTitleClassAndSystem) {
                               "WHERE J.JAN_IN_CODIGO = 210"));
     ASSERT_EQ(janela.size(), 1);
     const QStringList partes = janela.first().split(QLatin1Char('|'));
-    f->mi_InformacoesJanela->OnClick(f->mi_InformacoesJanela);
+    // A right click on the status bar opens its popup; the first item is chosen with the keyboard.
+    Ativa(f.get());
+    QWidget* barra = f->StatusBar1->Handle();
+    QWindow* w = f->Handle()->windowHandle();
+    const QPointF local = barra->mapTo(f->Handle(), barra->rect().center());
+    using WSI = QWindowSystemInterface;
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, w->mapToGlobal(local.toPoint()), Qt::RightButton,
+                                                    Qt::RightButton, QEvent::MouseButtonPress);
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, w->mapToGlobal(local.toPoint()), Qt::NoButton,
+                                                    Qt::RightButton, QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("Mn_FormInform"));
+    QStringList legendas;
+    for (QAction* a : menu->actions()) legendas << a->text();
+    EXPECT_EQ(legendas, (QStringList{QStringLiteral("Informações desta Janela"), QStringLiteral("Ajuda de Processo"),
+                                     QStringLiteral("Ajuda de Tela"), QStringLiteral("Histórico de Modificações")}));
+    for (int tecla : {int(Qt::Key_Down), int(Qt::Key_Return)}) {
+        WSI::handleKeyEvent<WSI::SynchronousDelivery>(menu->windowHandle(), QEvent::KeyPress, tecla, Qt::NoModifier);
+        QCoreApplication::processEvents();
+    }
     ASSERT_EQ(mensagens.Textos.size(), 1u);
     EXPECT_EQ(mensagens.Textos[0].first,
               QStringLiteral("Nome: DialogoTeste\rNº: 210\rDescrição: %1\rClasse: TDialogoTeste\rSistema: %2\r"
