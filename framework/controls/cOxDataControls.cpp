@@ -738,6 +738,7 @@ void TwwDBComboBox::UpdatePeer() {
         c->addItems(mostrados);
     }
     c->setCurrentIndex(c->findText(text_));
+    c->setMaxVisibleItems(DropDownCount);
 }
 
 // ---------------------------------------------------------------- TOxDBComboBox

@@ -66,7 +66,8 @@ void TFormProcurarManutencao::CriaCampos(const QStringList& Itens, const String&
         cb->SetParent(Pn_Campos);
         cb->Items << String();
         for (const char* n : NomesCondicao) cb->Items << QString::fromUtf8(n);
-        cb->SetBounds(290, top, 116, 21 + 3);
+        cb->SetBounds(290, top, 116, cb->Height() + 3);
+        cb->DropDownCount = 11;
         cb->SetText(String());
         cb->OnChange = [this, P](classes::TObject*) { condicaoMudou(P); };
 

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <QComboBox>
+
 using namespace teste;
 using rtl::String;
 using rtl::Variant;
@@ -120,6 +122,8 @@ TEST_F(DialogoProcurar, EveryFieldGetsItsRowOfLabelConditionAndEditors) {
         EXPECT_EQ(cb->Text(), QString());
         EXPECT_EQ(QPoint(cb->Left(), cb->Top()), QPoint(290, top));
         EXPECT_EQ(cb->Width(), 116);
+        EXPECT_EQ(cb->Height(), TOxDBComboBox().Height() + 3);
+        EXPECT_EQ(cb->DropDownCount, 11);
         auto* ini = C(QStringLiteral("EdI_") + P);
         auto* fim = C(QStringLiteral("EdF_") + P);
         auto* e = C<TOxStaticText>(QStringLiteral("LbE_") + P);
@@ -138,6 +142,7 @@ TEST_F(DialogoProcurar, EveryFieldGetsItsRowOfLabelConditionAndEditors) {
     EXPECT_FALSE(valor->ButtonVisible());
     f->Show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(qobject_cast<QComboBox*>(C<TOxDBComboBox>(QStringLiteral("Cb_CLI_ST_NOME"))->Handle())->maxVisibleItems(), 11);
     if (const QString png = qEnvironmentVariable("PROCURAR_PNG"); !png.isEmpty()) f->RenderToImage().save(png);
 }
 
