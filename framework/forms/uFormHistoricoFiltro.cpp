@@ -1,5 +1,7 @@
 #include "framework/forms/uFormHistoricoFiltro.h"
 
+#include <QWidget>
+
 using namespace ui;
 
 namespace {
@@ -53,6 +55,14 @@ TFormHistoricoFiltro::TFormHistoricoFiltro(classes::TComponent* AOwner) : TFormO
     Lb_Items->SetName(QStringLiteral("Lb_Items"));
     Lb_Items->SetParent(this);
     Lb_Items->SetVisible(false);
+}
+
+QWidget* TFormHistoricoFiltro::CreatePeer(QWidget* parentWidget) {
+    QWidget* w = TFormORVEX::CreatePeer(parentWidget);
+    w->setWindowFlags((w->windowFlags() & ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                            Qt::WindowCloseButtonHint)) |
+                      Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    return w;
 }
 
 void TFormHistoricoFiltro::FormShow(classes::TObject* Sender) {

@@ -41,6 +41,8 @@ public:
 
 protected:
     void FormShow(classes::TObject* Sender) override;
+    // A title bar without the system menu and its buttons.
+    QWidget* CreatePeer(QWidget* parentWidget) override;
 
 private:
     void preencheItens();

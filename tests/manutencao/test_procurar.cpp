@@ -364,6 +364,11 @@ TEST_F(HistoricoFiltro, DesfazerUndoesTheChosenLineAndTheLastLeavesTheDialog) {
     EXPECT_EQ(h->ClientHeight(), 221);
     EXPECT_EQ(h->Bo_Desfazer->Hint(), QStringLiteral("Retira a linha do filtro"));
     EXPECT_FALSE(h->Lb_Items->Visible());
+    const Qt::WindowFlags bandeiras = h->Handle()->windowFlags();
+    // A customised title bar: the title only, no system menu, close or size buttons.
+    EXPECT_TRUE(bandeiras.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(bandeiras.testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(bandeiras & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
     h->Carrega(&dono);
     EXPECT_EQ(Linhas(*h), dono.Historico);
     EXPECT_EQ(h->Lb_Items->Items(), dono.Historico);
