@@ -16,9 +16,11 @@ void SoDigitos(classes::TObject*, QChar& Key) {
     Key = QChar();
 }
 
-String textoNumero(classes::TComponent* c) {
-    auto* n = dynamic_cast<TOxDBNumEdit*>(c);
-    return n ? n->Text() : String();
+// The text an editor shows, whatever its kind.
+String textoEditor(classes::TComponent* c) {
+    if (auto* n = dynamic_cast<TOxDBNumEdit*>(c)) return n->Text();
+    if (auto* e = dynamic_cast<ui::TEdit*>(c)) return e->Text();
+    return String();
 }
 }  // namespace
 
@@ -51,7 +53,7 @@ void TFormProcurarManutencao::CriaCampos(const QStringList& Itens, const String&
         const String tipo = valor.section(QLatin1Char(';'), 1, 1);
         const int ponto = coluna.indexOf(QLatin1Char('.'));
         const String P = ponto < 0 ? coluna : coluna.mid(ponto + 1);
-        linhas_.push_back({P, coluna, tipo});
+        linhas_.push_back({P, coluna, tipo, rotulo});
 
         auto* lb = new TOxStaticText(this);
         lb->SetName(QStringLiteral("Lb_") + P);
@@ -120,7 +122,8 @@ Variant TFormProcurarManutencao::ValorCampo(const String& P, bool Fim) const {
     return Variant::Null();
 }
 
-void TFormProcurarManutencao::MontaCondicoes(rtl::TStrings& Condicoes, std::map<String, Variant>& Parametros) const {
+void TFormProcurarManutencao::MontaCondicoes(rtl::TStrings& Condicoes, std::map<String, Variant>& Parametros,
+                                             QStringList* Historico) const {
     for (const Linha& l : linhas_) {
         auto* cb = dynamic_cast<TOxDBComboBox*>(FindComponent(QStringLiteral("Cb_") + l.Parametro));
         classes::TComponent* ini = FindComponent(QStringLiteral("EdI_") + l.Parametro);
@@ -131,12 +134,19 @@ void TFormProcurarManutencao::MontaCondicoes(rtl::TStrings& Condicoes, std::map<
         const bool numerico = l.Tipo == QLatin1String("I") || l.Tipo == QLatin1String("F");
         // An empty numeric editor means "no value": equality becomes a null test.
         const String presenca = !numerico ? QStringLiteral(" ")
-                                : l.Tipo == QLatin1String("F") ? textoNumero(ini)
-                                                               : static_cast<ToxEdit*>(ini)->Text();
+                                                   : textoEditor(ini);
         const int antes = Condicoes.Count();
         const bool maiusculas =
             MontaFiltroProcurar(Condicoes, TipoCampoProcurar(l.Tipo), l.Coluna, l.Parametro, codigo, presenca);
         if (Condicoes.Count() == antes) continue;  // no condition, so no parameter either
+        if (Historico) {
+            if (!Historico->isEmpty()) Historico->last() += QStringLiteral(" E");
+            String valor = textoEditor(ini);
+            if (codigo == cpEntre)
+                valor += QStringLiteral("' e '") + textoEditor(FindComponent(QStringLiteral("EdF_") + l.Parametro));
+            Historico->append(l.Rotulo + QLatin1Char(' ') + cb->Text() + QStringLiteral(" '") + valor +
+                              QLatin1Char('\''));
+        }
         if (codigo == cpEntre) {
             Parametros[l.Parametro + QStringLiteral("_INI")] = ValorCampo(l.Parametro);
             if (FindComponent(QStringLiteral("EdF_") + l.Parametro))

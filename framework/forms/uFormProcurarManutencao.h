@@ -28,8 +28,11 @@ public:
 
     // The conditions chosen in the rows, appended to Condicoes, with their
     // parameter values in Parametros. A numeric row whose condition needs a
-    // value it lacks adds nothing, so no dangling AND reaches the SQL.
-    void MontaCondicoes(rtl::TStrings& Condicoes, std::map<String, rtl::Variant>& Parametros) const;
+    // value it lacks adds nothing, so no dangling AND reaches the SQL. With
+    // Historico, one readable line is appended per condition added, so the
+    // caller's history and conditions keep the same indexes.
+    void MontaCondicoes(rtl::TStrings& Condicoes, std::map<String, rtl::Variant>& Parametros,
+                        QStringList* Historico = nullptr) const;
 
     void Bo_OKClick(classes::TObject* Sender) override;
 
@@ -38,7 +41,7 @@ protected:
 
 private:
     struct Linha {
-        String Parametro, Coluna, Tipo;
+        String Parametro, Coluna, Tipo, Rotulo;
     };
     std::vector<Linha> linhas_;
     void condicaoMudou(const String& Parametro);

@@ -240,7 +240,17 @@ TEST_F(DialogoProcurar, ChosenRowsBecomeConditionsThatTheEngineRuns) {
 
     rtl::TStringList condicoes;
     std::map<String, Variant> params;
-    f->MontaCondicoes(condicoes, params);
+    QStringList historico = {QStringLiteral("Nome que Inicie com 'a'")};  // an earlier simple search
+    f->MontaCondicoes(condicoes, params, &historico);
+    // One readable line per condition added, joined by " E" as the simple search joins them.
+    const String data = C<TOxDBDateEdit>(QStringLiteral("EdI_PED_DT_EMISSAO"))->Text();
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_EQ(historico, (QStringList{QStringLiteral("Nome que Inicie com 'a' E"),
+                                      QStringLiteral("Data de Emissão Igual a '%1' E").arg(data),
+                                      QStringLiteral("Valor Entre '%1' e '%2' E")
+                                          .arg(C<TOxDBNumEdit>(QStringLiteral("EdI_PED_RE_VALOR"))->Text(),
+                                               C<TOxDBNumEdit>(QStringLiteral("EdF_PED_RE_VALOR"))->Text()),
+                                      QStringLiteral("Cliente que Contenha 'joão'")}));
     // The lines as the format texts give them, in the rows' order.
     const QStringList esperado = {
         QStringLiteral(" PED.PED_DT_EMISSAO =  :PED_DT_EMISSAO"),
