@@ -71,6 +71,7 @@ TFormOrvexManutencao::TFormOrvexManutencao(classes::TComponent* AOwner) : TFormO
     Bo_Cancela->OnClick = [this](classes::TObject* s) { Bo_CancelaClick(s); };
 
     Pn_Base = painel(this, this, "Pn_Base", alClient, 0);
+    Pn_Base->BorderWidth = 3;
     PageControl1 = cria<TPageControl>(this, Pn_Base, "PageControl1");
     PageControl1->SetAlign(alClient);
     Ts_Geral = cria<TTabSheet>(this, nullptr, "Ts_Geral");

@@ -132,6 +132,9 @@ TEST_F(DialogoEdicao, TheResourceHoldsThePagesButtonsAndStatusBarPopup) {
     EXPECT_EQ(f->Pn_BaseBotoesAux->Left() + f->Pn_BaseBotoesAux->Width(), 370);
     EXPECT_EQ(barra.bottom() + 1, f->StatusBar1->Top());
     EXPECT_GT(ok.width(), 0);
+    // The page control fills the base panel but for its 3-pixel border.
+    EXPECT_EQ(QRect(f->PageControl1->Left(), f->PageControl1->Top(), f->PageControl1->Width(), f->PageControl1->Height()),
+              QRect(3, 3, f->Pn_Base->Width() - 6, f->Pn_Base->Height() - 6));
     if (const QString png = qEnvironmentVariable("MANUTENCAO_PNG"); !png.isEmpty()) f->RenderToImage().save(png);
 }
 
