@@ -695,7 +695,10 @@ String TwwDBComboBox::TextoExibido(const String& valor) const {
     return valor;
 }
 
-void TwwDBComboBox::Change() { link_.SetModified(); }
+void TwwDBComboBox::Change() {
+    link_.SetModified();
+    if (OnChange) OnChange(this);
+}
 
 void TwwDBComboBox::CloseUp(bool) {}
 
@@ -735,6 +738,7 @@ void TwwDBComboBox::UpdatePeer() {
         c->addItems(mostrados);
     }
     c->setCurrentIndex(c->findText(text_));
+    c->setMaxVisibleItems(DropDownCount);
 }
 
 // ---------------------------------------------------------------- TOxDBComboBox

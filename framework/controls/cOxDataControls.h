@@ -307,6 +307,10 @@ public:
     String ValorArmazenado(const String& texto) const;
     String TextoExibido(const String& valor) const;
     virtual void Change();
+    // Raised by every change of the text.
+    ui::TNotifyEvent OnChange;
+    // Items shown when the list drops down.
+    int DropDownCount = 8;
     // The drop-down list closed; Escolheu when an item was taken.
     virtual void CloseUp(bool Escolheu);
     void DoExit() override;

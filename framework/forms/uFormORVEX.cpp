@@ -577,7 +577,10 @@ TWinControl* TFormORVEX::ControleAtivo() const {
     TWinControl* achado = nullptr;
     paraCadaControle(const_cast<TFormORVEX*>(this), [&](TControl* c) {
         auto* w = dynamic_cast<TWinControl*>(c);
-        if (!achado && w && w->HandleAllocated() && (w->Handle() == foco || w->Handle()->isAncestorOf(foco))) achado = w;
+        // The innermost one: a panel holding the focused edit is not the active control.
+        if (w && w->HandleAllocated() && (w->Handle() == foco || w->Handle()->isAncestorOf(foco)) &&
+            (!achado || achado->Handle()->isAncestorOf(w->Handle())))
+            achado = w;
     });
     return achado;
 }
@@ -771,6 +774,18 @@ void TFormORVEX::DeslizaPesquisa(int De, int Ate) {
         rtl::Sleep(10);
         if (top == Ate) break;
     }
+}
+
+void TFormORVEX::MostraPesquisa() {
+    Ed_Pesq_Campo->SetText(String());
+    if (!Pn_BasePesquisa->Visible()) {
+        Pn_BasePesquisa->SetTop(-30);
+        // The form draws no border of its own inside the client area.
+        Pn_BasePesquisa->SetLeft(ClientWidth() - Pn_BasePesquisa->Width());
+        Pn_BasePesquisa->SetVisible(true);
+        DeslizaPesquisa(-30, 2);
+    }
+    Ed_Pesq_Campo->SetFocus();
 }
 
 void TFormORVEX::FechaPesquisa() {

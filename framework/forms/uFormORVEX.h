@@ -191,6 +191,8 @@ protected:
     void RestauraCores();
     // The strip slides between these tops, one pixel and 10 ms per step.
     void DeslizaPesquisa(int De, int Ate);
+    // Empties the search box; a hidden strip slides in at the right edge; the box takes the focus.
+    void MostraPesquisa();
     void AtualizaContador();
     // The control that has the keyboard focus in this form, or nullptr.
     ui::TWinControl* ControleAtivo() const;

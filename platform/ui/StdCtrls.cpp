@@ -193,6 +193,10 @@ void TGroupBox::UpdatePeer() {
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
 
+QRect TPanel::ClientRect() const {
+    return TWinControl::ClientRect().adjusted(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth);
+}
+
 void TPanel::SetFlat() {
     BevelOuter = bvNone;
     BevelInner = bvNone;

@@ -145,6 +145,9 @@ public:
     bool Ctl3D = true;
     // Flat: no bevels, as the integrator's step panel is drawn.
     void SetFlat();
+    // Space kept free inside the edges; aligned children stay within it.
+    int BorderWidth = 0;
+    QRect ClientRect() const override;
 
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
