@@ -113,6 +113,12 @@ TSalvaFiltros::~TSalvaFiltros() {
     Documento.reset();
 }
 
+// The process's configuration store, made on first use like the rest of the framework does.
+static TOxConfig& Configuracao() {
+    if (!OxConfig) OxConfig = new TOxConfig(nullptr);
+    return *OxConfig;
+}
+
 String TSalvaFiltros::nomeEntrada() const { return QStringLiteral("FILTRO_") + NomeConfiguracao; }
 
 void TSalvaFiltros::selecionaFiltros() {
@@ -128,7 +134,7 @@ void TSalvaFiltros::Inicia(ui::TWinControl* APainel) {
 
 void TSalvaFiltros::CarregaLista() {
     rtl::TStringStream texto;
-    OxConfig->LeConfiguracaoUsuario(nomeEntrada(), texto);
+    Configuracao().LeConfiguracaoUsuario(nomeEntrada(), texto);
     const String xml = texto.DataString();
     bool carregado = false;
     if (!xml.trimmed().isEmpty()) {
@@ -204,7 +210,7 @@ void TSalvaFiltros::GravaFiltroAtual() {
 
 void TSalvaFiltros::GravaDocumento() {
     rtl::TStringStream texto(Documento->GetXML());
-    OxConfig->GravaConfiguracaoUsuario(nomeEntrada(), texto);
+    Configuracao().GravaConfiguracaoUsuario(nomeEntrada(), texto);
 }
 
 void TSalvaFiltros::SalvaUltimoFiltro() {

@@ -262,4 +262,15 @@ TEST_F(SalvaFiltros, ADamagedStoredDocumentGivesOnlyTheDefaultSet) {
     EXPECT_EQ(Guardado(), (std::vector<Conjunto>{{QStringLiteral("Último Filtro"), {QStringLiteral("Ed_Nome=mantido")}}}));
 }
 
+TEST_F(SalvaFiltros, WithoutAStoreYetTheFrameMakesOneAndSaves) {
+    delete OxConfig;
+    OxConfig = nullptr;
+    nome->SetText(QStringLiteral("Ana"));
+    auto q = novoQuadro();
+    ASSERT_NE(OxConfig, nullptr);
+    OxConfig->UsuarioConfig = UsuarioLogado;
+    q->SalvaUltimoFiltro();
+    EXPECT_EQ(Guardado(), (std::vector<Conjunto>{{QStringLiteral("Último Filtro"), {QStringLiteral("Ed_Nome=Ana")}}}));
+}
+
 }  // namespace
