@@ -48,10 +48,6 @@ String codigoTipo(const data::TField* f) {
     }
 }
 
-bool propVerdadeira(const data::TField* f, const char* nome) {
-    const String n = QString::fromLatin1(nome);
-    return !ExistePropriedade(f, n) || GetPropBoolean(f, n);
-}
 
 }  // namespace
 
@@ -247,9 +243,9 @@ void TFormPadraoPrimManutencao::CarregaCamposProcurar(data::TDataSet* DataSet) {
         if (f->DisplayLabel() == nome) continue;
         if (nome.indexOf(QLatin1String("TAB_IN_CODIGO")) > 0 || nome.indexOf(QLatin1String("PAD_IN_CODIGO")) > 0) continue;
         if (f->IsBlob() && f->DataType() != data::ftMemo) continue;
-        if (!propVerdadeira(f, "FilterVisible") || !propVerdadeira(f, "Habilitado")) continue;
-        String tabela;
-        GetPropTexto(f, QStringLiteral("TableSource"), tabela);
+        const auto* campo = dynamic_cast<const TOxCampo*>(f);
+        if (campo && !(campo->FilterVisible && campo->Habilitado)) continue;
+        const String tabela = campo ? campo->TableSource : String();
         String coluna = nome;
         if (tabela.contains(QLatin1Char('.'))) coluna = tabela;
         else if (!tabela.isEmpty()) coluna = tabela + QLatin1Char('.') + nome;

@@ -256,3 +256,26 @@ TEST_F(Manutencao, SearchFieldsOfTheCitiesAndTheZoomPanel) {
     QImage img = f->Handle()->grab().toImage();
     img.save(QStringLiteral("manutencao.png"));
 }
+
+TEST_F(Manutencao, SearchFieldsOfThePeopleLeaveOutDisabledAndUnlabelledOnes) {
+    TFormCidades* f = Abre();
+    const QString limite = QStringLiteral("Limite de crédito\tPES_RE_LIMITE;F");
+    f->CarregaCamposProcurar(f->CL_Pessoa_);
+    // The registration date and the active flag have no label.
+    EXPECT_EQ(f->Cb_Procurar->Items,
+              (QStringList{QStringLiteral("CPF\tPES_ST_CPF;S"), QStringLiteral("Cidade\tCID_IN_CODIGO;I"),
+                           QStringLiteral("Código\tPES_IN_CODIGO;I"), limite, QStringLiteral("Nome\tPES_ST_NOME;S")}));
+    EXPECT_EQ(f->Cb_Procurar->Text(), QStringLiteral("Nome"));
+    EXPECT_TRUE(f->Ed_Procurar->Visible());
+    EXPECT_FALSE(f->Ed_ProcurarNum->Visible());
+    // A field disabled or hidden from filters is left out.
+    auto* campo = dynamic_cast<TOxCampo*>(f->CL_Pessoa_->FieldByName(QStringLiteral("PES_RE_LIMITE")));
+    ASSERT_NE(campo, nullptr);
+    for (bool TOxCampo::*p : {&TOxCampo::Habilitado, &TOxCampo::FilterVisible}) {
+        campo->*p = false;
+        f->CarregaCamposProcurar(f->CL_Pessoa_);
+        EXPECT_FALSE(f->Cb_Procurar->Items.contains(limite));
+        EXPECT_EQ(f->Cb_Procurar->Items.size(), 4);
+        campo->*p = true;
+    }
+}
