@@ -279,3 +279,28 @@ TEST_F(Manutencao, SearchFieldsOfThePeopleLeaveOutDisabledAndUnlabelledOnes) {
         campo->*p = true;
     }
 }
+
+TEST_F(Manutencao, AGridOutOfStepWithItsDatasetDeletesNothing) {
+    for (int i = 10; i <= 12; ++i) Sql(QStringLiteral("INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', 'SP', NULL)").arg(i));
+    ui::ScopedScriptedDialogs dialogos;
+    TFormCidades* f = Abre();
+    FormMensagemGlobal = new TFormMensagem(nullptr);
+    Seleciona(QStringLiteral("11"), false);
+    Seleciona(QStringLiteral("12"));
+    // The dataset moves on without the grid reading it again: the row shown
+    // as 11 is no longer the record the grid read.
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 11, {}));
+    f->CL_Cidade_->DisableControls();
+    Escreve(f->CL_Cidade_, "CID_IN_CODIGO", 21);
+    f->CL_Cidade_->Post();
+    f->CL_Cidade_->EnableControls();
+    f->Bo_Remover->Click();
+    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogos.dialogs.Messages[0].Text.startsWith(
+        QStringLiteral("Erro na exclusão! Um ou mais registros não serão excluidos!\r")));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE ORDER BY 1")),
+              (QStringList{"1", "2", "3", "10", "11", "12"}));
+    EXPECT_FALSE(FormMensagemGlobal->Visible());
+    delete FormMensagemGlobal;
+    FormMensagemGlobal = nullptr;
+}
