@@ -607,8 +607,12 @@ void TcxGrid::UpdatePeer() {
             }
             linha << item;
         }
+        if (!linha.isEmpty()) linha.front()->setData(r.RecordIndex, TcxCustomGridView::PapelRegistro);
         pais.back()->appendRow(linha);
     }
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(active_->MultiSelect ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
     bool agrupada = false;
     for (int i = 0; i < dc.RowCount() && !agrupada; ++i) agrupada = dc.Rows(i).Group;
     // Without group rows the first column needs no room for the expanders.
@@ -625,6 +629,19 @@ void TcxGrid::UpdatePeer() {
     };
     fecha(QModelIndex());
     for (size_t i = 0; i < visiveis.size(); ++i) t->setColumnWidth(static_cast<int>(i), visiveis[i]->Width);
+}
+
+std::vector<int> TcxCustomGridView::SelectedRecordIndexes() const {
+    std::vector<int> r;
+    auto* t = grid_ && grid_->ActiveView() == this ? qobject_cast<QTreeView*>(grid_->peerOrNull()) : nullptr;
+    if (!t || !t->selectionModel()) return r;
+    QModelIndexList linhas = t->selectionModel()->selectedRows(0);
+    std::sort(linhas.begin(), linhas.end());
+    for (const QModelIndex& x : linhas) {
+        const QVariant v = x.data(PapelRegistro);
+        if (v.isValid()) r.push_back(v.toInt());
+    }
+    return r;
 }
 
 void TcxGrid::LayoutChanged() {

@@ -229,6 +229,13 @@ public:
         OnGetContentStyle;
     // Group rows in the window carry true under this role.
     static constexpr int PapelGrupo = Qt::UserRole + 1;
+    // A data row's first cell carries its record index under this role.
+    static constexpr int PapelRegistro = Qt::UserRole + 2;
+    // Row selection of several rows (Ctrl and Shift clicks in the window).
+    bool MultiSelect = false;
+    // The records of the rows selected in the window, in row order.
+    std::vector<int> SelectedRecordIndexes() const;
+    int SelectedRecordCount() const { return static_cast<int>(SelectedRecordIndexes().size()); }
 
 protected:
     virtual std::unique_ptr<TcxGridDataController> CreateDataController();

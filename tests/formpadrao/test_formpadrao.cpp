@@ -5,6 +5,7 @@
 #include "framework/forms/uFormPadrao.h"
 #include "framework/services/cUtilErros.h"
 #include "tests/dm_geral/ServidorGeral.h"
+#include "tests/formpadrao/FormPadraoTeste.h"
 #include "tests/formbase/InterpretadorTeste.h"
 #include "ui/MsgCtrls.h"
 
@@ -16,27 +17,10 @@ using rtl::Variant;
 
 namespace {
 
-// The framework's message box, answering from a queue and recording every text.
-class Caixa : public IExibidorMensagens {
-public:
-    std::vector<String> Textos;
-    std::vector<int> Respostas;  // given in order; mrYes when exhausted
-    int ExibeMessageDlg(const String& Msg, uint8_t, const TBotoesMsg&, int, int, int, bool) override {
-        Textos.push_back(Msg);
-        if (Respostas.empty()) return ui::mrYes;
-        const int r = Respostas.front();
-        Respostas.erase(Respostas.begin());
-        return r;
-    }
-};
+using Caixa = CaixaTeste;
 
 TOxClientDataSet* conjunto(classes::TComponent* dono, const char* nome, const char* tabela) {
-    auto* ds = new TOxClientDataSet(dono);
-    ds->SetName(QString::fromLatin1(nome));
-    ds->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
-    ds->TableOwner = QStringLiteral("OXGLO");
-    ds->TableName = QString::fromLatin1(tabela);
-    return ds;
+    return ConjuntoTeste(dono, nome, tabela);
 }
 
 TOxDataSource* fonte(classes::TComponent* dono, const char* nome, data::TDataSet* ds) {
@@ -72,26 +56,12 @@ protected:
     }
 };
 
-class FormPadrao : public ServidorGeral {
+class FormPadrao : public ServidorFormPadrao {
 protected:
-    void SetUp() override {
-        ServidorGeral::SetUp();
-        ModoSemInterface = false;
-        InicializaFormORVEX();
-        antes_ = ExibidorMensagens();
-        SetExibidorMensagens(&caixa);
-        Inicia();
-        DM_Geral = modulo.get();
-        AnoPeriodo = 2026;
-        MesPeriodo = 2;
-    }
     void TearDown() override {
         delete form;
         form = nullptr;
-        DM_Geral = nullptr;
-        SetExibidorMensagens(antes_);
-        FinalizaFormORVEX();
-        ServidorGeral::TearDown();
+        ServidorFormPadrao::TearDown();
     }
     TFormCadastro* Abre() {
         form = CriaForm<TFormCadastro>(nullptr);
@@ -126,8 +96,6 @@ protected:
         }
     }
 
-    Caixa caixa;
-    IExibidorMensagens* antes_ = nullptr;
     TFormCadastro* form = nullptr;
 };
 

@@ -1,0 +1,23 @@
+// The maintenance window with the DevExpress-style grid of the filter page;
+// it answers the grid questions of the maintenance base (selected rows, the
+// working grid's source).
+#pragma once
+
+#include "framework/controls/cOxCxGrid.h"
+#include "framework/controls/cOxCxGridViews.h"
+#include "framework/forms/uFormPadraoPrimManutencao.h"
+
+class TFormPadraoCxManutencao : public TFormPadraoPrimManutencao {
+    OX_OBJECT(TFormPadraoCxManutencao, TFormPadraoPrimManutencao)
+public:
+    explicit TFormPadraoCxManutencao(classes::TComponent* AOwner = nullptr);
+
+    TOxCxGrid* Gd_Filtro = nullptr;
+    TOxCxGridDBTableView* Gd_FiltroTableView = nullptr;
+    // The filter page's source (its dataset comes with the search).
+    TOxDataSource* Ds_Filtro = nullptr;
+
+    void ExibeResultadoFiltro() override;
+    int GetQtdeSelecionados() override;
+    data::TDataSource* GetDataSourceGrid() override;
+};

@@ -1,0 +1,57 @@
+// What the data form tests share: the framework's message box answering from
+// a queue, a client dataset on a table of the stand-in, and the fixture that
+// starts the stand-ins program and points the general module at it.
+#pragma once
+
+#include "framework/services/cUtilErros.h"
+#include "tests/dm_geral/ServidorGeral.h"
+#include "ui/MsgCtrls.h"
+
+#include <vector>
+
+// The framework's message box, answering from a queue and recording every text.
+class CaixaTeste : public IExibidorMensagens {
+public:
+    std::vector<rtl::String> Textos;
+    std::vector<int> Respostas;  // given in order; mrYes when exhausted
+    int ExibeMessageDlg(const rtl::String& Msg, uint8_t, const TBotoesMsg&, int, int, int, bool) override {
+        Textos.push_back(Msg);
+        if (Respostas.empty()) return ui::mrYes;
+        const int r = Respostas.front();
+        Respostas.erase(Respostas.begin());
+        return r;
+    }
+};
+
+inline TOxClientDataSet* ConjuntoTeste(classes::TComponent* dono, const char* nome, const char* tabela) {
+    auto* ds = new TOxClientDataSet(dono);
+    ds->SetName(QString::fromLatin1(nome));
+    ds->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+    ds->TableOwner = QStringLiteral("OXGLO");
+    ds->TableName = QString::fromLatin1(tabela);
+    return ds;
+}
+
+class ServidorFormPadrao : public ServidorGeral {
+protected:
+    void SetUp() override {
+        ServidorGeral::SetUp();
+        ModoSemInterface = false;
+        InicializaFormORVEX();
+        antes_ = ExibidorMensagens();
+        SetExibidorMensagens(&caixa);
+        Inicia();
+        DM_Geral = modulo.get();
+        AnoPeriodo = 2026;
+        MesPeriodo = 2;
+    }
+    // Subclasses free their forms first.
+    void TearDown() override {
+        DM_Geral = nullptr;
+        SetExibidorMensagens(antes_);
+        FinalizaFormORVEX();
+        ServidorGeral::TearDown();
+    }
+    CaixaTeste caixa;
+    IExibidorMensagens* antes_ = nullptr;
+};
