@@ -116,7 +116,7 @@ TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadrao(AOwn
         b->SetName(QString::fromLatin1(nome));
         b->SetParent(pai);
         b->SetCaption(legenda);
-        b->SetWidth(90);
+        b->SetWidth(80);
         b->SetAlign(lado);
         return b;
     };
@@ -220,8 +220,16 @@ void TFormCxConsulta::FormShow(classes::TObject* Sender) {
         Ds_Consulta->DataSet()->Close();
     DataSetConsulta = DataSetConsultaPedido;
     if (!DataSetConsulta) return;
+    String pedido;
+    if (!DataSetConsulta->Active() && !DataSetConsulta->ProviderName().isEmpty()) {
+        pedido = DataSetConsulta->ProviderName();
+        if (!pedido.contains(kTabela)) ProviderOriginal = pedido;
+        DataSetConsulta->SolicitaProvider(pedido);
+        ProviderPedido = true;
+    }
     SQLBase = DataSetConsulta->SQL().Text();
     Ds_Consulta->SetDataSet(DataSetConsulta);
+    Gd_EdicaoTableView->DataController().SetDataSource(Ds_Consulta);
     FormEdicao = FormEdicaoPedido;
     if (AbreVazioPedido && !DataSetConsulta->Active()) {
         DataSetConsulta->CreateDataSet();

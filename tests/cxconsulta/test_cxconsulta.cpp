@@ -5,6 +5,7 @@
 #include "tests/dm_geral/ServidorGeral.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 using rtl::String;
@@ -171,4 +172,37 @@ TEST_F(CxConsultaServidor, BarredSyntheticRowBeepsAndStaysOpen) {
     EXPECT_TRUE(form->Bo_Propriedades->Enabled());
     form->ExecutaAcaoTecla(1);
     EXPECT_EQ(form->ModalResult(), ui::mrOk);
+}
+
+TEST_F(CxConsultaServidor, EverySixthWheelNotificationMovesOneRecord) {
+    Mostra();
+    cds->First();
+    for (int i = 0; i < 5; ++i) form->FormMouseWheelDown();
+    EXPECT_EQ(cds->RecNo(), 1);
+    form->FormMouseWheelDown();
+    EXPECT_EQ(cds->RecNo(), 2);
+    for (int i = 0; i < 6; ++i) form->FormMouseWheelUp();
+    EXPECT_EQ(cds->RecNo(), 1);
+}
+
+TEST_F(CxConsultaServidor, ClosingReleasesTheRequestedProvider) {
+    cds->SQL().Clear();
+    cds->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_PESSOA"));
+    Mostra();
+    ASSERT_TRUE(form->ProviderPedido);
+    ASSERT_TRUE(cds->Active());
+    const String entregue = cds->ProviderName();
+    EXPECT_FALSE(form->SQLBase.isEmpty());
+    form->Close();
+    QApplication::processEvents();
+    delete form;
+    form = nullptr;
+    dono.reset();
+    const QStringList pedidos = Pedidos();
+    // The provider asked by name at show is released once, after the rows were read.
+    const int pedido = pedidos.indexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 9$")));
+    const int leitura = pedidos.indexOf(QRegularExpression(QStringLiteral(".*AS_GetRecords ") + QRegularExpression::escape(entregue)));
+    const QStringList liberacoes = pedidos.filter(QRegularExpression(QStringLiteral("AS_DataRequest 10$")));
+    EXPECT_EQ(liberacoes.size(), 1) << pedidos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pedido >= 0 && pedido < leitura && leitura < pedidos.indexOf(liberacoes.value(0)));
 }
