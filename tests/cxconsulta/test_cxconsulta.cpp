@@ -120,6 +120,8 @@ protected:
         auto* col = form->Gd_EdicaoTableView->CreateColumn();
         col->SetName(QStringLiteral("Gd_EdicaoTableViewCID_ST_NOME"));
         col->SetFieldName(QStringLiteral("CID_ST_NOME"));
+        col->Caption = QStringLiteral("Cidade");
+        col->Width = 200;
         form->Show();
         QApplication::processEvents();
     }
