@@ -12,6 +12,7 @@
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/forms/uFormModulo.h"
+#include "framework/forms/uFormCxConsulta.h"
 
 void InicializaFrameworkForms() {
     InicializaFramework();
@@ -29,4 +30,5 @@ void InicializaFrameworkForms() {
     // The list grid opens memo cells in the rich-text editor.
     RegistraEditorRichGrid(ExibeEditorRich);
     RegistraFormModulo();
+    RegistraFormCxConsulta();
 }
