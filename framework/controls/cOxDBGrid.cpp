@@ -283,7 +283,9 @@ void TOxDBGrid::exporta(bool excel) {
     if (!ds) return;
     // A hidden suite grid over the same data writes the file, so both grid
     // families export through one piece of code.
-    grid::TcxGrid oculto(nullptr);
+    // The views and columns it makes belong to its owner, which frees them all.
+    classes::TComponent dono(nullptr);
+    grid::TcxGrid& oculto = *new grid::TcxGrid(&dono);
     oculto.SetName(Name());
     grid::TcxCustomGridView* vista = oculto.CreateView();
     const int larguraX = QFontMetrics(Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));

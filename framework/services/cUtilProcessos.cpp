@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-#include <linux/close_range.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -155,10 +155,11 @@ uint32_t ExecutaEEspera(void* /*Reservado*/, const String& LinhaComando, uint16_
     if (Espera) {
         erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
     } else {
-        // Nobody here waits for it: an intermediate process starts it and ends at
-        // once, so the program is the system's child and never stays a zombie.
-        // Between fork and exec only async-signal-safe calls are made (other
-        // threads may hold the allocator's lock), so the path search is done here.
+        // Nobody here waits for it: a shell starts it in the background and ends
+        // at once, so the program is the system's child and never stays a zombie.
+        // No fork is made in this process (a fork of a threaded program can hang
+        // on a lock another thread held), so the program is looked up here, where
+        // a failure can still be reported with its system code.
         std::vector<QByteArray> caminhos;
         if (std::strchr(argv[0], '/')) {
             caminhos.emplace_back(argv[0]);
@@ -167,44 +168,27 @@ uint32_t ExecutaEEspera(void* /*Reservado*/, const String& LinhaComando, uint16_
             for (const QByteArray& pasta : path.split(':'))
                 caminhos.push_back((pasta.isEmpty() ? QByteArray(".") : pasta) + '/' + argv[0]);
         }
-        std::vector<char*> candidatos;
-        for (QByteArray& c : caminhos) candidatos.push_back(c.data());
-        int canal[2];
-        if (pipe2(canal, O_CLOEXEC) != 0) {
-            erro = errno;
-        } else {
-            const pid_t intermediario = fork();
-            if (intermediario == 0) {
-                const pid_t neto = fork();
-                if (neto == 0) {
-                    // No handle of this program reaches the new one, the standard three aside.
-                    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-                    int e = ENOENT;
-                    for (char* c : candidatos) {
-                        execve(c, argv.data(), environ);
-                        if (e == ENOENT && errno != ENOENT && errno != ENOTDIR) e = errno;
-                    }
-                    [[maybe_unused]] const ssize_t n = write(canal[1], &e, sizeof e);
-                    _exit(127);
-                }
-                if (neto < 0) {
-                    const int e = errno;
-                    [[maybe_unused]] const ssize_t n = write(canal[1], &e, sizeof e);
-                }
-                _exit(0);
+        QByteArray programa;
+        erro = ENOENT;
+        for (const QByteArray& c : caminhos) {
+            struct stat st {};
+            if (stat(c.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (access(c.constData(), X_OK) == 0) {
+                programa = c;
+                erro = 0;
+                break;
             }
-            close(canal[1]);
-            if (intermediario < 0) {
-                erro = errno;
-            } else {
-                // Nothing arrives when the program started: the pipe closes at its exec.
-                ssize_t lidos;
-                while ((lidos = read(canal[0], &erro, sizeof erro)) < 0 && errno == EINTR) {
-                }
-                if (lidos != 0 && lidos != static_cast<ssize_t>(sizeof erro)) erro = ECHILD;
-                ::Espera(intermediario);
-            }
-            close(canal[0]);
+            erro = EACCES;
+        }
+        if (erro == 0) {
+            // "$0" is the program and "$@" its arguments: nothing is re-parsed by the shell.
+            char sh[] = "/bin/sh", menosC[] = "-c", script[] = "\"$0\" \"$@\" & exit 0";
+            std::vector<char*> argvSh{sh, menosC, script, programa.data()};
+            for (size_t i = 1; argv[i]; ++i) argvSh.push_back(argv[i]);
+            argvSh.push_back(nullptr);
+            pid_t shell = 0;
+            erro = posix_spawn(&shell, sh, &acoes, nullptr, argvSh.data(), environ);
+            if (erro == 0 && CodigoSaida(::Espera(shell)) != 0) erro = ECHILD;
         }
     }
     posix_spawn_file_actions_destroy(&acoes);
