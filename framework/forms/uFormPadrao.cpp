@@ -53,7 +53,8 @@ TMenuItem* item(classes::TComponent* dono, TMenuItem* pai, const char* legenda, 
 
 QWidget* TFormPadrao::CreatePeer(QWidget* parentWidget) {
     QWidget* w = TFormPadraoPrim::CreatePeer(parentWidget);
-    new forms::FiltroEventoJanela(w, QEvent::WindowDeactivate, [this] { RunGuarded(this, [this] { FormDeactivate(this); }); });
+    filtroDesativacao_ =
+        new forms::FiltroEventoJanela(w, QEvent::WindowDeactivate, [this] { RunGuarded(this, [this] { FormDeactivate(this); }); });
     return w;
 }
 
@@ -147,6 +148,7 @@ TFormPadrao::TFormPadrao(classes::TComponent* AOwner) : TFormPadraoPrim(AOwner) 
 }
 
 TFormPadrao::~TFormPadrao() {
+    delete filtroDesativacao_.data();
     RemovePostedMessageHandler(tratador_);
     // The base's destroy handler runs after this: the lists go first.
     RunGuarded(this, [this] { FechaDataSets(); });

@@ -124,6 +124,9 @@ protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
 
 private:
+    // Removed first on destruction: hiding the window while it is torn down
+    // deactivates it, and the handler must not reach a half-destroyed form.
+    QPointer<QObject> filtroDesativacao_;
     void registra(const std::vector<data::TDataSource*>& Fontes, bool ComIsencoes);
     void trataMensagem(unsigned Msg);
     bool alterado_ = false;
