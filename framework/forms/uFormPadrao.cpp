@@ -145,8 +145,8 @@ Desfecho confereAplicacao(TOxRemoteServer* Servidor,
 
 const char* const TextoGravacaoIncerta =
     "A conexão com o servidor caiu depois que a gravação foi enviada, e não é possível saber se as alterações "
-    "foram gravadas. Para não gravá-las em dobro, elas não foram enviadas de novo: os dados foram recarregados "
-    "do servidor. Confira-os e refaça as alterações que não estiverem lá.";
+    "foram gravadas. Para não gravá-las em dobro, elas não foram enviadas de novo e foram descartadas nesta "
+    "janela, que mostra os dados lidos de novo do servidor. Confira-os e refaça as alterações que não estiverem lá.";
 
 // After an apply of unknown outcome the pending changes cannot be kept for a
 // second save (it could store them twice): they are dropped and the rows are

@@ -15,6 +15,7 @@ namespace {
 class TFormTabela : public TFormPadrao {
 public:
     static inline QString Tabela;
+    static inline bool RepeteNoErro = false;  // a form that asks for the apply again on any failure
     explicit TFormTabela(classes::TComponent* AOwner = nullptr) : TFormPadrao(AOwner) {
         SetName(QStringLiteral("FormTabela"));
         CL_Tabela_ = ConjuntoTeste(this, "CL_Tabela_", Tabela.toLatin1().constData());
@@ -26,6 +27,7 @@ public:
     TOxDataSource* Ds_Tabela;
 
 protected:
+    bool ErroGravacao(const rtl::Exception& E) override { return RepeteNoErro ? false : TFormPadrao::ErroGravacao(E); }
     void FormCreate(classes::TObject* Sender) override {
         TFormPadrao::FormCreate(Sender);
         CL_Tabela_->Open();
@@ -40,6 +42,7 @@ struct Caso {
     bool gravado;          // reported as saved (the form closes)
     int applies;           // applies the stand-in received
     QStringList linhas;    // the table afterwards
+    bool repete = false;   // the form's ErroGravacao asks for the apply again
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
@@ -114,6 +117,7 @@ TEST_P(Reenvio, TheApplyIsNeverSentBlindlyAgainAndItsOutcomeIsReportedTruly) {
     const bool chave = QLatin1String(c.tabela) == QLatin1String("GLO_UF");
     ASSERT_EQ(Tabela(chave), (chave ? kUFsAntes : kNotasAntes).join(QStringLiteral("; ")).toStdString());
     TFormTabela::Tabela = QString::fromLatin1(c.tabela);
+    TFormTabela::RepeteNoErro = c.repete;
     form = CriaForm<TFormTabela>(nullptr);
     form->Show();
     Altera(form->CL_Tabela_, chave);
@@ -159,5 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                            kNotasGravadas},
                       Caso{"KeyedTableDroppedBeforeRunningIsSentAgain", "GLO_UF", "antes", true, 2, kUFsGravadas},
                       Caso{"UnkeyedTableDroppedBeforeRunningIsReportedUnknown", "GLO_ANOTACAO", "antes", false, 1,
-                           kNotasAntes}),
+                           kNotasAntes},
+                      Caso{"AFormAskingForRepeatsStillNeverResendsAnApplyThatMayHaveRun", "GLO_ANOTACAO", "depois",
+                           false, 1, kNotasGravadas, true}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
