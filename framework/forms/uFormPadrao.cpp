@@ -103,11 +103,15 @@ Desfecho confereAplicacao(TOxRemoteServer* Servidor,
             for (const data::TPacketRow& linha : d.Rows) {
                 std::vector<int> campos;  // the fields this row writes
                 for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) {
-                    const Variant& v = linha.Values[static_cast<size_t>(k)];
-                    if (linha.Status == data::usInserted ? !v.IsEmptyOrNull()
-                                                         : !mesmoValor(v, linha.Original[static_cast<size_t>(k)]))
+                    const size_t i = static_cast<size_t>(k);
+                    if (linha.Status == data::usInserted ? !linha.Values[i].IsEmptyOrNull()
+                        : linha.Status == data::usModified ? i < linha.Original.size() &&
+                                                                 !mesmoValor(linha.Values[i], linha.Original[i])
+                                                           : false)
                         campos.push_back(k);
                 }
+                if (linha.Status == data::usModified && linha.Original.size() != linha.Values.size())
+                    return Desfecho::Incerta;
                 switch (linha.Status) {
                 case data::usInserted:
                     if (const data::TPacketRow* a = acha(linha.Values)) {

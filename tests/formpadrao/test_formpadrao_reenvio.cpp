@@ -37,7 +37,7 @@ protected:
 
 struct Caso {
     const char* nome;
-    const char* tabela;    // GLO_UF has a primary key; GLO_ANOTACAO has no unique key
+    const char* tabela;    // GLO_CIDADE has a primary key; GLO_ANOTACAO has no unique key
     const char* queda;     // "depois": committed, reply lost; "antes": read, never run
     bool gravado;          // reported as saved (the form closes)
     int applies;           // applies the stand-in received
@@ -60,6 +60,9 @@ protected:
         ASSERT_EQ(standins->Comando(QStringLiteral(
                       "sql INSERT INTO OXGLO.GLO_ANOTACAO VALUES ('Lembrete', 1), ('Lembrete', 1)")),
                   QStringLiteral("FEITO"));
+        // A city nobody lives in, so that it can go.
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (9, 'Sem uso', 'SP', NULL)")),
+                  QStringLiteral("FEITO"));
     }
     void TearDown() override {
         delete form;
@@ -70,17 +73,21 @@ protected:
         if (ds->State() == data::dsBrowse) ds->Edit();
         ds->FieldByName(QString::fromLatin1(campo))->SetValue(v);
     }
-    // The changes a user makes: a new row and a changed one (keyed table), or
-    // a note equal to the stored ones and one with non-Latin text.
+    // The changes a user makes: a new city, a renamed one and a deleted one
+    // (keyed table), or a note equal to the stored ones and one with non-Latin text.
     void Altera(TOxClientDataSet* ds, bool chave) {
         if (chave) {
             ds->Append();
-            Escreve(ds, "UF_ST_SIGLA", QStringLiteral("RS"));
-            Escreve(ds, "UF_ST_NOME", QStringLiteral("Rio Grande do Sul"));
+            Escreve(ds, "CID_IN_CODIGO", 4);
+            Escreve(ds, "CID_ST_NOME", QStringLiteral("Londrina"));
+            Escreve(ds, "UF_ST_SIGLA", QStringLiteral("PR"));
+            Escreve(ds, "CID_RE_ALIQUOTA", 0.0275);
             ds->Post();
-            ASSERT_TRUE(ds->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("PR"), {}));
-            Escreve(ds, "UF_ST_NOME", QStringLiteral("Paraná – Sul d'Oeste"));
+            ASSERT_TRUE(ds->Locate(QStringLiteral("CID_IN_CODIGO"), 2, {}));
+            Escreve(ds, "CID_ST_NOME", QStringLiteral("Joinville – Norte d'Oeste"));
             ds->Post();
+            ASSERT_TRUE(ds->Locate(QStringLiteral("CID_IN_CODIGO"), 9, {}));
+            ds->Delete();
         } else {
             ds->Append();
             Escreve(ds, "ANO_ST_TEXTO", QStringLiteral("Lembrete"));
@@ -94,7 +101,8 @@ protected:
     }
     // The table's rows as one line, "; " between rows.
     std::string Tabela(bool chave) {
-        return LinhasNoBanco(banco, chave ? QStringLiteral("SELECT UF_ST_SIGLA, UF_ST_NOME FROM OXGLO.GLO_UF ORDER BY 1")
+        return LinhasNoBanco(banco, chave ? QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME, UF_ST_SIGLA, CID_RE_ALIQUOTA "
+                                                                 "FROM OXGLO.GLO_CIDADE ORDER BY 1")
                                           : QStringLiteral("SELECT ANO_ST_TEXTO, ANO_IN_QTDE FROM OXGLO.GLO_ANOTACAO "
                                                            "ORDER BY 1, 2"))
             .join(QStringLiteral("; "))
@@ -103,9 +111,10 @@ protected:
     TFormTabela* form = nullptr;
 };
 
-const QStringList kUFsAntes{QStringLiteral("PR|Paraná"), QStringLiteral("SC|Santa Catarina"), QStringLiteral("SP|São Paulo")};
-const QStringList kUFsGravadas{QStringLiteral("PR|Paraná – Sul d'Oeste"), QStringLiteral("RS|Rio Grande do Sul"),
-                               QStringLiteral("SC|Santa Catarina"), QStringLiteral("SP|São Paulo")};
+const QStringList kCidadesAntes{QStringLiteral("1|Curitiba|PR|0.02"), QStringLiteral("2|Joinville|SC|0.03"),
+                                QStringLiteral("3|Campinas|SP|<null>"), QStringLiteral("9|Sem uso|SP|<null>")};
+const QStringList kCidadesGravadas{QStringLiteral("1|Curitiba|PR|0.02"), QStringLiteral("2|Joinville – Norte d'Oeste|SC|0.03"),
+                                   QStringLiteral("3|Campinas|SP|<null>"), QStringLiteral("4|Londrina|PR|0.0275")};
 const QStringList kNotasAntes{QStringLiteral("Lembrete|1"), QStringLiteral("Lembrete|1")};
 const QStringList kNotasGravadas{QStringLiteral("Ação – Καλημέρα|2"), QStringLiteral("Lembrete|1"),
                                  QStringLiteral("Lembrete|1"), QStringLiteral("Lembrete|1")};
@@ -114,8 +123,8 @@ const QStringList kNotasGravadas{QStringLiteral("Ação – Καλημέρα|2")
 
 TEST_P(Reenvio, TheApplyIsNeverSentBlindlyAgainAndItsOutcomeIsReportedTruly) {
     const Caso& c = GetParam();
-    const bool chave = QLatin1String(c.tabela) == QLatin1String("GLO_UF");
-    ASSERT_EQ(Tabela(chave), (chave ? kUFsAntes : kNotasAntes).join(QStringLiteral("; ")).toStdString());
+    const bool chave = QLatin1String(c.tabela) == QLatin1String("GLO_CIDADE");
+    ASSERT_EQ(Tabela(chave), (chave ? kCidadesAntes : kNotasAntes).join(QStringLiteral("; ")).toStdString());
     TFormTabela::Tabela = QString::fromLatin1(c.tabela);
     TFormTabela::RepeteNoErro = c.repete;
     form = CriaForm<TFormTabela>(nullptr);
@@ -158,10 +167,12 @@ TEST_P(Reenvio, TheApplyIsNeverSentBlindlyAgainAndItsOutcomeIsReportedTruly) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConexaoCaida, Reenvio,
-    ::testing::Values(Caso{"KeyedTableReplyLostAfterCommitIsFoundStored", "GLO_UF", "depois", true, 1, kUFsGravadas},
+    ::testing::Values(Caso{"KeyedTableReplyLostAfterCommitIsFoundStored", "GLO_CIDADE", "depois", true, 1,
+                           kCidadesGravadas},
                       Caso{"UnkeyedTableReplyLostAfterCommitIsNotDuplicated", "GLO_ANOTACAO", "depois", false, 1,
                            kNotasGravadas},
-                      Caso{"KeyedTableDroppedBeforeRunningIsSentAgain", "GLO_UF", "antes", true, 2, kUFsGravadas},
+                      Caso{"KeyedTableDroppedBeforeRunningIsSentAgain", "GLO_CIDADE", "antes", true, 2,
+                           kCidadesGravadas},
                       Caso{"UnkeyedTableDroppedBeforeRunningIsReportedUnknown", "GLO_ANOTACAO", "antes", false, 1,
                            kNotasAntes},
                       Caso{"AFormAskingForRepeatsStillNeverResendsAnApplyThatMayHaveRun", "GLO_ANOTACAO", "depois",
