@@ -54,6 +54,13 @@ Falha Falha::OxRO(int codigo, const String& texto) {
                  {}};
 }
 
+Falha Falha::Derrubada(const String& metodo, Falha::Queda quando) {
+    Falha f;
+    f.SoMetodo = metodo;
+    f.Derruba = quando;
+    return f;
+}
+
 Standin::Standin(String nome, std::shared_ptr<CallLog> log)
     : nome_(std::move(nome)), log_(log ? std::move(log) : std::make_shared<CallLog>()) {}
 
@@ -96,12 +103,13 @@ void Standin::DerrubaConexoes() {
 
 void Standin::Registra(const String& servico, const String& metodo, remoting::MethodHandler h) {
     dispatcher_.Register(servico, metodo, [this, servico, metodo, h](const remoting::Params& in, remoting::Params& out) {
-        antes(servico, metodo, in);
+        const bool derrubaDepois = antes(servico, metodo, in);
         h(in, out);
+        if (derrubaDepois) throw remoting::DropConnection{};
     });
 }
 
-void Standin::antes(const String& servico, const String& metodo, const remoting::Params& in) {
+bool Standin::antes(const String& servico, const String& metodo, const remoting::Params& in) {
     const String nome = servico + QLatin1Char('.') + metodo;
     log_->Add(Chamada{nome_, nome, in});
     int atraso = 0;
@@ -119,7 +127,16 @@ void Standin::antes(const String& servico, const String& metodo, const remoting:
         }
     }
     if (atraso > 0) std::this_thread::sleep_for(std::chrono::milliseconds(atraso));
-    if (falha) throw FalhaInjetada(falha->Classe, falha->Mensagem, falha->Campos);
+    if (!falha) return false;
+    switch (falha->Derruba) {
+    case Falha::Queda::AntesDeExecutar:
+        throw remoting::DropConnection{};
+    case Falha::Queda::DepoisDeExecutar:
+        return true;
+    case Falha::Queda::Nenhuma:
+        break;
+    }
+    throw FalhaInjetada(falha->Classe, falha->Mensagem, falha->Campos);
 }
 
 }  // namespace standins

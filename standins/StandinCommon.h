@@ -60,12 +60,17 @@ struct Falha {
     String Mensagem;
     remoting::FieldList Campos;
     String SoMetodo;  // empty: the next request of any method; else only that method
+    // Instead of an exception, the connection closes without a reply: before
+    // the request runs, or after it ran (and committed).
+    enum class Queda { Nenhuma, AntesDeExecutar, DepoisDeExecutar };
+    Queda Derruba = Queda::Nenhuma;
 
     static Falha Conexao(const String& texto = QStringLiteral("Falha de comunicação com o servidor remoto"));
     static Falha ServidorReiniciado();  // "SERVER WAS RESET"
     static Falha ErroAplicacao(const String& texto = QStringLiteral("ORA-20199: Registro bloqueado"));
     static Falha VersaoIncompativel();
     static Falha OxRO(int codigo, const String& texto);  // class EOxROException with its fields
+    static Falha Derrubada(const String& metodo, Queda quando);
 };
 
 // Base of the peers: a dispatcher, the log, queued failures, optional hosting.
@@ -99,7 +104,9 @@ protected:
     mutable std::mutex lock_;  // guards the state of the derived peers
 
 private:
-    void antes(const String& servico, const String& metodo, const remoting::Params& in);
+    // Logs the request and raises its queued failure; true when the
+    // connection is to drop once the request has run.
+    bool antes(const String& servico, const String& metodo, const remoting::Params& in);
     String nome_;
     std::shared_ptr<CallLog> log_;
     remoting::Dispatcher dispatcher_;

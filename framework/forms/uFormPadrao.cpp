@@ -10,6 +10,8 @@
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "data/DataPacket.h"
+#include "remoting/Exceptions.h"
 #include "ui/Cursors.h"
 #include "ui/Dialogs.h"
 #include "ui/MsgCtrls.h"
@@ -18,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 using rtl::Variant;
 using namespace ui;
@@ -37,6 +40,137 @@ struct CursorEspera {
     CursorEspera() { SetScreenCursor(crSQLWait); }
     ~CursorEspera() { SetScreenCursor(crDefault); }
 };
+
+// ------------------------------------------------ an apply whose reply was lost
+
+// What the server holds after an apply whose reply never came.
+enum class Desfecho { Gravada, NaoGravada, Incerta };
+
+bool mesmoValor(const Variant& a, const Variant& b) {
+    if (a.IsEmptyOrNull() || b.IsEmptyOrNull()) return a.IsEmptyOrNull() && b.IsEmptyOrNull();
+    return a == b || rtl::VarToStr(a) == rtl::VarToStr(b);
+}
+
+// Reads, through each dataset's own provider, the rows that its delta names by
+// key, and tells whether the whole apply is there, none of it, or neither (a
+// table without key fields cannot be told). The server applies a delta array
+// all or nothing, so a mix means something else changed the rows meanwhile.
+Desfecho confereAplicacao(TOxRemoteServer* Servidor,
+                          const std::vector<std::pair<TOxClientDataSet*, Variant>>& Enviados) {
+    try {
+        int gravadas = 0, ausentes = 0;
+        for (const auto& [ds, delta] : Enviados) {
+            const data::TDataPacket d = data::TDataPacket::FromVariant(delta);
+            std::vector<int> chave;
+            for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k)
+                if (d.Fields[static_cast<size_t>(k)].ProviderFlags & data::pfInKey) chave.push_back(k);
+            if (chave.empty()) return Desfecho::Incerta;
+            TOxRemoteServer* r = ds->ServidorRemoto() ? ds->ServidorRemoto() : Servidor;
+            r->SetConnected(true);
+            // The read below starts the provider over: rows the dataset has
+            // not fetched yet come first, or they would never come.
+            while (ds->GetNextPacket() > 0) {
+            }
+            TOxProvedorRemoto provedor(r);
+            int lidas = 0;
+            Variant params = ds->Params().Pack(), dono;
+            const data::TDataPacket atual = data::TDataPacket::FromVariant(provedor.AS_GetRecords(
+                ds->ProviderName(), -1, lidas, data::grMetaData | data::grReset, ds->CommandText, params, dono));
+            // Delta field k is field onde[k] of the rows read (-1: not read).
+            std::vector<int> onde;
+            for (const data::TPacketField& f : d.Fields) onde.push_back(atual.FieldIndex(f.Name));
+            for (int k : chave)
+                if (onde[static_cast<size_t>(k)] < 0) return Desfecho::Incerta;
+            // The row read with the key of these values, or nullptr.
+            auto acha = [&](const std::vector<Variant>& v) -> const data::TPacketRow* {
+                for (const data::TPacketRow& linha : atual.Rows) {
+                    bool igual = true;
+                    for (int k : chave)
+                        igual = igual && mesmoValor(linha.Values[static_cast<size_t>(onde[static_cast<size_t>(k)])],
+                                                    v[static_cast<size_t>(k)]);
+                    if (igual) return &linha;
+                }
+                return nullptr;
+            };
+            // The row holds these values in the given fields (those not read aside).
+            auto tem = [&](const data::TPacketRow* linha, const std::vector<Variant>& v, const std::vector<int>& campos) {
+                for (int k : campos)
+                    if (onde[static_cast<size_t>(k)] >= 0 &&
+                        !mesmoValor(linha->Values[static_cast<size_t>(onde[static_cast<size_t>(k)])], v[static_cast<size_t>(k)]))
+                        return false;
+                return true;
+            };
+            for (const data::TPacketRow& linha : d.Rows) {
+                std::vector<int> campos;  // the fields this row writes
+                for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) {
+                    const size_t i = static_cast<size_t>(k);
+                    if (linha.Status == data::usInserted ? !linha.Values[i].IsEmptyOrNull()
+                        : linha.Status == data::usModified ? i < linha.Original.size() &&
+                                                                 !mesmoValor(linha.Values[i], linha.Original[i])
+                                                           : false)
+                        campos.push_back(k);
+                }
+                if (linha.Status == data::usModified && linha.Original.size() != linha.Values.size())
+                    return Desfecho::Incerta;
+                switch (linha.Status) {
+                case data::usInserted:
+                    if (const data::TPacketRow* a = acha(linha.Values)) {
+                        if (!tem(a, linha.Values, campos)) return Desfecho::Incerta;
+                        ++gravadas;
+                    } else {
+                        ++ausentes;
+                    }
+                    break;
+                case data::usModified:
+                    if (const data::TPacketRow* a = acha(linha.Values); a && tem(a, linha.Values, campos))
+                        ++gravadas;
+                    else if (const data::TPacketRow* o = acha(linha.Original); o && tem(o, linha.Original, campos))
+                        ++ausentes;
+                    else
+                        return Desfecho::Incerta;
+                    break;
+                case data::usDeleted:
+                    if (acha(linha.Values)) ++ausentes;
+                    else ++gravadas;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        if (ausentes == 0) return Desfecho::Gravada;
+        if (gravadas == 0) return Desfecho::NaoGravada;
+        return Desfecho::Incerta;
+    } catch (...) {
+        // The rows could not be read: nothing can be told.
+        return Desfecho::Incerta;
+    }
+}
+
+const char* const TextoGravacaoIncerta =
+    "A conexão com o servidor caiu depois que a gravação foi enviada, e não é possível saber se as alterações "
+    "foram gravadas. Para não gravá-las em dobro, elas não foram enviadas de novo e foram descartadas nesta "
+    "janela, que mostra os dados lidos de novo do servidor. Confira-os e refaça as alterações que não estiverem lá.";
+
+// After an apply of unknown outcome the pending changes cannot be kept for a
+// second save (it could store them twice): they are dropped and the rows are
+// read again, so the user sees what the server holds.
+void recarregaAposGravacaoIncerta(const std::vector<data::TDataSource*>& Lista) {
+    std::vector<TOxClientDataSet*> abertos;
+    for (data::TDataSource* f : Lista)
+        if (TOxClientDataSet* ds = oxDe(f); ds && ds->Active()) {
+            ds->CancelUpdates();
+            if (!ds->ProviderName().isEmpty()) abertos.push_back(ds);
+        }
+    for (TOxClientDataSet* ds : abertos) {
+        try {
+            ds->Close();
+            ds->Open();
+        } catch (const rtl::Exception&) {
+            // Still unreachable: the message already asks the user to check.
+        }
+    }
+}
 
 // A menu item owned by the form, appended to a parent.
 TMenuItem* item(classes::TComponent* dono, TMenuItem* pai, const char* legenda, const char* nome = nullptr,
@@ -526,6 +660,7 @@ bool TFormPadrao::GravaAlteracoes() {
         deltas[n] = Variant::Null();
         String provedores;
         int k = 0;
+        std::vector<std::pair<TOxClientDataSet*, Variant>> enviados;
         for (data::TDataSource* f : lista) {
             TOxClientDataSet* ds = oxDe(f);
             if (!ds || !ds->Active()) continue;
@@ -548,33 +683,61 @@ bool TFormPadrao::GravaAlteracoes() {
             provedores += ds->ProviderName() + QLatin1Char(',') + (ds->ServidorRemoto() ? ds->ServidorRemoto()->ServerName
                                                                                         : String()) +
                           QLatin1Char(';');
-            deltas[k++] = ds->Delta();
+            deltas[k] = ds->Delta();
+            enviados.emplace_back(ds, deltas[k]);
+            ++k;
         }
+        bool enviado = false;
         try {
             ChamaServidor(servidor, {Variant(61), Variant(FormID)});
             TOxProvedorRemoto provedor(servidor);
             int erros = 0;
             Variant dono(QStringLiteral("VERIF_SESSIONID"));
+            enviado = true;
             provedor.AS_ApplyUpdates(provedores, deltas, 0, erros, dono);
         } catch (const rtl::Exception& e) {
-            if (!ErroGravacao(e)) {
+            // The apply went out whole and its reply never came: the server
+            // may have stored it, and sending it again could store it twice.
+            // What it holds is read back; only an apply known not to be there
+            // goes on to the usual retry.
+            std::optional<remoting::EROConnectionError> naoGravada;
+            if (enviado && remoting::RequestMayHaveRun(e)) {
+                servidor->Logado = false;
+                servidor->SetConnected(false);
+                const Desfecho d = confereAplicacao(servidor, enviados);
+                if (d == Desfecho::Gravada) continue;
+                if (d == Desfecho::Incerta) {
+                    recarregaAposGravacaoIncerta(lista);
+                    SetAlterado(false);
+                    throw EOxError(QString::fromUtf8(TextoGravacaoIncerta) + QStringLiteral("\r\n( ") + e.Message +
+                                   QStringLiteral(" )"));
+                }
+                // Known not stored: an ordinary connection failure from here on.
+                naoGravada.emplace(QStringLiteral("Connection failure: ") + e.Message);
+            }
+            const rtl::Exception& falha = naoGravada ? static_cast<const rtl::Exception&>(*naoGravada) : e;
+            auto relanca = [&naoGravada]() {
+                if (naoGravada) throw *naoGravada;
+                throw;
+            };
+            if (!ErroGravacao(falha)) {
                 // A subclass asked for the apply again; it may not ask forever.
-                if (++repeticoes > MaxRepeticoesErroGravacao) throw;
+                if (++repeticoes > MaxRepeticoesErroGravacao) relanca();
                 concluido = false;
                 continue;
             }
-            VerificaIncompatibilidade(e);
+            VerificaIncompatibilidade(falha);
             servidor->SetConnected(false);
             bool feito = true;
-            if (!AvaliaErroServidor(e, tentativas, feito)) {
-                if (e.Message.contains(QLatin1String("mecanismo externo")) ||
-                    e.Message.contains(QLatin1String("sistema será encerrado")))
-                    EncerraPorDesconexao(&e);
-                throw;
+            if (!AvaliaErroServidor(falha, tentativas, feito)) {
+                if (falha.Message.contains(QLatin1String("mecanismo externo")) ||
+                    falha.Message.contains(QLatin1String("sistema será encerrado")))
+                    EncerraPorDesconexao(&falha);
+                relanca();
             }
             // A reset server may have dropped the apply: the changes stay
             // pending and the failure is reported, never taken as saved.
-            if (feito) throw;
+            if (feito) relanca();
             concluido = false;
             if (!servidor->Connected()) VerificaSessao();
         }

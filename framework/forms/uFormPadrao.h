@@ -64,6 +64,8 @@ public:
     // After the datasets are posted, before the changes are gathered.
     virtual void AntesAplicarAtualizacoes();
     // The combined apply failed. True: the failure is classified; False: sent again at once.
+    // Not asked when the apply went out and its reply was lost, unless the rows
+    // read back show it was not stored: such an apply is never sent again blindly.
     virtual bool ErroGravacao(const rtl::Exception& E);
     // Takes the focus from Controle so its editor writes its field; Proximo (default
     // Controle) when it can take the focus again, else nullptr.
@@ -95,6 +97,9 @@ public:
     std::vector<data::TDataSource*>* GetDataSources() override { return dataSources_.get(); }
 
     // The save behind Grava and Salva; True when the changes were sent and taken.
+    // An apply whose reply was lost counts as saved only when its rows are read
+    // back as sent; when that cannot be told, its changes are dropped, the rows
+    // read again and EOxError says the outcome is unknown.
     bool GravaAlteracoes();
     // Whether any dataset of the form (primary and additional) holds pending changes.
     bool TemAlteracoesPendentes() const;

@@ -17,7 +17,12 @@ void Channel::checkSize(const char* what, size_t size) const {
 
 std::string LocalChannel::Exchange(const std::string& request) {
     checkSize("Request", request.size());
-    std::string reply = dispatcher_.Process(request);
+    std::string reply;
+    try {
+        reply = dispatcher_.Process(request);
+    } catch (const DropConnection&) {
+        throw EROConnectionLost(QStringLiteral("The connection closed before the server's reply arrived (local)"));
+    }
     checkSize("Response", reply.size());
     return reply;
 }

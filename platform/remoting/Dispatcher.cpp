@@ -74,6 +74,8 @@ std::string Dispatcher::Process(const std::string& request) const {
         if (bytes.size() > MaxMessageSize)
             throw EROMessageTooLarge(TooLargeMessage("Response", bytes.size(), MaxMessageSize));
         return bytes;
+    } catch (const DropConnection&) {
+        throw;
     } catch (...) {
         RemoteError err = CaptureCurrentException();
         if (OnError) {

@@ -20,6 +20,10 @@ struct ParamDecl {
     String TypeName = QStringLiteral("Variant");  // or a registered complex type
 };
 
+// Thrown by a handler to end the connection without any reply, as a server
+// that dies mid-request does: the client sees the link close while it waits.
+struct DropConnection {};
+
 // Reads the in and in-out parameters, fills the out, in-out and result ones.
 using MethodHandler = std::function<void(const Params& in, Params& out)>;
 
@@ -31,7 +35,8 @@ public:
                   std::vector<ParamDecl> signature = {});
     bool Has(const String& service, const String& method) const;
 
-    // Handles one request message; every failure becomes an exception reply.
+    // Handles one request message; every failure becomes an exception reply,
+    // except DropConnection, which reaches the server.
     std::string Process(const std::string& request) const;
     // The reply sent for a request that could not be read at all.
     static std::string ErrorReply(uint64_t id, const RemoteError& err);

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
         //   falha <method> <class>|<message>   the next request of that method fails so
         //   provedor <name> <select>           a provider of that query with no table to apply to
         //   sql <statement>                    runs on the providers' database
+        //   derruba <method> antes|depois      the next request of that method closes the
+        //                                      connection without a reply, before it runs
+        //                                      or after it ran and committed
         while (std::getline(std::cin, linha)) {
             const QString cmd = QString::fromStdString(linha).trimmed();
             try {
@@ -155,6 +159,15 @@ int main(int argc, char** argv) {
                     // A provider without a table: it reads but cannot apply.
                     app.Provedores()->AdicionaProvedor(cmd.section(QLatin1Char(' '), 1, 1), QString(), QString(),
                                                        cmd.section(QLatin1Char(' '), 2));
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd.startsWith(QLatin1String("derruba "))) {
+                    const QString quando = cmd.section(QLatin1Char(' '), 2, 2);
+                    if (quando != QLatin1String("antes") && quando != QLatin1String("depois"))
+                        throw std::runtime_error("derruba wants antes or depois");
+                    app.InjetaFalha(standins::Falha::Derrubada(cmd.section(QLatin1Char(' '), 1, 1),
+                                                               quando == QLatin1String("antes")
+                                                                   ? standins::Falha::Queda::AntesDeExecutar
+                                                                   : standins::Falha::Queda::DepoisDeExecutar));
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("sql "))) {
                     app.Provedores()->Executa(cmd.mid(4));

@@ -95,6 +95,10 @@ protected:
             gate.Wait();
             out.SetResult(true);
         });
+        dispatcher.Register(kService, QStringLiteral("Drop"), [this](const Params&, Params&) {
+            ++calls;
+            throw DropConnection{};
+        });
         dispatcher.Register(kService, QStringLiteral("Big"), [](const Params& in, Params& out) {
             out.SetResult(QString(in[QStringLiteral("Size")].AsVariant().AsInteger(), QLatin1Char('x')));
         });
@@ -309,6 +313,19 @@ std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
     case Transport::Http: return "Http";
     }
     return {};
+}
+
+TEST_P(RemotingChannel, AServerThatDropsTheConnectionInsteadOfReplyingLeavesTheRequestRunOnce) {
+    try {
+        client->Call(kService, QStringLiteral("Drop"), {});
+        ADD_FAILURE() << "no exception";
+    } catch (const EROConnectionLost& e) {
+        EXPECT_TRUE(RequestMayHaveRun(e));
+    }
+    EXPECT_EQ(calls, 1);
+    // The server goes on: the next call is answered.
+    EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(5)}}).AsVariant().AsInteger(), 5);
+    EXPECT_EQ(calls, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RemotingChannel, ::testing::Values(Transport::Local, Transport::Tcp, Transport::Http), transportName);
