@@ -444,6 +444,7 @@ void TPacketWriter::AddLatin1(const char* latin1, qsizetype n) {
     cell();
     Writer s(out_);
     s.u8(8);
+    if (!latin1) return s.u32(0xFFFFFFFFu);  // a null text, as QString::fromLatin1(nullptr, 0) gives
     s.u32(static_cast<quint32>(n) * 2);
     const qsizetype at = out_.size();
     out_.resize(at + n * 2);

@@ -73,6 +73,7 @@ public:
     void AddInteger(int64_t v);             // Variant(int) when it fits, else Variant(int64_t)
     void AddDouble(double v);               // Variant(double)
     void AddDate(double d);                 // Variant::FromDate(d)
+    // A null pointer gives a null text, as it gives a null QString.
     void AddUtf8(const char* utf8, qsizetype n);      // Variant(QString::fromUtf8(utf8, n))
     void AddLatin1(const char* latin1, qsizetype n);  // Variant(QString::fromLatin1(latin1, n))
     void AddValue(const Variant& v);

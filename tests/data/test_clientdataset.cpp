@@ -402,6 +402,13 @@ TEST(DataPacketBytes, ValueByValueRowsAreLaidOutAsAnyOther) {
     w.AddDouble(2.5);
     w.AddDate(1.0);
     w.EndRow();  // the fourth value missing is a null
+    // No characters at all is a null text, as QString makes it; an empty one is not.
+    w.BeginRow(usUnmodified, 6);
+    w.AddLatin1(nullptr, 0);
+    w.AddUtf8(nullptr, 0);
+    w.AddLatin1("", 0);
+    w.AddUtf8("", 0);
+    w.EndRow();
     const QByteArray row = "00" "0000000000000005" "03" "00000007" "08" "ffffffff" "08" "00000002" "00e9"
                            "0a" "00000000" "00000002" "00ff";
     const QByteArray header = "4f584450" "0001" "00000000" "00000004"
@@ -409,8 +416,9 @@ TEST(DataPacketBytes, ValueByValueRowsAreLaidOutAsAnyOther) {
                               "00000002" "0041" "0003" "00000000" "00000300" "00000000"
                               "00000002" "0041" "0003" "00000000" "00000300" "00000000"
                               "00000002" "0041" "0003" "00000000" "00000300" "00000000";
-    EXPECT_EQ(w.Finish().toHex(), header + "00000003" + row + row + "02" "ffffffffffffffff" "04" "0000010000000000"
-                                      "05" "4004000000000000" "07" "3ff0000000000000" "01");
+    EXPECT_EQ(w.Finish().toHex(), header + "00000004" + row + row + "02" "ffffffffffffffff" "04" "0000010000000000"
+                                      "05" "4004000000000000" "07" "3ff0000000000000" "01"
+                                      "00" "0000000000000006" "08" "ffffffff" "08" "ffffffff" "08" "00000000" "08" "00000000");
     TPacketWriter tooMany({}, {a});
     tooMany.BeginRow(usUnmodified, 1);
     tooMany.AddNull();
