@@ -29,6 +29,17 @@ IAppServer* TCustomRemoteServer::GetServer() {
 
 // ================================================================ the store
 
+namespace {
+
+// Room for n elements: exact when one step brings them all (a packet of every
+// row), else at least doubled, so packet after packet never copies quadratically.
+template <typename V>
+void growTo(V& v, size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
+}  // namespace
+
 // Records by id with their change state; shared by cloned cursors.
 struct TClientDataSet::Store {
     struct Rec {
@@ -83,6 +94,8 @@ struct TClientDataSet::Store {
         }
         void erase(TRecId id) { erase(find(id)); }
         void clear() { entries_.clear(); }
+        // Room for ids up to `last`, growing at least geometrically.
+        void reserve(TRecId last) { growTo(entries_, static_cast<size_t>(last)); }
 
     private:
         std::vector<Entry> entries_;
@@ -329,7 +342,8 @@ void TClientDataSet::loadRows(const TPacketReader& p) {
     for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = p.FieldIndex(Fields().SlotField(slot)->FieldName());
     // The whole packet is decoded before any row joins the store.
     std::vector<TPackedRow> rows = p.Rows(from);
-    // No reserve here: an exact reserve per packet would copy the whole order each time.
+    store_->recs.reserve(store_->next + static_cast<TRecId>(rows.size()));
+    growTo(store_->order, store_->order.size() + rows.size());
     for (TPackedRow& row : rows) {
         const TRecId id = store_->next++;
         Store::Rec r{std::move(row.Values), {}, row.Status};
