@@ -139,6 +139,28 @@ Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
     }
 }
 
+// What leValor reads, written straight into a packet without a Variant.
+void escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
+    const int t = sqlite3_column_type(st, i);
+    if (t == SQLITE_NULL) return w.AddNull();
+    switch (tipo) {
+    case data::ftInteger: case data::ftSmallint: case data::ftLargeint: return w.AddInteger(sqlite3_column_int64(st, i));
+    case data::ftFloat: return w.AddDouble(sqlite3_column_double(st, i));
+    case data::ftDateTime:
+        if (t == SQLITE_TEXT)
+            return w.AddValue(dataDeTexto(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+        return w.AddDate(sqlite3_column_double(st, i));
+    case data::ftBlob: {
+        const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+        return w.AddLatin1(b, sqlite3_column_bytes(st, i));
+    }
+    default: {
+        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return w.AddUtf8(s, sqlite3_column_bytes(st, i));
+    }
+    }
+}
+
 void bindValor(sqlite3_stmt* st, int i, const Variant& v, TFieldType tipo = data::ftUnknown) {
     if (v.IsEmptyOrNull()) {
         sqlite3_bind_null(st, i);
@@ -469,11 +491,10 @@ Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bo
     }
     // Rows go straight into the packet's bytes, one row of values at a time.
     data::TPacketWriter w(pk.Attributes, pk.Fields);
-    std::vector<Variant> valores(static_cast<size_t>(n));
     while (temLinha && (count < 0 || w.RowCount() < count)) {
-        for (int i = 0; i < n; ++i)
-            valores[static_cast<size_t>(i)] = leValor(st, i, pk.Fields[static_cast<size_t>(i)].DataType);
-        w.AddRow(data::usUnmodified, proximoId++, valores);
+        w.BeginRow(data::usUnmodified, proximoId++);
+        for (int i = 0; i < n; ++i) escreveValor(w, st, i, pk.Fields[static_cast<size_t>(i)].DataType);
+        w.EndRow();
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
         temLinha = rc == SQLITE_ROW;

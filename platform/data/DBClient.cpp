@@ -31,117 +31,19 @@ IAppServer* TCustomRemoteServer::GetServer() {
 
 namespace {
 
-bool isStringType(rtl::TVarType t) { return t == rtl::varUString || t == rtl::varOleStr || t == rtl::varString; }
-
-// A record's values in one allocation: each value's type and eight bytes, the
-// characters of its texts after them. A Variant is made only when a value is
-// read; arrays (BLOBs) keep their Variant, which shares its bytes.
-class PackedValues {
-public:
-    PackedValues() = default;
-    PackedValues(const std::vector<Variant>& values) { pack(values); }  // NOLINT: stands in for the vector
-    PackedValues(const PackedValues& o) { pack(o.values()); }
-    PackedValues(PackedValues&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
-    PackedValues& operator=(const PackedValues& o) {
-        if (this != &o) *this = PackedValues(o);
-        return *this;
-    }
-    PackedValues& operator=(PackedValues&& o) noexcept {
-        std::swap(block_, o.block_);
-        return *this;
-    }
-    ~PackedValues() { clear(); }
-
-    bool empty() const { return size() == 0; }
-    size_t size() const { return block_ ? header().count : 0; }
-    void clear() {
-        if (!block_) return;
-        for (size_t i = 0; i < size(); ++i)
-            if (types()[i] & rtl::varArray) delete reinterpret_cast<Variant*>(static_cast<uintptr_t>(bits()[i]));
-        std::free(block_);
-        block_ = nullptr;
-    }
-    Variant at(size_t i) const {
-        if (i >= size()) throw std::out_of_range("no value in this slot");
-        const auto type = static_cast<rtl::TVarType>(types()[i]);
-        const uint64_t b = bits()[i];
-        if (type & rtl::varArray) return *reinterpret_cast<const Variant*>(static_cast<uintptr_t>(b));
-        if (!isStringType(type)) return Variant::Raw(type, b);
-        const uint32_t length = static_cast<uint32_t>(b >> 32);
-        if (length == kNullText) return Variant::Raw(type, 0);
-        return Variant::Raw(type, 0, String(text() + static_cast<uint32_t>(b), static_cast<qsizetype>(length)));
-    }
-    bool isNull(size_t i) const {
-        if (i >= size()) throw std::out_of_range("no value in this slot");
-        return types()[i] == rtl::varEmpty || types()[i] == rtl::varNull;
-    }
-    std::vector<Variant> values() const {
-        std::vector<Variant> v;
-        v.reserve(size());
-        for (size_t i = 0; i < size(); ++i) v.push_back(at(i));
-        return v;
-    }
-    operator std::vector<Variant>() const { return values(); }  // NOLINT
-    void set(size_t i, const Variant& v) {
-        std::vector<Variant> all = values();
-        all.at(i) = v;
-        *this = PackedValues(all);
-    }
-
-private:
-    static constexpr uint32_t kNullText = 0xFFFFFFFFu;  // a null string, apart from an empty one
-    struct Header {
-        uint32_t count;
-        uint32_t textAt;  // offset of the characters, in bytes
-    };
-    const Header& header() const { return *reinterpret_cast<const Header*>(block_); }
-    static size_t typesBytes(size_t n) { return (n * sizeof(uint16_t) + 7) & ~size_t(7); }
-    uint16_t* types() const { return reinterpret_cast<uint16_t*>(block_ + sizeof(Header)); }
-    uint64_t* bits() const { return reinterpret_cast<uint64_t*>(block_ + sizeof(Header) + typesBytes(header().count)); }
-    const QChar* text() const { return reinterpret_cast<const QChar*>(block_ + header().textAt); }
-
-    void pack(const std::vector<Variant>& values) {
-        if (values.empty()) return;
-        const size_t n = values.size();
-        size_t chars = 0;
-        for (const Variant& v : values)
-            if (isStringType(v.VarType())) chars += static_cast<size_t>(v.StringRef().size());
-        const size_t textAt = sizeof(Header) + typesBytes(n) + n * sizeof(uint64_t);
-        block_ = static_cast<char*>(std::malloc(textAt + chars * sizeof(QChar)));
-        if (!block_) throw std::bad_alloc();
-        *reinterpret_cast<Header*>(block_) = Header{static_cast<uint32_t>(n), static_cast<uint32_t>(textAt)};
-        auto* t = reinterpret_cast<QChar*>(block_ + textAt);
-        uint32_t used = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const Variant& v = values[i];
-            types()[i] = v.VarType();
-            if (v.IsArray()) {
-                types()[i] = v.VarType();
-                bits()[i] = reinterpret_cast<uintptr_t>(new Variant(v));
-            } else if (isStringType(v.VarType())) {
-                const String& s = v.StringRef();
-                if (s.isNull()) {
-                    bits()[i] = uint64_t(kNullText) << 32;
-                } else {
-                    std::copy_n(s.constData(), s.size(), t + used);
-                    bits()[i] = uint64_t(s.size()) << 32 | used;
-                    used += static_cast<uint32_t>(s.size());
-                }
-            } else {
-                bits()[i] = v.RawBits();
-            }
-        }
-    }
-
-    char* block_ = nullptr;
-};
+// Room for n elements: exact when one step brings them all (a packet of every
+// row), else at least doubled, so packet after packet never copies quadratically.
+template <typename V>
+void growTo(V& v, size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+}
 
 }  // namespace
 
 // Records by id with their change state; shared by cloned cursors.
 struct TClientDataSet::Store {
     struct Rec {
-        PackedValues cur, orig;  // orig: before the first logged change
+        TPackedValues cur, orig;  // orig: before the first logged change
         TUpdateStatus status = usUnmodified;
     };
     struct Undo {
@@ -192,6 +94,8 @@ struct TClientDataSet::Store {
         }
         void erase(TRecId id) { erase(find(id)); }
         void clear() { entries_.clear(); }
+        // Room for ids up to `last`, growing at least geometrically.
+        void reserve(TRecId last) { growTo(entries_, static_cast<size_t>(last)); }
 
     private:
         std::vector<Entry> entries_;
@@ -432,36 +336,20 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
     store_->deleted.push_back(id);
 }
 
-void TClientDataSet::loadRows(TDataPacket& p) {
-    const std::vector<int> slotList = dataSlots();
-    std::vector<int> from;  // packet column of each data slot
-    for (int slot : slotList) from.push_back(p.FieldIndex(Fields().SlotField(slot)->FieldName()));
-    const size_t width = static_cast<size_t>(Fields().SlotCount());
-    // The packet's values move into the store; a column read by two fields is copied to the first.
-    std::vector<bool> lastUse(from.size(), true);
-    for (size_t k = 0; k < from.size(); ++k)
-        lastUse[k] = std::find(from.begin() + static_cast<std::ptrdiff_t>(k) + 1, from.end(), from[k]) == from.end();
-    // Fields made from the packet take its columns in order: the row's vector itself moves.
-    bool same = slotList.size() == width;
-    for (size_t k = 0; same && k < slotList.size(); ++k)
-        same = slotList[k] == static_cast<int>(k) && from[k] == static_cast<int>(k);
-    auto pick = [&](std::vector<Variant>& row) {
-        if (same && row.size() == width) return std::move(row);
-        std::vector<Variant> out(width, Variant::Null());
-        for (size_t k = 0; k < slotList.size(); ++k) {
-            if (from[k] < 0 || static_cast<size_t>(from[k]) >= row.size()) continue;
-            Variant& v = row[static_cast<size_t>(from[k])];
-            out[static_cast<size_t>(slotList[k])] = lastUse[k] ? std::move(v) : v;
-        }
-        return out;
-    };
-    // No reserve here: an exact reserve per packet would copy the whole order each time.
-    for (TPacketRow& row : p.Rows) {
+void TClientDataSet::loadRows(const TPacketReader& p) {
+    // Each slot takes its field's packet column; other slots stay Null.
+    std::vector<int> from(static_cast<size_t>(Fields().SlotCount()), -1);
+    for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = p.FieldIndex(Fields().SlotField(slot)->FieldName());
+    // The whole packet is decoded before any row joins the store.
+    std::vector<TPackedRow> rows = p.Rows(from);
+    store_->recs.reserve(store_->next + static_cast<TRecId>(rows.size()));
+    growTo(store_->order, store_->order.size() + rows.size());
+    for (TPackedRow& row : rows) {
         const TRecId id = store_->next++;
-        Store::Rec r{pick(row.Values), {}, row.Status};
+        Store::Rec r{std::move(row.Values), {}, row.Status};
         switch (row.Status) {
         case usModified:
-            r.orig = pick(row.Original);
+            r.orig = std::move(row.Original);
             store_->undo.push_back({id, ukModify, r.orig, usUnmodified, -1});
             store_->order.push_back(id);
             break;
@@ -536,7 +424,7 @@ Variant TClientDataSet::Delta() const {
 void TClientDataSet::SetData(const Variant& packet) {
     if (Active()) Close();
     if (packet.IsEmptyOrNull()) return;
-    pending_ = std::make_unique<TDataPacket>(TDataPacket::FromVariant(packet));
+    pending_ = std::make_unique<TPacketReader>(TDataPacket::VariantToBytes(packet));
     DestroyFields();  // fields made for the old metadata
     try {
         Open();
@@ -559,8 +447,8 @@ void TClientDataSet::SaveToFile(const String& fileName) const {
 void TClientDataSet::LoadFromFile(const String& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) throw rtl::EInOutError(QStringLiteral("Cannot open file '%1'").arg(fileName));
-    TDataPacket p = TDataPacket::Decode(f.readAll());
-    const Variant params = p.Attribute(QStringLiteral("PARAMS"));
+    TPacketReader p(f.readAll());
+    const Variant params = FindAttribute(p.Attributes, QStringLiteral("PARAMS"));
     p.Attributes.erase(std::remove_if(p.Attributes.begin(), p.Attributes.end(),
                                       [](const auto& a) { return a.first.compare(QLatin1String("PARAMS"), Qt::CaseInsensitive) == 0; }),
                        p.Attributes.end());
@@ -569,7 +457,7 @@ void TClientDataSet::LoadFromFile(const String& fileName) {
         params_.Clear();
         params_.Unpack(params);
     }
-    pending_ = std::make_unique<TDataPacket>(std::move(p));
+    pending_ = std::make_unique<TPacketReader>(std::move(p));
     DestroyFields();
     try {
         Open();
@@ -706,11 +594,11 @@ int TClientDataSet::fetchPacket(bool first) {
     Variant params = params_.Pack();
     const Variant result = DoGetRecords(count, recsOut, options, CommandText, params);
     if (params.IsArray()) params_.Unpack(params);
-    TDataPacket p = TDataPacket::FromVariant(result);
-    const int rows = static_cast<int>(p.Rows.size());
+    TPacketReader p(TDataPacket::VariantToBytes(result));
+    const int rows = p.RowCount();
     if (recsOut < 0) recsOut = rows;
     hasMore_ = count == 0 || (count > 0 && recsOut >= count);
-    if (first) pending_ = std::make_unique<TDataPacket>(std::move(p));
+    if (first) pending_ = std::make_unique<TPacketReader>(std::move(p));
     else loadRows(p);
     return rows;
 }

@@ -174,7 +174,7 @@ protected:
 private:
     struct Store;
     TDataPacket packetOf(bool changesOnly, bool withLog) const;
-    void loadRows(TDataPacket& p);  // moves the rows' values out of p
+    void loadRows(const TPacketReader& p);
     int fetchPacket(bool first);
     std::vector<int> dataSlots() const;
     void dropUndo(TRecId id);
@@ -182,7 +182,7 @@ private:
     void merge(TRecId id);
 
     std::shared_ptr<Store> store_;
-    std::unique_ptr<TDataPacket> pending_;  // the packet an open will load
+    std::unique_ptr<TPacketReader> pending_;  // the packet an open will load
     bool created_ = false;
     bool hasMore_ = false;
     String providerName_;

@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <climits>
 #include <cstring>
+#include <stdexcept>
 
 namespace data {
 
@@ -38,7 +39,7 @@ public:
         u32(static_cast<quint32>(t.size()) * 2);
         const qsizetype at = out.size();
         out.resize(at + t.size() * 2);
-        qToBigEndian<char16_t>(t.utf16(), t.size(), out.data() + at);
+        qToBigEndian<char16_t>(reinterpret_cast<const char16_t*>(t.constData()), t.size(), out.data() + at);
     }
 
 private:
@@ -62,6 +63,15 @@ public:
         p_ += n;
         return true;
     }
+    // n bytes where they lie, skipped; null (and ok false) past the end.
+    const char* take(qsizetype n) {
+        if (!need(n)) return nullptr;
+        const char* at = p_;
+        p_ += n;
+        return at;
+    }
+    qsizetype offset(const char* base) const { return p_ - base; }
+    void seek(const char* base, qsizetype at) { p_ = base + at; }
     quint8 u8() { return get<quint8>(); }
     quint16 u16() { return get<quint16>(); }
     quint32 u32() { return get<quint32>(); }
@@ -140,8 +150,11 @@ bool boundsFit(qint32 low, quint32 count) {
     return high >= INT_MIN && high <= INT_MAX;
 }
 
-Variant readValue(Reader& s, int depth) {
-    switch (s.u8()) {
+Variant readValue(Reader& s, int depth);
+
+// The value after its tag.
+Variant readTagged(Reader& s, quint8 tag, int depth) {
+    switch (tag) {
     case 0: return Variant();
     case 1: return Variant::Null();
     case 2: return Variant(s.u8() != 0);
@@ -179,6 +192,8 @@ Variant readValue(Reader& s, int depth) {
     }
 }
 
+Variant readValue(Reader& s, int depth) { return readTagged(s, s.u8(), depth); }
+
 void writeAttributes(Writer& s, const TAttributes& a) {
     s.u32(static_cast<quint32>(a.size()));
     for (const auto& [name, value] : a) {
@@ -198,13 +213,141 @@ TAttributes readAttributes(Reader& s) {
     return out;
 }
 
+// Magic, version, attributes and fields; leaves s at the row count.
+void readHeader(Reader& s, TAttributes& attributes, std::vector<TPacketField>& fields) {
+    char magic[4] = {};
+    if (!s.raw(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) damaged("not a data packet");
+    if (s.u16() != kVersion) damaged("unknown version");
+    attributes = readAttributes(s);
+    const quint32 nf = s.u32();
+    if (!s.ok || nf > static_cast<quint64>(s.available())) damaged("bad field count");
+    for (quint32 i = 0; i < nf; ++i) {
+        TPacketField f;
+        f.Name = s.text();
+        const quint16 type = s.u16();
+        const qint32 size = s.i32();
+        const quint32 flags = s.u32();
+        if (!s.ok) damaged("truncated");
+        if (type > ftOraInterval) damaged("unknown field type");
+        f.DataType = static_cast<TFieldType>(type);
+        f.Size = size;
+        f.Required = flags & 1u;
+        f.ReadOnly = flags & 2u;
+        f.ProviderFlags = flags >> 8;
+        f.Attributes = readAttributes(s);
+        fields.push_back(std::move(f));
+    }
+}
+
+// A row's update status and id.
+void readRowHead(Reader& s, TUpdateStatus& status, int64_t& id) {
+    const quint8 st = s.u8();
+    id = s.i64();
+    if (!s.ok) damaged("truncated");
+    if (st > usDeleted) damaged("bad row status");
+    status = static_cast<TUpdateStatus>(st);
+}
+
+quint32 readRowCount(Reader& s) {
+    const quint32 nr = s.u32();
+    if (!s.ok || nr > static_cast<quint64>(s.available())) damaged("bad row count");
+    return nr;
+}
+
+// One value of a row as found in the bytes: a scalar as its type and eight
+// bytes, a text where its UTF-16BE characters lie, an array already read.
+struct Cell {
+    rtl::TVarType type = rtl::varNull;
+    uint64_t bits = 0;
+    const char* chars = nullptr;  // a text's characters; null for a null text
+    quint32 length = 0;           // characters
+    int array = -1;               // index into the row's arrays
+};
+
+template <typename T>
+uint64_t bitsOf(T v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof(T));
+    return b;
+}
+
+// Reads a row's n values into cells, checking each as readValue does.
+void scanValues(Reader& s, quint32 n, std::vector<Cell>& cells, std::vector<Variant>& arrays) {
+    cells.assign(n, Cell{});
+    for (quint32 k = 0; k < n; ++k) {
+        Cell& c = cells[k];
+        const quint8 tag = s.u8();
+        switch (tag) {
+        case 0: c.type = rtl::varEmpty; break;
+        case 1: break;
+        case 2: c.type = rtl::varBoolean; c.bits = s.u8() != 0 ? 1 : 0; break;
+        case 3: c.type = rtl::varInteger; c.bits = static_cast<uint64_t>(static_cast<int64_t>(s.i32())); break;
+        case 4: c.type = rtl::varInt64; c.bits = static_cast<uint64_t>(s.i64()); break;
+        case 5: c.type = rtl::varDouble; c.bits = bitsOf(s.f64()); break;
+        case 6: {
+            const Variant v = Variant::FromCurrency(s.f64());
+            c.type = v.VarType();
+            c.bits = v.RawBits();
+            break;
+        }
+        case 7: {
+            const double d = s.f64();
+            if (s.ok && !rtl::IsValidDateTime(d)) damaged("date out of range");
+            c.type = rtl::varDate;
+            c.bits = bitsOf(d);
+            break;
+        }
+        case 8: {
+            c.type = rtl::varUString;
+            const quint32 bytes = s.u32();
+            if (bytes == 0xFFFFFFFFu || !s.ok) break;  // a null text (or cut short: raised below)
+            if (bytes % 2 != 0) {
+                s.ok = false;
+                break;
+            }
+            c.chars = s.take(bytes);
+            c.length = bytes / 2;
+            break;
+        }
+        default:
+            if (!s.ok) damaged("truncated");
+            c.array = static_cast<int>(arrays.size());
+            arrays.push_back(readTagged(s, tag, 0));
+            c.type = arrays.back().VarType();
+            break;
+        }
+        if (!s.ok) damaged("truncated");
+    }
+}
+
+// The cells laid out in slots: slot i takes cell from[i] (-1 or absent: Null).
+TPackedValues packCells(const std::vector<Cell>& cells, const std::vector<Variant>& arrays, const std::vector<int>& from) {
+    size_t chars = 0;
+    for (int k : from)
+        if (k >= 0 && static_cast<size_t>(k) < cells.size() && cells[static_cast<size_t>(k)].chars)
+            chars += cells[static_cast<size_t>(k)].length;
+    TPackedValues::Builder b(from.size(), chars);
+    for (size_t i = 0; i < from.size(); ++i) {
+        const int k = from[i];
+        if (k < 0 || static_cast<size_t>(k) >= cells.size()) continue;
+        const Cell& c = cells[static_cast<size_t>(k)];
+        if (c.array >= 0) b.array(i, arrays[static_cast<size_t>(c.array)]);
+        else if (c.type != rtl::varUString) b.scalar(i, c.type, c.bits);
+        else if (!c.chars) b.nullText(i);
+        else qFromBigEndian<char16_t>(c.chars, c.length, b.text(i, c.length));
+    }
+    return b.take();
+}
+
 }  // namespace
 
-int TDataPacket::FieldIndex(const String& name) const {
-    for (size_t i = 0; i < Fields.size(); ++i)
-        if (Fields[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+int FieldIndexOf(const std::vector<TPacketField>& fields, const String& name) {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
 }
+
+int TDataPacket::FieldIndex(const String& name) const { return FieldIndexOf(Fields, name); }
 
 Variant FindAttribute(const TAttributes& a, const String& name) {
     for (const auto& [n, v] : a)
@@ -242,6 +385,7 @@ TPacketWriter::TPacketWriter(const TAttributes& attributes, const std::vector<TP
 
 void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vector<Variant>& values,
                            const std::vector<Variant>& original) {
+    if (inRow_) throw std::logic_error("a row begun inside another");
     Writer s(out_);
     s.u8(static_cast<quint8>(status));
     s.i64(rowId);
@@ -251,7 +395,88 @@ void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vecto
     ++rows_;
 }
 
+void TPacketWriter::BeginRow(TUpdateStatus status, int64_t rowId) {
+    if (inRow_ || status == usModified) throw std::logic_error("a row begun inside another, or a modified row without originals");
+    Writer s(out_);
+    s.u8(static_cast<quint8>(status));
+    s.i64(rowId);
+    inRow_ = true;
+    cells_ = 0;
+}
+
+void TPacketWriter::cell() {
+    if (!inRow_ || cells_ >= width_) throw std::logic_error("a value outside a row, or more values than fields");
+    ++cells_;
+}
+
+void TPacketWriter::AddNull() {
+    cell();
+    out_.append(char(1));
+}
+
+void TPacketWriter::AddInteger(int64_t v) {
+    cell();
+    Writer s(out_);
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+        s.u8(3);
+        s.i32(static_cast<qint32>(v));
+    } else {
+        s.u8(4);
+        s.i64(v);
+    }
+}
+
+void TPacketWriter::AddDouble(double v) {
+    cell();
+    Writer s(out_);
+    s.u8(5);
+    s.f64(v);
+}
+
+void TPacketWriter::AddDate(double d) {
+    cell();
+    Writer s(out_);
+    s.u8(7);
+    s.f64(d);
+}
+
+void TPacketWriter::AddLatin1(const char* latin1, qsizetype n) {
+    cell();
+    Writer s(out_);
+    s.u8(8);
+    if (!latin1) return s.u32(0xFFFFFFFFu);  // a null text, as QString::fromLatin1(nullptr, 0) gives
+    s.u32(static_cast<quint32>(n) * 2);
+    const qsizetype at = out_.size();
+    out_.resize(at + n * 2);
+    char* o = out_.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        *o++ = 0;
+        *o++ = latin1[i];
+    }
+}
+
+void TPacketWriter::AddUtf8(const char* utf8, qsizetype n) {
+    // Plain ASCII, the common case, is Latin-1 too; anything else goes through QString.
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80) return AddValue(Variant(QString::fromUtf8(utf8, n)));
+    AddLatin1(utf8, n);
+}
+
+void TPacketWriter::AddValue(const Variant& v) {
+    cell();
+    Writer s(out_);
+    writeValue(s, v);
+}
+
+void TPacketWriter::EndRow() {
+    if (!inRow_) throw std::logic_error("no row to end");
+    while (cells_ < width_) AddNull();
+    inRow_ = false;
+    ++rows_;
+}
+
 QByteArray TPacketWriter::Finish() {
+    if (inRow_) throw std::logic_error("a row left unfinished");
     qToBigEndian(static_cast<quint32>(rows_), out_.data() + countAt_);
     return std::move(out_);
 }
@@ -264,39 +489,14 @@ QByteArray TDataPacket::Encode() const {
 
 TDataPacket TDataPacket::Decode(const QByteArray& bytes) {
     Reader s(bytes);
-    char magic[4] = {};
-    if (!s.raw(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) damaged("not a data packet");
-    if (s.u16() != kVersion) damaged("unknown version");
     TDataPacket p;
-    p.Attributes = readAttributes(s);
-    const quint32 nf = s.u32();
-    if (!s.ok || nf > static_cast<quint64>(s.available())) damaged("bad field count");
-    for (quint32 i = 0; i < nf; ++i) {
-        TPacketField f;
-        f.Name = s.text();
-        const quint16 type = s.u16();
-        const qint32 size = s.i32();
-        const quint32 flags = s.u32();
-        if (!s.ok) damaged("truncated");
-        if (type > ftOraInterval) damaged("unknown field type");
-        f.DataType = static_cast<TFieldType>(type);
-        f.Size = size;
-        f.Required = flags & 1u;
-        f.ReadOnly = flags & 2u;
-        f.ProviderFlags = flags >> 8;
-        f.Attributes = readAttributes(s);
-        p.Fields.push_back(std::move(f));
-    }
-    const quint32 nr = s.u32();
-    if (!s.ok || nr > static_cast<quint64>(s.available())) damaged("bad row count");
+    readHeader(s, p.Attributes, p.Fields);
+    const auto nf = static_cast<quint32>(p.Fields.size());
+    const quint32 nr = readRowCount(s);
     p.Rows.reserve(nr);
     for (quint32 i = 0; i < nr; ++i) {
         TPacketRow r;
-        const quint8 status = s.u8();
-        const qint64 id = s.i64();
-        if (status > usDeleted) damaged("bad row status");
-        r.Status = static_cast<TUpdateStatus>(status);
-        r.RowId = id;
+        readRowHead(s, r.Status, r.RowId);
         r.Values.reserve(nf);
         for (quint32 k = 0; k < nf; ++k) r.Values.push_back(readValue(s, 0));
         if (r.Status == usModified)
@@ -311,6 +511,37 @@ TDataPacket TDataPacket::Decode(const QByteArray& bytes) {
 Variant TDataPacket::BytesToVariant(const QByteArray& bytes) {
     if (bytes.isEmpty()) return Variant::Null();
     return Variant::FromBytes(bytes);
+}
+
+TPacketReader::TPacketReader(const QByteArray& bytes) : bytes_(bytes) {
+    Reader s(bytes_);
+    readHeader(s, Attributes, Fields);
+    rowCount_ = readRowCount(s);
+    rowsAt_ = s.offset(bytes_.constData());
+}
+
+std::vector<TPackedRow> TPacketReader::Rows(const std::vector<int>& from) const {
+    Reader s(bytes_);
+    s.seek(bytes_.constData(), rowsAt_);
+    const auto nf = static_cast<quint32>(Fields.size());
+    std::vector<TPackedRow> rows;
+    rows.reserve(rowCount_);
+    std::vector<Cell> cells;
+    std::vector<Variant> arrays;
+    for (quint32 i = 0; i < rowCount_; ++i) {
+        TPackedRow r;
+        readRowHead(s, r.Status, r.RowId);
+        arrays.clear();
+        scanValues(s, nf, cells, arrays);
+        r.Values = packCells(cells, arrays, from);
+        if (r.Status == usModified) {
+            arrays.clear();
+            scanValues(s, nf, cells, arrays);
+            r.Original = packCells(cells, arrays, from);
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
 }
 
 QByteArray TDataPacket::VariantToBytes(const Variant& v) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "DB.h"
+#include "PackedValues.h"
 
 #include <QByteArray>
 
@@ -43,6 +44,9 @@ struct TPacketField {
     TAttributes Attributes;
 };
 
+// -1 when absent; names match without regard to case.
+int FieldIndexOf(const std::vector<TPacketField>& fields, const String& name);
+
 struct TPacketRow {
     TUpdateStatus Status = usUnmodified;
     int64_t RowId = 0;
@@ -61,11 +65,29 @@ public:
     int RowCount() const { return rows_; }
     QByteArray Finish();
 
+    // A row written value by value in field order, with no Variant per value
+    // (a provider reading its cursor); each gives the bytes AddRow gives for
+    // the Variant named. A modified row needs AddRow (its originals).
+    void BeginRow(TUpdateStatus status, int64_t rowId);
+    void AddNull();                         // Variant::Null()
+    void AddInteger(int64_t v);             // Variant(int) when it fits, else Variant(int64_t)
+    void AddDouble(double v);               // Variant(double)
+    void AddDate(double d);                 // Variant::FromDate(d)
+    // A null pointer gives a null text, as it gives a null QString.
+    void AddUtf8(const char* utf8, qsizetype n);      // Variant(QString::fromUtf8(utf8, n))
+    void AddLatin1(const char* latin1, qsizetype n);  // Variant(QString::fromLatin1(latin1, n))
+    void AddValue(const Variant& v);
+    // Missing values are Null, as with AddRow; more values than fields raise std::logic_error.
+    void EndRow();
+
 private:
+    void cell();
     QByteArray out_;
     qsizetype countAt_ = 0;
     size_t width_ = 0;
     int rows_ = 0;
+    size_t cells_ = 0;  // values of the row being written
+    bool inRow_ = false;
 };
 
 struct TDataPacket {
@@ -86,6 +108,35 @@ struct TDataPacket {
     static Variant BytesToVariant(const QByteArray& bytes);
     // A byte array, or a text of one character per byte.
     static QByteArray VariantToBytes(const Variant& v);
+};
+
+struct TPackedRow {
+    TUpdateStatus Status = usUnmodified;
+    int64_t RowId = 0;
+    TPackedValues Values;
+    TPackedValues Original;  // modified rows only
+};
+
+// A packet read for a store that keeps its records packed: the header when
+// made, then the rows straight from the bytes into packed records, with no
+// Variant per value. The bytes are shared, not copied.
+class TPacketReader {
+public:
+    // Raises EDatabaseError when the bytes do not begin with a whole header.
+    explicit TPacketReader(const QByteArray& bytes);
+    TAttributes Attributes;
+    std::vector<TPacketField> Fields;
+    int RowCount() const { return static_cast<int>(rowCount_); }
+    int FieldIndex(const String& name) const { return FieldIndexOf(Fields, name); }
+    // Every row, each in from.size() slots: slot s takes the packet's column
+    // from[s] (-1: Null). A row cut short or damaged anywhere raises
+    // EDatabaseError and no row is given.
+    std::vector<TPackedRow> Rows(const std::vector<int>& from) const;
+
+private:
+    QByteArray bytes_;
+    qsizetype rowsAt_ = 0;
+    quint32 rowCount_ = 0;
 };
 
 }  // namespace data

@@ -94,7 +94,10 @@ std::string TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
     if (IoResult r = s.ReadExact(header, 4, d); r != IoResult::Ok) lost(r);
     const uint32_t size = be::Get32(header);
     checkSize("Response", size);
+    // Room for the whole reply at once (its size is within the limit): a large
+    // data packet is never copied by growth nor held twice while it arrives.
     std::string reply;
+    reply.reserve(size);
     if (IoResult r = s.ReadBody(reply, size, d); r != IoResult::Ok) lost(r);
     return reply;
 }
@@ -157,6 +160,7 @@ std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     if (length < 0) bad(QStringLiteral("no Content-Length"));
     checkSize("Response", static_cast<size_t>(length));
     std::string body;
+    body.reserve(static_cast<size_t>(length));
     if (IoResult r = s.ReadBody(body, static_cast<size_t>(length), d); r != IoResult::Ok) lost(r);
     if (code != 200) {
         // Our servers explain a refusal with an exception message in the body.

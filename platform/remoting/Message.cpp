@@ -116,7 +116,17 @@ Params unpackParams(const msgpack::object& o) {
     return params;
 }
 
-std::string finish(const msgpack::sbuffer& buf) { return std::string(buf.data(), buf.size()); }
+std::string finish(Buffer& buf) { return std::move(buf.bytes); }
+
+// Room for a message whose parameters carry byte arrays (data packets): set
+// aside once, so a large packet is neither copied by growth nor held twice.
+void reserveFor(Buffer& buf, const Params& params) {
+    size_t bytes = 256;
+    for (const auto& p : params.List())
+        if (p.Val.IsScalar())
+            if (const QByteArray* b = p.Val.AsVariant().PackedBytes()) bytes += static_cast<size_t>(b->size()) + 8;
+    buf.bytes.reserve(bytes);
+}
 
 // Checks the envelope and returns its elements.
 const msgpack::object* envelope(const msgpack::object& o, int kind, uint32_t size) {
@@ -136,8 +146,9 @@ uint64_t unpackId(const msgpack::object& o) {
 }  // namespace
 
 std::string EncodeRequest(const Request& r) {
-    msgpack::sbuffer buf;
-    Packer pk(&buf);
+    Buffer buf;
+    reserveFor(buf, r.Parameters);
+    Packer pk(buf);
     pk.pack_array(6);
     pk.pack_int(kWireVersion);
     pk.pack_int(0);
@@ -160,8 +171,9 @@ Request DecodeRequest(const std::string& bytes) {
 }
 
 std::string EncodeResponse(const Response& r) {
-    msgpack::sbuffer buf;
-    Packer pk(&buf);
+    Buffer buf;
+    if (!r.IsError) reserveFor(buf, r.Parameters);
+    Packer pk(buf);
     if (!r.IsError) {
         pk.pack_array(4);
         pk.pack_int(kWireVersion);
@@ -206,8 +218,8 @@ Response DecodeResponse(const std::string& bytes) {
 }
 
 std::string EncodeValue(const Value& v) {
-    msgpack::sbuffer buf;
-    Packer pk(&buf);
+    Buffer buf;
+    Packer pk(buf);
     packValue(pk, v);
     return finish(buf);
 }

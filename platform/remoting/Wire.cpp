@@ -317,10 +317,10 @@ msgpack::object_handle Parse(const std::string& bytes) {
 }  // namespace wire
 
 std::string EncodeVariant(const Variant& v) {
-    msgpack::sbuffer buf;
-    wire::Packer pk(&buf);
+    wire::Buffer buf;
+    wire::Packer pk(buf);
     wire::PackVariant(pk, v);
-    return std::string(buf.data(), buf.size());
+    return std::move(buf.bytes);
 }
 
 Variant DecodeVariant(const std::string& bytes) {

@@ -8,7 +8,12 @@
 
 namespace remoting::wire {
 
-using Packer = msgpack::packer<msgpack::sbuffer>;
+// The bytes of a message, written straight into the string that is sent.
+struct Buffer {
+    std::string bytes;
+    void write(const char* p, size_t n) { bytes.append(p, n); }
+};
+using Packer = msgpack::packer<Buffer>;
 
 void PackVariant(Packer& pk, const Variant& v);
 void PackString(Packer& pk, const String& s);

@@ -34,6 +34,7 @@ public:
     TDataPacket lastDelta;
     Variant lastParams;
     int served = 0;
+    int cutLaterPackets = 0;  // bytes cut off the end of every packet after the first
 
     Variant AS_GetRecords(const String& provider, int Count, int& RecsOut, int Options, const String&, Variant& Params,
                           Variant&) override {
@@ -47,8 +48,10 @@ public:
         const int total = static_cast<int>(table.Rows.size());
         const int n = Count < 0 ? total - served : std::min(Count, total - served);
         for (int i = 0; i < n; ++i) p.Rows.push_back(table.Rows[static_cast<size_t>(served + i)]);
+        const bool later = served > 0;
         served += n;
         RecsOut = n;
+        if (later && cutLaterPackets > 0) return TDataPacket::BytesToVariant(p.Encode().chopped(cutLaterPackets));
         return p.ToVariant();
     }
 
@@ -379,6 +382,97 @@ TEST(DataPacketBytes, LaidOutAsTheFormatSays) {
         bad += QByteArray::fromHex(array);
         EXPECT_THROW(TDataPacket::Decode(bad), rtl::EDatabaseError) << array;
     }
+}
+
+TEST(DataPacketBytes, ValueByValueRowsAreLaidOutAsAnyOther) {
+    // The row of the layout test above, then integers past 32 bits, a real, a date and a null.
+    TPacketField a{"A", ftInteger, 0, false, false, pfInUpdate | pfInWhere, {}};
+    TPacketWriter w({}, {a, a, a, a});
+    for (bool latin1 : {false, true}) {
+        w.BeginRow(usUnmodified, 5);
+        w.AddInteger(7);
+        w.AddValue(Variant(QString()));
+        if (latin1) w.AddLatin1("\xe9", 1);
+        else w.AddUtf8("\xc3\xa9", 2);
+        w.AddValue(Variant::FromBytes(QByteArray("\0\xff", 2)));
+        w.EndRow();
+    }
+    w.BeginRow(usInserted, -1);
+    w.AddInteger(int64_t(1) << 40);
+    w.AddDouble(2.5);
+    w.AddDate(1.0);
+    w.EndRow();  // the fourth value missing is a null
+    // No characters at all is a null text, as QString makes it; an empty one is not.
+    w.BeginRow(usUnmodified, 6);
+    w.AddLatin1(nullptr, 0);
+    w.AddUtf8(nullptr, 0);
+    w.AddLatin1("", 0);
+    w.AddUtf8("", 0);
+    w.EndRow();
+    const QByteArray row = "00" "0000000000000005" "03" "00000007" "08" "ffffffff" "08" "00000002" "00e9"
+                           "0a" "00000000" "00000002" "00ff";
+    const QByteArray header = "4f584450" "0001" "00000000" "00000004"
+                              "00000002" "0041" "0003" "00000000" "00000300" "00000000"
+                              "00000002" "0041" "0003" "00000000" "00000300" "00000000"
+                              "00000002" "0041" "0003" "00000000" "00000300" "00000000"
+                              "00000002" "0041" "0003" "00000000" "00000300" "00000000";
+    EXPECT_EQ(w.Finish().toHex(), header + "00000004" + row + row + "02" "ffffffffffffffff" "04" "0000010000000000"
+                                      "05" "4004000000000000" "07" "3ff0000000000000" "01"
+                                      "00" "0000000000000006" "08" "ffffffff" "08" "ffffffff" "08" "00000000" "08" "00000000");
+    TPacketWriter tooMany({}, {a});
+    tooMany.BeginRow(usUnmodified, 1);
+    tooMany.AddNull();
+    EXPECT_THROW(tooMany.AddNull(), std::logic_error);
+    EXPECT_THROW(tooMany.BeginRow(usModified, 2), std::logic_error);
+}
+
+// A packet cut short or damaged anywhere raises before any of its rows joins
+// the dataset: on open from a packet, and on a later fetch from a provider.
+TEST_F(ClientDataSetTest, DamagedPacketsRaiseAndBringNoRows) {
+    TDataPacket p;
+    p.Fields = {{"TXT", ftString, 40, false, false, 0, {}}, {"INT", ftInteger, 0, false, false, 0, {}},
+                {"MOEDA", ftCurrency, 0, false, false, 0, {}}, {"QUANDO", ftDateTime, 0, false, false, 0, {}},
+                {"BYTES", ftBlob, 0, false, false, 0, {}}};
+    p.Rows.push_back({usUnmodified, 1, {Variant("ação"), Variant(1), Variant::FromCurrency(2.5), Variant::FromDate(45000),
+                                        Variant::FromBytes(QByteArray("\0x", 2))}, {}});
+    p.Rows.push_back({usModified, 2, {Variant(QString()), Variant::Null(), Variant(), Variant::Null(), Variant::Null()},
+                      {Variant("antes"), Variant(2), Variant::Null(), Variant::Null(), Variant::Null()}});
+    TDataPacket empty = p;
+    empty.Rows.clear();
+    const qsizetype rowsAt = empty.Encode().size();
+    const QByteArray whole = p.Encode();
+    auto loadError = [](const QByteArray& bytes) -> QString {
+        TClientDataSet cds;
+        try {
+            cds.SetData(TDataPacket::BytesToVariant(bytes));
+        } catch (const rtl::EDatabaseError& e) {
+            return cds.Active() ? QStringLiteral("left open") : e.Message;
+        }
+        return QStringLiteral("opened with %1 rows").arg(cds.RecordCount());
+    };
+    ASSERT_EQ(loadError(whole), "opened with 2 rows");
+    for (qsizetype n = 1; n < whole.size(); ++n)
+        EXPECT_TRUE(loadError(whole.left(n)).startsWith("Damaged data packet")) << n << " bytes: " << loadError(whole.left(n)).toStdString();
+    // Bytes changed inside the first row: its status, the first value's tag, and its text length.
+    struct Dano { qsizetype at; QByteArray bytes; const char* error; };
+    const Dano danos[] = {{rowsAt, "\x09", "bad row status"},
+                          {rowsAt + 9, "\x63", "unknown value tag"},
+                          {rowsAt + 10, QByteArray("\0\0\0\x03", 4), "truncated"},
+                          {rowsAt + 10, "\x7f\xff\xff\xff", "truncated"}};
+    for (const Dano& d : danos) {
+        QByteArray bad = whole;
+        bad.replace(d.at, d.bytes.size(), d.bytes);
+        EXPECT_EQ(loadError(bad), QStringLiteral("Damaged data packet: %1").arg(d.error)) << d.at;
+    }
+    // The provider's second packet comes cut short: the fetch raises and the records stay those of the first.
+    server.cutLaterPackets = 3;
+    ds.PacketRecords = 10;
+    ds.FetchOnDemand = false;
+    ds.Open();
+    EXPECT_THROW(ds.GetNextPacket(), rtl::EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 10);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 10);
 }
 
 // The message of the error that loading the packet from a file raises.

@@ -1,5 +1,5 @@
 // Blobs in data packets over loopback TCP: zero bytes, every byte value,
-// non-Latin text, an empty blob and NULL arrive as the database holds them,
+// non-Latin text, an empty blob, NULL and a blob larger than a read arrive as the database holds them,
 // whether one packet brings every row or they come split across fetches.
 #include "framework/services/cOxAppServer.h"
 #include "standins/AppServerStandin.h"
@@ -19,6 +19,13 @@ struct Linha {
     QByteArray dados;   // the blob's bytes
 };
 
+// Larger than a socket read and than a packet's share of a message: arrives whole all the same.
+QByteArray grande() {
+    QByteArray b(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return b;
+}
+
 QByteArray todosOsBytes() {
     QByteArray b;
     for (int i = 0; i < 256; ++i) b.append(static_cast<char>(255 - i));  // ends in a zero byte
@@ -32,6 +39,7 @@ const std::vector<Linha>& Linhas() {
         {3, "vazio", false, QByteArray()},
         {4, "nulo", true, QByteArray()},
         {5, "todos os bytes", false, todosOsBytes()},
+        {6, "grande", false, grande()},
     };
     return linhas;
 }
@@ -61,7 +69,7 @@ protected:
 TEST_F(PacotesTcp, BlobsArriveByteForByteInOnePacketOrSplit) {
     // The database's own view of the bytes, so the table above is what the test compares against.
     ASSERT_EQ(app.Provedores()->Consulta(QStringLiteral("SELECT SUM(LENGTH(ANX_BL_DADOS)) FROM OXGLO.GLO_ANEXO")).AsInteger(),
-              3 + 28 + 0 + 256);
+              3 + 28 + 0 + 256 + 300000);
     for (const int pacote : {-1, 2}) {
         SCOPED_TRACE(pacote);
         const String nome =

@@ -1,0 +1,160 @@
+// A record's values in one allocation, as the client dataset stores them:
+// each value's type and eight bytes, then the characters of its texts. A
+// Variant is made only when a value is read; arrays (BLOBs) keep their
+// Variant, which shares its bytes.
+#pragma once
+
+#include "rtl/Variant.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace data {
+
+class TPackedValues {
+public:
+    TPackedValues() = default;
+    TPackedValues(const std::vector<rtl::Variant>& values) { pack(values); }  // NOLINT: stands in for the vector
+    TPackedValues(const TPackedValues& o) { pack(o.values()); }
+    TPackedValues(TPackedValues&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
+    TPackedValues& operator=(const TPackedValues& o) {
+        if (this != &o) *this = TPackedValues(o);
+        return *this;
+    }
+    TPackedValues& operator=(TPackedValues&& o) noexcept {
+        std::swap(block_, o.block_);
+        return *this;
+    }
+    ~TPackedValues() { clear(); }
+
+    bool empty() const { return size() == 0; }
+    size_t size() const { return block_ ? header().count : 0; }
+    void clear() {
+        if (!block_) return;
+        for (size_t i = 0; i < size(); ++i)
+            if (types()[i] & rtl::varArray) delete reinterpret_cast<rtl::Variant*>(static_cast<uintptr_t>(bits()[i]));
+        std::free(block_);
+        block_ = nullptr;
+    }
+    // Out of range raises std::out_of_range.
+    rtl::Variant at(size_t i) const {
+        if (i >= size()) throw std::out_of_range("no value in this slot");
+        const auto type = static_cast<rtl::TVarType>(types()[i]);
+        const uint64_t b = bits()[i];
+        if (type & rtl::varArray) return *reinterpret_cast<const rtl::Variant*>(static_cast<uintptr_t>(b));
+        if (!isText(type)) return rtl::Variant::Raw(type, b);
+        const uint32_t length = static_cast<uint32_t>(b >> 32);
+        if (length == kNullText) return rtl::Variant::Raw(type, 0);
+        return rtl::Variant::Raw(type, 0, rtl::String(text() + static_cast<uint32_t>(b), static_cast<qsizetype>(length)));
+    }
+    bool isNull(size_t i) const {
+        if (i >= size()) throw std::out_of_range("no value in this slot");
+        return types()[i] == rtl::varEmpty || types()[i] == rtl::varNull;
+    }
+    std::vector<rtl::Variant> values() const {
+        std::vector<rtl::Variant> v;
+        v.reserve(size());
+        for (size_t i = 0; i < size(); ++i) v.push_back(at(i));
+        return v;
+    }
+    operator std::vector<rtl::Variant>() const { return values(); }  // NOLINT
+    void set(size_t i, const rtl::Variant& v) {
+        std::vector<rtl::Variant> all = values();
+        all.at(i) = v;
+        *this = TPackedValues(all);
+    }
+
+    // Fills a record slot by slot without a Variant per value (a decoder's
+    // path). Every slot starts Null; texts take their characters in the order
+    // they are set, and all of them together may not exceed `chars`.
+    class Builder;
+
+private:
+    static constexpr uint32_t kNullText = 0xFFFFFFFFu;  // a null string, apart from an empty one
+    struct Header {
+        uint32_t count;
+        uint32_t textAt;  // offset of the characters, in bytes
+    };
+    static bool isText(rtl::TVarType t) { return t == rtl::varUString || t == rtl::varOleStr || t == rtl::varString; }
+    const Header& header() const { return *reinterpret_cast<const Header*>(block_); }
+    static size_t typesBytes(size_t n) { return (n * sizeof(uint16_t) + 7) & ~size_t(7); }
+    uint16_t* types() const { return reinterpret_cast<uint16_t*>(block_ + sizeof(Header)); }
+    uint64_t* bits() const { return reinterpret_cast<uint64_t*>(block_ + sizeof(Header) + typesBytes(header().count)); }
+    const QChar* text() const { return reinterpret_cast<const QChar*>(block_ + header().textAt); }
+
+    void pack(const std::vector<rtl::Variant>& values);
+
+    char* block_ = nullptr;
+};
+
+class TPackedValues::Builder {
+public:
+    Builder(size_t count, size_t chars) {
+        const size_t textAt = sizeof(Header) + typesBytes(count) + count * sizeof(uint64_t);
+        if (count == 0) return;
+        rec_.block_ = static_cast<char*>(std::malloc(textAt + chars * sizeof(QChar)));
+        if (!rec_.block_) throw std::bad_alloc();
+        *reinterpret_cast<Header*>(rec_.block_) = Header{static_cast<uint32_t>(count), static_cast<uint32_t>(textAt)};
+        for (size_t i = 0; i < count; ++i) {
+            rec_.types()[i] = rtl::varNull;
+            rec_.bits()[i] = 0;
+        }
+        room_ = chars;
+    }
+    // A scalar as Variant::Raw takes it (not a text, not an array).
+    void scalar(size_t i, rtl::TVarType type, uint64_t bits) {
+        rec_.types()[i] = type;
+        rec_.bits()[i] = bits;
+    }
+    void nullText(size_t i, rtl::TVarType type = rtl::varUString) {
+        rec_.types()[i] = type;
+        rec_.bits()[i] = uint64_t(kNullText) << 32;
+    }
+    // Room for a text of `length` characters; the caller writes them there.
+    QChar* text(size_t i, uint32_t length, rtl::TVarType type = rtl::varUString) {
+        if (length > room_ - used_) throw std::length_error("packed record texts exceed their room");
+        rec_.types()[i] = type;
+        rec_.bits()[i] = uint64_t(length) << 32 | used_;
+        QChar* at = const_cast<QChar*>(rec_.text()) + used_;
+        used_ += length;
+        return at;
+    }
+    void array(size_t i, rtl::Variant v) {
+        rec_.types()[i] = v.VarType();
+        rec_.bits()[i] = reinterpret_cast<uintptr_t>(new rtl::Variant(std::move(v)));
+    }
+    TPackedValues take() { return std::move(rec_); }
+
+private:
+    TPackedValues rec_;
+    size_t room_ = 0;
+    uint32_t used_ = 0;
+};
+
+inline void TPackedValues::pack(const std::vector<rtl::Variant>& values) {
+    if (values.empty()) return;
+    size_t chars = 0;
+    for (const rtl::Variant& v : values)
+        if (isText(v.VarType())) chars += static_cast<size_t>(v.StringRef().size());
+    Builder b(values.size(), chars);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const rtl::Variant& v = values[i];
+        if (v.IsArray()) {
+            b.array(i, v);
+        } else if (isText(v.VarType())) {
+            const rtl::String& s = v.StringRef();
+            if (s.isNull()) b.nullText(i, v.VarType());
+            else std::copy_n(s.constData(), s.size(), b.text(i, static_cast<uint32_t>(s.size()), v.VarType()));
+        } else {
+            b.scalar(i, v.VarType(), v.RawBits());
+        }
+    }
+    *this = b.take();
+}
+
+}  // namespace data
