@@ -8,6 +8,7 @@
 
 #include "framework/forms/uFormHistoricoFiltro.h"
 #include "framework/forms/uFormPadraoCxGrid.h"
+#include "framework/forms/uFormProcurarManutencao.h"
 #include "tests/formpadrao/FormPadraoTeste.h"
 
 #include <QApplication>
@@ -291,6 +292,101 @@ TEST_F(FiltroManutencao, TheChoicesStoredAtCloseAreOfferedByTheNextForm) {
     TFormCidades* g = Abre();
     EXPECT_EQ(g->Cb_Procurar->Text(), QStringLiteral("UF"));
     EXPECT_EQ(g->Cb_Tipo->Text(), QStringLiteral("Diferente de"));
+}
+
+TEST_F(FiltroManutencao, TheCompoundDialogGivesOneHistoryLinePerCondition) {
+    TFormCidades* f = Abre();
+    ASSERT_TRUE(f->Ed_Procurar->Text().isEmpty());
+    bool visto = false;
+    QuandoAbrir<TFormProcurarManutencao> espera([&](TFormProcurarManutencao* d) {
+        visto = true;
+        auto escolhe = [&](const QString& P, int descidas, const QString& valor) {
+            auto* cb = d->Find<TOxDBComboBox>(QStringLiteral("Cb_") + P);
+            cb->SetFocus();
+            QApplication::processEvents();
+            for (int i = 0; i < descidas; ++i) Tecla(d, Qt::Key_Down);
+            auto* e = d->Find<ToxEdit>(QStringLiteral("EdI_") + P);
+            e->SetFocus();
+            QApplication::processEvents();
+            Digita(d, valor);
+        };
+        escolhe(QStringLiteral("CID_ST_NOME"), 3, QStringLiteral("são"));  // "que Contenha"
+        escolhe(QStringLiteral("UF_ST_SIGLA"), 2, QStringLiteral("sc"));   // "Igual a"
+        CliqueJanela(d->Bo_OK);
+    });
+    CliqueJanela(f->Sb_Procurar);
+    ASSERT_TRUE(visto);
+    EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
+    EXPECT_EQ(f->CondicoesFiltro->Count(), 2);
+    EXPECT_EQ(f->LinhasHistorico(), (QStringList{QStringLiteral("Cidade que Contenha 'são' E"),
+                                                 QStringLiteral("UF Igual a 'sc'")}));
+    const QStringList esperado =
+        Codigos(banco, Contem + QStringLiteral(" AND UPPER(UF_ST_SIGLA) = ?"), {QStringLiteral("SÃO"), QStringLiteral("SC")});
+    EXPECT_EQ(esperado, QStringList{QStringLiteral("10")});
+    EXPECT_EQ(CodigosNaGrade(), esperado);
+    // Undoing the first line takes its condition with it.
+    f->RemoveCondicoes({QStringLiteral("0")});
+    EXPECT_EQ(f->LinhasHistorico(), QStringList{QStringLiteral("UF Igual a 'sc'")});
+    EXPECT_EQ(f->CondicoesFiltro->ToStringList(), QStringList{QStringLiteral(" UPPER(UF_ST_SIGLA) = :UF_ST_SIGLA")});
+    QStringList grade = CodigosNaGrade();
+    QStringList sc =
+        Codigos(banco, QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE WHERE UPPER(UF_ST_SIGLA) = ?"), {"SC"});
+    std::sort(grade.begin(), grade.end());
+    std::sort(sc.begin(), sc.end());
+    EXPECT_EQ(sc.size(), 3);
+    EXPECT_EQ(grade, sc);
+}
+
+TEST_F(FiltroManutencao, EditingOnTheFilterPageSavesThatRowAndRefreshesTheFilter) {
+    TFormCidades* f = Abre();
+    Condicao(2);
+    Procura(QStringLiteral("são"));
+    ASSERT_TRUE(f->DataSetFiltro->Locate(QStringLiteral("CID_IN_CODIGO"), 12));
+    CliqueJanela(f->Bo_Propriedades);
+    EXPECT_EQ(f->Operacao, 1);
+    EXPECT_EQ(f->Pc_Grid->ActivePage(), f->Ts_Filtro);
+    ASSERT_EQ(f->CL_Cidade_->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 12);
+    // Where a concrete window's dialog edits the row.
+    f->CL_Cidade_->Edit();
+    f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("ASSÃO D'ÁGUA"));
+    f->CL_Cidade_->Post();
+    ASSERT_TRUE(f->Grava());
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE "
+                                                  "WHERE CID_IN_CODIGO IN (10, 12) ORDER BY 1")),
+              (QStringList{QStringLiteral("10|SÃO JOSÉ D'OESTE"), QStringLiteral("12|ASSÃO D'ÁGUA")}));
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE")), QStringList{QStringLiteral("9")});
+    // The filter's row shows the saved value, with nothing left to send.
+    EXPECT_EQ(f->DataSetFiltro->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 12);
+    EXPECT_EQ(f->DataSetFiltro->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("ASSÃO D'ÁGUA"));
+    EXPECT_EQ(f->DataSetFiltro->ChangeCount(), 0);
+    // Back on the table: every row again.
+    ClicaAba(f->Ts_Grid);
+    EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
+    EXPECT_EQ(f->CL_Cidade_->RecordCount(), 9);
+}
+
+TEST_F(FiltroManutencao, EnteringTheZoomPanelDisablesInsertEditAndDelete) {
+    TFormCidades* f = Abre();
+    auto* detalhe = new ToxEdit(f);
+    detalhe->SetParent(f->Pn_Zoom);
+    detalhe->SetBounds(8, 8, 120, 21);
+    f->Sb_Zoom->SetVisible(true);
+    CliqueJanela(f->Sb_Zoom);
+    ASSERT_TRUE(f->Pn_Zoom->Visible());
+    struct Caso {
+        ui::TWinControl* alvo;
+        bool habilitados;
+    };
+    for (const Caso& c : {Caso{detalhe, false}, Caso{f->Ed_Procurar, true}}) {
+        CliqueJanela(c.alvo);
+        for (ui::TControl* b : std::initializer_list<ui::TControl*>{f->Bo_Adicionar, f->Bo_Remover, f->Bo_Propriedades})
+            EXPECT_EQ(b->Enabled(), c.habilitados) << b->Name().toStdString();
+        for (ui::TMenuItem* m : {f->mi_Inserir, f->mi_Editar, f->mi_Apagar}) EXPECT_EQ(m->Enabled, c.habilitados);
+    }
+    // The search popup of the concrete windows.
+    ASSERT_EQ(f->MnPop_Procurar->ItemCount(), 2);
+    EXPECT_EQ(f->MnPop_Procurar->Items(0)->Caption, QStringLiteral("&Código"));
+    EXPECT_EQ(f->MnPop_Procurar->Items(1)->Caption, QStringLiteral("&Nome"));
 }
 
 }  // namespace
