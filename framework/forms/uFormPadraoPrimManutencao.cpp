@@ -360,6 +360,11 @@ void TFormPadraoPrimManutencao::reabre(data::TDataSet* ds) {
     }
 }
 
+void TFormPadraoPrimManutencao::reabreFiltro() {
+    reabre(DataSetFiltro);
+    ExibeResultadoFiltro();  // the page's grid reads the rows again
+}
+
 void TFormPadraoPrimManutencao::fechaZoom() {
     if (Pn_Zoom->Visible()) Sb_ZoomClick(Sb_Zoom);
 }
@@ -511,12 +516,12 @@ void TFormPadraoPrimManutencao::Bo_RemoverClick(classes::TObject*) {
             Grava();
         } catch (...) {
             reabre(ds);
-            if (naFiltro) reabre(DataSetFiltro);
+            if (naFiltro) reabreFiltro();
             Operacao = 1;
             throw;
         }
         reabre(ds);
-        if (naFiltro) reabre(DataSetFiltro);
+        if (naFiltro) reabreFiltro();
     }
     Operacao = 1;
 }
@@ -577,8 +582,7 @@ void TFormPadraoPrimManutencao::AtualizaProgresso(int Posicao, bool NoMaximo) {
 
 void TFormPadraoPrimManutencao::mi_AtualizarClick(classes::TObject*) {
     if (Pc_Grid->ActivePage() == Ts_Filtro) {
-        reabre(DataSetFiltro);
-        ExibeResultadoFiltro();
+        reabreFiltro();
     } else {
         bool continua = true;
         FormCloseQuery(this, continua);

@@ -163,4 +163,5 @@ private:
     rtl::Variant chaveSincronizada_;
     void fechaZoom();
     void reabre(data::TDataSet* ds);
+    void reabreFiltro();
 };

@@ -389,4 +389,21 @@ TEST_F(FiltroManutencao, EnteringTheZoomPanelDisablesInsertEditAndDelete) {
     EXPECT_EQ(f->MnPop_Procurar->Items(1)->Caption, QStringLiteral("&Nome"));
 }
 
+TEST_F(FiltroManutencao, DeletingOnTheFilterPageDeletesThatRowOnly) {
+    TFormCidades* f = Abre();
+    Condicao(2);
+    Procura(QStringLiteral("são"));
+    ASSERT_TRUE(f->DataSetFiltro->Locate(QStringLiteral("CID_IN_CODIGO"), 12));
+    caixa.Textos.clear();
+    CliqueJanela(f->Bo_Remover);
+    EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
+    EXPECT_EQ(caixa.Textos, std::vector<String>{QStringLiteral("Confirma a Exclusão deste Registro?")});
+    EXPECT_EQ(f->Operacao, 1);
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE ORDER BY 1")),
+              (QStringList{"1", "2", "3", "10", "11", "13", "14", "15"}));
+    // The filter is read again without the row; the working dataset holds the whole table.
+    EXPECT_EQ(CodigosNaGrade(), QStringList{QStringLiteral("10")});
+    EXPECT_EQ(f->CL_Cidade_->RecordCount(), 8);
+}
+
 }  // namespace
