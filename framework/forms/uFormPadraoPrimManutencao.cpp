@@ -747,8 +747,13 @@ void TFormPadraoPrimManutencao::Sb_ProcurarClick(classes::TObject*) {
     } else if (!FiltroComposto) {
         limpaFiltro();
     }
-    // 4. The working dataset as the server has it, on the same record.
-    if (DataSetOrigem) {
+    // 4. The working dataset as the server has it, on the same record. Pending
+    // changes are not dropped for it: reopening would lose them unasked.
+    auto* pendente = dynamic_cast<data::TClientDataSet*>(DataSetOrigem);
+    const bool temPendentes = pendente && pendente->Active() &&
+                              (pendente->ChangeCount() > 0 || pendente->State() == data::dsEdit ||
+                               pendente->State() == data::dsInsert);
+    if (DataSetOrigem && !temPendentes) {
         const Variant chave = camposChave(DataSetOrigem).isEmpty() ? Variant() : RetornaValoresChave(DataSetOrigem);
         DataSetOrigem->Close();
         DataSetOrigem->Open();
@@ -802,8 +807,8 @@ void TFormPadraoPrimManutencao::Sb_ProcurarClick(classes::TObject*) {
             DataSetFiltro->ControlType().Assign(origem->ControlType());
         }
         ExibeResultadoFiltro();
-        if (Pc_Grid->ActivePage() && !Ts_Filtro->Caption().contains(QLatin1String("Filtro - ")))
-            Ts_Filtro->SetCaption(QStringLiteral("Filtro - ") + semEComercial(Pc_Grid->ActivePage()->Caption()));
+        if (TTabSheet* ativa = Pc_Grid->ActivePage(); ativa && !ativa->Caption().contains(QLatin1String("Filtro - ")))
+            Ts_Filtro->SetCaption(QStringLiteral("Filtro - ") + semEComercial(ativa->Caption()));
         Ts_Filtro->SetTabVisible(true);
         CamposFiltro->Clear();
         for (const String& i : Cb_Procurar->Items) CamposFiltro->Add(i);

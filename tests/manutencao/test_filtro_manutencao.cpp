@@ -406,4 +406,22 @@ TEST_F(FiltroManutencao, DeletingOnTheFilterPageDeletesThatRowOnly) {
     EXPECT_EQ(f->CL_Cidade_->RecordCount(), 8);
 }
 
+TEST_F(FiltroManutencao, ASecondSearchKeepsUnsavedChangesOfTheWorkingRows) {
+    TFormCidades* f = Abre();
+    Condicao(2);
+    Procura(QStringLiteral("são"));
+    ClicaAba(f->Ts_Grid);
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 3));
+    f->CL_Cidade_->Edit();
+    f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Campinas d'Oeste"));
+    f->CL_Cidade_->Post();
+    Procura(QStringLiteral("jos"));
+    EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
+    EXPECT_EQ(f->Pc_Grid->ActivePage(), f->Ts_Filtro);
+    EXPECT_GT(f->CL_Cidade_->ChangeCount(), 0);
+    ASSERT_TRUE(f->Grava());
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 3")),
+              QStringList{QStringLiteral("Campinas d'Oeste")});
+}
+
 }  // namespace
