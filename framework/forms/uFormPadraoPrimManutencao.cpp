@@ -233,6 +233,8 @@ TFormPadraoPrimManutencao::TFormPadraoPrimManutencao(classes::TComponent* AOwner
 }
 
 TFormPadraoPrimManutencao::~TFormPadraoPrimManutencao() {
+    // The window's teardown moves the focus: nothing of this class may answer it.
+    QObject::disconnect(vigiaZoom_);
     RunGuarded(this, [this] { LiberaProviderFiltro(); });
     liberaFormProcurar();
     if (DadosFiltroNoMestre && DataSetMestre) {
@@ -335,7 +337,7 @@ void TFormPadraoPrimManutencao::vigiaZoom() {
     if (vigiandoZoom_ || !HandleAllocated()) return;
     vigiandoZoom_ = true;
     QPointer<QWidget> janela = Handle();
-    QObject::connect(qApp, &QApplication::focusChanged, Handle(), [this, janela](QWidget*, QWidget* agora) {
+    vigiaZoom_ = QObject::connect(qApp, &QApplication::focusChanged, Handle(), [this, janela](QWidget*, QWidget* agora) {
         if (!janela || !Pn_Zoom->HandleAllocated()) return;
         const bool dentro = agora && Pn_Zoom->Handle()->isAncestorOf(agora);
         if (dentro == dentroZoom_) return;

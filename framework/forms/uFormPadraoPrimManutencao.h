@@ -157,6 +157,7 @@ private:
     void liberaFormProcurar();
     void vigiaZoom();
     bool mudandoPagina_ = false, dentroZoom_ = false, vigiandoZoom_ = false;
+    QMetaObject::Connection vigiaZoom_;
     // The provider's SQL text as the filter's provider request brought it.
     String sqlProviderFiltro_;
     // The key of the row last synchronised from the filter page.
