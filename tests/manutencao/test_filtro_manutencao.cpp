@@ -128,7 +128,10 @@ protected:
         const int i = tw->indexOf(aba->Handle());
         ASSERT_GE(i, 0);
         ASSERT_TRUE(tw->isTabVisible(i));
-        CliqueJanela(tw->tabBar(), tw->tabBar()->tabRect(i).center());
+        // Never twice on the same spot: two quick clicks there make a double click.
+        static int vez = 0;
+        const QRect r = tw->tabBar()->tabRect(i);
+        CliqueJanela(tw->tabBar(), r.center() + QPoint((vez++ % 2) ? r.width() / 4 : -r.width() / 4, 0));
     }
     int Liberacoes(const QStringList& pedidos) { return Quantos(pedidos, QStringLiteral("AS_DataRequest 10")); }
 
@@ -264,6 +267,8 @@ TEST_F(FiltroManutencao, AFilterWithoutKeyFieldsCannotBeSynchronised) {
     TFormCidades* f = Abre();
     Condicao(2);
     Procura(QStringLiteral("são"));
+    ASSERT_EQ(f->Pc_Grid->ActivePage(), f->Ts_Filtro);
+    ASSERT_FALSE(CodigosNaGrade().isEmpty());
     f->DataSetFiltro->SetPkFields(String());
     ClicaAba(f->Ts_Grid);
     ASSERT_EQ(Excecoes.size(), 1);
