@@ -538,6 +538,12 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
     case 9: {
         if (n == 2) {
             const Provedor& p = provedor(rtl::VarToStr(arg(1)));
+            // A provider made on request is one client's: asking for it by name
+            // gives the asker its own copy, so neither's SQL or release touches the other.
+            if (p.Nome.startsWith(QLatin1String(PrefixoFastScript), Qt::CaseInsensitive) && !p.Tabela.isEmpty()) {
+                const String sql = p.Sql;
+                return Variant::Of({Variant(novoProvedor(p.Owner, p.Tabela, sql)), Variant(sql)});
+            }
             return Variant::Of({Variant(p.Nome), Variant(p.Sql)});
         }
         if (n < 4) falha(QStringLiteral("A provider request needs a name, or an owner and a table"));

@@ -8,7 +8,8 @@
 // opcode 9 and released by opcode 10:
 //   [9, "PR_OXFASTSCRIPT_", owner, table]       -> new provider name (SELECT * of the table)
 //   [9, "PR_OXFASTSCRIPT_", owner, table, sql]  -> new provider name for that SQL
-//   [9, name]                                   -> [name, SQL text] of a registered provider
+//   [9, name]                                   -> [name, SQL text] of a registered provider; for a
+//                                                  provider made on request, a new copy's name and SQL
 //   [10, name]                                  -> Null; unknown names ignored
 //   [56, name, owner, table, sql]               -> Null; the provider's table and SQL change
 //                                                  (an open cursor stays while the SQL is the same)

@@ -10,11 +10,12 @@ TFormPadraoCxManutencao::TFormPadraoCxManutencao(classes::TComponent* AOwner) : 
     Gd_FiltroTableView->SetName(QStringLiteral("Gd_FiltroTableView"));
     Gd_FiltroTableView->MultiSelect = true;
     Gd_Filtro->AddView(Gd_FiltroTableView);
-    Ds_Filtro = new TOxDataSource(this);
-    Ds_Filtro->SetName(QStringLiteral("Ds_Filtro"));
 }
 
-void TFormPadraoCxManutencao::ExibeResultadoFiltro() { Gd_FiltroTableView->DataController().SetDataSource(Ds_Filtro); }
+void TFormPadraoCxManutencao::ExibeResultadoFiltro() {
+    Gd_FiltroTableView->DataController().SetDataSource(DataSourceFiltro);
+    Gd_Filtro->LayoutChanged();
+}
 
 int TFormPadraoCxManutencao::GetQtdeSelecionados() { return VisaoGrid ? VisaoGrid->SelectedRecordCount() : 0; }
 

@@ -14,8 +14,6 @@ public:
 
     TOxCxGrid* Gd_Filtro = nullptr;
     TOxCxGridDBTableView* Gd_FiltroTableView = nullptr;
-    // The filter page's source (its dataset comes with the search).
-    TOxDataSource* Ds_Filtro = nullptr;
 
     void ExibeResultadoFiltro() override;
     int GetQtdeSelecionados() override;

@@ -266,6 +266,11 @@ void TTabSheet::SetCaption(const String& c) {
 
 QWidget* TTabSheet::CreatePeer(QWidget*) { return new QWidget(nullptr); }
 
+void TTabSheet::SetTabVisible(bool v) {
+    TabVisible = v;
+    if (pageControl_) pageControl_->syncTabs();
+}
+
 TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
     SetBounds(0, 0, 289, 193);
     SetTabStop(true);
@@ -313,8 +318,20 @@ QWidget* TPageControl::CreatePeer(QWidget* parentWidget) {
             QWidget* w = tw->widget(index);
             for (TTabSheet* p : pages_)
                 if (p->HandleAllocated() && p->Handle() == w && p != active_) {
+                    bool pode = true;
+                    try {
+                        if (OnChanging) OnChanging(this, pode);
+                    } catch (...) {
+                        syncTabs();
+                        throw;
+                    }
+                    if (!pode) {
+                        syncTabs();  // back to the page that stays
+                        return;
+                    }
                     active_ = p;
                     Change();
+                    return;
                 }
         });
     });

@@ -166,6 +166,8 @@ public:
     int PageIndex() const;
     bool TabVisible = true;
     void SetCaption(const String& c) override;
+    // TabVisible, shown at once by the page control.
+    void SetTabVisible(bool v);
 
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
@@ -185,6 +187,10 @@ public:
     int ActivePageIndex() const;
     void SetActivePageIndex(int i);
     TNotifyEvent OnChange;
+    // The user is about to leave the active page (a tab click); AllowChange
+    // false keeps it. Pages set by code change without it, as without OnChange's
+    // counterpart in the original platform.
+    std::function<void(TObject* Sender, bool& AllowChange)> OnChanging;
     QRect ClientRect() const override;
 
 protected:

@@ -67,6 +67,13 @@ public:
         }
     }
 
+    // Every request line printed so far: a command's round trip first, so each
+    // request answered before this call is among them.
+    QStringList Recebidos() {
+        Comando(QStringLiteral("sql SELECT 1"));
+        return linhas_;
+    }
+
     int PortaGerenciador = 0;
     int PortaServidor = 0;
 
