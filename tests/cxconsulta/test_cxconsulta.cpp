@@ -2,11 +2,13 @@
 // column, the synthetic rows' filter, and the list narrowing against the
 // stand-ins program over TCP as the operator types.
 #include "framework/forms/uFormCxConsulta.h"
+#include "framework/forms/uFormPadraoCxGrid.h"
 #include "tests/dm_geral/ServidorGeral.h"
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
 
 using rtl::String;
 
@@ -30,6 +32,44 @@ data::TField* campo(classes::TComponent* dono, data::TFieldType tipo, const Stri
     }
     f->SetFieldName(nome);
     return f;
+}
+
+// What the grid's window shows, read from the window: one line per data row,
+// the cells under the given fields joined by "|" (an empty cell as "<null>").
+QStringList LinhasExibidas(grid::TcxGrid* g, const QStringList& campos) {
+    QStringList r;
+    auto* t = qobject_cast<QTreeView*>(g->Handle());
+    if (!t || !g->ActiveView()) return {QStringLiteral("no window")};
+    std::vector<int> posicoes;
+    for (const QString& campo : campos) {
+        int pos = 0, achou = -1;
+        for (int i = 0; i < g->ActiveView()->ColumnCount(); ++i) {
+            grid::TcxGridColumn* c = g->ActiveView()->Columns(i);
+            if (!c->Visible || c->GroupIndex >= 0) continue;
+            if (c->FieldName().compare(campo, Qt::CaseInsensitive) == 0) achou = pos;
+            ++pos;
+        }
+        if (achou < 0) return {QStringLiteral("no column ") + campo};
+        posicoes.push_back(achou);
+    }
+    QAbstractItemModel* m = t->model();
+    std::function<void(const QModelIndex&)> percorre = [&](const QModelIndex& pai) {
+        for (int i = 0; i < m->rowCount(pai); ++i) {
+            const QModelIndex x = m->index(i, 0, pai);
+            if (x.data(grid::TcxCustomGridView::PapelGrupo).toBool()) {
+                percorre(x);
+                continue;
+            }
+            QStringList celulas;
+            for (int p : posicoes) {
+                const QString v = m->index(i, p, pai).data(Qt::DisplayRole).toString();
+                celulas << (v.isEmpty() ? QStringLiteral("<null>") : v);
+            }
+            r << celulas.join(QLatin1Char('|'));
+        }
+    };
+    percorre(QModelIndex());
+    return r;
 }
 
 }  // namespace
@@ -157,6 +197,96 @@ TEST_F(CxConsultaServidor, TypingNarrowsTheListOnTheServer) {
     EXPECT_EQ(Nomes().size(), LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE")).size());
     const QImage img = form->Handle()->grab().toImage();
     img.save(QStringLiteral("cxconsulta.png"));
+}
+
+TEST_F(CxConsultaServidor, TheWindowShowsTheRowsTheDatasetHolds) {
+    Mostra();
+    ASSERT_TRUE(cds->Active());
+    const QStringList esperadas =
+        LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+    ASSERT_FALSE(esperadas.isEmpty());
+    EXPECT_EQ(LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}), esperadas);
+    const QImage img = form->Handle()->grab().toImage();
+    img.save(QStringLiteral("cxconsulta_linhas.png"));
+    // Narrowing the list shows the narrowed rows.
+    form->Ed_Posiciona->SetText(QStringLiteral("J"));
+    form->oxTimer1->OnTimer(form->oxTimer1);
+    EXPECT_EQ(LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}),
+              LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE "
+                                                  "WHERE UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME")));
+}
+
+namespace {
+
+// A maintenance window over the cities, its grid in grid mode or in full mode.
+class TFormCidadesGrade : public TFormPadraoCxGrid {
+public:
+    // The mode and packet size of the next window made.
+    static inline bool Totalizador = false;
+    static inline int Pacote = -1;
+    explicit TFormCidadesGrade(classes::TComponent* AOwner) : TFormPadraoCxGrid(AOwner) {
+        SetName(QStringLiteral("FormCidadesGrade"));
+        totalizador_ = Totalizador;
+        CL_Cidade_ = new TOxClientDataSet(this);
+        CL_Cidade_->SetName(QStringLiteral("CL_Cidade_"));
+        CL_Cidade_->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+        CL_Cidade_->TableOwner = QStringLiteral("OXGLO");
+        CL_Cidade_->TableName = QStringLiteral("GLO_CIDADE");
+        CL_Cidade_->SQL().SetText(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+        CL_Cidade_->PacketRecords = Pacote;
+        Ds_Cidade = new TOxDataSource(this);
+        Ds_Cidade->SetName(QStringLiteral("Ds_Cidade"));
+        Ds_Cidade->SetDataSet(CL_Cidade_);
+    }
+    TOxClientDataSet* CL_Cidade_;
+    TOxDataSource* Ds_Cidade;
+
+protected:
+    void FormCreate(classes::TObject* Sender) override {
+        TFormPadraoCxGrid::FormCreate(Sender);
+        PermiteTotalizador = totalizador_;
+        CL_Cidade_->Open();
+        RegistraDataSources({Ds_Cidade});
+    }
+    bool totalizador_ = false;
+};
+
+}  // namespace
+
+TEST_F(CxConsultaServidor, GridModeShowsTheFirstRowsAndFullModeEveryRow) {
+    for (int i = 4; i <= 9; ++i)
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', 'PR', NULL)").arg(i)),
+                  QStringLiteral("FEITO"));
+    const QStringList todas = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+    ASSERT_EQ(todas.size(), 9);
+    const QStringList campos{QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")};
+    // Packets of four rows.
+    const uint16_t pacote = TamanhoPacote;
+    TamanhoPacote = 4;
+    struct Volta {
+        uint16_t p;
+        ~Volta() { TamanhoPacote = p; }
+    } volta{pacote};
+    for (bool totalizador : {false, true}) {
+        SCOPED_TRACE(totalizador ? "full mode" : "grid mode");
+        TFormCidadesGrade::Totalizador = totalizador;
+        TFormCidadesGrade::Pacote = 4;
+        auto* f = CriaForm<TFormCidadesGrade>(nullptr);
+        f->Show();
+        QApplication::processEvents();
+        ASSERT_EQ(f->Gd_EdicaoTableView->DataController().IsGridMode(), !totalizador);
+        const QStringList vistas = LinhasExibidas(f->Gd_Edicao, campos);
+        // Grid mode shows the first packet only; full mode brings every row in.
+        EXPECT_EQ(vistas, totalizador ? todas : todas.mid(0, 4)) << vistas.join(QLatin1Char(',')).toStdString();
+        if (!totalizador) {
+            f->Handle()->grab().toImage().save(QStringLiteral("grade_modo_grade.png"));
+            // Moving past the last row held brings the next packet into the window.
+            f->CL_Cidade_->Last();
+            EXPECT_EQ(LinhasExibidas(f->Gd_Edicao, campos), todas);
+        }
+        delete f;
+    }
 }
 
 TEST_F(CxConsultaServidor, BarredSyntheticRowBeepsAndStaysOpen) {
