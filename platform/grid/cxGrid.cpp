@@ -581,7 +581,8 @@ void TcxCustomGridView::DoNavigatorAction(int Action) {
 }
 
 void TcxCustomGridView::DoColumnHeaderClick(TcxGridColumn* Column) {
-    if (Column && Column->OptionsSorting) {
+    const bool ordena = Column && Column->OptionsSorting;
+    if (ordena) {
         Column->SortOrder = Column->SortOrder == soAscending ? soDescending : soAscending;
         for (TcxGridColumn* c : columns_)
             if (c != Column && c->GroupIndex < 0) c->SortOrder = soNone;
@@ -589,6 +590,7 @@ void TcxCustomGridView::DoColumnHeaderClick(TcxGridColumn* Column) {
         DataController().Refresh();
     }
     if (OnColumnHeaderClick) OnColumnHeaderClick(this, Column);
+    if (ordena && OnSortingChanged) OnSortingChanged(this);
 }
 
 // ---------------------------------------------------------------- registry
@@ -646,6 +648,7 @@ QWidget* TcxGrid::CreatePeer(QWidget* parentWidget) {
     t->setObjectName(QString::fromLatin1(SiteClassName()));
     t->setModel(new QStandardItemModel(t));
     t->setRootIsDecorated(true);
+    t->header()->setSectionsClickable(true);
     // The operator moving the window's current row moves the view's focused record.
     QObject::connect(t->selectionModel(), &QItemSelectionModel::currentRowChanged, t,
                      [this](const QModelIndex& atual, const QModelIndex&) {
@@ -654,6 +657,24 @@ QWidget* TcxGrid::CreatePeer(QWidget* parentWidget) {
                          if (!r.isValid()) return;
                          ui::RunGuarded(this, [&] { active_->DataController().SetFocusedRecordIndex(r.toInt()); });
                      });
+    // A click on a header is the view's header click on that column.
+    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int secao) {
+        if (!active_) return;
+        int n = 0;
+        for (int i = 0; i < active_->ColumnCount(); ++i) {
+            TcxGridColumn* c = active_->Columns(i);
+            if (!c->Visible || c->GroupIndex >= 0) continue;
+            if (n++ == secao) {
+                ui::RunGuarded(this, [&] { active_->DoColumnHeaderClick(c); });
+                return;
+            }
+        }
+    });
+    QObject::connect(t, &QTreeView::doubleClicked, t, [this](const QModelIndex& x) {
+        if (!active_ || !active_->OnDblClick || !x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro).isValid())
+            return;
+        ui::RunGuarded(this, [&] { active_->OnDblClick(active_); });
+    });
     return t;
 }
 
@@ -725,12 +746,22 @@ void TcxGrid::UpdatePeer() {
         }
         QList<QStandardItem*> linha;
         for (TcxGridColumn* c : visiveis) {
-            auto* item = new QStandardItem(c->DataText(r.RecordIndex));
-            if (active_->OnGetContentStyle) {
+            String texto = c->DataText(r.RecordIndex);
+            if (active_->OnBeforeDrawField) active_->OnBeforeDrawField(active_, r.RecordIndex, c, texto);
+            auto* item = new QStandardItem(texto);
+            if (active_->OnGetContentStyle || active_->OnCustomDrawCell) {
                 TcxContentStyle estilo;
-                active_->OnGetContentStyle(active_, r.RecordIndex, c, estilo);
+                if (active_->OnGetContentStyle) active_->OnGetContentStyle(active_, r.RecordIndex, c, estilo);
+                bool feito = false;
+                if (active_->OnCustomDrawCell) active_->OnCustomDrawCell(active_, r.RecordIndex, c, estilo, feito);
                 if (estilo.TextColor != ui::clDefault) item->setForeground(ui::ColorToQColor(estilo.TextColor));
                 if (estilo.Color != ui::clDefault) item->setBackground(ui::ColorToQColor(estilo.Color));
+                if (estilo.FontStyle) {
+                    QFont fonte = t->font();
+                    fonte.setItalic(estilo.FontStyle & ui::fsItalic);
+                    fonte.setBold(estilo.FontStyle & ui::fsBold);
+                    item->setFont(fonte);
+                }
             }
             linha << item;
         }

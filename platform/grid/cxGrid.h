@@ -117,6 +117,7 @@ struct TcxRow {
 struct TcxContentStyle {
     ui::TColor TextColor = ui::clDefault;
     ui::TColor Color = ui::clDefault;
+    ui::TFontStyles FontStyle = 0;
 };
 
 // One condition of a view's filter: the column's text equals Value.
@@ -254,6 +255,17 @@ public:
     static constexpr int PapelGrupo = Qt::UserRole + 1;
     // A data row's first cell carries its record index under this role.
     static constexpr int PapelRegistro = Qt::UserRole + 2;
+    // A cell drawn by the program: after the content style; Done keeps the view from adding its own.
+    std::function<void(TcxCustomGridView* Sender, int RecordIndex, TcxGridColumn* Item, TcxContentStyle& Style,
+                       bool& Done)>
+        OnCustomDrawCell;
+    // The text of a cell just before it is drawn.
+    std::function<void(TcxCustomGridView* Sender, int RecordIndex, TcxGridColumn* Item, String& Text)>
+        OnBeforeDrawField;
+    // A double click on a row of the window.
+    std::function<void(TcxCustomGridView* Sender)> OnDblClick;
+    // The sorting changed by a header click (after OnColumnHeaderClick).
+    std::function<void(TcxCustomGridView* Sender)> OnSortingChanged;
     // Row selection of several rows (Ctrl and Shift clicks in the window).
     bool MultiSelect = false;
     // The records of the rows selected in the window, in row order.

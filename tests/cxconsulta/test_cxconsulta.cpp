@@ -2,15 +2,24 @@
 // column, the synthetic rows' filter, and the list narrowing against the
 // stand-ins program over TCP as the operator types.
 #include "framework/forms/uFormCxConsulta.h"
+#include "framework/controls/cOxDBEditConsulta.h"
+#include "framework/forms/uDataModuleStyles.h"
 #include "framework/forms/uFormPadraoCxGrid.h"
+#include "framework/services/cOxConsulta.h"
+#include "rtl/Clock.h"
+#include "ui/Dialogs.h"
+#include "ui/Screen.h"
 #include "tests/dm_geral/ServidorGeral.h"
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QHeaderView>
+#include <QTimer>
 #include <QTreeView>
 
 using rtl::String;
+using rtl::Variant;
 
 namespace {
 
@@ -294,11 +303,17 @@ TEST_F(CxConsultaServidor, BarredSyntheticRowBeepsAndStaysOpen) {
     ValueSintetico = QStringLiteral("SC");
     ExibirSintetico = true;
     SelecionaSintetico = false;
+    struct Sons : ui::ISonsSistema {
+        int n = 0;
+        void Beep(unsigned) override { ++n; }
+    } sons;
+    ui::SetSonsSistema(&sons);
     Mostra();
     ASSERT_TRUE(cds->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
     EXPECT_FALSE(form->Bo_Propriedades->Enabled());
     form->ExecutaAcaoTecla(1);
-    EXPECT_EQ(form->Avisos, 1);
+    ui::SetSonsSistema(nullptr);
+    EXPECT_EQ(sons.n, 1);
     EXPECT_EQ(form->ModalResult(), ui::mrNone);
     ASSERT_TRUE(cds->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("PR"), {}));
     EXPECT_TRUE(form->Bo_Propriedades->Enabled());
@@ -337,4 +352,284 @@ TEST_F(CxConsultaServidor, ClosingReleasesTheRequestedProvider) {
     const QStringList liberacoes = pedidos.filter(QRegularExpression(QStringLiteral("AS_DataRequest 10$")));
     EXPECT_EQ(liberacoes.size(), 1) << pedidos.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(pedido >= 0 && pedido < leitura && leitura < pedidos.indexOf(liberacoes.value(0)));
+}
+
+// ------------------------------------------------------------ through a lookup edit
+
+namespace {
+
+class FormaCliente : public ui::TForm {
+    OX_OBJECT(FormaCliente, ui::TForm)
+public:
+    using ui::TForm::TForm;
+};
+
+// Counts the system's sounds instead of making them.
+class SonsContados : public ui::ISonsSistema {
+public:
+    std::vector<unsigned> Tocados;
+    void Beep(unsigned Tipo) override { Tocados.push_back(Tipo); }
+};
+
+}  // namespace
+
+// A customer's city edited with a code-lookup edit over the cities of the
+// stand-in program; F2 opens the search window the way the operator does.
+class ConsultaPeloLookup : public CxConsultaServidor {
+protected:
+    void SetUp() override {
+        CxConsultaServidor::SetUp();
+        if (HasFatalFailure()) return;
+        DataSetConsultaPedido = nullptr;
+        rtl::SetClock(&relogio);
+        ui::SetSonsSistema(&sons);
+        InicializaDMStyles();
+        RegistraFormCxConsulta();
+        RegistraClassesOxDBEditConsulta();
+        // The module window's instance, whose class the lookups show.
+        global = CriaForm<TFormCxConsulta>(dono.get());
+
+        lk = new TOxCLookup(dono.get());
+        lk->SetName(QStringLiteral("LK_Cidade"));
+        dsFonte = new TOxDataSource(dono.get());
+        dsFonte->SetDataSet(cds);
+        cds->SetPkFields(QStringLiteral("CID_IN_CODIGO"));
+        cds->SQL().SetText(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE"));
+        lk->SetLookupSource(dsFonte);
+
+        rec = std::make_unique<TOxClientDataSet>();
+        rec->SetName(QStringLiteral("CDS_Cliente_"));
+        rec->FieldDefs().Add(QStringLiteral("CID_IN_CODIGO"), data::ftInteger);
+        rec->FieldDefs().Add(QStringLiteral("CID_ST_NOME"), data::ftString, 60);
+        rec->CreateDataSet();
+        rec->Append();
+        {
+            RestauraFlag r(AtualizandoCampos);
+            AtualizandoCampos = true;
+            rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetValue(Variant(1));
+            rec->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Curitiba"));
+        }
+        rec->Post();
+
+        cliente = new FormaCliente(nullptr);
+        cliente->SetName(QStringLiteral("FormCliente"));
+        cliente->SetBounds(0, 0, 300, 80);
+        fonteRec = new data::TDataSource(cliente);
+        fonteRec->SetDataSet(rec.get());
+        edit = new TOxDBEditConsulta(cliente);
+        edit->SetName(QStringLiteral("EdCidade"));
+        edit->SetParent(cliente);
+        edit->SetBounds(10, 10, 80, 21);
+        edit->BeginLoading();
+        edit->SetDisplayField(QStringLiteral("CID_IN_CODIGO"));
+        edit->SetDataFields(QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"));
+        edit->SetLookupFields(QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"));
+        edit->Loaded();
+        edit->SetDataSource(fonteRec);
+        edit->SetLookup(lk);
+        cliente->Show();
+        cliente->Handle()->activateWindow();
+        edit->SetFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        delete cliente;
+        rec.reset();
+        ui::SetSonsSistema(nullptr);
+        rtl::SetClock(nullptr);
+        SetJanelaConsulta(nullptr);
+        CxConsultaServidor::TearDown();
+    }
+    void Cidades(const QStringList& nomes) {
+        int codigo = 10;
+        for (const QString& n : nomes) {
+            QString texto = n;
+            texto.replace(QLatin1Char('\''), QLatin1String("''"));
+            const QString valor = n.isNull() ? QStringLiteral("NULL") : QStringLiteral("'") + texto + QStringLiteral("'");
+            ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, %2, 'PR', NULL)")
+                                            .arg(codigo++)
+                                            .arg(valor)),
+                      QStringLiteral("FEITO"));
+        }
+    }
+    // The search window the lookup is showing, nullptr when none.
+    static TFormCxConsulta* Aberta() {
+        for (int i = 0; i < ui::Screen->FormCount(); ++i)
+            if (auto* f = dynamic_cast<TFormCxConsulta*>(ui::Screen->Forms(i)); f && f->Visible()) return f;
+        return nullptr;
+    }
+    // Presses F2 in the edit; Dentro runs while the search window is up (modal).
+    void F2(const std::function<void(TFormCxConsulta*)>& Dentro) {
+        bool rodou = false;
+        // Waits for the window through the event loop (zero-time timers, a bounded number of turns).
+        std::function<void(int)> espera = [&](int voltas) {
+            TFormCxConsulta* f = Aberta();
+            if (!f) {
+                if (voltas > 0) QTimer::singleShot(0, [&, voltas] { espera(voltas - 1); });
+                return;
+            }
+            rodou = true;
+            Dentro(f);
+            if (Aberta()) f->Bo_FecharClick(f->Bo_Fechar);  // never leave the loop hanging
+        };
+        QTimer::singleShot(0, [&] { espera(200); });
+        QTest::keyClick(cliente->Handle()->windowHandle(), Qt::Key_F2);
+        QApplication::processEvents();
+        EXPECT_TRUE(rodou) << "the search window did not open";
+    }
+    static void Tecla(TFormCxConsulta* f, Qt::Key k) {
+        QTest::keyClick(f->Handle()->windowHandle(), k);
+        QApplication::processEvents();
+    }
+    QString Registro() {
+        return rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString() + QLatin1Char('|') +
+               rec->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString();
+    }
+    rtl::FakeClock relogio;
+    SonsContados sons;
+    TFormCxConsulta* global = nullptr;
+    TOxCLookup* lk = nullptr;
+    TOxDataSource* dsFonte = nullptr;
+    std::unique_ptr<TOxClientDataSet> rec;
+    FormaCliente* cliente = nullptr;
+    data::TDataSource* fonteRec = nullptr;
+    TOxDBEditConsulta* edit = nullptr;
+};
+
+TEST_F(ConsultaPeloLookup, F2TypingNarrowsEnterPicksTheRowIntoTheRecord) {
+    Cidades({QStringLiteral("Joaçaba"), QStringLiteral("João Pessoa"), QStringLiteral("Jundiaí"), QStringLiteral("D'Oeste")});
+    QStringList vistasAntes, vistasDepois;
+    F2([&](TFormCxConsulta* f) {
+        vistasAntes = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_pelo_lookup.png"));
+        // The first column is the code: the list narrows to codes from the one typed.
+        QWidget* ed = f->Ed_Posiciona->Handle();
+        QTest::keyClicks(ed, QStringLiteral("11"));
+        relogio.Advance(1499);
+        // Not yet: the list narrows 1.5 s after the last key.
+        EXPECT_EQ(LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}), vistasAntes);
+        relogio.Advance(1);
+        vistasDepois = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")});
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_posicionada.png"));
+        // A click on the second row of the narrowed list, then Enter.
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        const QRect r = t->visualRect(t->model()->index(1, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+        Tecla(f, Qt::Key_Return);
+        EXPECT_EQ(f->ModalResult(), ui::mrOk);
+    });
+    EXPECT_EQ(vistasAntes.size(), LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE")).size());
+    const QStringList esperadas = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE "
+                              "WHERE CID_IN_CODIGO >= 11 ORDER BY CID_IN_CODIGO"));
+    ASSERT_GE(esperadas.size(), 2);
+    EXPECT_EQ(vistasDepois, esperadas) << vistasDepois.join(QLatin1Char(',')).toStdString() << " / "
+                                       << esperadas.join(QLatin1Char(',')).toStdString();
+    // The edited record took the key fields of the row chosen.
+    EXPECT_EQ(Registro(), esperadas[1]) << Registro().toStdString() << " copy active " << DataSetConsultaPedido->Active()
+                                        << " n " << (DataSetConsultaPedido->Active() ? DataSetConsultaPedido->RecordCount() : -1)
+                                        << " rec " << (DataSetConsultaPedido->Active() ? DataSetConsultaPedido->RecNo() : -1);
+    EXPECT_EQ(Aberta(), nullptr);
+}
+
+TEST_F(ConsultaPeloLookup, EscLeavesTheRecordAsItWas) {
+    const QString antes = Registro();
+    F2([&](TFormCxConsulta* f) {
+        relogio.Advance(100);
+        Tecla(f, Qt::Key_Down);
+        Tecla(f, Qt::Key_Escape);
+        EXPECT_EQ(f->ModalResult(), ui::mrCancel);
+    });
+    EXPECT_EQ(Registro(), antes);
+    EXPECT_EQ(Aberta(), nullptr);
+}
+
+TEST_F(ConsultaPeloLookup, ASyntheticRowCannotBeChosen) {
+    edit->Opcoes()->SetFieldSintetico(QStringLiteral("UF_ST_SIGLA"));
+    edit->Opcoes()->SetValueSintetico(QStringLiteral("SC"));
+    edit->Opcoes()->SelecionaSintetico = false;
+    edit->Opcoes()->ExibirSintetico = true;
+    cds->Open();  // the lookup's copy takes the source's fields
+    const QString antes = Registro();
+    F2([&](TFormCxConsulta* f) {
+        // The operator clicks the row of the state SC, then presses Enter.
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        ASSERT_NE(t, nullptr);
+        auto clicaLinha = [&](const QString& uf) {
+            const int secao = QStringList(LinhasExibidas(f->Gd_Edicao, {QStringLiteral("UF_ST_SIGLA")})).indexOf(uf);
+            ASSERT_GE(secao, 0) << uf.toStdString();
+            const QRect r = t->visualRect(t->model()->index(secao, 0));
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+            QApplication::processEvents();
+        };
+        clicaLinha(QStringLiteral("SC"));
+        EXPECT_EQ(f->DataSetConsulta->FieldByName(QStringLiteral("UF_ST_SIGLA"))->AsString(), QStringLiteral("SC"));
+        EXPECT_EQ(FieldSintetico, QStringLiteral("UF_ST_SIGLA"));
+        EXPECT_FALSE(f->Bo_Propriedades->Enabled());
+        Tecla(f, Qt::Key_Return);
+        EXPECT_EQ(sons.Tocados, std::vector<unsigned>{ui::MB_ICONASTERISK});
+        EXPECT_EQ(f->ModalResult(), ui::mrNone);
+        EXPECT_EQ(Aberta(), f);
+        clicaLinha(QStringLiteral("PR"));
+        EXPECT_TRUE(f->Bo_Propriedades->Enabled());
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_sintetico.png"));
+        Tecla(f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Registro(), antes);
+}
+
+TEST_F(ConsultaPeloLookup, AHeaderClickSortsLikeTheDatabaseAndKeepsTheCurrentRecord) {
+    // Duplicates, NULL-free names with accents in one case, mixed case ASCII.
+    Cidades({QStringLiteral("avenida"), QStringLiteral("Ávila"), QStringLiteral("Óleo"), QStringLiteral("Égua"),
+             QStringLiteral("Lima"), QStringLiteral("Lima"), QStringLiteral("beto"), QStringLiteral("São Paulo"),
+             QStringLiteral("Santos")});
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = NULL WHERE CID_IN_CODIGO > 1")),
+              QStringLiteral("FEITO"));
+    QStringList asc, desc, aliquotas;
+    String atualAntes, atualDepois;
+    F2([&](TFormCxConsulta* f) {
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        ASSERT_NE(t, nullptr);
+        int secao = -1, secaoAliquota = -1, n = 0;
+        for (int i = 0; i < f->Gd_EdicaoTableView->ColumnCount(); ++i) {
+            grid::TcxGridColumn* c = f->Gd_EdicaoTableView->Columns(i);
+            if (!c->Visible) continue;
+            if (c->FieldName() == QLatin1String("CID_ST_NOME")) secao = n;
+            if (c->FieldName() == QLatin1String("CID_RE_ALIQUOTA")) secaoAliquota = n;
+            ++n;
+        }
+        ASSERT_GE(secao, 0);
+        ASSERT_GE(secaoAliquota, 0);
+        ASSERT_TRUE(f->DataSetConsulta->Locate(QStringLiteral("CID_ST_NOME"), QStringLiteral("Égua"), {}));
+        atualAntes = f->DataSetConsulta->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString();
+        auto clica = [&](int s) {
+            QHeaderView* h = t->header();
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s) + 5, h->height() / 2));
+            QApplication::processEvents();
+        };
+        clica(secao);
+        asc = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+        EXPECT_EQ(f->CampoOrdenado, QStringLiteral("CID_ST_NOME"));
+        EXPECT_FALSE(f->Descendente);
+        atualDepois = f->DataSetConsulta->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString();
+        // The dataset itself follows the order shown.
+        QStringList ordemDados;
+        for (int r = 0; r < f->DataSetConsulta->RecordCount(); ++r)
+            ordemDados << f->DataSetConsulta->RecordValue(r, f->DataSetConsulta->FieldByName(QStringLiteral("CID_ST_NOME"))).AsString();
+        EXPECT_EQ(ordemDados, asc);
+        clica(secao);
+        desc = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+        EXPECT_TRUE(f->Descendente);
+        clica(secaoAliquota);
+        aliquotas = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_IN_CODIGO")});
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_ordenada.png"));
+        Tecla(f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(asc, LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_ST_NOME COLLATE NOCASE")));
+    EXPECT_EQ(desc, LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_ST_NOME COLLATE NOCASE DESC")));
+    // NULLs first, ties in the order the rows came.
+    EXPECT_EQ(aliquotas, LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE "
+                                                             "ORDER BY CID_RE_ALIQUOTA, CID_IN_CODIGO")));
+    EXPECT_EQ(atualDepois, atualAntes);
 }
