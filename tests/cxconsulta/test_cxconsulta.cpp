@@ -81,6 +81,16 @@ QStringList LinhasExibidas(grid::TcxGrid* g, const QStringList& campos) {
     return r;
 }
 
+// Datasets fetch packets of n rows while it lives.
+class PacoteDe {
+public:
+    explicit PacoteDe(uint16_t n) : antes_(TamanhoPacote) { TamanhoPacote = n; }
+    ~PacoteDe() { TamanhoPacote = antes_; }
+
+private:
+    uint16_t antes_;
+};
+
 }  // namespace
 
 TEST(PosicionamentoConsulta, ConditionForEachKindOfColumn) {
@@ -225,6 +235,59 @@ TEST_F(CxConsultaServidor, TheWindowShowsTheRowsTheDatasetHolds) {
                                                   "WHERE UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME")));
 }
 
+TEST_F(CxConsultaServidor, ChoosingOnTheFilterPageAddsTheFilterRowAndChoosesIt) {
+    Mostra();
+    const int antes = cds->RecordCount();
+    // A search result on the page "Filtro", with a row the list does not hold.
+    data::TClientDataSet filtro;
+    filtro.FieldDefs().Add(QStringLiteral("CID_IN_CODIGO"), data::ftInteger);
+    filtro.FieldDefs().Add(QStringLiteral("CID_ST_NOME"), data::ftString, 60);
+    filtro.FieldDefs().Add(QStringLiteral("UF_ST_SIGLA"), data::ftString, 2);
+    filtro.FieldDefs().Add(QStringLiteral("SO_NO_FILTRO"), data::ftString, 5);
+    filtro.CreateDataSet();
+    filtro.Append();
+    filtro.FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetValue(Variant(77));
+    filtro.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("São José dos Pinhais"));
+    filtro.FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("PR"));
+    filtro.FieldByName(QStringLiteral("SO_NO_FILTRO"))->SetAsString(QStringLiteral("x"));
+    filtro.Post();
+    form->Ds_Filtro->SetDataSet(&filtro);
+    form->ExibeResultadoFiltro();
+    form->Pc_Grid->SetActivePage(form->Ts_Filtro);
+    EXPECT_TRUE(form->Bo_Propriedades->Enabled());
+    form->Bo_Propriedades->Click();
+    EXPECT_EQ(form->ModalResult(), ui::mrOk);
+    EXPECT_EQ(cds->RecordCount(), antes + 1);
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 77);
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("São José dos Pinhais"));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("UF_ST_SIGLA"))->AsString(), QStringLiteral("PR"));
+    form->Ds_Filtro->SetDataSet(nullptr);
+}
+
+TEST_F(CxConsultaServidor, GroupingLoadsEveryRecordAndExpandsTheGroups) {
+    for (int i = 4; i <= 9; ++i)
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', '%2', NULL)")
+                                        .arg(i)
+                                        .arg(i % 2 ? QStringLiteral("PR") : QStringLiteral("SP"))),
+                  QStringLiteral("FEITO"));
+    const PacoteDe pacote(3);
+    Mostra();
+    ASSERT_TRUE(form->Gd_EdicaoTableView->DataController().IsGridMode());
+    EXPECT_EQ(LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}).size(), 3);
+    grid::TcxGridColumn* uf = form->Gd_EdicaoTableView->CreateColumn();
+    uf->SetFieldName(QStringLiteral("UF_ST_SIGLA"));
+    uf->Caption = QStringLiteral("UF");
+    uf->GroupIndex = 0;
+    form->Gd_EdicaoTableView->DataController().Refresh();
+    EXPECT_FALSE(form->Gd_EdicaoTableView->DataController().IsGridMode());
+    QStringList vistas = LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+    vistas.sort();
+    QStringList todas = LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE"));
+    todas.sort();
+    EXPECT_EQ(vistas, todas);
+    form->Handle()->grab().toImage().save(QStringLiteral("consulta_agrupada.png"));
+}
+
 namespace {
 
 // A maintenance window over the cities, its grid in grid mode or in full mode.
@@ -270,13 +333,7 @@ TEST_F(CxConsultaServidor, GridModeShowsTheFirstRowsAndFullModeEveryRow) {
         banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
     ASSERT_EQ(todas.size(), 9);
     const QStringList campos{QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")};
-    // Packets of four rows.
-    const uint16_t pacote = TamanhoPacote;
-    TamanhoPacote = 4;
-    struct Volta {
-        uint16_t p;
-        ~Volta() { TamanhoPacote = p; }
-    } volta{pacote};
+    const PacoteDe pacote(4);
     for (bool totalizador : {false, true}) {
         SCOPED_TRACE(totalizador ? "full mode" : "grid mode");
         TFormCidadesGrade::Totalizador = totalizador;
@@ -504,6 +561,10 @@ TEST_F(ConsultaPeloLookup, F2TypingNarrowsEnterPicksTheRowIntoTheRecord) {
         f->Handle()->grab().toImage().save(QStringLiteral("consulta_pelo_lookup.png"));
         // The first column is the code: the list narrows to codes from the one typed.
         QWidget* ed = f->Ed_Posiciona->Handle();
+        // The modal window comes up active; the focus timer puts the focus in the edit.
+        f->Handle()->activateWindow();
+        QApplication::processEvents();
+        relogio.Advance(100);
         QTest::keyClicks(ed, QStringLiteral("11"));
         relogio.Advance(1499);
         // Not yet: the list narrows 1.5 s after the last key.
@@ -511,11 +572,9 @@ TEST_F(ConsultaPeloLookup, F2TypingNarrowsEnterPicksTheRowIntoTheRecord) {
         relogio.Advance(1);
         vistasDepois = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")});
         f->Handle()->grab().toImage().save(QStringLiteral("consulta_posicionada.png"));
-        // A click on the second row of the narrowed list, then Enter.
-        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
-        const QRect r = t->visualRect(t->model()->index(1, 0));
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
-        QApplication::processEvents();
+        // Down in the positioning edit moves to the second row; Enter chooses it.
+        ASSERT_EQ(QApplication::focusWidget(), ed);
+        Tecla(f, Qt::Key_Down);
         Tecla(f, Qt::Key_Return);
         EXPECT_EQ(f->ModalResult(), ui::mrOk);
     });
