@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWheelEvent>
 
 using rtl::Variant;
 
@@ -553,6 +554,46 @@ void TFormCxConsulta::Gd_FiltroTableViewColumnHeaderClick(grid::TcxCustomGridVie
         throw;
     }
     ds->PacketRecords = TamanhoPacote;
+}
+
+namespace {
+
+// Every wheel notification over the window, whichever control is under the mouse.
+class FiltroRoda : public QObject {
+public:
+    FiltroRoda(QWidget* Janela, std::function<void(bool)> Tratador)
+        : QObject(Janela), janela_(Janela), tratador_(std::move(Tratador)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() != QEvent::Wheel) return false;
+        auto* w = qobject_cast<QWidget*>(alvo);
+        // Once per notification, which may travel through several widgets (parents,
+        // the scroll bar) within one turn of the message loop.
+        if (!w || w->window() != janela_ || evento == ultimo_) return false;
+        ultimo_ = evento;
+        QTimer::singleShot(0, this, [this] { ultimo_ = nullptr; });
+        const int passo = static_cast<QWheelEvent*>(evento)->angleDelta().y();
+        if (passo != 0) tratador_(passo < 0);
+        return false;
+    }
+
+private:
+    QWidget* janela_;
+    std::function<void(bool)> tratador_;
+    const QEvent* ultimo_ = nullptr;
+};
+
+}  // namespace
+
+QWidget* TFormCxConsulta::CreatePeer(QWidget* parentWidget) {
+    QWidget* w = TFormPadraoCxGrid::CreatePeer(parentWidget);
+    new FiltroRoda(w, [this](bool abaixo) {
+        ui::RunGuarded(this, [&] { abaixo ? FormMouseWheelDown() : FormMouseWheelUp(); });
+    });
+    return w;
 }
 
 void TFormCxConsulta::roda(bool Abaixo) {

@@ -108,6 +108,8 @@ protected:
     void FormCreate(classes::TObject* Sender) override;
     void FormShow(classes::TObject* Sender) override;
     void FormClose(classes::TObject* Sender, ui::TCloseAction& Action) override;
+    // The window's wheel notifications reach FormMouseWheelDown/Up.
+    QWidget* CreatePeer(QWidget* parentWidget) override;
 
 private:
     void roda(bool Abaixo);

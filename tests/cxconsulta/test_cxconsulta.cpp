@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 
 using rtl::String;
 using rtl::Variant;
@@ -381,11 +382,19 @@ TEST_F(CxConsultaServidor, BarredSyntheticRowBeepsAndStaysOpen) {
 TEST_F(CxConsultaServidor, EverySixthWheelNotificationMovesOneRecord) {
     Mostra();
     cds->First();
-    for (int i = 0; i < 5; ++i) form->FormMouseWheelDown();
+    // Wheel notifications over the grid, dispatched as the window system delivers them.
+    QWidget* area = qobject_cast<QTreeView*>(form->Gd_Edicao->Handle())->viewport();
+    auto roda = [&](int passo) {
+        QWheelEvent e(QPointF(10, 10), area->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, passo), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &e);
+        QApplication::processEvents();
+    };
+    for (int i = 0; i < 5; ++i) roda(-120);
     EXPECT_EQ(cds->RecNo(), 1);
-    form->FormMouseWheelDown();
+    roda(-120);
     EXPECT_EQ(cds->RecNo(), 2);
-    for (int i = 0; i < 6; ++i) form->FormMouseWheelUp();
+    for (int i = 0; i < 6; ++i) roda(120);
     EXPECT_EQ(cds->RecNo(), 1);
 }
 
