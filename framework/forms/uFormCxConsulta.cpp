@@ -382,9 +382,7 @@ void TFormCxConsulta::Bo_AtualizarClick(classes::TObject*) {
 }
 
 void TFormCxConsulta::Bo_ImprimirClick(classes::TObject*) {
-    PreparaRelatorio();
-    if (RelatorioAtual)
-        RelatorioAtual->ImprimeGrid(Gd_Edicao, Gd_EdicaoTableView->NomeBaseConfiguracao, Gd_EdicaoTableView->Titulo);
+    ImprimeGridRelatorio(Gd_Edicao, Gd_EdicaoTableView->NomeBaseConfiguracao, Gd_EdicaoTableView->Titulo);
 }
 
 void TFormCxConsulta::Ed_PosicionaChange(classes::TObject*) {

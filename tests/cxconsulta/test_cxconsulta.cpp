@@ -6,6 +6,8 @@
 #include "framework/forms/uDataModuleStyles.h"
 #include "framework/forms/uFormPadraoCxGrid.h"
 #include "framework/services/cOxConsulta.h"
+#include "framework/services/uDM_OxReportAbs.h"
+#include "tests/grades/RelatorioTeste.h"
 #include "rtl/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/Screen.h"
@@ -287,6 +289,21 @@ TEST_F(CxConsultaServidor, GroupingLoadsEveryRecordAndExpandsTheGroups) {
     todas.sort();
     EXPECT_EQ(vistas, todas);
     form->Handle()->grab().toImage().save(QStringLiteral("consulta_agrupada.png"));
+}
+
+TEST_F(CxConsultaServidor, PrintSendsTheWorkingGridToTheReportPackage) {
+    classes::RegisterComponentClass<TDM_OxReport>();
+    const classes::TClassInfo* anterior = ClasseRelatorio;
+    ClasseRelatorio = TDM_OxReport::StaticClassInfo();
+    TDM_OxReport::Impressos().clear();
+    Mostra();
+    form->Gd_EdicaoTableView->Titulo = QStringLiteral("Cidades do Paraná");
+    form->Bo_Imprimir->Click();
+    FinalizaDM_OxReportAbs();
+    ClasseRelatorio = anterior;
+    // The layout name of a query window's view carries its dataset's name.
+    EXPECT_EQ(TDM_OxReport::Impressos(),
+              QStringList{QStringLiteral("Gd_Edicao|FormCxConsulta_Gd_EdicaoTableViewCL_Cidade_|Cidades do Paraná")});
 }
 
 namespace {
@@ -700,4 +717,20 @@ TEST_F(ConsultaPeloLookup, AHeaderClickSortsLikeTheDatabaseAndKeepsTheCurrentRec
     EXPECT_EQ(aliquotas, LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE "
                                                              "ORDER BY CID_RE_ALIQUOTA, CID_IN_CODIGO")));
     EXPECT_EQ(atualDepois, atualAntes);
+}
+
+TEST_F(ConsultaPeloLookup, ADoubleClickOnARowChoosesIt) {
+    QStringList vistas;
+    F2([&](TFormCxConsulta* f) {
+        vistas = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")});
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        const QRect r = t->visualRect(t->model()->index(2, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+        EXPECT_EQ(f->ModalResult(), ui::mrOk);
+    });
+    ASSERT_EQ(vistas.size(), 3);
+    EXPECT_EQ(vistas, LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE")));
+    EXPECT_EQ(Registro(), vistas[2]);
 }
