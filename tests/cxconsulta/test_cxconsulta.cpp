@@ -291,6 +291,33 @@ TEST_F(CxConsultaServidor, GroupingLoadsEveryRecordAndExpandsTheGroups) {
     form->Handle()->grab().toImage().save(QStringLiteral("consulta_agrupada.png"));
 }
 
+TEST_F(CxConsultaServidor, AHeaderClickOnTheFilterPageLoadsEveryRowAndKeepsThePacketSize) {
+    for (int i = 4; i <= 9; ++i)
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', 'PR', NULL)").arg(i)),
+                  QStringLiteral("FEITO"));
+    const PacoteDe pacote(2);
+    Mostra();
+    // The search result, read two rows at a time and shown in grid mode.
+    auto* filtro = new TOxClientDataSet(dono.get());
+    filtro->SetName(QStringLiteral("CL_Filtro_"));
+    filtro->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+    filtro->TableOwner = QStringLiteral("OXGLO");
+    filtro->TableName = QStringLiteral("GLO_CIDADE");
+    filtro->SQL().SetText(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+    filtro->Open();
+    grid::TcxGridDataController& dc = form->Gd_FiltroTableView->DataController();
+    dc.SetGridMode(true);
+    form->Ds_Filtro->SetDataSet(filtro);
+    form->ExibeResultadoFiltro();
+    ASSERT_EQ(dc.RecordCount(), 2);
+    ASSERT_GT(form->Gd_FiltroTableView->ColumnCount(), 0);
+    form->Gd_FiltroTableView->DoColumnHeaderClick(form->Gd_FiltroTableView->Columns(0));
+    EXPECT_FALSE(dc.IsGridMode());
+    EXPECT_EQ(dc.RecordCount(), LinhasNoBanco(banco, QStringLiteral("SELECT 1 FROM OXGLO.GLO_CIDADE")).size());
+    EXPECT_EQ(filtro->PacketRecords, 2);
+    form->Ds_Filtro->SetDataSet(nullptr);
+}
+
 TEST_F(CxConsultaServidor, PrintSendsTheWorkingGridToTheReportPackage) {
     classes::RegisterComponentClass<TDM_OxReport>();
     const classes::TClassInfo* anterior = ClasseRelatorio;
