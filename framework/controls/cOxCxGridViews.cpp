@@ -352,6 +352,15 @@ void TOxCxGridDBDataController::DoDataSourceChanged() {
     grid::TcxGridDataController::DoDataSourceChanged();
 }
 
+void TOxCxGridDBDataController::DoActiveChanged() {
+    // A view bound while its dataset was closed gets its columns when it opens.
+    grid::TcxCustomGridView* v = GridView();
+    data::TDataSet* ds = DataSet();
+    if (v && v->Control() && dynamic_cast<TOxConfigVista*>(v) && ds && ds->Active() && v->ColumnCount() == 0)
+        v->CreateAllItems();
+    grid::TcxGridDataController::DoActiveChanged();
+}
+
 // ---------------------------------------------------------------- views
 
 TOxCxGridDBTableView::TOxCxGridDBTableView(classes::TComponent* AOwner)

@@ -68,6 +68,7 @@ public:
 
 protected:
     void DoDataSourceChanged() override;
+    void DoActiveChanged() override;
 };
 
 class TOxCxGridDBTableView : public grid::TcxGridDBTableView, public TOxConfigVista {

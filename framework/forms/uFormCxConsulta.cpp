@@ -1,10 +1,18 @@
 #include "framework/forms/uFormCxConsulta.h"
 
+#include "framework/forms/uDataModuleStyles.h"
+#include "framework/services/cOxConsulta.h"
 #include "framework/services/cOxFields.h"
+#include "framework/services/uDM_OxReportAbs.h"
 #include "rtl/SysUtils.h"
+#include "ui/Cursors.h"
+#include "ui/Dialogs.h"
+#include "ui/Screen.h"
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QWheelEvent>
 
 using rtl::Variant;
 
@@ -15,6 +23,8 @@ bool SelecionaSintetico = false;
 bool ExibirSintetico = false;
 int FormEdicaoPedido = 0;
 bool AbreVazioPedido = false;
+TDesenhaCelulaConsulta DesenhaCelulaPedido;
+TAntesDesenharCampoConsulta AntesDesenharCampoPedido;
 
 namespace {
 
@@ -100,7 +110,26 @@ String FiltroSintetico(const String& Filtro, const String& Campo, const String& 
 
 // ==================================================================== form
 
-TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadrao(AOwner) {
+namespace {
+
+template <class T>
+T* cria(classes::TComponent* dono, ui::TWinControl* pai, const char* nome) {
+    auto* c = new T(dono);
+    c->SetName(QString::fromLatin1(nome));
+    c->SetParent(pai);
+    return c;
+}
+
+// The selected item's index, -1 when none: items are "label<tab>value", the text a label.
+int indiceCombo(const TOxDBComboBox* c) {
+    for (int i = 0; i < c->Items.size(); ++i)
+        if (c->Items[i].section(QLatin1Char('\t'), 0, 0) == c->Text()) return c->Text().isEmpty() ? -1 : i;
+    return -1;
+}
+
+}  // namespace
+
+TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadraoCxGrid(AOwner) {
     SetName(QStringLiteral("FormCxConsulta"));
     SetCaption(QStringLiteral("Consulta"));
     SetClientWidth(697);
@@ -109,79 +138,69 @@ TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadrao(AOwn
 
     Ds_Consulta = new TOxDataSource(this);
     Ds_Consulta->SetName(QStringLiteral("Ds_Consulta"));
-    Ds_Consulta->OnDataChange = [this](classes::TObject*, data::TField*) { AtualizaBotaoSelecionar(); };
+    Ds_Consulta->OnDataChange = [this](classes::TObject*, data::TField* f) {
+        if (!f) AtualizaBotaoSelecionar();
+    };
 
-    auto botao = [this](ui::TWinControl* pai, const char* nome, const String& legenda, ui::TAlign lado) {
-        auto* b = new ui::TButton(this);
-        b->SetName(QString::fromLatin1(nome));
-        b->SetParent(pai);
-        b->SetCaption(legenda);
-        b->SetWidth(80);
-        b->SetAlign(lado);
+    // Button bar: choosing and cancelling take the places of editing and closing.
+    Bo_Propriedades->SetCaption(QStringLiteral("&Selecionar"));
+    Bo_Fechar->SetCaption(QStringLiteral("&Cancela"));
+    Bo_Fechar->OnClick = [this](classes::TObject* s) { Bo_FecharClick(s); };
+    for (TOxBitBtn* b : {Bo_Refresh, Bo_Adicionar, Bo_Remover, Sb_Zoom, Bo_Listagem, Bo_Importacao}) b->SetVisible(false);
+    Pn_BaseBotoesLeft->SetWidth(430);
+    Pn_BaseBotoesAux->SetWidth(165);
+    auto botao = [this](const char* nome, const char* legenda, const char* dica, ui::TNotifyEvent clique) {
+        auto* b = cria<TOxBitBtn>(this, Pn_BaseBotoesLeft, nome);
+        b->SetCaption(QString::fromUtf8(legenda));
+        if (*dica) b->SetHint(QString::fromUtf8(dica));
+        b->OnClick = std::move(clique);
+        b->SetAlign(ui::alLeft);
+        b->SetWidth(75);
+        b->SetLeft(10000);
         return b;
     };
-    Sb_Editar = botao(Pn_BaseToolBar, "Sb_Editar", QStringLiteral("&Editar"), ui::alLeft);
-    Bo_Atualizar = botao(Pn_BaseToolBar, "Bo_Atualizar", QStringLiteral("A&tualizar"), ui::alLeft);
-    Bo_Atualizar->SetHint(QStringLiteral("Carrega Novamente os Registros"));
-    Bo_Imprimir = botao(Pn_BaseToolBar, "Bo_Imprimir", QStringLiteral("&Imprimir"), ui::alLeft);
-    Bo_Imprimir->SetHint(QStringLiteral("Imprime os Registros Selecinados"));
-    Panel3 = new ui::TPanel(this);
-    Panel3->SetName(QStringLiteral("Panel3"));
-    Panel3->SetParent(Pn_BaseToolBar);
+    Sb_Editar = botao("Sb_Editar", "&Editar", "", [this](classes::TObject* s) { Sb_EditarClick(s); });
+    Bo_Atualizar = botao("Bo_Atualizar", "A&tualizar", "Carrega Novamente os Registros",
+                         [this](classes::TObject* s) { Bo_AtualizarClick(s); });
+    Bo_Imprimir = botao("Bo_Imprimir", "&Imprimir", "Imprime os Registros Selecinados",
+                        [this](classes::TObject* s) { Bo_ImprimirClick(s); });
+    Panel3 = cria<ToxPanel>(this, Pn_BaseBotoesLeft, "Panel3");
     Panel3->SetCaption(String());
-    Panel3->SetWidth(170);
     Panel3->SetAlign(ui::alLeft);
-    Ed_Posiciona = new ui::TEdit(this);
-    Ed_Posiciona->SetName(QStringLiteral("Ed_Posiciona"));
-    Ed_Posiciona->SetParent(Panel3);
-    Ed_Posiciona->SetBounds(4, 4, 160, 22);
+    Panel3->SetWidth(190);
+    Panel3->SetLeft(10000);
+    Ed_Posiciona = cria<ui::TEdit>(this, Panel3, "Ed_Posiciona");
+    Ed_Posiciona->SetBounds(6, 6, 176, 21);
     Ed_Posiciona->OnChange = [this](classes::TObject* s) { Ed_PosicionaChange(s); };
-    Bo_Fechar = botao(Pn_BaseToolBar, "Bo_Fechar", QStringLiteral("&Cancela"), ui::alRight);
-    Bo_Propriedades = botao(Pn_BaseToolBar, "Bo_Propriedades", QStringLiteral("&Selecionar"), ui::alRight);
-    Bo_Propriedades->OnClick = [this](classes::TObject* s) { Bo_PropriedadesClick(s); };
-    Bo_Fechar->OnClick = [this](classes::TObject* s) { Bo_FecharClick(s); };
-    Sb_Editar->OnClick = [this](classes::TObject* s) { Sb_EditarClick(s); };
-    Bo_Atualizar->OnClick = [this](classes::TObject* s) { Bo_AtualizarClick(s); };
 
-    const struct {
-        const char* nome;
-        TTipoBtn tipo;
-    } navegacao[] = {{"Bt_Primeiro", oxBtFirst}, {"Bt_Anterior", oxBtPrev}, {"Bt_Proximo", oxBtNext}, {"Bt_Ultimo", oxBtLast}};
-    ToxDBBtn** alvos[] = {&Bt_Primeiro, &Bt_Anterior, &Bt_Proximo, &Bt_Ultimo};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new ToxDBBtn(this);
-        b->SetName(QString::fromLatin1(navegacao[i].nome));
-        b->SetParent(Pn_BaseToolBar);
-        b->SetOxTipo(navegacao[i].tipo);
-        b->SetWidth(25);
-        b->SetAlign(ui::alLeft);
-        b->SetDataSource(Ds_Consulta);
-        *alvos[i] = b;
-    }
-
-    Pn_BaseLegenda = new ui::TPanel(this);
-    Pn_BaseLegenda->SetName(QStringLiteral("Pn_BaseLegenda"));
-    Pn_BaseLegenda->SetParent(Pn_BaseGrid);
+    Pn_BaseLegenda = cria<ToxPanel>(this, Pn_BaseGrid, "Pn_BaseLegenda");
     Pn_BaseLegenda->SetCaption(String());
     Pn_BaseLegenda->SetHeight(22);
     Pn_BaseLegenda->SetAlign(ui::alBottom);
     Pn_BaseLegenda->SetColor(ui::clWhite);
-    Lg_Sintetico = new TOxLegenda(this);
-    Lg_Sintetico->SetName(QStringLiteral("Lg_Sintetico"));
-    Lg_Sintetico->SetParent(Pn_BaseLegenda);
+    Lg_Sintetico = cria<TOxLegenda>(this, Pn_BaseLegenda, "Lg_Sintetico");
     Lg_Sintetico->SetBounds(4, 2, 110, 18);
     Lg_Sintetico->SetCaption(QStringLiteral("  Sintético"));
     Lg_Sintetico->SetButtonColor(11206655);
     Lg_Sintetico->SetBevelInner(ui::bvRaised);
     Lg_Sintetico->SetBevelWidth(2);
 
-    Gd_Edicao = new TOxCxGrid(this);
-    Gd_Edicao->SetName(QStringLiteral("Gd_Edicao"));
-    Gd_Edicao->SetParent(Pn_BaseGrid);
-    Gd_Edicao->SetAlign(ui::alClient);
-    Gd_EdicaoTableView = dynamic_cast<TOxCxGridDBTableView*>(Gd_Edicao->CreateView());
-    Gd_EdicaoTableView->SetName(QStringLiteral("Gd_EdicaoTableView"));
-    Gd_EdicaoTableView->DataController().SetDataSource(Ds_Consulta);
+    Gd_EdicaoTableView->OnColumnHeaderClick = [this](grid::TcxCustomGridView* v, grid::TcxGridColumn* c) {
+        Gd_EdicaoTableViewColumnHeaderClick(v, c);
+    };
+    Gd_EdicaoTableView->DataController().OnGroupingChanged = [this](grid::TcxGridDataController* dc) {
+        Gd_EdicaoTableViewGroupingChanged(dc);
+    };
+    Gd_FiltroTableView->OnColumnHeaderClick = [this](grid::TcxCustomGridView* v, grid::TcxGridColumn* c) {
+        Gd_FiltroTableViewColumnHeaderClick(v, c);
+    };
+    for (grid::TcxCustomGridView* v : {static_cast<grid::TcxCustomGridView*>(Gd_EdicaoTableView),
+                                       static_cast<grid::TcxCustomGridView*>(Gd_FiltroTableView)}) {
+        v->OnGetContentStyle = [this](grid::TcxCustomGridView* s, int r, grid::TcxGridColumn* c, grid::TcxContentStyle& e) {
+            EstiloConteudo(s, r, c, e);
+        };
+        v->OnDblClick = [this](grid::TcxCustomGridView*) { Bo_PropriedadesClick(Bo_Propriedades); };
+    }
 
     oxTimer1 = new ToxTimer(this);
     oxTimer1->SetName(QStringLiteral("oxTimer1"));
@@ -196,23 +215,42 @@ TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadrao(AOwn
 }
 
 TFormCxConsulta::~TFormCxConsulta() {
-    if (DataSetConsulta && !DataSetConsulta->Active() && !ProviderOriginal.isEmpty())
-        DataSetConsulta->SetProviderName(ProviderOriginal);
+    if (DataSetConsulta) {
+        DataSetConsulta->SQL().Clear();
+        const bool doLookup = Owner() && Owner()->InheritsFrom(QStringLiteral("TOxCLookup"));
+        if (!doLookup && !ProviderOriginal.isEmpty() && !DataSetConsulta->Active())
+            DataSetConsulta->SetProviderName(ProviderOriginal);
+    }
     if (Ds_Consulta) Ds_Consulta->SetDataSet(nullptr);
 }
 
 void TFormCxConsulta::FormCreate(classes::TObject* Sender) {
-    TFormPadrao::FormCreate(Sender);
+    TFormPadraoCxGrid::FormCreate(Sender);
+    Gd_FiltroTableView->MultiSelect = false;
+    // A cell the lookup draws itself when there are no synthetic rows to mark.
+    if (FieldSintetico.isEmpty() || ValueSintetico.isEmpty()) {
+        for (grid::TcxCustomGridView* v : {static_cast<grid::TcxCustomGridView*>(Gd_EdicaoTableView),
+                                           static_cast<grid::TcxCustomGridView*>(Gd_FiltroTableView)})
+            v->OnCustomDrawCell = DesenhaCelulaPedido;
+    }
+    Gd_EdicaoTableView->OnBeforeDrawField = AntesDesenharCampoPedido;
     oxTimer1->SetEnabled(false);
     Tm_FocaPosicionamento->SetEnabled(false);
     FechaAoMostrar = true;
     MantemCacheLocal = true;
     ProviderOriginal.clear();
     Pn_BaseLegenda->SetVisible(!FieldSintetico.isEmpty() || !ValueSintetico.isEmpty() || SelecionaSintetico);
+    const ui::TNotifyEvent anterior = Pc_Grid->OnChange;
+    Pc_Grid->OnChange = [this, anterior](classes::TObject* s) {
+        if (anterior) anterior(s);
+        Pc_GridChange(s);
+    };
 }
 
 void TFormCxConsulta::FormShow(classes::TObject* Sender) {
-    TFormPadrao::FormShow(Sender);
+    TFormPadraoCxGrid::FormShow(Sender);
+    Pc_Grid->SetActivePage(Ts_Grid);
+    Ed_Procurar->SetText(String());
     Ed_Posiciona->SetText(String());
     TextoPosicionado.clear();
     ProviderPedido = false;
@@ -221,40 +259,53 @@ void TFormCxConsulta::FormShow(classes::TObject* Sender) {
     DataSetConsulta = DataSetConsultaPedido;
     if (!DataSetConsulta) return;
     String pedido;
-    if (!DataSetConsulta->Active() && !DataSetConsulta->ProviderName().isEmpty()) {
+    // A table provider the lookup made for its copy is the lookup's to release,
+    // and the server knows it by no name it could be asked for again.
+    if (!DataSetConsulta->Active() && !DataSetConsulta->ProviderName().isEmpty() &&
+        !DataSetConsulta->ProviderName().contains(kTabela)) {
         pedido = DataSetConsulta->ProviderName();
-        if (!pedido.contains(kTabela)) ProviderOriginal = pedido;
+        ProviderOriginal = pedido;
         DataSetConsulta->SolicitaProvider(pedido);
         ProviderPedido = true;
     }
     SQLBase = DataSetConsulta->SQL().Text();
     Ds_Consulta->SetDataSet(DataSetConsulta);
-    Gd_EdicaoTableView->DataController().SetDataSource(Ds_Consulta);
     FormEdicao = FormEdicaoPedido;
     if (AbreVazioPedido && !DataSetConsulta->Active()) {
         DataSetConsulta->CreateDataSet();
         AbreVazioPedido = false;
     }
+    // Opened here, as the lookup's copies open (a provider made from its SQL when it has none).
     if (!DataSetConsulta->Active()) DataSetConsulta->Open();
+    RegistraDataSources({Ds_Consulta});
     if (!FieldSintetico.isEmpty() && !ValueSintetico.isEmpty()) {
         const String f = FiltroSintetico(DataSetConsulta->Filter(), FieldSintetico, ValueSintetico, ExibirSintetico);
         DataSetConsulta->SetFilter(f);
         DataSetConsulta->SetFiltered(!f.isEmpty());
     }
+    Ts_Filtro->TabVisible = false;
     Ed_Posiciona->SetFocus();
     oxTimer1->SetEnabled(true);
     Tm_FocaPosicionamento->SetEnabled(true);
     Sb_Editar->SetEnabled(FormEdicao != 0);
+    Gd_EdicaoTableView->OnSortingChanged = [this](grid::TcxCustomGridView* v) { Gd_EdicaoTableViewSortingChanged(v); };
+    Descendente = true;
     AtualizaBotaoSelecionar();
 }
 
-void TFormCxConsulta::FormClose(classes::TObject* Sender, ui::TCloseAction& Action) {
-    TFormPadrao::FormClose(Sender, Action);
+void TFormCxConsulta::FormClose(classes::TObject*, ui::TCloseAction& Action) {
+    // Not the maintenance form's closing: the dataset stays open, its current
+    // record is what the lookup reads once the window is gone.
+    Action = ui::caFree;
     DataSourceAtual = nullptr;
+    Gd_EdicaoTableView->DataController().SetDataSource(nullptr);
+    Ts_Grid->SetCaption(QStringLiteral("Tabela"));
+    if (ui::TMenuItem* tabela = miInserir->Parent()) tabela->Caption = QStringLiteral("&Tabela");
     if (ProviderPedido && DataSetConsulta && DataSetConsulta->ServidorRemoto()) {
         try {
-            ChamaServidor(DataSetConsulta->ServidorRemoto(),
-                          {Variant::Typed(rtl::varByte, 10), Variant(DataSetConsulta->ProviderName())});
+            // Straight to the server: a lost release is not worth a retry.
+            DataSetConsulta->ServidorRemoto()->AS_DataRequest(
+                String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(DataSetConsulta->ProviderName())}));
             if (DataSetConsulta->ProviderName().contains(kTabela)) DataSetConsulta->SetProviderName(String());
         } catch (...) {
             // The server forgets the provider by itself as well.
@@ -263,9 +314,15 @@ void TFormCxConsulta::FormClose(classes::TObject* Sender, ui::TCloseAction& Acti
     oxTimer1->SetEnabled(false);
     Tm_FocaPosicionamento->SetEnabled(false);
     FechaAoMostrar = true;
+    if (DataSetConsulta) {
+        if (indiceCombo(Cb_Procurar) >= 0) DataSetConsulta->LinhaPesquisa = indiceCombo(Cb_Procurar);
+        if (indiceCombo(Cb_Tipo) >= 0) DataSetConsulta->FiltroPesquisa = indiceCombo(Cb_Tipo);
+    }
 }
 
 void TFormCxConsulta::FormCloseQuery(classes::TObject*, bool& CanClose) { CanClose = true; }
+
+bool TFormCxConsulta::NoFiltro() const { return Pc_Grid->ActivePage() == Ts_Filtro; }
 
 bool TFormCxConsulta::SinteticoBarrado(data::TDataSet* DataSet) const {
     if (FieldSintetico.isEmpty() || ValueSintetico.isEmpty() || SelecionaSintetico || !DataSet || !DataSet->Active())
@@ -276,15 +333,29 @@ bool TFormCxConsulta::SinteticoBarrado(data::TDataSet* DataSet) const {
 
 void TFormCxConsulta::AtualizaBotaoSelecionar() {
     try {
-        Bo_Propriedades->SetEnabled(!SinteticoBarrado(DataSetConsulta));
+        data::TDataSet* ds = NoFiltro() ? Gd_FiltroTableView->DataController().DataSet() : DataSetConsulta;
+        Bo_Propriedades->SetEnabled(!SinteticoBarrado(ds));
     } catch (...) {
     }
 }
 
+void TFormCxConsulta::Pc_GridChange(classes::TObject*) { AtualizaBotaoSelecionar(); }
+
 void TFormCxConsulta::Bo_PropriedadesClick(classes::TObject*) {
+    if (!DataSetConsulta) return;
+    if (NoFiltro()) {
+        data::TDataSet* filtro = Gd_FiltroTableView->DataController().DataSet();
+        if (!filtro || !filtro->Active() || filtro->IsEmpty()) return;
+        // The row found by the search joins the list, and is the one chosen.
+        DataSetConsulta->Insert();
+        for (int i = 0; i < DataSetConsulta->Fields().Count(); ++i) {
+            data::TField* f = DataSetConsulta->Fields()[i];
+            if (data::TField* origem = filtro->FindField(f->FieldName())) f->SetValue(origem->Value());
+        }
+        DataSetConsulta->Post();
+    }
     if (SinteticoBarrado(DataSetConsulta)) {
-        ++Avisos;
-        if (qApp) QApplication::beep();
+        ui::MessageBeep(ui::MB_ICONASTERISK);
         return;
     }
     SetModalResult(ui::mrOk);
@@ -310,6 +381,10 @@ void TFormCxConsulta::Bo_AtualizarClick(classes::TObject*) {
     DataSetConsulta->Open();
 }
 
+void TFormCxConsulta::Bo_ImprimirClick(classes::TObject*) {
+    ImprimeGridRelatorio(Gd_Edicao, Gd_EdicaoTableView->NomeBaseConfiguracao, Gd_EdicaoTableView->Titulo);
+}
+
 void TFormCxConsulta::Ed_PosicionaChange(classes::TObject*) {
     const String t = Ed_Posiciona->Text();
     if (t != t.toUpper()) {
@@ -322,9 +397,11 @@ void TFormCxConsulta::Ed_PosicionaChange(classes::TObject*) {
 
 void TFormCxConsulta::oxTimer1Timer(classes::TObject*) {
     if (!DataSetConsulta || Ed_Posiciona->Text() == TextoPosicionado) return;
+    grid::TcxCustomGridView* vista = NoFiltro() ? static_cast<grid::TcxCustomGridView*>(Gd_FiltroTableView)
+                                                : static_cast<grid::TcxCustomGridView*>(Gd_EdicaoTableView);
     grid::TcxGridColumn* coluna = nullptr;
-    for (int i = 0; i < Gd_EdicaoTableView->ColumnCount() && !coluna; ++i) {
-        grid::TcxGridColumn* c = Gd_EdicaoTableView->Columns(i);
+    for (int i = 0; i < vista->ColumnCount() && !coluna; ++i) {
+        grid::TcxGridColumn* c = vista->Columns(i);
         if (c->Visible) coluna = c;
     }
     if (!coluna || coluna->FieldName().isEmpty()) return;
@@ -366,19 +443,155 @@ void TFormCxConsulta::oxTimer1Timer(classes::TObject*) {
 void TFormCxConsulta::Tm_FocaPosicionamentoTimer(classes::TObject*) {
     if (!Visible()) return;
     ui::TWinControl* ativo = ActiveControl();
-    if (ativo == Ed_Posiciona) return;
-    if (ativo == Gd_Edicao) return;
+    for (ui::TWinControl* c : std::initializer_list<ui::TWinControl*>{
+             Ed_Procurar, Ed_ProcurarDate, Ed_ProcurarNum, Ed_ProcurarFloat, Cb_Procurar, Cb_Tipo, Ed_Posiciona})
+        if (ativo == c) return;
+    if (ativo == Sb_Procurar) return;
     Ed_Posiciona->SetFocus();
 }
 
 void TFormCxConsulta::ProcessaTecla(uint16_t Tecla, ui::TShiftState Shift) {
-    TFormPadrao::ProcessaTecla(Tecla, Shift);
-    Gd_Edicao->NavegaTecla(Tecla);
+    TFormPadraoCxGrid::ProcessaTecla(Tecla, Shift);
+    if (ActiveControl() == Ed_Procurar) return;
+    switch (Tecla) {
+    case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: case 0x28: break;
+    default: return;
+    }
+    if (NoFiltro()) {
+        Gd_Filtro->NavegaTecla(Tecla);
+        AtualizaBotaoSelecionar();
+    } else {
+        Gd_Edicao->NavegaTecla(Tecla);
+    }
 }
 
 void TFormCxConsulta::ExecutaAcaoTecla(uint8_t Acao) {
-    if (Acao == 1) Bo_PropriedadesClick(Bo_Propriedades);
-    else if (Acao == 3) Bo_FecharClick(Bo_Fechar);
+    if (Acao == 1) {
+        ui::TWinControl* ativo = ActiveControl();
+        if (ativo != Ed_Procurar && ativo != Ed_ProcurarDate && ativo != Ed_ProcurarNum)
+            Bo_PropriedadesClick(Bo_Propriedades);
+    } else if (Acao == 3) {
+        Bo_FecharClick(Bo_Fechar);
+    }
+}
+
+void TFormCxConsulta::EstiloConteudo(grid::TcxCustomGridView* Sender, int RecordIndex, grid::TcxGridColumn* Item,
+                                     grid::TcxContentStyle& Style) {
+    if (FieldSintetico.isEmpty()) return;
+    auto* marca = dynamic_cast<grid::TcxGridColumn*>(FindComponent(Sender->Name() + FieldSintetico));
+    if (!marca || marca->GridView() != Sender) return;
+    grid::TcxGridDataController& dc = Sender->DataController();
+    const bool sintetico = rtl::VarToStr(dc.Value(RecordIndex, marca->FieldName())) == ValueSintetico;
+    const bool focado = dc.FocusedRecordIndex() == RecordIndex;
+    const bool trabalho = Sender == Gd_EdicaoTableView;
+    const String estilo = sintetico ? (trabalho ? QStringLiteral("cs_InfobkDefault") : QStringLiteral("cxStyleNivelSintetico"))
+                          : focado  ? (trabalho ? QStringLiteral("cs_DefaultDefaultIta") : QStringLiteral("cxStyleItalico"))
+                                    : String();
+    if (const TcxStyle* e = !estilo.isEmpty() && DM_Styles ? DM_Styles->Estilo(estilo) : nullptr) {
+        if (e->Color != ui::clDefault) Style.Color = e->Color;
+        if (e->TextColor != ui::clDefault) Style.TextColor = e->TextColor;
+        Style.FontStyle |= e->FontStyle;
+    }
+    if (focado) Style.FontStyle |= ui::fsItalic;
+    AtualizaBotaoSelecionar();
+}
+
+void TFormCxConsulta::Gd_EdicaoTableViewColumnHeaderClick(grid::TcxCustomGridView*, grid::TcxGridColumn* Column) {
+    if (!Column) return;
+    CampoOrdenado = Column->FieldName();
+    Descendente = Column->SortOrder != grid::soAscending;
+}
+
+void TFormCxConsulta::Gd_EdicaoTableViewSortingChanged(grid::TcxCustomGridView*) {
+    if (!DataSetConsulta || !DataSetConsulta->Active() || CampoOrdenado.isEmpty()) return;
+    const data::TBookmark atual = DataSetConsulta->GetBookmark();
+    grid::TcxGridDataController& dc = Gd_EdicaoTableView->DataController();
+    dc.DataModeGrid = false;
+    DataSetConsulta->DisableControls();
+    try {
+        DataSetConsulta->Last();
+        DataSetConsulta->First();
+        DefineIndiceGrid(DataSetConsulta, CampoOrdenado, !Descendente);
+        if (DataSetConsulta->BookmarkValid(atual)) DataSetConsulta->GotoBookmark(atual);
+    } catch (...) {
+        DataSetConsulta->EnableControls();
+        throw;
+    }
+    DataSetConsulta->EnableControls();
+    dc.Refresh();
+}
+
+void TFormCxConsulta::Gd_EdicaoTableViewGroupingChanged(grid::TcxGridDataController* Sender) {
+    if (!DataSetConsulta || !DataSetConsulta->Active()) return;
+    const ui::TCursor antes = ui::ScreenCursor();
+    ui::SetScreenCursor(ui::crHourGlass);
+    try {
+        Sender->DataModeGrid = false;
+        DataSetConsulta->DisableControls();
+        DataSetConsulta->Last();
+        DataSetConsulta->First();
+        DataSetConsulta->EnableControls();
+        Sender->Refresh();
+        Sender->ExpandAll();
+    } catch (...) {
+        if (DataSetConsulta->ControlsDisabled()) DataSetConsulta->EnableControls();
+        ui::SetScreenCursor(antes);
+        throw;
+    }
+    ui::SetScreenCursor(antes);
+}
+
+void TFormCxConsulta::Gd_FiltroTableViewColumnHeaderClick(grid::TcxCustomGridView* Sender, grid::TcxGridColumn*) {
+    auto* ds = dynamic_cast<data::TClientDataSet*>(Sender->DataController().DataSet());
+    if (!ds) return;
+    ds->PacketRecords = 3 * TamanhoPacote;
+    try {
+        Sender->DataController().SetGridMode(false);
+    } catch (...) {
+        ds->PacketRecords = TamanhoPacote;
+        throw;
+    }
+    ds->PacketRecords = TamanhoPacote;
+}
+
+namespace {
+
+// Every wheel notification over the window, whichever control is under the mouse.
+class FiltroRoda : public QObject {
+public:
+    FiltroRoda(QWidget* Janela, std::function<void(bool)> Tratador)
+        : QObject(Janela), janela_(Janela), tratador_(std::move(Tratador)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() != QEvent::Wheel) return false;
+        auto* w = qobject_cast<QWidget*>(alvo);
+        // Once per notification, which may travel through several widgets (parents,
+        // the scroll bar) within one turn of the message loop.
+        if (!w || w->window() != janela_ || evento == ultimo_) return false;
+        ultimo_ = evento;
+        QTimer::singleShot(0, this, [this] { ultimo_ = nullptr; });
+        const int passo = static_cast<QWheelEvent*>(evento)->angleDelta().y();
+        if (passo != 0) tratador_(passo < 0);
+        return false;
+    }
+
+private:
+    QWidget* janela_;
+    std::function<void(bool)> tratador_;
+    const QEvent* ultimo_ = nullptr;
+};
+
+}  // namespace
+
+QWidget* TFormCxConsulta::CreatePeer(QWidget* parentWidget) {
+    QWidget* w = TFormPadraoCxGrid::CreatePeer(parentWidget);
+    new FiltroRoda(w, [this](bool abaixo) {
+        ui::RunGuarded(this, [&] { abaixo ? FormMouseWheelDown() : FormMouseWheelUp(); });
+    });
+    return w;
 }
 
 void TFormCxConsulta::roda(bool Abaixo) {
@@ -392,4 +605,90 @@ void TFormCxConsulta::roda(bool Abaixo) {
 void TFormCxConsulta::FormMouseWheelDown() { roda(true); }
 void TFormCxConsulta::FormMouseWheelUp() { roda(false); }
 
-void RegistraFormCxConsulta() { classes::RegisterComponentClass<TFormCxConsulta>(); }
+// ------------------------------------------------------------ the lookups' window
+
+namespace {
+
+// A window freed when the message loop next runs, unless its owner frees it first.
+class TLiberacao : public classes::TComponent {
+public:
+    static void Agenda(classes::TComponent* Janela) {
+        auto* l = new TLiberacao;
+        l->janela_ = Janela;
+        Janela->FreeNotification(l);
+        QTimer::singleShot(0, [l] {
+            delete l->janela_;
+            delete l;
+        });
+    }
+
+protected:
+    void Notification(classes::TComponent* c, classes::TOperation op) override {
+        classes::TComponent::Notification(c, op);
+        if (op == classes::opRemove && c == janela_) janela_ = nullptr;
+    }
+
+private:
+    classes::TComponent* janela_ = nullptr;
+};
+
+// The lookups reach the window through this: the class of the open form named
+// "FormCxConsulta" (the module window makes one), a new window of that class
+// owned by the lookup, the request filled from what the lookup hands over.
+class TJanelaConsultaForm : public IOxJanelaConsulta {
+public:
+    int MostraConsulta(TOxCLookup* Lookup) override {
+        if (!classe_) {
+            for (int i = 0; i < ui::Screen->FormCount() && !classe_; ++i) {
+                ui::TCustomForm* f = ui::Screen->Forms(i);
+                if (f && f->Name().compare(QLatin1String("FormCxConsulta"), Qt::CaseInsensitive) == 0)
+                    classe_ = f->ClassInfo();
+            }
+        }
+        if (!classe_) return ui::mrNone;
+        DataSetConsultaPedido = dynamic_cast<TOxClientDataSet*>(DadosConsulta.DataSet);
+        FieldSintetico = DadosConsulta.CampoOpcao;
+        ValueSintetico = DadosConsulta.CampoOpcao.isEmpty() ? String() : rtl::VarToStr(DadosConsulta.ValorOpcao);
+        // The options: synthetic rows may be chosen, ordering by header, synthetic rows shown.
+        SelecionaSintetico = DadosConsulta.Opcao1;
+        ExibirSintetico = DadosConsulta.Opcao3;
+        AbreVazioPedido = false;
+        FormEdicaoPedido = DadosConsulta.FormID;
+        DesenhaCelulaPedido = nullptr;
+        if (const auto h = DadosConsulta.OnCxCustomDrawCell)
+            DesenhaCelulaPedido = [h](grid::TcxCustomGridView* v, int, grid::TcxGridColumn*, grid::TcxContentStyle&,
+                                      bool&) { h(v); };
+        AntesDesenharCampoPedido = nullptr;
+        if (const auto h = DadosConsulta.OnBeforeDrawField)
+            AntesDesenharCampoPedido = [h](grid::TcxCustomGridView* v, int, grid::TcxGridColumn*, String&) { h(v); };
+        classes::TComponent* c = classes::CreateComponent(QString::fromLatin1(classe_->Name), Lookup);
+        auto* janela = dynamic_cast<TFormCxConsulta*>(c);
+        if (!janela) {
+            delete c;
+            return ui::mrNone;
+        }
+        int resultado = ui::mrNone;
+        try {
+            janela->AfterConstruction();
+            resultado = janela->ShowModal();
+        } catch (...) {
+            delete janela;
+            throw;
+        }
+        // Freed once the lookup has read the chosen record, as a closed window
+        // frees itself when the program gets back to its message loop.
+        TLiberacao::Agenda(janela);
+        return resultado;
+    }
+
+private:
+    const classes::TClassInfo* classe_ = nullptr;
+};
+
+}  // namespace
+
+void RegistraFormCxConsulta() {
+    classes::RegisterComponentClass<TFormCxConsulta>();
+    static TJanelaConsultaForm janela;
+    SetJanelaConsulta(&janela);
+}

@@ -2,14 +2,12 @@
 // narrows them as the operator types in the positioning edit (the dataset's
 // WHERE is rebuilt from its base SQL), marks summary rows as synthetic and
 // may bar them from being chosen. A record is chosen with "&Selecionar",
-// Enter or a double click; the modal result is then OK.
+// Enter or a double click; the modal result is then OK. It keeps the
+// maintenance grid form's working grid, search bar and filter page.
 #pragma once
 
-#include "framework/controls/cDBBtn.h"
-#include "framework/controls/cOxCxGrid.h"
-#include "framework/controls/cOxCxGridViews.h"
 #include "framework/controls/cOxLegenda.h"
-#include "framework/forms/uFormPadrao.h"
+#include "framework/forms/uFormPadraoCxGrid.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxDataAccess.h"
 #include "ui/StdCtrls.h"
@@ -25,6 +23,13 @@ extern bool SelecionaSintetico;
 extern bool ExibirSintetico;
 extern int FormEdicaoPedido;
 extern bool AbreVazioPedido;
+// The lookup's drawing handlers handed to the window (each may be unset).
+using TDesenhaCelulaConsulta = std::function<void(grid::TcxCustomGridView* Sender, int RecordIndex,
+                                                  grid::TcxGridColumn* Item, grid::TcxContentStyle& Style, bool& Done)>;
+using TAntesDesenharCampoConsulta = std::function<void(grid::TcxCustomGridView* Sender, int RecordIndex,
+                                                       grid::TcxGridColumn* Item, String& Text)>;
+extern TDesenhaCelulaConsulta DesenhaCelulaPedido;
+extern TAntesDesenharCampoConsulta AntesDesenharCampoPedido;
 
 // The positioning condition for a field and the typed text. Aplica false:
 // nothing is to change. W empty with Aplica true: the list goes back to the
@@ -39,22 +44,18 @@ TCondicaoPosiciona MontaCondicaoPosiciona(data::TField* Campo, const String& Tex
 // The local filter after showing (or hiding) the synthetic rows.
 String FiltroSintetico(const String& Filtro, const String& Campo, const String& Valor, bool Exibir);
 
-class TFormCxConsulta : public TFormPadrao {
-    OX_OBJECT(TFormCxConsulta, TFormPadrao)
+class TFormCxConsulta : public TFormPadraoCxGrid {
+    OX_OBJECT(TFormCxConsulta, TFormPadraoCxGrid)
 public:
     explicit TFormCxConsulta(classes::TComponent* AOwner = nullptr);
     ~TFormCxConsulta() override;
 
     // ------------------------------------------------ components
-    TOxCxGrid* Gd_Edicao = nullptr;
-    TOxCxGridDBTableView* Gd_EdicaoTableView = nullptr;
-    ui::TPanel* Panel3 = nullptr;
+    ToxPanel* Panel3 = nullptr;
     ui::TEdit* Ed_Posiciona = nullptr;
-    ui::TPanel* Pn_BaseLegenda = nullptr;
+    ToxPanel* Pn_BaseLegenda = nullptr;
     TOxLegenda* Lg_Sintetico = nullptr;
-    ui::TButton *Bo_Propriedades = nullptr, *Bo_Fechar = nullptr, *Sb_Editar = nullptr, *Bo_Atualizar = nullptr,
-                *Bo_Imprimir = nullptr;
-    ToxDBBtn *Bt_Primeiro = nullptr, *Bt_Anterior = nullptr, *Bt_Proximo = nullptr, *Bt_Ultimo = nullptr;
+    TOxBitBtn *Sb_Editar = nullptr, *Bo_Atualizar = nullptr, *Bo_Imprimir = nullptr;
     TOxDataSource* Ds_Consulta = nullptr;
     ToxTimer* oxTimer1 = nullptr;
     ToxTimer* Tm_FocaPosicionamento = nullptr;
@@ -68,30 +69,47 @@ public:
     int FormEdicao = 0;
     int ContadorRoda = 0;
     bool FechaAoMostrar = true;
-    // Information beeps given (the operator chose a barred synthetic row).
-    int Avisos = 0;
+    // The field the working view was last sorted on, and its direction.
+    String CampoOrdenado;
+    bool Descendente = true;
 
-    virtual void AtualizaBotaoSelecionar();
+    // ------------------------------------------------ overrides
     void ProcessaTecla(uint16_t Tecla, ui::TShiftState Shift) override;
     void ExecutaAcaoTecla(uint8_t Acao) override;
+    // The search bar's field list is kept after a layout change.
+    void LayoutGridAlterado() override {}
+    virtual void AtualizaBotaoSelecionar();
 
-    void Bo_PropriedadesClick(classes::TObject* Sender);
+    // ------------------------------------------------ handlers
+    void Bo_PropriedadesClick(classes::TObject* Sender) override;
     void Bo_FecharClick(classes::TObject* Sender);
     void Sb_EditarClick(classes::TObject* Sender);
     void Bo_AtualizarClick(classes::TObject* Sender);
+    void Bo_ImprimirClick(classes::TObject* Sender);
     void oxTimer1Timer(classes::TObject* Sender);
     void Tm_FocaPosicionamentoTimer(classes::TObject* Sender);
     void Ed_PosicionaChange(classes::TObject* Sender);
+    void Pc_GridChange(classes::TObject* Sender);
+    void Gd_EdicaoTableViewColumnHeaderClick(grid::TcxCustomGridView* Sender, grid::TcxGridColumn* Column);
+    void Gd_EdicaoTableViewSortingChanged(grid::TcxCustomGridView* Sender);
+    void Gd_EdicaoTableViewGroupingChanged(grid::TcxGridDataController* Sender);
+    void Gd_FiltroTableViewColumnHeaderClick(grid::TcxCustomGridView* Sender, grid::TcxGridColumn* Column);
+    void EstiloConteudo(grid::TcxCustomGridView* Sender, int RecordIndex, grid::TcxGridColumn* Item,
+                        grid::TcxContentStyle& Style);
     void FormMouseWheelDown();
     void FormMouseWheelUp();
     void FormCloseQuery(classes::TObject* Sender, bool& CanClose);
     // The current record is a synthetic row the operator may not choose.
     bool SinteticoBarrado(data::TDataSet* DataSet) const;
+    // The page "Filtro" is the active one.
+    bool NoFiltro() const;
 
 protected:
     void FormCreate(classes::TObject* Sender) override;
     void FormShow(classes::TObject* Sender) override;
     void FormClose(classes::TObject* Sender, ui::TCloseAction& Action) override;
+    // The window's wheel notifications reach FormMouseWheelDown/Up.
+    QWidget* CreatePeer(QWidget* parentWidget) override;
 
 private:
     void roda(bool Abaixo);

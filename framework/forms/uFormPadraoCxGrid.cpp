@@ -29,6 +29,7 @@ void TFormPadraoCxGrid::RegistraDataSources(const std::vector<data::TDataSource*
     data::TDataSource* mestre = GetDataSourceMestre();
     AbreDataSet(mestre);
     grid::TcxGridDataController& dc = Gd_EdicaoTableView->DataController();
-    if (!dc.DataSource()) dc.SetDataSource(mestre);
+    // The mode first: binding in full mode would load every record.
     dc.SetGridMode(!PermiteTotalizador);
+    if (!dc.DataSource()) dc.SetDataSource(mestre);
 }

@@ -931,6 +931,12 @@ int TDataSet::RecordCount() const {
     return static_cast<int>(view_.size());
 }
 
+Variant TDataSet::RecordValue(int Index, const TField* Field) const {
+    CheckActive();
+    if (!Field || Field->Slot() < 0 || Index < 0 || Index >= static_cast<int>(view_.size())) return Variant::Null();
+    return slotValue(view_[static_cast<size_t>(Index)], Field->Slot());
+}
+
 int TDataSet::RecNo() const {
     CheckActive();
     if (state_ == dsInsert || cur_ < 0) return -1;

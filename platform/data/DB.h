@@ -675,6 +675,11 @@ public:
     bool Eof() const { return eof_; }
     bool IsEmpty() const;
     int RecordCount() const;
+    // A field's value in the record at a 0-based position of the visible order;
+    // the cursor stays and no event fires (Null out of range).
+    Variant RecordValue(int Index, const TField* Field) const;
+    // Brings every record a fetch-on-demand store still holds back; the cursor stays.
+    void FetchAllRecords() { if (Active() && state_ == dsBrowse) FetchAll(); }
     // 1-based position of the current record; -1 when there is none or a new one is being inserted.
     int RecNo() const;
     void SetRecNo(int n);

@@ -101,16 +101,41 @@ String TcxGridColumn::DataText(int RecordIndex) const {
 
 // ---------------------------------------------------------------- data controller
 
+class TcxGridDataController::Ligacao : public data::TDataLink {
+public:
+    explicit Ligacao(TcxGridDataController* c) : c_(c) {}
+
+protected:
+    void ActiveChanged() override { c_->DoActiveChanged(); }
+    void DataSetChanged() override { c_->dadosAlterados(); }
+    void DataSetScrolled(int) override { c_->sincronizaFoco(); }
+    void LayoutChanged() override { c_->Refresh(); }
+
+private:
+    TcxGridDataController* c_;
+};
+
+TcxGridDataController::TcxGridDataController(TcxCustomGridView* View)
+    : view_(View), link_(std::make_unique<Ligacao>(this)) {}
+
 TcxGridDataController::~TcxGridDataController() = default;
 
+data::TDataSource* TcxGridDataController::DataSource() const { return link_->DataSource(); }
+
 void TcxGridDataController::SetDataSource(data::TDataSource* ds) {
-    dataSource_ = ds;
+    ++updating_;  // the link's own activation is covered by the refresh below
+    link_->SetDataSource(ds);
+    --updating_;
     DoDataSourceChanged();
 }
 
-data::TDataSet* TcxGridDataController::DataSet() const { return dataSource_ ? dataSource_->DataSet() : nullptr; }
+data::TDataSet* TcxGridDataController::DataSet() const { return link_->DataSet(); }
 
 void TcxGridDataController::DoDataSourceChanged() { Refresh(); }
+
+void TcxGridDataController::DoActiveChanged() {
+    if (updating_ == 0) Refresh();
+}
 
 void TcxGridDataController::SetGridMode(bool v) {
     DataModeGrid = v;
@@ -121,28 +146,83 @@ void TcxGridDataController::EndUpdate() {
     if (updating_ > 0 && --updating_ == 0) Refresh();
 }
 
-void TcxGridDataController::Refresh() {
-    records_.clear();
-    fieldNames_.clear();
+bool TcxGridDataController::leRegistros(std::vector<String>& Nomes, std::vector<std::vector<Variant>>& Registros) const {
     data::TDataSet* ds = DataSet();
-    if (ds && ds->Active() && !DataModeGrid) {
-        for (int i = 0; i < ds->Fields().Count(); ++i) fieldNames_.push_back(ds->Fields()[i]->FieldName());
-        const int atual = ds->RecNo();
-        ds->DisableControls();
-        try {
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                std::vector<Variant> r;
-                for (int i = 0; i < ds->Fields().Count(); ++i) r.push_back(ds->Fields()[i]->Value());
-                records_.push_back(std::move(r));
-            }
-            if (atual > 0) ds->SetRecNo(atual);
-        } catch (...) {
-            ds->EnableControls();
-            throw;
-        }
-        ds->EnableControls();
+    if (!ds || !ds->Active()) return true;
+    // Out of grid mode every record is loaded; in it only those already held.
+    if (!DataModeGrid) ds->FetchAllRecords();
+    const int n = ds->Fields().Count();
+    for (int i = 0; i < n; ++i) Nomes.push_back(ds->Fields()[i]->FieldName());
+    const int total = ds->RecordCount();
+    Registros.reserve(static_cast<size_t>(total));
+    for (int r = 0; r < total; ++r) {
+        std::vector<Variant> linha;
+        linha.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) linha.push_back(ds->RecordValue(r, ds->Fields()[i]));
+        Registros.push_back(std::move(linha));
     }
+    return true;
+}
+
+bool TcxGridDataController::releia() {
+    lendo_ = true;
+    std::vector<String> nomes;
+    std::vector<std::vector<Variant>> registros;
+    try {
+        leRegistros(nomes, registros);
+    } catch (...) {
+        lendo_ = false;
+        throw;
+    }
+    lendo_ = false;
+    return guarda(nomes, registros);
+}
+
+void TcxGridDataController::Refresh() {
+    if (lendo_) return;
+    releia();
     buildRows();
+    sincronizaFoco();
+}
+
+namespace {
+// Same value of the same kind: a text "1" and the number 1 differ on screen.
+bool mesmoValor(const Variant& a, const Variant& b) { return a.VarType() == b.VarType() && a == b; }
+}  // namespace
+
+bool TcxGridDataController::guarda(std::vector<String>& Nomes, std::vector<std::vector<Variant>>& Registros) {
+    bool iguais = Nomes == fieldNames_ && Registros.size() == records_.size();
+    for (size_t r = 0; iguais && r < Registros.size(); ++r)
+        for (size_t i = 0; iguais && i < Registros[r].size(); ++i) iguais = mesmoValor(Registros[r][i], records_[r][i]);
+    if (iguais) return false;
+    fieldNames_ = std::move(Nomes);
+    records_ = std::move(Registros);
+    ++geracao_;
+    return true;
+}
+
+void TcxGridDataController::dadosAlterados() {
+    if (lendo_ || updating_ > 0) return;
+    data::TDataSet* ds = DataSet();
+    // A record being edited shows once it is posted.
+    if (ds && ds->Active() && ds->State() != data::dsBrowse) return;
+    if (releia()) buildRows();
+    sincronizaFoco();
+}
+
+void TcxGridDataController::sincronizaFoco() {
+    data::TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || ds->State() != data::dsBrowse) return;
+    const int rec = ds->RecNo() - 1;
+    if (rec < 0) return;
+    if (focusedRow_ >= 0 && focusedRow_ < RowCount() && !Rows(focusedRow_).Group && Rows(focusedRow_).RecordIndex == rec)
+        return;
+    for (int i = 0; i < RowCount(); ++i)
+        if (!Rows(i).Group && Rows(i).RecordIndex == rec) {
+            focusedRow_ = i;
+            if (view_ && view_->Control() && view_->Control()->ActiveView() == view_) view_->Control()->FocusChanged();
+            return;
+        }
 }
 
 Variant TcxGridDataController::Value(int RecordIndex, const String& FieldName) const {
@@ -269,6 +349,7 @@ void TcxGridDataController::SetFocusedRowIndex(int i) {
     data::TDataSet* ds = DataSet();
     const int rec = Rows(focusedRow_).RecordIndex;
     if (ds && ds->Active() && !Rows(focusedRow_).Group && rec >= 0 && rec < ds->RecordCount()) ds->SetRecNo(rec + 1);
+    if (view_ && view_->Control() && view_->Control()->ActiveView() == view_) view_->Control()->FocusChanged();
 }
 
 int TcxGridDataController::FocusedRecordIndex() const {
@@ -500,7 +581,8 @@ void TcxCustomGridView::DoNavigatorAction(int Action) {
 }
 
 void TcxCustomGridView::DoColumnHeaderClick(TcxGridColumn* Column) {
-    if (Column && Column->OptionsSorting) {
+    const bool ordena = Column && Column->OptionsSorting;
+    if (ordena) {
         Column->SortOrder = Column->SortOrder == soAscending ? soDescending : soAscending;
         for (TcxGridColumn* c : columns_)
             if (c != Column && c->GroupIndex < 0) c->SortOrder = soNone;
@@ -508,6 +590,7 @@ void TcxCustomGridView::DoColumnHeaderClick(TcxGridColumn* Column) {
         DataController().Refresh();
     }
     if (OnColumnHeaderClick) OnColumnHeaderClick(this, Column);
+    if (ordena && OnSortingChanged) OnSortingChanged(this);
 }
 
 // ---------------------------------------------------------------- registry
@@ -565,7 +648,57 @@ QWidget* TcxGrid::CreatePeer(QWidget* parentWidget) {
     t->setObjectName(QString::fromLatin1(SiteClassName()));
     t->setModel(new QStandardItemModel(t));
     t->setRootIsDecorated(true);
+    t->header()->setSectionsClickable(true);
+    // The operator moving the window's current row moves the view's focused record.
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentRowChanged, t,
+                     [this](const QModelIndex& atual, const QModelIndex&) {
+                         if (enchendo_ || !active_ || !atual.isValid()) return;
+                         const QVariant r = atual.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro);
+                         if (!r.isValid()) return;
+                         ui::RunGuarded(this, [&] { active_->DataController().SetFocusedRecordIndex(r.toInt()); });
+                     });
+    // A click on a header is the view's header click on that column.
+    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int secao) {
+        if (!active_) return;
+        int n = 0;
+        for (int i = 0; i < active_->ColumnCount(); ++i) {
+            TcxGridColumn* c = active_->Columns(i);
+            if (!c->Visible || c->GroupIndex >= 0) continue;
+            if (n++ == secao) {
+                ui::RunGuarded(this, [&] { active_->DoColumnHeaderClick(c); });
+                return;
+            }
+        }
+    });
+    QObject::connect(t, &QTreeView::doubleClicked, t, [this](const QModelIndex& x) {
+        if (!active_ || !active_->OnDblClick || !x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro).isValid())
+            return;
+        ui::RunGuarded(this, [&] { active_->OnDblClick(active_); });
+    });
     return t;
+}
+
+namespace {
+QModelIndex indiceDoRegistro(QStandardItemModel* m, int Registro) {
+    const QModelIndexList achados = m->match(m->index(0, 0), TcxCustomGridView::PapelRegistro, Registro, 1,
+                                             Qt::MatchExactly | Qt::MatchRecursive);
+    return achados.isEmpty() ? QModelIndex() : achados.front();
+}
+}  // namespace
+
+void TcxGrid::FocusChanged() {
+    auto* t = qobject_cast<QTreeView*>(peerOrNull());
+    if (!t || !active_ || enchendo_) return;
+    auto* m = qobject_cast<QStandardItemModel*>(t->model());
+    const int rec = active_->DataController().FocusedRecordIndex();
+    const QModelIndex x = rec >= 0 ? indiceDoRegistro(m, rec) : QModelIndex();
+    if (!x.isValid() || t->currentIndex().siblingAtColumn(0) == x) return;
+    enchendo_ = true;
+    t->selectionModel()->setCurrentIndex(x, active_->MultiSelect ? QItemSelectionModel::NoUpdate
+                                                                 : QItemSelectionModel::ClearAndSelect |
+                                                                       QItemSelectionModel::Rows);
+    t->scrollTo(x);
+    enchendo_ = false;
 }
 
 void TcxGrid::UpdatePeer() {
@@ -573,6 +706,21 @@ void TcxGrid::UpdatePeer() {
     auto* t = qobject_cast<QTreeView*>(peerOrNull());
     if (!t) return;
     auto* m = qobject_cast<QStandardItemModel*>(t->model());
+    // Rows selected before the rebuild stay selected when they are still shown.
+    std::vector<int> selecionados;
+    // Rows are selected by record; records read again may be other ones.
+    const bool mesmos = active_ && vistaExibida_ == active_ && geracaoExibida_ == active_->DataController().Geracao();
+    vistaExibida_ = active_;
+    geracaoExibida_ = active_ ? active_->DataController().Geracao() : -1;
+    if (t->selectionModel() && mesmos)
+        for (const QModelIndex& x : t->selectionModel()->selectedRows(0))
+            if (x.data(TcxCustomGridView::PapelRegistro).isValid())
+                selecionados.push_back(x.data(TcxCustomGridView::PapelRegistro).toInt());
+    enchendo_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{enchendo_};
     m->clear();
     if (!active_) return;
     QStringList titulos;
@@ -598,12 +746,22 @@ void TcxGrid::UpdatePeer() {
         }
         QList<QStandardItem*> linha;
         for (TcxGridColumn* c : visiveis) {
-            auto* item = new QStandardItem(c->DataText(r.RecordIndex));
-            if (active_->OnGetContentStyle) {
+            String texto = c->DataText(r.RecordIndex);
+            if (active_->OnBeforeDrawField) active_->OnBeforeDrawField(active_, r.RecordIndex, c, texto);
+            auto* item = new QStandardItem(texto);
+            if (active_->OnGetContentStyle || active_->OnCustomDrawCell) {
                 TcxContentStyle estilo;
-                active_->OnGetContentStyle(active_, r.RecordIndex, c, estilo);
+                if (active_->OnGetContentStyle) active_->OnGetContentStyle(active_, r.RecordIndex, c, estilo);
+                bool feito = false;
+                if (active_->OnCustomDrawCell) active_->OnCustomDrawCell(active_, r.RecordIndex, c, estilo, feito);
                 if (estilo.TextColor != ui::clDefault) item->setForeground(ui::ColorToQColor(estilo.TextColor));
                 if (estilo.Color != ui::clDefault) item->setBackground(ui::ColorToQColor(estilo.Color));
+                if (estilo.FontStyle) {
+                    QFont fonte = t->font();
+                    fonte.setItalic(estilo.FontStyle & ui::fsItalic);
+                    fonte.setBold(estilo.FontStyle & ui::fsBold);
+                    item->setFont(fonte);
+                }
             }
             linha << item;
         }
@@ -629,6 +787,16 @@ void TcxGrid::UpdatePeer() {
     };
     fecha(QModelIndex());
     for (size_t i = 0; i < visiveis.size(); ++i) t->setColumnWidth(static_cast<int>(i), visiveis[i]->Width);
+    for (int r : selecionados) {
+        const QModelIndex x = indiceDoRegistro(m, r);
+        if (x.isValid()) t->selectionModel()->select(x, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    const int focado = dc.FocusedRecordIndex();
+    const QModelIndex atual = focado >= 0 ? indiceDoRegistro(m, focado) : QModelIndex();
+    if (atual.isValid())
+        t->selectionModel()->setCurrentIndex(atual, selecionados.empty() && !active_->MultiSelect
+                                                        ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                        : QItemSelectionModel::NoUpdate);
 }
 
 std::vector<int> TcxCustomGridView::SelectedRecordIndexes() const {

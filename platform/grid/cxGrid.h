@@ -117,6 +117,7 @@ struct TcxRow {
 struct TcxContentStyle {
     ui::TColor TextColor = ui::clDefault;
     ui::TColor Color = ui::clDefault;
+    ui::TFontStyles FontStyle = 0;
 };
 
 // One condition of a view's filter: the column's text equals Value.
@@ -125,18 +126,22 @@ struct TcxFilterItem {
     String Value;
 };
 
+// The controller follows its source: the dataset opening, closing or changing
+// its records rebuilds the rows; a scroll moves the focused row.
 class TcxGridDataController : public classes::TPersistent {
     OX_OBJECT(TcxGridDataController, classes::TPersistent)
 public:
-    explicit TcxGridDataController(TcxCustomGridView* View) : view_(View) {}
+    explicit TcxGridDataController(TcxCustomGridView* View);
     ~TcxGridDataController() override;
     TcxCustomGridView* GridView() const { return view_; }
 
-    data::TDataSource* DataSource() const { return dataSource_; }
+    data::TDataSource* DataSource() const;
     // Runs DoDataSourceChanged.
     void SetDataSource(data::TDataSource* ds);
     data::TDataSet* DataSet() const;
-    bool DataModeGrid = false;  // grid mode: the controller holds no rows of its own
+    // Grid mode: the rows are the records the dataset already holds (no further
+    // packets are asked for); off, every record is loaded so totals can be made.
+    bool DataModeGrid = false;
     bool IsGridMode() const { return DataModeGrid; }
     void SetGridMode(bool v);
 
@@ -166,15 +171,34 @@ public:
 
     void BeginUpdate() { ++updating_; }
     void EndUpdate();
+    // Grows whenever the records read differ from the ones held before: a row
+    // selection made on older records does not carry over to new ones.
+    int Geracao() const { return geracao_; }
 
 protected:
     // The data source changed: by default re-reads the rows.
     virtual void DoDataSourceChanged();
+    // The source's dataset opened or closed: by default re-reads the rows.
+    virtual void DoActiveChanged();
 
 private:
+    class Ligacao;
+    friend class Ligacao;
     void buildRows();
+    // Reads the records (no cursor move); false when the dataset cannot be read now.
+    bool leRegistros(std::vector<String>& Nomes, std::vector<std::vector<Variant>>& Registros) const;
+    // The dataset changed: rebuild only when its records differ from the ones held.
+    void dadosAlterados();
+    // The focused row follows the dataset's current record.
+    void sincronizaFoco();
     TcxCustomGridView* view_;
-    data::TDataSource* dataSource_ = nullptr;
+    std::unique_ptr<Ligacao> link_;
+    bool lendo_ = false;
+    int geracao_ = 0;
+    // Takes the records read; false when they equal the ones held.
+    bool guarda(std::vector<String>& Nomes, std::vector<std::vector<Variant>>& Registros);
+    // Reads the records again; true when they changed.
+    bool releia();
     std::vector<String> fieldNames_;
     std::vector<std::vector<Variant>> records_;
     std::vector<TcxRow> rows_;
@@ -231,6 +255,17 @@ public:
     static constexpr int PapelGrupo = Qt::UserRole + 1;
     // A data row's first cell carries its record index under this role.
     static constexpr int PapelRegistro = Qt::UserRole + 2;
+    // A cell drawn by the program: after the content style; Done keeps the view from adding its own.
+    std::function<void(TcxCustomGridView* Sender, int RecordIndex, TcxGridColumn* Item, TcxContentStyle& Style,
+                       bool& Done)>
+        OnCustomDrawCell;
+    // The text of a cell just before it is drawn.
+    std::function<void(TcxCustomGridView* Sender, int RecordIndex, TcxGridColumn* Item, String& Text)>
+        OnBeforeDrawField;
+    // A double click on a row of the window.
+    std::function<void(TcxCustomGridView* Sender)> OnDblClick;
+    // The sorting changed by a header click (after OnColumnHeaderClick).
+    std::function<void(TcxCustomGridView* Sender)> OnSortingChanged;
     // Row selection of several rows (Ctrl and Shift clicks in the window).
     bool MultiSelect = false;
     // The records of the rows selected in the window, in row order.
@@ -306,6 +341,8 @@ public:
     bool DoContextPopup(QPoint MousePos);
     // Fills the window from the active view's rows.
     void LayoutChanged();
+    // Moves the window's current row to the active view's focused row.
+    void FocusChanged();
     // The inner window's class name, as the popup hooks compare it.
     static const char* SiteClassName() { return "TcxGridSite"; }
 
@@ -320,6 +357,9 @@ private:
     std::vector<TcxCustomGridView*> views_;
     TcxCustomGridView* active_ = nullptr;
     ui::TPopupMenu* popup_ = nullptr;
+    bool enchendo_ = false;  // the window is being filled or moved by the view
+    const TcxCustomGridView* vistaExibida_ = nullptr;  // the view and records generation the window shows
+    int geracaoExibida_ = -1;
 };
 
 // The grid suite's menus over headers, footers and group rows.

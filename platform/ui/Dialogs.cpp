@@ -176,4 +176,15 @@ QStringList TOpenDialog::QtNameFilters() const {
     return out;
 }
 
+namespace {
+ISonsSistema* sonsSistema = nullptr;
+}
+
+void SetSonsSistema(ISonsSistema* Sons) { sonsSistema = Sons; }
+
+void MessageBeep(unsigned Tipo) {
+    if (sonsSistema) sonsSistema->Beep(Tipo);
+    else if (qApp) QApplication::beep();
+}
+
 }  // namespace ui

@@ -120,4 +120,16 @@ public:
     bool Execute() override;
 };
 
+// The system's sounds (MessageBeep). The default sounds the desktop's bell;
+// tests install their own to count them (nullptr: back to the default).
+constexpr unsigned MB_OK = 0x0, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
+                   MB_ICONASTERISK = 0x40;
+class ISonsSistema {
+public:
+    virtual ~ISonsSistema() = default;
+    virtual void Beep(unsigned Tipo) = 0;
+};
+void SetSonsSistema(ISonsSistema* Sons);
+void MessageBeep(unsigned Tipo);
+
 }  // namespace ui

@@ -2,13 +2,27 @@
 // column, the synthetic rows' filter, and the list narrowing against the
 // stand-ins program over TCP as the operator types.
 #include "framework/forms/uFormCxConsulta.h"
+#include "framework/controls/cOxDBEditConsulta.h"
+#include "framework/forms/uDataModuleStyles.h"
+#include "framework/forms/uFormPadraoCxGrid.h"
+#include "framework/services/cOxConsulta.h"
+#include "framework/services/uDM_OxReportAbs.h"
+#include "tests/grades/RelatorioTeste.h"
+#include "rtl/Clock.h"
+#include "ui/Dialogs.h"
+#include "ui/Screen.h"
 #include "tests/dm_geral/ServidorGeral.h"
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
+#include <QWheelEvent>
 
 using rtl::String;
+using rtl::Variant;
 
 namespace {
 
@@ -31,6 +45,54 @@ data::TField* campo(classes::TComponent* dono, data::TFieldType tipo, const Stri
     f->SetFieldName(nome);
     return f;
 }
+
+// What the grid's window shows, read from the window: one line per data row,
+// the cells under the given fields joined by "|" (an empty cell as "<null>").
+QStringList LinhasExibidas(grid::TcxGrid* g, const QStringList& campos) {
+    QStringList r;
+    auto* t = qobject_cast<QTreeView*>(g->Handle());
+    if (!t || !g->ActiveView()) return {QStringLiteral("no window")};
+    std::vector<int> posicoes;
+    for (const QString& campo : campos) {
+        int pos = 0, achou = -1;
+        for (int i = 0; i < g->ActiveView()->ColumnCount(); ++i) {
+            grid::TcxGridColumn* c = g->ActiveView()->Columns(i);
+            if (!c->Visible || c->GroupIndex >= 0) continue;
+            if (c->FieldName().compare(campo, Qt::CaseInsensitive) == 0) achou = pos;
+            ++pos;
+        }
+        if (achou < 0) return {QStringLiteral("no column ") + campo};
+        posicoes.push_back(achou);
+    }
+    QAbstractItemModel* m = t->model();
+    std::function<void(const QModelIndex&)> percorre = [&](const QModelIndex& pai) {
+        for (int i = 0; i < m->rowCount(pai); ++i) {
+            const QModelIndex x = m->index(i, 0, pai);
+            if (x.data(grid::TcxCustomGridView::PapelGrupo).toBool()) {
+                percorre(x);
+                continue;
+            }
+            QStringList celulas;
+            for (int p : posicoes) {
+                const QString v = m->index(i, p, pai).data(Qt::DisplayRole).toString();
+                celulas << (v.isEmpty() ? QStringLiteral("<null>") : v);
+            }
+            r << celulas.join(QLatin1Char('|'));
+        }
+    };
+    percorre(QModelIndex());
+    return r;
+}
+
+// Datasets fetch packets of n rows while it lives.
+class PacoteDe {
+public:
+    explicit PacoteDe(uint16_t n) : antes_(TamanhoPacote) { TamanhoPacote = n; }
+    ~PacoteDe() { TamanhoPacote = antes_; }
+
+private:
+    uint16_t antes_;
+};
 
 }  // namespace
 
@@ -159,16 +221,201 @@ TEST_F(CxConsultaServidor, TypingNarrowsTheListOnTheServer) {
     img.save(QStringLiteral("cxconsulta.png"));
 }
 
+TEST_F(CxConsultaServidor, TheWindowShowsTheRowsTheDatasetHolds) {
+    Mostra();
+    ASSERT_TRUE(cds->Active());
+    const QStringList esperadas =
+        LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+    ASSERT_FALSE(esperadas.isEmpty());
+    EXPECT_EQ(LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}), esperadas);
+    const QImage img = form->Handle()->grab().toImage();
+    img.save(QStringLiteral("cxconsulta_linhas.png"));
+    // Narrowing the list shows the narrowed rows.
+    form->Ed_Posiciona->SetText(QStringLiteral("J"));
+    form->oxTimer1->OnTimer(form->oxTimer1);
+    EXPECT_EQ(LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}),
+              LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE "
+                                                  "WHERE UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME")));
+}
+
+TEST_F(CxConsultaServidor, ChoosingOnTheFilterPageAddsTheFilterRowAndChoosesIt) {
+    Mostra();
+    const int antes = cds->RecordCount();
+    // A search result on the page "Filtro", with a row the list does not hold.
+    data::TClientDataSet filtro;
+    filtro.FieldDefs().Add(QStringLiteral("CID_IN_CODIGO"), data::ftInteger);
+    filtro.FieldDefs().Add(QStringLiteral("CID_ST_NOME"), data::ftString, 60);
+    filtro.FieldDefs().Add(QStringLiteral("UF_ST_SIGLA"), data::ftString, 2);
+    filtro.FieldDefs().Add(QStringLiteral("SO_NO_FILTRO"), data::ftString, 5);
+    filtro.CreateDataSet();
+    filtro.Append();
+    filtro.FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetValue(Variant(77));
+    filtro.FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("São José dos Pinhais"));
+    filtro.FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("PR"));
+    filtro.FieldByName(QStringLiteral("SO_NO_FILTRO"))->SetAsString(QStringLiteral("x"));
+    filtro.Post();
+    form->Ds_Filtro->SetDataSet(&filtro);
+    form->ExibeResultadoFiltro();
+    form->Pc_Grid->SetActivePage(form->Ts_Filtro);
+    EXPECT_TRUE(form->Bo_Propriedades->Enabled());
+    form->Bo_Propriedades->Click();
+    EXPECT_EQ(form->ModalResult(), ui::mrOk);
+    EXPECT_EQ(cds->RecordCount(), antes + 1);
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 77);
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("São José dos Pinhais"));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("UF_ST_SIGLA"))->AsString(), QStringLiteral("PR"));
+    form->Ds_Filtro->SetDataSet(nullptr);
+}
+
+TEST_F(CxConsultaServidor, GroupingLoadsEveryRecordAndExpandsTheGroups) {
+    for (int i = 4; i <= 9; ++i)
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', '%2', NULL)")
+                                        .arg(i)
+                                        .arg(i % 2 ? QStringLiteral("PR") : QStringLiteral("SP"))),
+                  QStringLiteral("FEITO"));
+    const PacoteDe pacote(3);
+    Mostra();
+    ASSERT_TRUE(form->Gd_EdicaoTableView->DataController().IsGridMode());
+    EXPECT_EQ(LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}).size(), 3);
+    grid::TcxGridColumn* uf = form->Gd_EdicaoTableView->CreateColumn();
+    uf->SetFieldName(QStringLiteral("UF_ST_SIGLA"));
+    uf->Caption = QStringLiteral("UF");
+    uf->GroupIndex = 0;
+    form->Gd_EdicaoTableView->DataController().Refresh();
+    EXPECT_FALSE(form->Gd_EdicaoTableView->DataController().IsGridMode());
+    QStringList vistas = LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+    vistas.sort();
+    QStringList todas = LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE"));
+    todas.sort();
+    EXPECT_EQ(vistas, todas);
+    form->Handle()->grab().toImage().save(QStringLiteral("consulta_agrupada.png"));
+}
+
+TEST_F(CxConsultaServidor, AHeaderClickOnTheFilterPageLoadsEveryRowAndKeepsThePacketSize) {
+    for (int i = 4; i <= 9; ++i)
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', 'PR', NULL)").arg(i)),
+                  QStringLiteral("FEITO"));
+    const PacoteDe pacote(2);
+    Mostra();
+    // The search result, read two rows at a time and shown in grid mode.
+    auto* filtro = new TOxClientDataSet(dono.get());
+    filtro->SetName(QStringLiteral("CL_Filtro_"));
+    filtro->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+    filtro->TableOwner = QStringLiteral("OXGLO");
+    filtro->TableName = QStringLiteral("GLO_CIDADE");
+    filtro->SQL().SetText(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+    filtro->Open();
+    grid::TcxGridDataController& dc = form->Gd_FiltroTableView->DataController();
+    dc.SetGridMode(true);
+    form->Ds_Filtro->SetDataSet(filtro);
+    form->ExibeResultadoFiltro();
+    ASSERT_EQ(dc.RecordCount(), 2);
+    ASSERT_GT(form->Gd_FiltroTableView->ColumnCount(), 0);
+    form->Gd_FiltroTableView->DoColumnHeaderClick(form->Gd_FiltroTableView->Columns(0));
+    EXPECT_FALSE(dc.IsGridMode());
+    EXPECT_EQ(dc.RecordCount(), LinhasNoBanco(banco, QStringLiteral("SELECT 1 FROM OXGLO.GLO_CIDADE")).size());
+    EXPECT_EQ(filtro->PacketRecords, 2);
+    form->Ds_Filtro->SetDataSet(nullptr);
+}
+
+TEST_F(CxConsultaServidor, PrintSendsTheWorkingGridToTheReportPackage) {
+    classes::RegisterComponentClass<TDM_OxReport>();
+    const classes::TClassInfo* anterior = ClasseRelatorio;
+    ClasseRelatorio = TDM_OxReport::StaticClassInfo();
+    TDM_OxReport::Impressos().clear();
+    Mostra();
+    form->Gd_EdicaoTableView->Titulo = QStringLiteral("Cidades do Paraná");
+    form->Bo_Imprimir->Click();
+    FinalizaDM_OxReportAbs();
+    ClasseRelatorio = anterior;
+    // The layout name of a query window's view carries its dataset's name.
+    EXPECT_EQ(TDM_OxReport::Impressos(),
+              QStringList{QStringLiteral("Gd_Edicao|FormCxConsulta_Gd_EdicaoTableViewCL_Cidade_|Cidades do Paraná")});
+}
+
+namespace {
+
+// A maintenance window over the cities, its grid in grid mode or in full mode.
+class TFormCidadesGrade : public TFormPadraoCxGrid {
+public:
+    // The mode and packet size of the next window made.
+    static inline bool Totalizador = false;
+    static inline int Pacote = -1;
+    explicit TFormCidadesGrade(classes::TComponent* AOwner) : TFormPadraoCxGrid(AOwner) {
+        SetName(QStringLiteral("FormCidadesGrade"));
+        totalizador_ = Totalizador;
+        CL_Cidade_ = new TOxClientDataSet(this);
+        CL_Cidade_->SetName(QStringLiteral("CL_Cidade_"));
+        CL_Cidade_->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+        CL_Cidade_->TableOwner = QStringLiteral("OXGLO");
+        CL_Cidade_->TableName = QStringLiteral("GLO_CIDADE");
+        CL_Cidade_->SQL().SetText(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+        CL_Cidade_->PacketRecords = Pacote;
+        Ds_Cidade = new TOxDataSource(this);
+        Ds_Cidade->SetName(QStringLiteral("Ds_Cidade"));
+        Ds_Cidade->SetDataSet(CL_Cidade_);
+    }
+    TOxClientDataSet* CL_Cidade_;
+    TOxDataSource* Ds_Cidade;
+
+protected:
+    void FormCreate(classes::TObject* Sender) override {
+        TFormPadraoCxGrid::FormCreate(Sender);
+        PermiteTotalizador = totalizador_;
+        CL_Cidade_->Open();
+        RegistraDataSources({Ds_Cidade});
+    }
+    bool totalizador_ = false;
+};
+
+}  // namespace
+
+TEST_F(CxConsultaServidor, GridModeShowsTheFirstRowsAndFullModeEveryRow) {
+    for (int i = 4; i <= 9; ++i)
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', 'PR', NULL)").arg(i)),
+                  QStringLiteral("FEITO"));
+    const QStringList todas = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+    ASSERT_EQ(todas.size(), 9);
+    const QStringList campos{QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")};
+    const PacoteDe pacote(4);
+    for (bool totalizador : {false, true}) {
+        SCOPED_TRACE(totalizador ? "full mode" : "grid mode");
+        TFormCidadesGrade::Totalizador = totalizador;
+        TFormCidadesGrade::Pacote = 4;
+        auto* f = CriaForm<TFormCidadesGrade>(nullptr);
+        f->Show();
+        QApplication::processEvents();
+        ASSERT_EQ(f->Gd_EdicaoTableView->DataController().IsGridMode(), !totalizador);
+        const QStringList vistas = LinhasExibidas(f->Gd_Edicao, campos);
+        // Grid mode shows the first packet only; full mode brings every row in.
+        EXPECT_EQ(vistas, totalizador ? todas : todas.mid(0, 4)) << vistas.join(QLatin1Char(',')).toStdString();
+        if (!totalizador) {
+            f->Handle()->grab().toImage().save(QStringLiteral("grade_modo_grade.png"));
+            // Moving past the last row held brings the next packet into the window.
+            f->CL_Cidade_->Last();
+            EXPECT_EQ(LinhasExibidas(f->Gd_Edicao, campos), todas);
+        }
+        delete f;
+    }
+}
+
 TEST_F(CxConsultaServidor, BarredSyntheticRowBeepsAndStaysOpen) {
     FieldSintetico = QStringLiteral("UF_ST_SIGLA");
     ValueSintetico = QStringLiteral("SC");
     ExibirSintetico = true;
     SelecionaSintetico = false;
+    struct Sons : ui::ISonsSistema {
+        int n = 0;
+        void Beep(unsigned) override { ++n; }
+    } sons;
+    ui::SetSonsSistema(&sons);
     Mostra();
     ASSERT_TRUE(cds->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
     EXPECT_FALSE(form->Bo_Propriedades->Enabled());
     form->ExecutaAcaoTecla(1);
-    EXPECT_EQ(form->Avisos, 1);
+    ui::SetSonsSistema(nullptr);
+    EXPECT_EQ(sons.n, 1);
     EXPECT_EQ(form->ModalResult(), ui::mrNone);
     ASSERT_TRUE(cds->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("PR"), {}));
     EXPECT_TRUE(form->Bo_Propriedades->Enabled());
@@ -179,11 +426,19 @@ TEST_F(CxConsultaServidor, BarredSyntheticRowBeepsAndStaysOpen) {
 TEST_F(CxConsultaServidor, EverySixthWheelNotificationMovesOneRecord) {
     Mostra();
     cds->First();
-    for (int i = 0; i < 5; ++i) form->FormMouseWheelDown();
+    // Wheel notifications over the grid, dispatched as the window system delivers them.
+    QWidget* area = qobject_cast<QTreeView*>(form->Gd_Edicao->Handle())->viewport();
+    auto roda = [&](int passo) {
+        QWheelEvent e(QPointF(10, 10), area->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, passo), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &e);
+        QApplication::processEvents();
+    };
+    for (int i = 0; i < 5; ++i) roda(-120);
     EXPECT_EQ(cds->RecNo(), 1);
-    form->FormMouseWheelDown();
+    roda(-120);
     EXPECT_EQ(cds->RecNo(), 2);
-    for (int i = 0; i < 6; ++i) form->FormMouseWheelUp();
+    for (int i = 0; i < 6; ++i) roda(120);
     EXPECT_EQ(cds->RecNo(), 1);
 }
 
@@ -207,4 +462,302 @@ TEST_F(CxConsultaServidor, ClosingReleasesTheRequestedProvider) {
     const QStringList liberacoes = pedidos.filter(QRegularExpression(QStringLiteral("AS_DataRequest 10$")));
     EXPECT_EQ(liberacoes.size(), 1) << pedidos.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(pedido >= 0 && pedido < leitura && leitura < pedidos.indexOf(liberacoes.value(0)));
+}
+
+// ------------------------------------------------------------ through a lookup edit
+
+namespace {
+
+class FormaCliente : public ui::TForm {
+    OX_OBJECT(FormaCliente, ui::TForm)
+public:
+    using ui::TForm::TForm;
+};
+
+// Counts the system's sounds instead of making them.
+class SonsContados : public ui::ISonsSistema {
+public:
+    std::vector<unsigned> Tocados;
+    void Beep(unsigned Tipo) override { Tocados.push_back(Tipo); }
+};
+
+}  // namespace
+
+// A customer's city edited with a code-lookup edit over the cities of the
+// stand-in program; F2 opens the search window the way the operator does.
+class ConsultaPeloLookup : public CxConsultaServidor {
+protected:
+    void SetUp() override {
+        CxConsultaServidor::SetUp();
+        if (HasFatalFailure()) return;
+        DataSetConsultaPedido = nullptr;
+        rtl::SetClock(&relogio);
+        ui::SetSonsSistema(&sons);
+        InicializaDMStyles();
+        RegistraFormCxConsulta();
+        RegistraClassesOxDBEditConsulta();
+        // The module window's instance, whose class the lookups show.
+        global = CriaForm<TFormCxConsulta>(dono.get());
+
+        lk = new TOxCLookup(dono.get());
+        lk->SetName(QStringLiteral("LK_Cidade"));
+        dsFonte = new TOxDataSource(dono.get());
+        dsFonte->SetDataSet(cds);
+        cds->SetPkFields(QStringLiteral("CID_IN_CODIGO"));
+        cds->SQL().SetText(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE"));
+        lk->SetLookupSource(dsFonte);
+
+        rec = std::make_unique<TOxClientDataSet>();
+        rec->SetName(QStringLiteral("CDS_Cliente_"));
+        rec->FieldDefs().Add(QStringLiteral("CID_IN_CODIGO"), data::ftInteger);
+        rec->FieldDefs().Add(QStringLiteral("CID_ST_NOME"), data::ftString, 60);
+        rec->CreateDataSet();
+        rec->Append();
+        {
+            RestauraFlag r(AtualizandoCampos);
+            AtualizandoCampos = true;
+            rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetValue(Variant(1));
+            rec->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Curitiba"));
+        }
+        rec->Post();
+
+        cliente = new FormaCliente(nullptr);
+        cliente->SetName(QStringLiteral("FormCliente"));
+        cliente->SetBounds(0, 0, 300, 80);
+        fonteRec = new data::TDataSource(cliente);
+        fonteRec->SetDataSet(rec.get());
+        edit = new TOxDBEditConsulta(cliente);
+        edit->SetName(QStringLiteral("EdCidade"));
+        edit->SetParent(cliente);
+        edit->SetBounds(10, 10, 80, 21);
+        edit->BeginLoading();
+        edit->SetDisplayField(QStringLiteral("CID_IN_CODIGO"));
+        edit->SetDataFields(QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"));
+        edit->SetLookupFields(QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"));
+        edit->Loaded();
+        edit->SetDataSource(fonteRec);
+        edit->SetLookup(lk);
+        cliente->Show();
+        cliente->Handle()->activateWindow();
+        edit->SetFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        delete cliente;
+        rec.reset();
+        ui::SetSonsSistema(nullptr);
+        rtl::SetClock(nullptr);
+        SetJanelaConsulta(nullptr);
+        CxConsultaServidor::TearDown();
+    }
+    void Cidades(const QStringList& nomes) {
+        int codigo = 10;
+        for (const QString& n : nomes) {
+            QString texto = n;
+            texto.replace(QLatin1Char('\''), QLatin1String("''"));
+            const QString valor = n.isNull() ? QStringLiteral("NULL") : QStringLiteral("'") + texto + QStringLiteral("'");
+            ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, %2, 'PR', NULL)")
+                                            .arg(codigo++)
+                                            .arg(valor)),
+                      QStringLiteral("FEITO"));
+        }
+    }
+    // The search window the lookup is showing, nullptr when none.
+    static TFormCxConsulta* Aberta() {
+        for (int i = 0; i < ui::Screen->FormCount(); ++i)
+            if (auto* f = dynamic_cast<TFormCxConsulta*>(ui::Screen->Forms(i)); f && f->Visible()) return f;
+        return nullptr;
+    }
+    // Presses F2 in the edit; Dentro runs while the search window is up (modal).
+    void F2(const std::function<void(TFormCxConsulta*)>& Dentro) {
+        bool rodou = false;
+        // Waits for the window through the event loop (zero-time timers, a bounded number of turns).
+        std::function<void(int)> espera = [&](int voltas) {
+            TFormCxConsulta* f = Aberta();
+            if (!f) {
+                if (voltas > 0) QTimer::singleShot(0, [&, voltas] { espera(voltas - 1); });
+                return;
+            }
+            rodou = true;
+            Dentro(f);
+            if (Aberta()) f->Bo_FecharClick(f->Bo_Fechar);  // never leave the loop hanging
+        };
+        QTimer::singleShot(0, [&] { espera(200); });
+        QTest::keyClick(cliente->Handle()->windowHandle(), Qt::Key_F2);
+        QApplication::processEvents();
+        EXPECT_TRUE(rodou) << "the search window did not open";
+    }
+    static void Tecla(TFormCxConsulta* f, Qt::Key k) {
+        QTest::keyClick(f->Handle()->windowHandle(), k);
+        QApplication::processEvents();
+    }
+    QString Registro() {
+        return rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString() + QLatin1Char('|') +
+               rec->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString();
+    }
+    rtl::FakeClock relogio;
+    SonsContados sons;
+    TFormCxConsulta* global = nullptr;
+    TOxCLookup* lk = nullptr;
+    TOxDataSource* dsFonte = nullptr;
+    std::unique_ptr<TOxClientDataSet> rec;
+    FormaCliente* cliente = nullptr;
+    data::TDataSource* fonteRec = nullptr;
+    TOxDBEditConsulta* edit = nullptr;
+};
+
+TEST_F(ConsultaPeloLookup, F2TypingNarrowsEnterPicksTheRowIntoTheRecord) {
+    Cidades({QStringLiteral("Joaçaba"), QStringLiteral("João Pessoa"), QStringLiteral("Jundiaí"), QStringLiteral("D'Oeste")});
+    QStringList vistasAntes, vistasDepois;
+    F2([&](TFormCxConsulta* f) {
+        vistasAntes = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_pelo_lookup.png"));
+        // The first column is the code: the list narrows to codes from the one typed.
+        QWidget* ed = f->Ed_Posiciona->Handle();
+        // The modal window comes up active; the focus timer puts the focus in the edit.
+        f->Handle()->activateWindow();
+        QApplication::processEvents();
+        relogio.Advance(100);
+        QTest::keyClicks(ed, QStringLiteral("11"));
+        relogio.Advance(1499);
+        // Not yet: the list narrows 1.5 s after the last key.
+        EXPECT_EQ(LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}), vistasAntes);
+        relogio.Advance(1);
+        vistasDepois = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")});
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_posicionada.png"));
+        // Down in the positioning edit moves to the second row; Enter chooses it.
+        ASSERT_EQ(QApplication::focusWidget(), ed);
+        Tecla(f, Qt::Key_Down);
+        Tecla(f, Qt::Key_Return);
+        EXPECT_EQ(f->ModalResult(), ui::mrOk);
+    });
+    EXPECT_EQ(vistasAntes.size(), LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE")).size());
+    const QStringList esperadas = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE "
+                              "WHERE CID_IN_CODIGO >= 11 ORDER BY CID_IN_CODIGO"));
+    ASSERT_GE(esperadas.size(), 2);
+    EXPECT_EQ(vistasDepois, esperadas) << vistasDepois.join(QLatin1Char(',')).toStdString() << " / "
+                                       << esperadas.join(QLatin1Char(',')).toStdString();
+    // The edited record took the key fields of the row chosen.
+    EXPECT_EQ(Registro(), esperadas[1]) << Registro().toStdString() << " copy active " << DataSetConsultaPedido->Active()
+                                        << " n " << (DataSetConsultaPedido->Active() ? DataSetConsultaPedido->RecordCount() : -1)
+                                        << " rec " << (DataSetConsultaPedido->Active() ? DataSetConsultaPedido->RecNo() : -1);
+    EXPECT_EQ(Aberta(), nullptr);
+}
+
+TEST_F(ConsultaPeloLookup, EscLeavesTheRecordAsItWas) {
+    const QString antes = Registro();
+    F2([&](TFormCxConsulta* f) {
+        relogio.Advance(100);
+        Tecla(f, Qt::Key_Down);
+        Tecla(f, Qt::Key_Escape);
+        EXPECT_EQ(f->ModalResult(), ui::mrCancel);
+    });
+    EXPECT_EQ(Registro(), antes);
+    EXPECT_EQ(Aberta(), nullptr);
+}
+
+TEST_F(ConsultaPeloLookup, ASyntheticRowCannotBeChosen) {
+    edit->Opcoes()->SetFieldSintetico(QStringLiteral("UF_ST_SIGLA"));
+    edit->Opcoes()->SetValueSintetico(QStringLiteral("SC"));
+    edit->Opcoes()->SelecionaSintetico = false;
+    edit->Opcoes()->ExibirSintetico = true;
+    cds->Open();  // the lookup's copy takes the source's fields
+    const QString antes = Registro();
+    F2([&](TFormCxConsulta* f) {
+        // The operator clicks the row of the state SC, then presses Enter.
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        ASSERT_NE(t, nullptr);
+        auto clicaLinha = [&](const QString& uf) {
+            const int secao = QStringList(LinhasExibidas(f->Gd_Edicao, {QStringLiteral("UF_ST_SIGLA")})).indexOf(uf);
+            ASSERT_GE(secao, 0) << uf.toStdString();
+            const QRect r = t->visualRect(t->model()->index(secao, 0));
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+            QApplication::processEvents();
+        };
+        clicaLinha(QStringLiteral("SC"));
+        EXPECT_EQ(f->DataSetConsulta->FieldByName(QStringLiteral("UF_ST_SIGLA"))->AsString(), QStringLiteral("SC"));
+        EXPECT_EQ(FieldSintetico, QStringLiteral("UF_ST_SIGLA"));
+        EXPECT_FALSE(f->Bo_Propriedades->Enabled());
+        Tecla(f, Qt::Key_Return);
+        EXPECT_EQ(sons.Tocados, std::vector<unsigned>{ui::MB_ICONASTERISK});
+        EXPECT_EQ(f->ModalResult(), ui::mrNone);
+        EXPECT_EQ(Aberta(), f);
+        clicaLinha(QStringLiteral("PR"));
+        EXPECT_TRUE(f->Bo_Propriedades->Enabled());
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_sintetico.png"));
+        Tecla(f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Registro(), antes);
+}
+
+TEST_F(ConsultaPeloLookup, AHeaderClickSortsLikeTheDatabaseAndKeepsTheCurrentRecord) {
+    // Duplicates, NULL-free names with accents in one case, mixed case ASCII.
+    Cidades({QStringLiteral("avenida"), QStringLiteral("Ávila"), QStringLiteral("Óleo"), QStringLiteral("Égua"),
+             QStringLiteral("Lima"), QStringLiteral("Lima"), QStringLiteral("beto"), QStringLiteral("São Paulo"),
+             QStringLiteral("Santos")});
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = NULL WHERE CID_IN_CODIGO > 1")),
+              QStringLiteral("FEITO"));
+    QStringList asc, desc, aliquotas;
+    String atualAntes, atualDepois;
+    F2([&](TFormCxConsulta* f) {
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        ASSERT_NE(t, nullptr);
+        int secao = -1, secaoAliquota = -1, n = 0;
+        for (int i = 0; i < f->Gd_EdicaoTableView->ColumnCount(); ++i) {
+            grid::TcxGridColumn* c = f->Gd_EdicaoTableView->Columns(i);
+            if (!c->Visible) continue;
+            if (c->FieldName() == QLatin1String("CID_ST_NOME")) secao = n;
+            if (c->FieldName() == QLatin1String("CID_RE_ALIQUOTA")) secaoAliquota = n;
+            ++n;
+        }
+        ASSERT_GE(secao, 0);
+        ASSERT_GE(secaoAliquota, 0);
+        ASSERT_TRUE(f->DataSetConsulta->Locate(QStringLiteral("CID_ST_NOME"), QStringLiteral("Égua"), {}));
+        atualAntes = f->DataSetConsulta->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString();
+        auto clica = [&](int s) {
+            QHeaderView* h = t->header();
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s) + 5, h->height() / 2));
+            QApplication::processEvents();
+        };
+        clica(secao);
+        asc = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+        EXPECT_EQ(f->CampoOrdenado, QStringLiteral("CID_ST_NOME"));
+        EXPECT_FALSE(f->Descendente);
+        atualDepois = f->DataSetConsulta->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString();
+        // The dataset itself follows the order shown.
+        QStringList ordemDados;
+        for (int r = 0; r < f->DataSetConsulta->RecordCount(); ++r)
+            ordemDados << f->DataSetConsulta->RecordValue(r, f->DataSetConsulta->FieldByName(QStringLiteral("CID_ST_NOME"))).AsString();
+        EXPECT_EQ(ordemDados, asc);
+        clica(secao);
+        desc = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_ST_NOME")});
+        EXPECT_TRUE(f->Descendente);
+        clica(secaoAliquota);
+        aliquotas = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_IN_CODIGO")});
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_ordenada.png"));
+        Tecla(f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(asc, LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_ST_NOME COLLATE NOCASE")));
+    EXPECT_EQ(desc, LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_ST_NOME COLLATE NOCASE DESC")));
+    // NULLs first, ties in the order the rows came.
+    EXPECT_EQ(aliquotas, LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE "
+                                                             "ORDER BY CID_RE_ALIQUOTA, CID_IN_CODIGO")));
+    EXPECT_EQ(atualDepois, atualAntes);
+}
+
+TEST_F(ConsultaPeloLookup, ADoubleClickOnARowChoosesIt) {
+    QStringList vistas;
+    F2([&](TFormCxConsulta* f) {
+        vistas = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")});
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        const QRect r = t->visualRect(t->model()->index(2, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+        EXPECT_EQ(f->ModalResult(), ui::mrOk);
+    });
+    ASSERT_EQ(vistas.size(), 3);
+    EXPECT_EQ(vistas, LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE")));
+    EXPECT_EQ(Registro(), vistas[2]);
 }

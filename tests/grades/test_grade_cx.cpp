@@ -6,6 +6,7 @@
 #include "framework/controls/uFormPropriedadesGrid.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/uDM_OxReportAbs.h"
+#include "tests/grades/RelatorioTeste.h"
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 
@@ -799,20 +800,6 @@ TEST_F(GradeCx, TheSaveDialogGivesTheFileTheFiltersExtension) {
         EXPECT_EQ(arquivo, QString::fromUtf8(c.esperado)) << c.escolhido;
     }
 }
-
-// A printing package as a host installs one: it keeps what it was asked to print.
-class TDM_OxReport : public TDM_OxReportAbs {
-    OX_OBJECT(TDM_OxReport, TDM_OxReportAbs)
-public:
-    using TDM_OxReportAbs::TDM_OxReportAbs;
-    void ImprimeGrid(classes::TComponent* Grid, const String& NomeConfig, const String& Titulo) override {
-        Impressos() << QStringLiteral("%1|%2|%3").arg(Grid->Name(), NomeConfig, Titulo);
-    }
-    static QStringList& Impressos() {
-        static QStringList l;
-        return l;
-    }
-};
 
 TEST_F(GradeCx, PrintGoesToTheReportPackageForTheTableViewOnly) {
     classes::RegisterComponentClass<TDM_OxReport>();

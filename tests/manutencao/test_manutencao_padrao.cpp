@@ -280,27 +280,24 @@ TEST_F(Manutencao, SearchFieldsOfThePeopleLeaveOutDisabledAndUnlabelledOnes) {
     }
 }
 
-TEST_F(Manutencao, AGridOutOfStepWithItsDatasetDeletesNothing) {
+TEST_F(Manutencao, ADatasetChangedUnderTheSelectionDropsItAndDeletesNothing) {
     for (int i = 10; i <= 12; ++i) Sql(QStringLiteral("INSERT INTO OXGLO.GLO_CIDADE VALUES (%1, 'Cidade %1', 'SP', NULL)").arg(i));
     ui::ScopedScriptedDialogs dialogos;
     TFormCidades* f = Abre();
-    FormMensagemGlobal = new TFormMensagem(nullptr);
     Seleciona(QStringLiteral("11"), false);
     Seleciona(QStringLiteral("12"));
-    // The dataset moves on without the grid reading it again: the row shown
-    // as 11 is no longer the record the grid read.
+    ASSERT_EQ(f->Gd_EdicaoTableView->SelectedRecordCount(), 2);
+    // The dataset changes under the selection: the grid reads it again, and
+    // a selection made on the old rows does not carry over to the new ones.
     ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 11, {}));
     f->CL_Cidade_->DisableControls();
     Escreve(f->CL_Cidade_, "CID_IN_CODIGO", 21);
     f->CL_Cidade_->Post();
     f->CL_Cidade_->EnableControls();
-    f->Bo_Remover->Click();
-    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(dialogos.dialogs.Messages[0].Text.startsWith(
-        QStringLiteral("Erro na exclusão! Um ou mais registros não serão excluidos!\r")));
+    QTreeView* t = Janela();
+    EXPECT_EQ(t->model()->match(t->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("21"), 1, Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(f->Gd_EdicaoTableView->SelectedRecordCount(), 0);
+    f->CL_Cidade_->CancelUpdates();
     EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE ORDER BY 1")),
               (QStringList{"1", "2", "3", "10", "11", "12"}));
-    EXPECT_FALSE(FormMensagemGlobal->Visible());
-    delete FormMensagemGlobal;
-    FormMensagemGlobal = nullptr;
 }
