@@ -254,7 +254,7 @@ TEST_F(CxConsultaServidor, ChoosingOnTheFilterPageAddsTheFilterRowAndChoosesIt) 
     filtro.FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("PR"));
     filtro.FieldByName(QStringLiteral("SO_NO_FILTRO"))->SetAsString(QStringLiteral("x"));
     filtro.Post();
-    form->Ds_Filtro->SetDataSet(&filtro);
+    form->DataSourceFiltro->SetDataSet(&filtro);
     form->ExibeResultadoFiltro();
     form->Pc_Grid->SetActivePage(form->Ts_Filtro);
     EXPECT_TRUE(form->Bo_Propriedades->Enabled());
@@ -264,7 +264,7 @@ TEST_F(CxConsultaServidor, ChoosingOnTheFilterPageAddsTheFilterRowAndChoosesIt) 
     EXPECT_EQ(cds->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 77);
     EXPECT_EQ(cds->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("São José dos Pinhais"));
     EXPECT_EQ(cds->FieldByName(QStringLiteral("UF_ST_SIGLA"))->AsString(), QStringLiteral("PR"));
-    form->Ds_Filtro->SetDataSet(nullptr);
+    form->DataSourceFiltro->SetDataSet(form->DataSetFiltro);
 }
 
 TEST_F(CxConsultaServidor, GroupingLoadsEveryRecordAndExpandsTheGroups) {
@@ -307,7 +307,7 @@ TEST_F(CxConsultaServidor, AHeaderClickOnTheFilterPageLoadsEveryRowAndKeepsThePa
     filtro->Open();
     grid::TcxGridDataController& dc = form->Gd_FiltroTableView->DataController();
     dc.SetGridMode(true);
-    form->Ds_Filtro->SetDataSet(filtro);
+    form->DataSourceFiltro->SetDataSet(filtro);
     form->ExibeResultadoFiltro();
     ASSERT_EQ(dc.RecordCount(), 2);
     ASSERT_GT(form->Gd_FiltroTableView->ColumnCount(), 0);
@@ -315,7 +315,7 @@ TEST_F(CxConsultaServidor, AHeaderClickOnTheFilterPageLoadsEveryRowAndKeepsThePa
     EXPECT_FALSE(dc.IsGridMode());
     EXPECT_EQ(dc.RecordCount(), LinhasNoBanco(banco, QStringLiteral("SELECT 1 FROM OXGLO.GLO_CIDADE")).size());
     EXPECT_EQ(filtro->PacketRecords, 2);
-    form->Ds_Filtro->SetDataSet(nullptr);
+    form->DataSourceFiltro->SetDataSet(form->DataSetFiltro);
 }
 
 TEST_F(CxConsultaServidor, PrintSendsTheWorkingGridToTheReportPackage) {
