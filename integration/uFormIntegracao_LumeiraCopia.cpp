@@ -808,6 +808,7 @@ public:
                 f->Qr_SQl_Temp_->SQL().clear();
             }
             Tentativa t;
+            t.apagadas.reserve(f->Cl_Temp_->RecordCount() + devidas.size());  // grown once, not rehashed row by row
             std::vector<ado::TField*> campos;  // of the staging query, found on its first row
             QString chave;  // key field of the last row read, for the error text
             int lidas = 0;

@@ -5,6 +5,9 @@
 
 #include <QList>
 
+#include <span>
+#include <vector>
+
 namespace ado::sql {
 
 enum class Tok { Word, QuotedIdent, String, Number, Param, Op };
@@ -47,5 +50,9 @@ rtl::String QuoteString(const rtl::String& value);  // 'O''Brien'
 int MatchParen(const Tokens& t, int open);
 // Splits at top-level tokens equal to `op` (the separators are dropped).
 QList<Tokens> SplitTopLevel(const Tokens& t, const char* op);
+
+// A run of tokens inside a token list that outlives it; the same split, without copies.
+using TokenSpan = std::span<const Token>;
+std::vector<TokenSpan> SplitTopLevelSpans(TokenSpan t, const char* op);
 
 }  // namespace ado::sql
