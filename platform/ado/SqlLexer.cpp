@@ -18,7 +18,7 @@ Tokens Tokenize(const String& s) {
     // Token texts point into s: no copy per token.
     auto view = [&](int from, int length) { return String::fromRawData(s.constData() + from, length); };
     auto push = [&](Tok k, const String& text) {
-        out.append(Token{k, text, space});
+        out.emplaceBack(k, text, space);
         space = false;
     };
     auto readQuoted = [&](QChar close, const char* what) {

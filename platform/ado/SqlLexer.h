@@ -5,17 +5,22 @@
 
 #include <QList>
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
 namespace ado::sql {
 
-enum class Tok { Word, QuotedIdent, String, Number, Param, Op };
+enum class Tok : std::uint8_t { Word, QuotedIdent, String, Number, Param, Op };
 
+// The text first and the flags after it: 32 bytes a token, as a long batch has tens of thousands.
 struct Token {
-    Tok kind = Tok::Op;
     rtl::String text;  // Word/Number/Op/Param as written; String and QuotedIdent: the value without quotes
+    Tok kind = Tok::Op;
     bool spaceBefore = false;
+
+    Token() = default;
+    Token(Tok k, rtl::String t, bool space) : text(std::move(t)), kind(k), spaceBefore(space) {}
 
     // Inlined so that a literal's length is known at compile time; the length is
     // checked first, as most words differ in it.
