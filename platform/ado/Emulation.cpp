@@ -265,7 +265,9 @@ public:
         path_ = file.absoluteFilePath();
         identity_ = identityOf(path_);
 
-        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI,
+        // NOMUTEX: an engine serves one connection at a time (the pool hands it out whole),
+        // so the engine's own lock around every call would only cost time.
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                             nullptr) != SQLITE_OK)
             fail(QStringLiteral("The SQLite engine could not start."));
         sqlite3_extended_result_codes(db_, 0);

@@ -30,7 +30,8 @@ struct Token {
     }
     [[gnu::always_inline]] bool isOp(const char* o) const {
         const QLatin1String l(o);
-        return kind == Tok::Op && text.size() == l.size() && text == l;
+        if (kind != Tok::Op || text.size() != l.size()) return false;
+        return l.size() == 1 ? text.front() == QLatin1Char(o[0]) : text == l;  // most operators are one character
     }
     bool isName() const { return kind == Tok::Word || kind == Tok::QuotedIdent; }
     static Token word(const rtl::String& w) { return {Tok::Word, w, true}; }
