@@ -359,10 +359,6 @@ public:
     void commitTrans() override { control(QStringLiteral("COMMIT")); }
     void rollbackTrans() override { control(QStringLiteral("ROLLBACK")); }
 
-private:
-    // ------------------------------------------------------------ SQLite plumbing
-
-public:
     // The current time as sysdate/getdate() give it: read once per command, so that a
     // batch of rows costs one reading of the system clock and its time zone, not one per row.
     const String& now() const {
@@ -371,6 +367,8 @@ public:
     }
 
 private:
+    // ------------------------------------------------------------ SQLite plumbing
+
     // Waits for another connection's lock on the injectable clock, up to the connection time-out.
     static int busy(void* self, int attempt) {
         auto* e = static_cast<Emulation*>(self);
