@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <QRegularExpression>
 
 namespace integracao {
@@ -49,28 +50,49 @@ struct Coluna {
 // The scaling moves the decimal point in the shortest text that reads back as
 // the same double, so the statement carries the exact value; any remaining
 // fraction is written with a dot, never the process decimal comma, which
-// would split the value into two columns.
-QString valorEscalado(double v) {
-    if (v == 0.0 || !std::isfinite(v)) return QStringLiteral("0");
+// would split the value into two columns. Written in place, as every amount of
+// every row passes here.
+void acrescentaValorEscalado(QString& saida, double v) {
+    if (v == 0.0 || !std::isfinite(v)) {
+        saida += QLatin1Char('0');
+        return;
+    }
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    const std::string t(buf, r.ptr);
-    const size_t e = t.find('e');
-    std::string mant = t.substr(0, e);
-    const bool negativo = !mant.empty() && mant[0] == '-';
-    if (negativo) mant.erase(0, 1);
-    mant.erase(std::remove(mant.begin(), mant.end(), '.'), mant.end());
+    const char* p = buf;
+    const bool negativo = *p == '-';
+    if (negativo) ++p;
+    char mant[32];
+    int n = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.') mant[n++] = *p;
+    int expoente = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, expoente);
     // value = mant * 10^(exp - (digits - 1)); scaled by 100
-    const int exp10 = std::stoi(t.substr(e + 1)) - static_cast<int>(mant.size() - 1) + 2;
-    std::string out;
+    const int exp10 = expoente - (n - 1) + 2;
+    char out[700];
+    int o = 0;
+    if (negativo) out[o++] = '-';
     if (exp10 >= 0) {
-        out = mant + std::string(static_cast<size_t>(exp10), '0');
+        std::memcpy(out + o, mant, size_t(n));
+        o += n;
+        std::memset(out + o, '0', size_t(exp10));
+        o += exp10;
+    } else if (const int inteiros = n + exp10; inteiros > 0) {
+        std::memcpy(out + o, mant, size_t(inteiros));
+        o += inteiros;
+        out[o++] = '.';
+        std::memcpy(out + o, mant + inteiros, size_t(n - inteiros));
+        o += n - inteiros;
     } else {
-        const int inteiros = static_cast<int>(mant.size()) + exp10;
-        if (inteiros > 0) out = mant.substr(0, static_cast<size_t>(inteiros)) + "." + mant.substr(static_cast<size_t>(inteiros));
-        else out = "0." + std::string(static_cast<size_t>(-inteiros), '0') + mant;
+        out[o++] = '0';
+        out[o++] = '.';
+        std::memset(out + o, '0', size_t(-inteiros));
+        o += -inteiros;
+        std::memcpy(out + o, mant, size_t(n));
+        o += n;
     }
-    return QString::fromLatin1((negativo ? "-" : "") + out);
+    saida += QLatin1String(out, o);
 }
 
 bool numeroSimples(const QString& s) {
@@ -122,8 +144,14 @@ void codificaEm(QString& out, ado::TField* f, const Coluna& c) {
         acrescentaAspas(out, f->AsString());
         out += QLatin1String(",103)");
         return;
-    case Cod::ValorPortal: out += valorEscalado(f->AsFloat()) + QLatin1String("/100.00"); return;
-    case Cod::ValorErp: out += valorEscalado(f->AsFloat()) + QLatin1String("/100"); return;
+    case Cod::ValorPortal:
+        acrescentaValorEscalado(out, f->AsFloat());
+        out += QLatin1String("/100.00");
+        return;
+    case Cod::ValorErp:
+        acrescentaValorEscalado(out, f->AsFloat());
+        out += QLatin1String("/100");
+        return;
     case Cod::DataErp:
         if (f->IsNull()) {
             out += QLatin1String("null");
@@ -808,6 +836,7 @@ public:
                 f->Qr_SQl_Temp_->SQL().clear();
             }
             Tentativa t;
+            t.apagadas.reserve(f->Cl_Temp_->RecordCount() + devidas.size());  // grown once, not rehashed row by row
             std::vector<ado::TField*> campos;  // of the staging query, found on its first row
             QString chave;  // key field of the last row read, for the error text
             int lidas = 0;

@@ -157,8 +157,9 @@ void SetStatementHook(TStatementHook hook) { statementHook() = std::move(hook); 
 void TADOQuery::Open() {
     if (active_) return;
     rowsAffected_ = 0;
-    if (statementHook()) statementHook()(connection_, commandText());
-    detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
+    const String text = commandText();  // joined once: a batch is long
+    if (statementHook()) statementHook()(connection_, text);
+    detail::ExecResult r = backendOf(connection_).execute(text, commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
     if (!r.hasResultSet) throw rtl::EDatabaseError(QStringLiteral("CommandText does not return a result set"));
     data_ = std::make_unique<detail::ResultSet>(std::move(r.data));
@@ -177,8 +178,9 @@ void TADOQuery::Open() {
 int TADOQuery::ExecSQL() {
     Close();
     rowsAffected_ = 0;  // a failed command must not show the count of the one before
-    if (statementHook()) statementHook()(connection_, commandText());
-    const detail::ExecResult r = backendOf(connection_).execute(commandText(), commandTimeout_);
+    const String text = commandText();  // joined once: a batch is long
+    if (statementHook()) statementHook()(connection_, text);
+    const detail::ExecResult r = backendOf(connection_).execute(text, commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
     return rowsAffected_;
 }

@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <list>
 #include <memory>
@@ -87,8 +88,11 @@ const ColumnType& declType(const String& decl) {
 
 Dialect dialectOf(sqlite3_context* ctx) { return *static_cast<Dialect*>(sqlite3_user_data(ctx)); }
 
+// The clock as the current command reads it (see Emulation::now).
+String commandNow(sqlite3_context* ctx);
+
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
-    guarded(ctx, [] { return Value::text(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), rtl::Now())); });
+    guarded(ctx, [ctx] { return Value::text(commandNow(ctx)); });
 }
 void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
@@ -96,6 +100,18 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     });
 }
 void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    // A date column formatted on every row of a query: done on the engine's bytes.
+    if (argc == 2 && sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        thread_local std::string out;
+        const auto bytes = [](sqlite3_value* v) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return std::string_view(t, std::size_t(sqlite3_value_bytes(v)));
+        };
+        if (OracleToCharAscii(bytes(argv[0]), bytes(argv[1]), out)) {
+            sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     guarded(ctx, [&] { return OracleToChar(fromSqlite(argv[0]), argc > 1 ? fromSqlite(argv[1]).toText() : String()); });
 }
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -111,6 +127,10 @@ void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
                                 fromSqlite(argv[2]).toText());
     });
 }
+
+// Statements of a batch are handed on as spans of the command's token list, not copies.
+TokenSpan spanOf(const Tokens& t) { return TokenSpan(t.constData(), std::size_t(t.size())); }
+Tokens copyOf(TokenSpan t) { return Tokens(t.begin(), t.end()); }
 
 bool isKeyword(const Token& t) {
     static const char* const kw[] = {"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "ON", "SET", "VALUES",
@@ -156,7 +176,7 @@ struct Slot {
     QStringList sequence;    // NextVal: schema (may be empty) and name
     std::vector<Operand> operands;  // Arithmetic: operands and operators; Convert/ToDate: arguments
     std::vector<char> ops;
-    String typeText;         // Convert: the target type as written
+    ColumnType convertTo;    // Convert: the target type, parsed once for the plan
     bool convert = false;    // passes through the implicit conversion of a column
     ColumnType type;
     String column;
@@ -180,7 +200,7 @@ bool typeWord(const Token& t) {
 }
 
 // A number that is part of a type, as in CONVERT(char(10), ...) or NUMERIC(15,2).
-bool typeArgument(const Tokens& t, int i) {
+bool typeArgument(TokenSpan t, std::size_t i) {
     if (i >= 2 && t[i - 1].isOp("(") && typeWord(t[i - 2])) return true;
     return i >= 4 && t[i - 1].isOp(",") && t[i - 2].kind == Tok::Number && t[i - 3].isOp("(") && typeWord(t[i - 4]);
 }
@@ -245,7 +265,9 @@ public:
         path_ = file.absoluteFilePath();
         identity_ = identityOf(path_);
 
-        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI,
+        // NOMUTEX: an engine serves one connection at a time (the pool hands it out whole),
+        // so the engine's own lock around every call would only cost time.
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                             nullptr) != SQLITE_OK)
             fail(QStringLiteral("The SQLite engine could not start."));
         sqlite3_extended_result_codes(db_, 0);
@@ -273,7 +295,7 @@ public:
             throw;
         }
         const int flags = SQLITE_UTF8;
-        sqlite3_create_function_v2(db_, "ox_now", 0, flags, &dialect_, fnNow, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db_, "ox_now", 0, flags, this, fnNow, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db_, "ox_to_date", -1, flags | SQLITE_DETERMINISTIC, &dialect_, fnToDate, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db_, "ox_to_char", -1, flags | SQLITE_DETERMINISTIC, &dialect_, fnToChar, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db_, "ox_convert", -1, flags | SQLITE_DETERMINISTIC, &dialect_, fnConvert, nullptr, nullptr, nullptr);
@@ -321,6 +343,7 @@ public:
     ExecResult execute(const String& sql, int timeoutSeconds) override {
         timeoutSeconds_ = ClampTimeout(timeoutSeconds, 24 * 3600);  // 0: no limit, as in ADO
         clock_.start();
+        now_ = String();
         checkSchema();
         const Tokens t = Tokenize(sql);
         if (t.isEmpty()) fail(QStringLiteral("Command text was not set for the command object."));
@@ -335,6 +358,13 @@ public:
     void beginTrans() override { control(QStringLiteral("BEGIN IMMEDIATE")); }
     void commitTrans() override { control(QStringLiteral("COMMIT")); }
     void rollbackTrans() override { control(QStringLiteral("ROLLBACK")); }
+
+    // The current time as sysdate/getdate() give it: read once per command, so that a
+    // batch of rows costs one reading of the system clock and its time zone, not one per row.
+    const String& now() const {
+        if (now_.isNull()) now_ = rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), rtl::Now());
+        return now_;
+    }
 
 private:
     // ------------------------------------------------------------ SQLite plumbing
@@ -408,6 +438,8 @@ private:
     void forgetSchema() {
         columns_.clear();
         plans_.clear();
+        lastPlan_.reset();
+        lastPlanKey_.clear();
     }
 
     // Appends column c of the current row; texts of date columns become dates.
@@ -612,7 +644,7 @@ private:
             if (n == 8 && v[5].isOp(",") && literalArg(6, style)) out.operands.push_back(style);
             else if (n != 6) return false;
             out.kind = Slot::Convert;
-            out.typeText = String(v[2].text.constData(), v[2].text.size());
+            out.convertTo = ParseDeclType(v[2].text);
             return true;
         }
         if (n >= 4 && v[0].isWord("ox_to_date") && v[1].isOp("(") && v[n - 1].isOp(")")) {
@@ -653,19 +685,22 @@ private:
             v.s = String();
             return v;
         }
-        auto it = realsRead_.constFind(v.s);
-        if (it == realsRead_.constEnd()) {
-            sqlite3_stmt* st = kept(QStringLiteral("SELECT CAST(?1 AS REAL)"));
+        // A direct-mapped memo: amounts rarely repeat, so a miss overwrites its slot
+        // rather than growing a table that would be emptied again.
+        RealRead& slot = realsRead_[qHash(v.s) % realsRead_.size()];
+        if (slot.text != v.s) {
+            if (!castRealStmt_) castRealStmt_ = kept(QStringLiteral("SELECT CAST(?1 AS REAL)"));
+            sqlite3_stmt* st = castRealStmt_;
             sqlite3_bind_text16(st, 1, v.s.constData(), int(v.s.size() * 2), SQLITE_STATIC);
             double d = 0;
             if (sqlite3_step(st) == SQLITE_ROW) d = sqlite3_column_double(st, 0);
             sqlite3_reset(st);
             sqlite3_clear_bindings(st);
-            if (realsRead_.size() >= 4096) realsRead_.clear();
-            it = realsRead_.insert(String(v.s.constData(), v.s.size()), d);  // a deep copy: v.s may view a statement
+            slot.text = String(v.s.constData(), v.s.size());  // a deep copy: v.s may view a statement
+            slot.value = d;
         }
-        v.d = lastReal_ = *it;
-        lastRealText_ = it.key();
+        v.d = lastReal_ = slot.value;
+        lastRealText_ = slot.text;
         v.s = String();
         return v;
     }
@@ -687,14 +722,14 @@ private:
         switch (sl.kind) {
         case Slot::Literal: v = literalValue(sl.literal); break;
         case Slot::NextVal: return v;  // drawn beforehand
-        case Slot::Now: v = Value::text(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), rtl::Now())); break;
+        case Slot::Now: v = Value::text(now()); break;
         case Slot::Arithmetic:
             v = operandValue(sl.operands[0]);
             for (std::size_t k = 0; k < sl.ops.size(); ++k) v = arithmetic(v, sl.ops[k], operandValue(sl.operands[k + 1]));
             break;
         case Slot::Convert: {
             const Value style = sl.operands.size() > 1 ? operandValue(sl.operands[1]) : Value::null();
-            v = TsqlConvert(sl.typeText, operandValue(sl.operands[0]), sl.operands.size() > 1 ? int(style.number()) : 0);
+            v = TsqlConvert(sl.convertTo, operandValue(sl.operands[0]), sl.operands.size() > 1 ? int(style.number()) : 0);
             break;
         }
         case Slot::ToDate: {
@@ -952,8 +987,8 @@ private:
     // The shape of a statement: its tokens with each literal as a typed placeholder.
     // Queries keep their literals (they name result columns); DDL is not kept at all.
     // Returns false for a statement that is translated afresh each time.
-    static bool shapeOf(const Tokens& t, String& key, std::vector<Value>& literals, QList<int>* positions) {
-        if (t.isEmpty() || t[0].isWord("CREATE") || t[0].isWord("DROP") || t[0].isWord("ALTER")) return false;
+    static bool shapeOf(TokenSpan t, String& key, std::vector<Value>& literals, QList<int>* positions) {
+        if (t.empty() || t[0].isWord("CREATE") || t[0].isWord("DROP") || t[0].isWord("ALTER")) return false;
         const bool query = t[0].isWord("SELECT") || t[0].isWord("WITH");
         bool numbers = !query;
         qsizetype length = 0;
@@ -964,14 +999,14 @@ private:
         // Written in place: one allocation at most, none once the key's capacity has grown.
         key.resize(length);
         QChar* out = key.data();
-        for (int i = 0; i < t.size(); ++i) {
+        for (std::size_t i = 0; i < t.size(); ++i) {
             const Token& k = t[i];
             const bool literal = !query && (k.kind == Tok::String || (numbers && k.kind == Tok::Number && !typeArgument(t, i)));
             if (literal) {
                 *out++ = QChar(u'\x02');
                 *out++ = QLatin1Char(k.kind == Tok::String ? 'S' : 'N');
                 literals.push_back(k.kind == Tok::String ? Value::text(k.text) : numberLiteral(k.text));
-                if (positions) *positions << i;
+                if (positions) *positions << int(i);
                 continue;
             }
             *out++ = QChar(u'0' + int(k.kind));
@@ -983,23 +1018,24 @@ private:
         return true;
     }
 
-    void runStatement(const Tokens& stmt, ExecResult& res) {
+    void runStatement(TokenSpan stmt, ExecResult& res) {
         String& key = shapeKey_;  // reused: its capacity stays from one statement to the next
         key.resize(0);
-        std::vector<Value> literals;
-        literals.reserve(32);
+        std::vector<Value>& literals = literalsBuf_;  // reused too: statements do not nest
+        literals.clear();
         if (!shapeOf(stmt, key, literals, nullptr)) {
-            const bool ddl = !stmt.isEmpty() && (stmt[0].isWord("CREATE") || stmt[0].isWord("DROP") || stmt[0].isWord("ALTER"));
-            stepAll(prepare(translate(stmt)), &res);
+            const bool ddl = !stmt.empty() && (stmt[0].isWord("CREATE") || stmt[0].isWord("DROP") || stmt[0].isWord("ALTER"));
+            stepAll(prepare(translate(copyOf(stmt))), &res);
             if (ddl) forgetSchema();
             return;
         }
         for (Value& v : literals) v = engineNumber(v);
-        std::shared_ptr<Plan> plan = plans_.value(key);
+        // The rows of a batch share one shape: the last plan is checked before the table.
+        std::shared_ptr<Plan> plan = lastPlan_ && key == lastPlanKey_ ? lastPlan_ : plans_.value(key);
         literals_ = &literals;
         if (!plan) {
             plan = std::make_shared<Plan>();
-            Tokens t = stmt;
+            Tokens t = copyOf(stmt);
             QList<int> positions;
             String unused;
             std::vector<Value> values;
@@ -1019,8 +1055,13 @@ private:
             if (plans_.size() >= 4000) plans_.clear();  // queries with ever new literals must not pile up
             plans_.insert(key, plan);
         }
+        if (plan != lastPlan_) {
+            lastPlan_ = plan;
+            lastPlanKey_ = key;
+        }
         // Sequences are drawn first, as the server draws them before it converts anything.
-        std::vector<Value> bound(plan->params.size());
+        std::vector<Value>& bound = boundBuf_;
+        bound.assign(plan->params.size(), Value());
         for (std::size_t n = 0; n < bound.size(); ++n)
             if (plan->params[n].kind == Slot::NextVal)
                 bound[n] = Value::integer(nextVal(plan->params[n].sequence[0], plan->params[n].sequence[1]));
@@ -1152,13 +1193,12 @@ private:
     void runOracle(const Tokens& t, ExecResult& res) {
         if (t[0].isWord("DECLARE")) fail(QStringLiteral("Blocks with declarations are not supported by the emulated database."));
         if (t[0].isWord("BEGIN")) { runOracleBlock(t, res); return; }
-        const QList<Tokens> parts = SplitTopLevel(t, ";");
-        if (parts.size() > 1) fail(QStringLiteral("ORA-00911: invalid character"));
+        if (SplitTopLevelSpans(spanOf(t), ";").size() > 1) fail(QStringLiteral("ORA-00911: invalid character"));
         QStringList name;
         QList<Tokens> args;
         if (!t[0].isWord("SELECT") && !t[0].isWord("WITH") && isCall(t, name, args) && name.size() > 1)
             fail(QStringLiteral("ORA-00900: invalid SQL statement"));
-        runStatement(t, res);
+        runStatement(spanOf(t), res);
     }
 
     void runOracleBlock(const Tokens& t, ExecResult& res) {
@@ -1167,13 +1207,13 @@ private:
         else fail(QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: ;"));
         if (endAt < 1 || !t[endAt].isWord("END"))
             fail(QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: end"));
-        const QList<Tokens> stmts = SplitTopLevel(t.mid(1, endAt - 1), ";");
-        if (stmts.size() < 2 || !stmts.last().isEmpty())
+        const std::vector<TokenSpan> stmts = SplitTopLevelSpans(spanOf(t).subspan(1, std::size_t(endAt - 1)), ";");
+        if (stmts.size() < 2 || !stmts.back().empty())
             fail(QStringLiteral("PLS-00103: Encountered the symbol \"END\" when expecting one of the following: ;"));
         atomically([&] {
-            for (int i = 0; i + 1 < stmts.size(); ++i) {
-                const Tokens& s = stmts[i];
-                if (s.isEmpty()) fail(QStringLiteral("PLS-00103: Encountered the symbol \";\""));
+            for (std::size_t i = 0; i + 1 < stmts.size(); ++i) {
+                const TokenSpan s = stmts[i];
+                if (s.empty()) fail(QStringLiteral("PLS-00103: Encountered the symbol \";\""));
                 const Token& head = s[0];
                 QStringList name;
                 QList<Tokens> args;
@@ -1183,7 +1223,7 @@ private:
                 else if (head.isWord("BEGIN") || head.isWord("DECLARE") || head.isWord("IF") || head.isWord("FOR") ||
                          head.isWord("LOOP") || head.isWord("WHILE") || head.isWord("EXCEPTION"))
                     fail(QStringLiteral("Nested PL/SQL (%1) is not supported by the emulated database.").arg(head.text.toUpper()));
-                else if (isCall(s, name, args)) callProcedure(name, args, res);
+                else if (isCall(copyOf(s), name, args)) callProcedure(name, args, res);
                 else fail(QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(head.text.toUpper()));
             }
         });
@@ -1191,8 +1231,8 @@ private:
 
     // ------------------------------------------------------------ T-SQL
 
-    static bool startsStatement(const Tokens& cur, const Token& k, const Token* prev) {
-        if (cur.isEmpty() || k.kind != Tok::Word) return false;
+    static bool startsStatement(TokenSpan cur, const Token& k, const Token* prev) {
+        if (cur.empty() || k.kind != Tok::Word) return false;
         const Token& first = cur[0];
         const bool compound = first.isWord("CREATE") || first.isWord("ALTER") || first.isWord("MERGE");
         if (k.isWord("INSERT") || k.isWord("UPDATE") || k.isWord("DELETE")) return !compound;
@@ -1218,31 +1258,31 @@ private:
     }
 
     // Statements of a batch, with or without ";" between them.
-    static QList<Tokens> splitBatch(const Tokens& t) {
-        QList<Tokens> out;
-        Tokens cur;
+    static std::vector<TokenSpan> splitBatch(const Tokens& t) {
+        const TokenSpan all = spanOf(t);
+        std::vector<TokenSpan> out;
+        std::size_t from = 0;  // the statement being read is all[from, i)
         int depth = 0;
-        for (int i = 0; i < t.size(); ++i) {
-            const Token& k = t[i];
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Token& k = all[i];
             if (k.isOp("(")) ++depth;
             else if (k.isOp(")")) --depth;
             if (depth == 0 && k.isOp(";")) {
-                if (!cur.isEmpty()) out << cur;
-                cur.clear();
+                if (i > from) out.push_back(all.subspan(from, i - from));
+                from = i + 1;
                 continue;
             }
-            if (depth == 0 && startsStatement(cur, k, i > 0 ? &t[i - 1] : nullptr)) {
-                out << cur;
-                cur.clear();
+            if (depth == 0 && startsStatement(all.subspan(from, i - from), k, i > 0 ? &all[i - 1] : nullptr)) {
+                out.push_back(all.subspan(from, i - from));
+                from = i;
             }
-            cur << k;
         }
-        if (!cur.isEmpty()) out << cur;
+        if (all.size() > from) out.push_back(all.subspan(from));
         return out;
     }
 
     void runTsqlBatch(const Tokens& t, ExecResult& res) {
-        const QList<Tokens> statements = splitBatch(t);
+        const std::vector<TokenSpan> statements = splitBatch(t);
         // Outside a transaction each statement counts on its own, but the batch commits
         // once: a failing statement is undone alone and those before it are committed
         // before the error is raised, as when each commits by itself.
@@ -1273,14 +1313,15 @@ private:
         }
     }
 
-    void runTsqlStatements(const QList<Tokens>& statements, ExecResult& res) {
-        for (const Tokens& s : statements) {
+    void runTsqlStatements(const std::vector<TokenSpan>& statements, ExecResult& res) {
+        for (const TokenSpan s : statements) {
             if (s[0].isWord("SET") && s.size() >= 2 && s[1].isWord("NOCOUNT")) continue;
             if (s[0].isWord("EXEC") || s[0].isWord("EXECUTE")) {
                 QStringList name;
-                const int i = readName(s, 1, name);
+                const Tokens st = copyOf(s);
+                const int i = readName(st, 1, name);
                 if (i < 0) fail(QStringLiteral("Incorrect syntax near 'exec'."));
-                const Tokens rest = s.mid(i);
+                const Tokens rest = st.mid(i);
                 callProcedure(name, rest.isEmpty() ? QList<Tokens>() : SplitTopLevel(rest, ","), res);
                 continue;
             }
@@ -1301,16 +1342,27 @@ private:
     Identity identity_;
     QHash<String, sqlite3_stmt*> kept_;
     sqlite3_stmt* schemaVersionStmt_ = nullptr;  // one of kept_
-    QHash<String, double> realsRead_;
+    sqlite3_stmt* castRealStmt_ = nullptr;       // one of kept_
+    struct RealRead {
+        String text;
+        double value = 0;
+    };
+    std::array<RealRead, 1024> realsRead_;
     String lastRealText_;  // the last of them, asked again on most rows
     double lastReal_ = 0;
     QHash<String, std::shared_ptr<Plan>> plans_;
     String shapeKey_;
+    std::vector<Value> literalsBuf_, boundBuf_;  // of the statement being run
+    std::shared_ptr<Plan> lastPlan_;  // the plan of the last statement run, and its shape
+    String lastPlanKey_;
     Plan* building_ = nullptr;                // the plan being translated, if any
     const std::vector<Value>* literals_ = nullptr;  // its statement's literals
     QElapsedTimer clock_;
+    mutable String now_;  // the current command's reading of the clock, once read
     QHash<String, QList<ColumnInfo>> columns_;
 };
+
+String commandNow(sqlite3_context* ctx) { return static_cast<Emulation*>(sqlite3_user_data(ctx))->now(); }
 
 }  // namespace
 

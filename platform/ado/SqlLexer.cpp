@@ -18,7 +18,7 @@ Tokens Tokenize(const String& s) {
     // Token texts point into s: no copy per token.
     auto view = [&](int from, int length) { return String::fromRawData(s.constData() + from, length); };
     auto push = [&](Tok k, const String& text) {
-        out.append(Token{k, text, space});
+        out.emplaceBack(k, text, space);
         space = false;
     };
     auto readQuoted = [&](QChar close, const char* what) {
@@ -133,17 +133,27 @@ int MatchParen(const Tokens& t, int open) {
     return -1;
 }
 
-QList<Tokens> SplitTopLevel(const Tokens& t, const char* op) {
-    QList<Tokens> parts;
-    Tokens cur;
+std::vector<TokenSpan> SplitTopLevelSpans(TokenSpan t, const char* op) {
+    std::vector<TokenSpan> parts;
+    std::size_t from = 0;
     int depth = 0;
-    for (const Token& k : t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
         if (k.isOp("(")) ++depth;
         else if (k.isOp(")")) --depth;
-        if (depth == 0 && k.isOp(op)) { parts.append(cur); cur.clear(); continue; }
-        cur.append(k);
+        if (depth == 0 && k.isOp(op)) {
+            parts.push_back(t.subspan(from, i - from));
+            from = i + 1;
+        }
     }
-    parts.append(cur);
+    parts.push_back(t.subspan(from));
+    return parts;
+}
+
+QList<Tokens> SplitTopLevel(const Tokens& t, const char* op) {
+    QList<Tokens> parts;
+    for (const TokenSpan p : SplitTopLevelSpans(TokenSpan(t.constData(), std::size_t(t.size())), op))
+        parts.append(Tokens(p.begin(), p.end()));
     return parts;
 }
 

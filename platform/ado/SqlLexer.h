@@ -5,14 +5,22 @@
 
 #include <QList>
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 namespace ado::sql {
 
-enum class Tok { Word, QuotedIdent, String, Number, Param, Op };
+enum class Tok : std::uint8_t { Word, QuotedIdent, String, Number, Param, Op };
 
+// The text first and the flags after it: 32 bytes a token, as a long batch has tens of thousands.
 struct Token {
-    Tok kind = Tok::Op;
     rtl::String text;  // Word/Number/Op/Param as written; String and QuotedIdent: the value without quotes
+    Tok kind = Tok::Op;
     bool spaceBefore = false;
+
+    Token() = default;
+    Token(Tok k, rtl::String t, bool space) : text(std::move(t)), kind(k), spaceBefore(space) {}
 
     // Inlined so that a literal's length is known at compile time; the length is
     // checked first, as most words differ in it.
@@ -22,7 +30,8 @@ struct Token {
     }
     [[gnu::always_inline]] bool isOp(const char* o) const {
         const QLatin1String l(o);
-        return kind == Tok::Op && text.size() == l.size() && text == l;
+        if (kind != Tok::Op || text.size() != l.size()) return false;
+        return l.size() == 1 ? text.front() == QLatin1Char(o[0]) : text == l;  // most operators are one character
     }
     bool isName() const { return kind == Tok::Word || kind == Tok::QuotedIdent; }
     static Token word(const rtl::String& w) { return {Tok::Word, w, true}; }
@@ -47,5 +56,9 @@ rtl::String QuoteString(const rtl::String& value);  // 'O''Brien'
 int MatchParen(const Tokens& t, int open);
 // Splits at top-level tokens equal to `op` (the separators are dropped).
 QList<Tokens> SplitTopLevel(const Tokens& t, const char* op);
+
+// A run of tokens inside a token list that outlives it; the same split, without copies.
+using TokenSpan = std::span<const Token>;
+std::vector<TokenSpan> SplitTopLevelSpans(TokenSpan t, const char* op);
 
 }  // namespace ado::sql

@@ -146,8 +146,10 @@ bool ValidDate(const DateParts& p) {
            p.h >= 0 && p.h < 24 && p.mi >= 0 && p.mi < 60 && p.s >= 0 && p.s < 60;
 }
 
-bool ParseIsoDate(const String& text, DateParts& out) {
-    Scan sc{QStringView(text).trimmed()};
+bool ParseIsoDate(const String& text, DateParts& out) { return ParseIsoDate(QStringView(text), out); }
+
+bool ParseIsoDate(QStringView text, DateParts& out) {
+    Scan sc{text.trimmed()};
     DateParts p;
     if (!sc.number(4, 4, p.y) || !sc.take('-') || !sc.number(2, 2, p.m) || !sc.take('-') || !sc.number(2, 2, p.d)) return false;
     if (!sc.end()) {
@@ -310,24 +312,45 @@ Value OracleToDate(const Value& v, const String& format) {
 
 namespace {
 
-String formatDate(const DateParts& p, const String& format) {
-    const String fmt = format.toUpper();
-    String out;
-    out.reserve(fmt.size() + 4);
-    int f = 0;
+// Writes p in the format elements of fmt (upper case) to out; other characters are
+// copied from orig (the format as written). out.put(char16_t) receives each character.
+template <class Out>
+void formatDateInto(const DateParts& p, QStringView fmt, QStringView orig, Out& out) {
+    auto num = [&](int v, int width) {
+        if (v < 0) {
+            for (QChar c : padded(v, width)) out.put(c.unicode());
+            return;
+        }
+        char16_t b[12];
+        int n = 0;
+        do { b[n++] = char16_t(u'0' + v % 10); v /= 10; } while (v);
+        for (int k = n; k < width; ++k) out.put(u'0');
+        while (n) out.put(b[--n]);
+    };
+    qsizetype f = 0;
     while (f < fmt.size()) {
-        const QStringView rest = QStringView(fmt).mid(f);  // a view: once per row, no copy per position
-        if (rest.startsWith(QLatin1String("YYYY"))) { out += four(p.y); f += 4; }
-        else if (rest.startsWith(QLatin1String("YY"))) { out += two(p.y % 100); f += 2; }
-        else if (rest.startsWith(QLatin1String("MM"))) { out += two(p.m); f += 2; }
-        else if (rest.startsWith(QLatin1String("DD"))) { out += two(p.d); f += 2; }
-        else if (rest.startsWith(QLatin1String("HH24"))) { out += two(p.h); f += 4; }
-        else if (rest.startsWith(QLatin1String("HH"))) { out += two(p.h % 12 == 0 ? 12 : p.h % 12); f += 2; }
-        else if (rest.startsWith(QLatin1String("MI"))) { out += two(p.mi); f += 2; }
-        else if (rest.startsWith(QLatin1String("SS"))) { out += two(p.s); f += 2; }
-        else { out += format[f]; ++f; }
+        const QStringView rest = fmt.mid(f);
+        if (rest.startsWith(QLatin1String("YYYY"))) { num(p.y, 4); f += 4; }
+        else if (rest.startsWith(QLatin1String("YY"))) { num(p.y % 100, 2); f += 2; }
+        else if (rest.startsWith(QLatin1String("MM"))) { num(p.m, 2); f += 2; }
+        else if (rest.startsWith(QLatin1String("DD"))) { num(p.d, 2); f += 2; }
+        else if (rest.startsWith(QLatin1String("HH24"))) { num(p.h, 2); f += 4; }
+        else if (rest.startsWith(QLatin1String("HH"))) { num(p.h % 12 == 0 ? 12 : p.h % 12, 2); f += 2; }
+        else if (rest.startsWith(QLatin1String("MI"))) { num(p.mi, 2); f += 2; }
+        else if (rest.startsWith(QLatin1String("SS"))) { num(p.s, 2); f += 2; }
+        else { out.put(orig[f].unicode()); ++f; }
     }
-    return out;
+}
+
+String formatDate(const DateParts& p, const String& format) {
+    struct ToString {
+        String s;
+        void put(char16_t c) { s += QChar(c); }
+    } out;
+    const String fmt = format.toUpper();
+    out.s.reserve(fmt.size() + 4);
+    formatDateInto(p, fmt, format, out);
+    return out.s;
 }
 
 String oracleNumberText(const Value& v) {
@@ -348,6 +371,34 @@ Value OracleToChar(const Value& v, const String& format) {
     return v;
 }
 
+bool OracleToCharAscii(std::string_view value, std::string_view format, std::string& out) {
+    constexpr std::size_t most = 64;
+    if (format.empty() || value.size() > most || format.size() > most) return false;
+    char16_t v[most], f[most], fu[most];
+    for (std::size_t k = 0; k < value.size(); ++k) {
+        if (static_cast<unsigned char>(value[k]) >= 0x80) return false;
+        v[k] = char16_t(value[k]);
+    }
+    for (std::size_t k = 0; k < format.size(); ++k) {
+        const char c = format[k];
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        f[k] = char16_t(c);
+        fu[k] = char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    DateParts p;
+    if (!ParseIsoDate(QStringView(v, qsizetype(value.size())), p)) {
+        out.assign(value);  // not a date: the text as it is
+        return true;
+    }
+    struct ToBytes {
+        std::string& s;
+        void put(char16_t c) { s.push_back(char(c)); }  // ASCII: the format's own characters and digits
+    } sink{out};
+    out.clear();
+    formatDateInto(p, QStringView(fu, qsizetype(format.size())), QStringView(f, qsizetype(format.size())), sink);
+    return true;
+}
+
 Value TsqlConvert(const String& type, const Value& v, int style) {
     // The same few types come with every row: each is parsed once.
     thread_local QHash<String, ColumnType> parsed;
@@ -356,7 +407,10 @@ Value TsqlConvert(const String& type, const Value& v, int style) {
         if (parsed.size() >= 1024) parsed.clear();
         it = parsed.insert(String(type.constData(), type.size()), ParseDeclType(type));  // a deep copy: type may view a statement
     }
-    const ColumnType t = *it;
+    return TsqlConvert(*it, v, style);
+}
+
+Value TsqlConvert(const ColumnType& t, const Value& v, int style) {
     if (v.isNull()) return v;
     switch (t.kind) {
     case ColumnType::Date:

@@ -4,6 +4,9 @@
 
 #include "rtl/SysUtils.h"
 
+#include <string>
+#include <string_view>
+
 namespace ado::sql {
 
 enum class Dialect { Oracle, SqlServer };
@@ -40,6 +43,7 @@ struct DateParts {
 bool ValidDate(const DateParts& p);
 // 'YYYY-MM-DD', 'YYYY-MM-DD HH:MM[:SS[.fff]]' or with a 'T'.
 bool ParseIsoDate(const rtl::String& text, DateParts& out);
+bool ParseIsoDate(QStringView text, DateParts& out);
 rtl::String FormatIso(const DateParts& p, bool withTime);
 
 // The value stored into a column of the given type, or an error as the server words it.
@@ -48,8 +52,12 @@ Value ConvertForColumn(const Value& v, const ColumnType& type, Dialect dialect, 
 // Oracle to_date / to_char with the format elements DD MM YYYY YY HH24 HH MI SS.
 Value OracleToDate(const Value& v, const rtl::String& format);
 Value OracleToChar(const Value& v, const rtl::String& format);
+// OracleToChar of a text value with a text format, both in UTF-8, on the bytes: the result
+// in out, or false when either is not plain ASCII (or too long) and OracleToChar must decide.
+bool OracleToCharAscii(std::string_view value, std::string_view format, std::string& out);
 
 // T-SQL CONVERT(type, value [, style]).
 Value TsqlConvert(const rtl::String& type, const Value& v, int style);
+Value TsqlConvert(const ColumnType& type, const Value& v, int style);  // the type already parsed
 
 }  // namespace ado::sql

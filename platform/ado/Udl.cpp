@@ -103,7 +103,8 @@ String ReadUdlFile(const String& fileName) {
     const QByteArray raw = f.readAll();
     const String text = decodeUdl(raw);
     bool inSection = false;
-    for (String line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+    static const QRegularExpression endOfLine(QStringLiteral("\r\n|\n|\r"));  // read at every connection's opening
+    for (String line : text.split(endOfLine)) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
         if (line.startsWith(QLatin1Char('['))) {

@@ -81,6 +81,22 @@ TEST(OracleEmulation, DeleteBlockIsAtomicAndComparesDateTextWithDates) {
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*)total from oxopf.opf_tmp_integra_cto_cessao")), QStringLiteral("0"));
 }
 
+TEST(OracleEmulation, ToCharWritesEachFormatElementOfADate) {
+    OracleDb db;
+    db.exec(QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO, LOG_DT_CADASTRO) "
+                           "VALUES(1, to_date('04/07/2025 15:09:05', 'DD/MM/YYYY HH24:MI:SS'))"));
+    db.exec(QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO, LOG_DT_CADASTRO) "
+                           "VALUES(2, to_date('29/02/2024 00:30:00', 'DD/MM/YYYY HH24:MI:SS'))"));
+    db.exec(QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO, LOG_DT_CADASTRO) VALUES(3, null)"));
+    // Upper and lower case elements, the 12-hour clock, and a separator outside ASCII.
+    EXPECT_EQ(db.rows(QStringLiteral("select LOG_IN_CODIGO, to_char(LOG_DT_CADASTRO, 'DD/MM/YYYY'), to_char(LOG_DT_CADASTRO, 'dd/mm/yy'), "
+                                     "to_char(LOG_DT_CADASTRO, 'YYYY-MM-DD HH24:MI:SS'), to_char(LOG_DT_CADASTRO, 'HH:MI'), "
+                                     "to_char(LOG_DT_CADASTRO, 'DD·MM·YYYY') from oxopf.opf_log_integracao order by 1")),
+              (QStringList{QStringLiteral("1|04/07/2025|04/07/25|2025-07-04 15:09:05|03:09|04·07·2025"),
+                           QStringLiteral("2|29/02/2024|29/02/24|2024-02-29 00:30:00|12:30|29·02·2024"),
+                           QStringLiteral("3|<null>|<null>|<null>|<null>|<null>")}));
+}
+
 TEST(OracleEmulation, PackageProceduresRunAtomicallyWithTheirArguments) {
     OracleDb db;
     db.addProcedure(QStringLiteral("pck_opf_integracao.prc_opf_integra_ctos"), QStringLiteral("p_calcula_saldo"),
