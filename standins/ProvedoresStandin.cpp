@@ -607,6 +607,7 @@ Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
     auto arg = [&](int i) { return i < n ? dados[lo + i] : Variant(); };
     const String cmd = rtl::VarToStr(arg(0)).toUpper();
     Provedor& p = provedor(nome);
+    if (cmd == QLatin1String("SQLATUAL")) return Variant(p.Sql);
     const String base = QStringLiteral("SELECT * FROM (%1) ").arg(p.Sql);
     // The provider's own parameters plus the command's values, as named parameters.
     Variant params = arg(1).IsArray() ? arg(1) : Variant::CreateArray(0, -1);

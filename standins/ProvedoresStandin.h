@@ -20,6 +20,7 @@
 //   ["L", params, "A;B", values]        the row of that key (values an array when several)
 //   ["M", params, "A;B", ""]            one row, field MAXIMO: the maximum of the last field
 //   ["S", sequence, ""]                 one row, field NEXTVAL: the sequence's next value
+//   ["SQLAtual"]                        the provider's SQL text as it stands now
 // Field attributes of the packets: DISPLAYLABEL, PrimaryKey, ForeingKey,
 // TableSource and FieldNameFK (the lookup target), Protegido, Habilitado,
 // Required; key fields carry pfInKey, required ones the required flag.

@@ -674,10 +674,8 @@ TwwDBComboBox::TwwDBComboBox(classes::TComponent* AOwner) : TControleLigado<TCus
 void TwwDBComboBox::SetText(const String& t) {
     if (t == text_) return;
     text_ = t;
-    if (auto* c = qobject_cast<QComboBox*>(peerOrNull())) {
-        QSignalBlocker b(c);
-        c->setCurrentIndex(c->findText(t));
-    }
+    // The items may have changed since the window last showed them.
+    if (peerOrNull()) UpdatePeer();
     Change();
 }
 
@@ -733,7 +731,9 @@ void TwwDBComboBox::UpdatePeer() {
     QSignalBlocker b(c);
     QStringList mostrados;
     for (const String& linha : Items) mostrados << linha.section(QLatin1Char('\t'), 0, 0);
-    if (c->count() != mostrados.size()) {
+    QStringList atuais;
+    for (int i = 0; i < c->count(); ++i) atuais << c->itemText(i);
+    if (atuais != mostrados) {
         c->clear();
         c->addItems(mostrados);
     }

@@ -112,6 +112,23 @@ String FiltroSintetico(const String& Filtro, const String& Campo, const String& 
 
 namespace {
 
+// Asks the server for the provider by its own name, which brings its SQL text.
+// A table provider's base name is only the marker of table providers, which
+// names no provider: the provider's own name is asked then, and the marker
+// stays the base, so a provider the server forgets is renewed from the table.
+void SolicitaPorNome(TOxClientDataSet* DataSet, const String& Nome) {
+    const String base = DataSet->BaseProvider;
+    const bool marcador = base == QLatin1String(ProviderTabela);
+    if (marcador) DataSet->BaseProvider.clear();
+    try {
+        DataSet->SolicitaProvider(Nome);
+    } catch (...) {
+        if (marcador) DataSet->BaseProvider = base;
+        throw;
+    }
+    if (marcador) DataSet->BaseProvider = base;
+}
+
 template <class T>
 T* cria(classes::TComponent* dono, ui::TWinControl* pai, const char* nome) {
     auto* c = new T(dono);
@@ -172,6 +189,12 @@ TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadraoCxGri
     Ed_Posiciona = cria<ui::TEdit>(this, Panel3, "Ed_Posiciona");
     Ed_Posiciona->SetBounds(6, 6, 176, 21);
     Ed_Posiciona->OnChange = [this](classes::TObject* s) { Ed_PosicionaChange(s); };
+
+    // The search value is typed in upper case.
+    Ed_Procurar->OnKeyPress = [tecla = Ed_Procurar->OnKeyPress](classes::TObject* s, QChar& k) {
+        k = k.toUpper();
+        if (tecla) tecla(s, k);
+    };
 
     Pn_BaseLegenda = cria<ToxPanel>(this, Pn_BaseGrid, "Pn_BaseLegenda");
     Pn_BaseLegenda->SetCaption(String());
@@ -259,16 +282,24 @@ void TFormCxConsulta::FormShow(classes::TObject* Sender) {
     DataSetConsulta = DataSetConsultaPedido;
     if (!DataSetConsulta) return;
     String pedido;
-    // A table provider the lookup made for its copy is the lookup's to release,
-    // and the server knows it by no name it could be asked for again.
-    if (!DataSetConsulta->Active() && !DataSetConsulta->ProviderName().isEmpty() &&
-        !DataSetConsulta->ProviderName().contains(kTabela)) {
-        pedido = DataSetConsulta->ProviderName();
-        ProviderOriginal = pedido;
-        DataSetConsulta->SolicitaProvider(pedido);
-        ProviderPedido = true;
+    if (!DataSetConsulta->Active()) {
+        const String nome = DataSetConsulta->ProviderName();
+        if (!nome.contains(kTabela)) ProviderOriginal = nome;
+        if (ProviderOrigem.isEmpty()) ProviderOrigem = nome;
+        // Without a provider name there is nothing to ask for: the dataset gets
+        // its table provider when it opens.
+        if (!nome.isEmpty()) {
+            SolicitaPorNome(DataSetConsulta, nome);
+            pedido = DataSetConsulta->ProviderName();
+            ProviderPedido = true;
+        }
     }
     SQLBase = DataSetConsulta->SQL().Text();
+    if (SQLBase.trimmed().isEmpty() && !DataSetConsulta->ProviderName().isEmpty() && DataSetConsulta->ServidorRemoto())
+        SQLBase = rtl::VarToStr(DataSetConsulta->DataRequest(Variant::Of({Variant(QStringLiteral("SQLAtual"))})));
+    // An empty list stays empty: assigning it would close an open dataset.
+    if (!DataSetConsulta->SQL().Text().isEmpty() && DataSetConsulta->SQL().Text() != SQLBase)
+        DataSetConsulta->SQL().SetText(SQLBase);
     Ds_Consulta->SetDataSet(DataSetConsulta);
     FormEdicao = FormEdicaoPedido;
     if (AbreVazioPedido && !DataSetConsulta->Active()) {
@@ -278,6 +309,7 @@ void TFormCxConsulta::FormShow(classes::TObject* Sender) {
     // Opened here, as the lookup's copies open (a provider made from its SQL when it has none).
     if (!DataSetConsulta->Active()) DataSetConsulta->Open();
     RegistraDataSources({Ds_Consulta});
+    if (ProviderPedido) ProviderOrigem = pedido;
     if (!FieldSintetico.isEmpty() && !ValueSintetico.isEmpty()) {
         const String f = FiltroSintetico(DataSetConsulta->Filter(), FieldSintetico, ValueSintetico, ExibirSintetico);
         DataSetConsulta->SetFilter(f);

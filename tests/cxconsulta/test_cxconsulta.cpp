@@ -12,6 +12,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Screen.h"
 #include "tests/dm_geral/ServidorGeral.h"
+#include "tests/EntradaJanela.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -464,6 +465,87 @@ TEST_F(CxConsultaServidor, ClosingReleasesTheRequestedProvider) {
     EXPECT_TRUE(pedido >= 0 && pedido < leitura && leitura < pedidos.indexOf(liberacoes.value(0)));
 }
 
+namespace {
+
+// The providers the stand-in program holds now.
+QStringList ProvedoresVivos(TOxRemoteServer* Servidor) {
+    const Variant v = Servidor->ChamaServicoDados(QStringLiteral("AS_GetProviderNames"), {}).Result().AsVariant();
+    QStringList r;
+    for (int i = v.LowBound(); v.IsArray() && i <= v.HighBound(); ++i) r << rtl::VarToStr(v[i]);
+    return r;
+}
+
+}  // namespace
+
+// A table provider made on request, as a lookup makes one for its copy: the
+// window asks for it by its name, which brings the provider's SQL, and gives
+// back at close the provider it was handed, once.
+TEST_F(CxConsultaServidor, ATableProviderIsAskedByNameAndTheOneHandedOverIsReleasedOnce) {
+    const QString sql = QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE WHERE UF_ST_SIGLA <> 'SP'\nORDER BY CID_ST_NOME");
+    const String feito = rtl::VarToStr(ChamaServidor(
+        DM_Geral->Rs_Orvex2000, {Variant::Typed(rtl::varByte, 9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")),
+                                 Variant(QStringLiteral("OXGLO")), Variant(QStringLiteral("GLO_CIDADE")), Variant(sql)}));
+    ASSERT_TRUE(feito.startsWith(QLatin1String("PR_OXFASTSCRIPT_")));
+    cds->SQL().Clear();
+    cds->BaseProvider = QStringLiteral("PR_OXFASTSCRIPT_");
+    cds->SetProviderName(feito);
+    Mostra();
+    ASSERT_TRUE(cds->Active());
+    EXPECT_TRUE(form->ProviderPedido);
+    EXPECT_TRUE(form->ProviderOriginal.isEmpty());
+    const String pedido = cds->ProviderName();
+    EXPECT_TRUE(pedido.startsWith(QLatin1String("PR_OXFASTSCRIPT_")) && pedido != feito) << pedido.toStdString();
+    EXPECT_EQ(form->ProviderOrigem, pedido);
+    // The base is the text the provider was made with; the rows are the engine's for it.
+    EXPECT_EQ(form->SQLBase.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(), sql);
+    EXPECT_EQ(cds->BaseProvider, QStringLiteral("PR_OXFASTSCRIPT_"));
+    EXPECT_EQ(Nomes(), LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE "
+                                                           "WHERE UF_ST_SIGLA <> 'SP' ORDER BY CID_ST_NOME")));
+    EXPECT_FALSE(ProvedoresVivos(DM_Geral->Rs_Orvex2000).contains(feito));
+    EXPECT_TRUE(ProvedoresVivos(DM_Geral->Rs_Orvex2000).contains(pedido));
+    form->Close();
+    QApplication::processEvents();
+    // The rows stay for the lookup to read; the provider is gone from the server.
+    EXPECT_TRUE(cds->Active());
+    EXPECT_TRUE(cds->ProviderName().isEmpty());
+    EXPECT_FALSE(ProvedoresVivos(DM_Geral->Rs_Orvex2000).contains(pedido));
+    delete form;
+    form = nullptr;
+    dono.reset();
+    const QStringList pedidos = Pedidos();
+    const int porNome = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 9$")));
+    const int leitura = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_GetRecords ") + QRegularExpression::escape(pedido)));
+    QStringList depois = pedidos.mid(porNome + 1);
+    // One release for the provider handed over (when the new one came), one at close.
+    EXPECT_EQ(depois.filter(QRegularExpression(QStringLiteral("AS_DataRequest 10$"))).size(), 2) << pedidos.join('\n').toStdString();
+    EXPECT_EQ(pedidos.mid(leitura + 1).filter(QRegularExpression(QStringLiteral("AS_DataRequest 10$"))).size(), 1)
+        << pedidos.join('\n').toStdString();
+}
+
+// An open dataset whose SQL list is empty: the window takes its base SQL from
+// the provider itself, and narrows the list on it.
+TEST_F(CxConsultaServidor, TheBaseOfAnOpenDatasetWithoutSqlComesFromItsProvider) {
+    const QString sql = QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE WHERE UF_ST_SIGLA <> 'SP'");
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (4, 'Jacarezinho', 'PR', NULL), "
+                                               "(5, 'Jaú', 'SP', NULL), (6, 'Jaraguá do Sul', 'SC', NULL)")),
+              QStringLiteral("FEITO"));
+    ASSERT_EQ(standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_CIDADE ") + sql), QStringLiteral("FEITO"));
+    cds->SQL().Clear();
+    cds->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_CIDADE"));
+    cds->Open();
+    Mostra();
+    EXPECT_FALSE(form->ProviderPedido);
+    EXPECT_EQ(form->SQLBase, sql);
+    form->Ed_Posiciona->SetText(QStringLiteral("J"));
+    form->oxTimer1->OnTimer(form->oxTimer1);
+    EXPECT_EQ(Nomes(), LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE UF_ST_SIGLA <> 'SP' "
+                                                           "AND UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME")));
+    delete form;
+    form = nullptr;
+    dono.reset();
+    EXPECT_EQ(Quantos(Pedidos(), QStringLiteral("AS_DataRequest RDM_PR_CONSULTA_CIDADE SQLAtual")), 1);
+}
+
 // ------------------------------------------------------------ through a lookup edit
 
 namespace {
@@ -760,4 +842,106 @@ TEST_F(ConsultaPeloLookup, ADoubleClickOnARowChoosesIt) {
     ASSERT_EQ(vistas.size(), 3);
     EXPECT_EQ(vistas, LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE")));
     EXPECT_EQ(Registro(), vistas[2]);
+}
+
+namespace {
+
+// Types the text on the window, one key at a time, as a keyboard sends it.
+void Digita(TFormCxConsulta* f, const QString& texto) {
+    using WSI = QWindowSystemInterface;
+    for (QChar c : texto) {
+        const int tecla = c.toUpper().unicode();
+        WSI::handleKeyEvent<WSI::SynchronousDelivery>(f->Handle()->windowHandle(), QEvent::KeyPress, tecla,
+                                                      Qt::NoModifier, QString(c));
+        WSI::handleKeyEvent<WSI::SynchronousDelivery>(f->Handle()->windowHandle(), QEvent::KeyRelease, tecla,
+                                                      Qt::NoModifier, QString(c));
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+// The search bar of the window: field, condition and value chosen with the
+// keyboard, the button clicked; the filter page shows the engine's rows for
+// that condition, and a double click on one of them makes it the lookup's choice.
+TEST_F(ConsultaPeloLookup, TheSearchBarFillsTheFilterPageAndItsRowIsTheOneChosen) {
+    for (const char* sql : {
+             "sql ALTER TABLE OXGLO.GLO_CIDADE ADD COLUMN CID_ST_OBS VARCHAR(40)",
+             "sql INSERT INTO main.DICIONARIO (OWNER, TABELA, CAMPO, ROTULO, PROTEGIDO, HABILITADO) VALUES "
+             "('OXGLO', 'GLO_CIDADE', 'CID_ST_OBS', 'Observação', 'N', 'S')",
+             "sql INSERT INTO OXGLO.GLO_CIDADE VALUES (10, 'Joaçaba', 'SC', NULL, 'Rio do Peixe'), "
+             "(11, 'D''Oeste', 'PR', NULL, NULL), (12, 'Santa Bárbara d''Oeste', 'SP', 0.01, 'Região ''Metropolitana'''), "
+             "(13, 'São Jorge d''Oeste', 'PR', NULL, 'Sudoeste'), (14, 'Rio Negro', 'PR', NULL, NULL), "
+             "(15, 'Mafra', 'SC', NULL, 'rio negro')"})
+        ASSERT_EQ(standins->Comando(QString::fromUtf8(sql)), QStringLiteral("FEITO"));
+    const struct {
+        const char* campo;
+        int condicao;  // index in the condition list
+        const char* valor;
+        const char* onde;  // the same condition, for the engine
+    } casos[] = {
+        {"Cidade", 2, "d'o", "UPPER(CID_ST_NOME) LIKE '%D''O%'"},
+        {"Observação", 8, "rio", "UPPER(CID_ST_OBS) NOT LIKE '%RIO%'"},
+        {"UF", 7, "pr", "UPPER(UF_ST_SIGLA) <> 'PR'"},
+    };
+    const QStringList colunas{QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME"), QStringLiteral("CID_ST_OBS")};
+    std::vector<QStringList> vistas, esperadas;
+    QString escolhida;
+    F2([&](TFormCxConsulta* f) {
+        f->Handle()->activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(f->ProviderPedido);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.valor);
+            auto escolhe = [&](TOxDBComboBox* cb, const QString& texto) {
+                cb->SetFocus();
+                QApplication::processEvents();
+                ASSERT_EQ(QApplication::focusWidget(), cb->Handle());
+                Tecla(f, Qt::Key_Home);
+                for (int i = 0; i < cb->Items.size() && cb->Text() != texto; ++i) Tecla(f, Qt::Key_Down);
+                ASSERT_EQ(cb->Text(), texto) << cb->Items.join(QLatin1Char(',')).toStdString();
+            };
+            escolhe(f->Cb_Procurar, QString::fromUtf8(c.campo));
+            if (HasFatalFailure()) return;
+            escolhe(f->Cb_Tipo, TFormPadraoPrimManutencao::Condicoes().value(c.condicao));
+            if (HasFatalFailure()) return;
+            f->Ed_Procurar->SetFocus();
+            QApplication::processEvents();
+            f->Ed_Procurar->SetText(String());
+            Digita(f, QString::fromUtf8(c.valor));
+            // What is typed there goes in upper case.
+            ASSERT_EQ(f->Ed_Procurar->Text(), QString::fromUtf8(c.valor).toUpper());
+            teste::CliqueJanela(f->Sb_Procurar);
+            EXPECT_EQ(f->Pc_Grid->ActivePage(), f->Ts_Filtro);
+            QStringList v = LinhasExibidas(f->Gd_Filtro, colunas);
+            QStringList e = LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME, CID_ST_OBS "
+                                                                "FROM OXGLO.GLO_CIDADE WHERE ") +
+                                                     QString::fromUtf8(c.onde));
+            v.sort();
+            e.sort();
+            vistas.push_back(v);
+            esperadas.push_back(e);
+        }
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_filtro.png"));
+        // The row of Santa Bárbara d'Oeste, double-clicked on the filter page.
+        const QStringList linhas = LinhasExibidas(f->Gd_Filtro, colunas);
+        const int linha = linhas.indexOf(QRegularExpression(QStringLiteral("^12\\|.*")));
+        ASSERT_GE(linha, 0) << linhas.join(QLatin1Char(',')).toStdString();
+        escolhida = linhas[linha].section(QLatin1Char('|'), 0, 1);
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Filtro->Handle());
+        ASSERT_NE(t, nullptr);
+        const QRect r = t->visualRect(t->model()->index(linha, 0));
+        teste::CliqueJanela(t->viewport(), r.center());
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+        EXPECT_EQ(f->ModalResult(), ui::mrOk);
+    });
+    ASSERT_EQ(vistas.size(), std::size(casos));
+    for (size_t i = 0; i < vistas.size(); ++i) {
+        EXPECT_FALSE(esperadas[i].isEmpty()) << casos[i].valor;
+        EXPECT_EQ(vistas[i], esperadas[i]) << casos[i].valor << ": " << vistas[i].join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_EQ(escolhida, QStringLiteral("12|Santa Bárbara d'Oeste"));
+    EXPECT_EQ(Registro(), escolhida);
+    EXPECT_EQ(Aberta(), nullptr);
 }
