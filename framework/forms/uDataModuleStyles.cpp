@@ -84,6 +84,56 @@ void TcxStyleRepository::Notification(classes::TComponent* AComponent, classes::
     if (Operation == classes::opRemove) itens_.erase(std::remove(itens_.begin(), itens_.end(), AComponent), itens_.end());
 }
 
+TcxGridTableViewStyleSheet::TcxGridTableViewStyleSheet(classes::TComponent* AOwner) : TComponent(AOwner) {
+    auto estilo = [this](const char* nome, TColor Fundo, TColor Texto) {
+        auto* e = new TcxStyle(this);
+        e->SetName(QString::fromLatin1(nome));
+        e->Color = Fundo;
+        e->TextColor = Texto;
+        return e;
+    };
+    Background = estilo("Background", clWindow, clWindowText);
+    Content = estilo("Content", clWindow, clWindowText);
+    Header = estilo("Header", clBtnFace, clBtnText);
+    Selection = estilo("Selection", clHighlight, clWindow);
+    Inactive = estilo("Inactive", clBtnFace, clBtnText);
+}
+
+void TcxGridTableViewStyleSheet::Aplica(grid::TcxCustomGridView* Vista) {
+    if (!Vista || Aplicada(Vista)) return;
+    vistas_.push_back(Vista);
+    Vista->FreeNotification(this);
+    // The sheet's content colours first; the view's own handler has the last word.
+    const auto proprio = Vista->OnGetContentStyle;
+    const grid::TcxContentStyle conteudo{Content->TextColor, Content->Color, Content->FontStyle};
+    Vista->OnGetContentStyle = [conteudo, proprio](grid::TcxCustomGridView* v, int r, grid::TcxGridColumn* c,
+                                                   grid::TcxContentStyle& e) {
+        e = conteudo;
+        if (proprio) proprio(v, r, c, e);
+    };
+}
+
+bool TcxGridTableViewStyleSheet::Aplicada(const grid::TcxCustomGridView* Vista) const {
+    return std::find(vistas_.begin(), vistas_.end(), Vista) != vistas_.end();
+}
+
+void TcxGridTableViewStyleSheet::Notification(classes::TComponent* AComponent, classes::TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == classes::opRemove) vistas_.erase(std::remove(vistas_.begin(), vistas_.end(), AComponent), vistas_.end());
+}
+
+TcxGridTableViewStyleSheet* TDM_Styles::FolhaEstilo(const rtl::String& Caption) const {
+    for (TcxGridTableViewStyleSheet* f : folhas_)
+        if (f->Caption == Caption) return f;
+    return nullptr;
+}
+
+TcxGridTableViewStyleSheet* TDM_Styles::FolhaEstiloDaVista(const grid::TcxCustomGridView* Vista) const {
+    for (TcxGridTableViewStyleSheet* f : folhas_)
+        if (f->Aplicada(Vista)) return f;
+    return nullptr;
+}
+
 TDM_Styles::TDM_Styles(classes::TComponent* AOwner) : TDataModule(AOwner) {
     SetName(QStringLiteral("DM_Styles"));
     OxcxStyleRepository = new TcxStyleRepository(this);
@@ -98,6 +148,11 @@ TDM_Styles::TDM_Styles(classes::TComponent* AOwner) : TDataModule(AOwner) {
     }
     for (const TEstiloAvulso& e : kAvulsos)
         OxcxStyleRepository->Adiciona(QString::fromLatin1(e.Nome), e.Fundo, e.Texto, e.Fonte);
+    // The grids' sheet: the system's window colours.
+    auto* padrao = new TcxGridTableViewStyleSheet(this);
+    padrao->SetName(QStringLiteral("GridTableViewStyleSheetWindowsStandard"));
+    padrao->Caption = QStringLiteral("Windows Standard");
+    folhas_.push_back(padrao);
     DoCreate();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "classes/DataModule.h"
+#include "grid/cxGrid.h"
 #include "ui/Controls.h"
 
 // One named cell style; a colour left at clDefault means "as the view has it".
@@ -35,6 +36,27 @@ private:
     std::vector<TcxStyle*> itens_;
 };
 
+// A named set of the styles a table view paints with. Its styles are its own,
+// not items of the repository. A view given the sheet paints its cells with
+// the content style, under what the view's own content-style handler sets.
+class TcxGridTableViewStyleSheet : public classes::TComponent {
+    OX_OBJECT(TcxGridTableViewStyleSheet, classes::TComponent)
+public:
+    explicit TcxGridTableViewStyleSheet(classes::TComponent* AOwner = nullptr);
+    rtl::String Caption;
+    TcxStyle *Background, *Content, *Header, *Selection, *Inactive;
+    // Gives the view this sheet, once; its content-style handler of that moment
+    // stays, after the sheet's colours.
+    void Aplica(grid::TcxCustomGridView* Vista);
+    bool Aplicada(const grid::TcxCustomGridView* Vista) const;
+
+protected:
+    void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override;
+
+private:
+    std::vector<grid::TcxCustomGridView*> vistas_;
+};
+
 class TDM_Styles : public classes::TDataModule {
     OX_OBJECT(TDM_Styles, classes::TDataModule)
 public:
@@ -45,6 +67,13 @@ public:
     TcxStyleRepository* OxcxStyleRepository = nullptr;
     // The style of that name in the repository; nullptr when absent.
     TcxStyle* Estilo(const rtl::String& Nome) const { return OxcxStyleRepository->Estilo(Nome); }
+    // The style sheet of that caption ("Windows Standard"); nullptr when absent.
+    TcxGridTableViewStyleSheet* FolhaEstilo(const rtl::String& Caption) const;
+    // The sheet the view was given; nullptr when none.
+    TcxGridTableViewStyleSheet* FolhaEstiloDaVista(const grid::TcxCustomGridView* Vista) const;
+
+private:
+    std::vector<TcxGridTableViewStyleSheet*> folhas_;
 };
 
 // The process-wide module; nullptr before InicializaDMStyles.

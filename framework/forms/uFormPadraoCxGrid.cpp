@@ -16,6 +16,7 @@ void TFormPadraoCxGrid::FormCreate(classes::TObject* Sender) {
     VisaoGrid = Gd_EdicaoTableView;
     PermiteTotalizador = false;
     TFormPadraoCxManutencao::FormCreate(Sender);
+    AplicaFolhaEstilo(Gd_EdicaoTableView);
 }
 
 void TFormPadraoCxGrid::FormShow(classes::TObject* Sender) {

@@ -1,5 +1,7 @@
 #include "uFormPadraoCxManutencao.h"
 
+#include "framework/forms/uDataModuleStyles.h"
+
 TFormPadraoCxManutencao::TFormPadraoCxManutencao(classes::TComponent* AOwner) : TFormPadraoPrimManutencao(AOwner) {
     Gd_Filtro = new TOxCxGrid(this);
     Gd_Filtro->SetName(QStringLiteral("Gd_Filtro"));
@@ -10,6 +12,16 @@ TFormPadraoCxManutencao::TFormPadraoCxManutencao(classes::TComponent* AOwner) : 
     Gd_FiltroTableView->SetName(QStringLiteral("Gd_FiltroTableView"));
     Gd_FiltroTableView->MultiSelect = true;
     Gd_Filtro->AddView(Gd_FiltroTableView);
+}
+
+void TFormPadraoCxManutencao::FormCreate(classes::TObject* Sender) {
+    TFormPadraoPrimManutencao::FormCreate(Sender);
+    AplicaFolhaEstilo(Gd_FiltroTableView);
+}
+
+void TFormPadraoCxManutencao::AplicaFolhaEstilo(grid::TcxCustomGridView* Vista) {
+    if (!DM_Styles) return;
+    if (TcxGridTableViewStyleSheet* f = DM_Styles->FolhaEstilo(QStringLiteral("Windows Standard"))) f->Aplica(Vista);
 }
 
 void TFormPadraoCxManutencao::ExibeResultadoFiltro() {

@@ -18,4 +18,10 @@ public:
     void ExibeResultadoFiltro() override;
     int GetQtdeSelecionados() override;
     data::TDataSource* GetDataSourceGrid() override;
+
+protected:
+    void FormCreate(classes::TObject* Sender) override;
+    // Gives the view the grids' style sheet "Windows Standard" of the shared
+    // style module (nothing when the module is not there).
+    static void AplicaFolhaEstilo(grid::TcxCustomGridView* Vista);
 };

@@ -945,3 +945,38 @@ TEST_F(ConsultaPeloLookup, TheSearchBarFillsTheFilterPageAndItsRowIsTheOneChosen
     EXPECT_EQ(Registro(), escolhida);
     EXPECT_EQ(Aberta(), nullptr);
 }
+
+// Both views are given the grids' sheet "Windows Standard" of the shared style
+// module: cells take the window's colours, and a synthetic row's own style
+// still wins over the sheet.
+TEST_F(ConsultaPeloLookup, BothViewsHaveTheWindowsStandardSheetUnderTheRowStyles) {
+    edit->Opcoes()->SetFieldSintetico(QStringLiteral("UF_ST_SIGLA"));
+    edit->Opcoes()->SetValueSintetico(QStringLiteral("SC"));
+    edit->Opcoes()->SelecionaSintetico = true;
+    edit->Opcoes()->ExibirSintetico = true;
+    cds->Open();
+    QStringList fundos;
+    F2([&](TFormCxConsulta* f) {
+        for (grid::TcxCustomGridView* v : {static_cast<grid::TcxCustomGridView*>(f->Gd_EdicaoTableView),
+                                           static_cast<grid::TcxCustomGridView*>(f->Gd_FiltroTableView)}) {
+            TcxGridTableViewStyleSheet* folha = DM_Styles->FolhaEstiloDaVista(v);
+            ASSERT_NE(folha, nullptr) << v->Name().toStdString();
+            EXPECT_EQ(folha->Caption, QStringLiteral("Windows Standard"));
+        }
+        QTreeView* t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        ASSERT_NE(t, nullptr);
+        const QStringList ufs = LinhasExibidas(f->Gd_Edicao, {QStringLiteral("UF_ST_SIGLA")});
+        for (int i = 0; i < ufs.size(); ++i)
+            fundos << ufs[i] + QLatin1Char('=') +
+                          t->model()->index(i, 0).data(Qt::BackgroundRole).value<QBrush>().color().name();
+        f->Handle()->grab().toImage().save(QStringLiteral("consulta_folha_estilo.png"));
+        Tecla(f, Qt::Key_Escape);
+    });
+    const QString janela = ui::ColorToQColor(ui::clWindow).name();
+    const QString sintetico = ui::ColorToQColor(ui::clInfoBk).name();
+    ASSERT_NE(janela, sintetico);
+    QStringList esperados;
+    for (const QString& uf : LinhasNoBanco(banco, QStringLiteral("SELECT UF_ST_SIGLA FROM OXGLO.GLO_CIDADE")))
+        esperados << uf + QLatin1Char('=') + (uf == QLatin1String("SC") ? sintetico : janela);
+    EXPECT_EQ(fundos, esperados);
+}
