@@ -944,6 +944,9 @@ TEST_F(ConsultaPeloLookup, TheSearchBarFillsTheFilterPageAndItsRowIsTheOneChosen
     EXPECT_EQ(escolhida, QStringLiteral("12|Santa Bárbara d'Oeste"));
     EXPECT_EQ(Registro(), escolhida);
     EXPECT_EQ(Aberta(), nullptr);
+    // Once the window is gone no provider made for the lookup, the window or its filter is left on the server.
+    QApplication::processEvents();
+    EXPECT_EQ(ProvedoresVivos(DM_Geral->Rs_Orvex2000).filter(QStringLiteral("PR_OXFASTSCRIPT_")), QStringList());
 }
 
 // Both views are given the grids' sheet "Windows Standard" of the shared style
