@@ -169,7 +169,6 @@ private:
     struct Regra {
         bool RenovaProvider = false;   // a forgotten provider is replaced once
         bool ReenviaAposReset = true;  // False: a reset never sends it again
-        bool PerguntaAntesDeRepetir = false;  // True: no silent first repeat
         std::function<void()> AoReconectar;  // after a reconnect, before the repeat
     };
     template <class Corpo>
