@@ -229,6 +229,10 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
                                               "Verifique se foram gravadas antes de gravar novamente.\r\n(") +
                                e.Message + QLatin1Char(')'));
             }
+            // A failure known only by its text may have followed a save the
+            // server kept: the user is asked before it goes again.
+            if (R.PerguntaAntesDeRepetir && tentativas == 0 && !e.InheritsFrom(QStringLiteral("EOxNaoExecutado")))
+                tentativas = 1;
             // What reaches here with a lost reply only read: it may be sent again.
             const bool leitura = remoting::RequestMayHaveRun(e);
             const EOxNaoExecutado repetivel(e.Message);
@@ -445,6 +449,7 @@ Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, in
     // Nothing is merged on a failure: the changes stay pending for the caller.
     Regra regra;
     regra.ReenviaAposReset = false;
+    regra.PerguntaAntesDeRepetir = true;
     return noServidor(regra, [&](bool) -> Variant {
         try {
             return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
