@@ -119,8 +119,15 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         }
         case 2: {
             if (dados.Count() < 2) throw remoting::EROException(QStringLiteral("Opcode 2 needs a table code"));
+            const int tabela = dados[dados.LowBound() + 1].AsInteger();
             std::lock_guard<std::mutex> g(lock_);
-            return Variant(++codigos_[dados[dados.LowBound() + 1].AsInteger()]);
+            if (!provedores_) return Variant(++codigos_[tabela]);
+            provedores_->Executa(QStringLiteral("INSERT INTO OXGLO.STANDIN_PROXIMO_CODIGO VALUES (%1, 1) ON CONFLICT "
+                                                "(TAB_IN_CODIGO) DO UPDATE SET PRC_IN_ULTIMO = PRC_IN_ULTIMO + 1")
+                                     .arg(tabela));
+            return Variant(provedores_->Consulta(
+                QStringLiteral("SELECT PRC_IN_ULTIMO FROM OXGLO.STANDIN_PROXIMO_CODIGO WHERE TAB_IN_CODIGO = %1").arg(tabela))
+                               .AsInteger());
         }
         case 22:
         case 23:

@@ -6,7 +6,8 @@
 // Numbered requests answered here: 0, 41, 55, 61 and 71 (Null), 45 (the session's
 // id: how many logins there were), 16 and 54 (the
 // server's date and time), 46 (the version), 2 [2, table] (the table's next
-// code, 1, 2, ... per table) and 22, 23, 24 (a data packet of one row whose
+// code, 1, 2, ... per table; with providers on, the last one given is kept in
+// OXGLO.STANDIN_PROXIMO_CODIGO) and 22, 23, 24 (a data packet of one row whose
 // fields VALOR_1.. hold the values received, in order), 63 [63, number] (the
 // message record kept under that number: an array 0..7 with the number at 0,
 // the kind letter at 2, message, cause, solution and additional information

@@ -240,6 +240,10 @@ void AdicionaTabelasGerais(ProvedoresStandin& P) {
         P.Executa(QString::fromUtf8(kTabelasNivelAcesso));
         P.Executa(QStringLiteral("COMMIT"));
     }
+    // The last code each table gave out (opcode 2), kept with the data so that it survives the server.
+    if (P.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'STANDIN_PROXIMO_CODIGO'")).AsInteger() == 0)
+        P.Executa(QStringLiteral("CREATE TABLE OXGLO.STANDIN_PROXIMO_CODIGO (TAB_IN_CODIGO NUMBER(9) NOT NULL PRIMARY KEY, "
+                                 "PRC_IN_ULTIMO NUMBER(9) NOT NULL)"));
     const String acaoMestre = QString::fromLatin1(kChaveAcaoMestre);
     const std::vector<Provedor> provedores{
         {"RDM_Pr_Temp", "", "SELECT 1 AS RESULTADO"},

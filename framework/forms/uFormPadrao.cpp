@@ -7,6 +7,7 @@
 #include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxFastScriptAbs.h"
+#include "framework/services/cOxGravacaoIncerta.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
@@ -43,114 +44,11 @@ struct CursorEspera {
 
 // ------------------------------------------------ an apply whose reply was lost
 
-// What the server holds after an apply whose reply never came.
-enum class Desfecho { Gravada, NaoGravada, Incerta };
-
-bool mesmoValor(const Variant& a, const Variant& b) {
-    if (a.IsEmptyOrNull() || b.IsEmptyOrNull()) return a.IsEmptyOrNull() && b.IsEmptyOrNull();
-    return a == b || rtl::VarToStr(a) == rtl::VarToStr(b);
-}
-
-// Reads, through each dataset's own provider, the rows that its delta names by
-// key, and tells whether the whole apply is there, none of it, or neither (a
-// table without key fields cannot be told). The server applies a delta array
-// all or nothing, so a mix means something else changed the rows meanwhile.
-Desfecho confereAplicacao(TOxRemoteServer* Servidor,
-                          const std::vector<std::pair<TOxClientDataSet*, Variant>>& Enviados) {
-    try {
-        int gravadas = 0, ausentes = 0;
-        for (const auto& [ds, delta] : Enviados) {
-            const data::TDataPacket d = data::TDataPacket::FromVariant(delta);
-            std::vector<int> chave;
-            for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k)
-                if (d.Fields[static_cast<size_t>(k)].ProviderFlags & data::pfInKey) chave.push_back(k);
-            if (chave.empty()) return Desfecho::Incerta;
-            TOxRemoteServer* r = ds->ServidorRemoto() ? ds->ServidorRemoto() : Servidor;
-            r->SetConnected(true);
-            // The read below starts the provider over: rows the dataset has
-            // not fetched yet come first, or they would never come.
-            while (ds->GetNextPacket() > 0) {
-            }
-            TOxProvedorRemoto provedor(r);
-            int lidas = 0;
-            Variant params = ds->Params().Pack(), dono;
-            const data::TDataPacket atual = data::TDataPacket::FromVariant(provedor.AS_GetRecords(
-                ds->ProviderName(), -1, lidas, data::grMetaData | data::grReset, ds->CommandText, params, dono));
-            // Delta field k is field onde[k] of the rows read (-1: not read).
-            std::vector<int> onde;
-            for (const data::TPacketField& f : d.Fields) onde.push_back(atual.FieldIndex(f.Name));
-            for (int k : chave)
-                if (onde[static_cast<size_t>(k)] < 0) return Desfecho::Incerta;
-            // The row read with the key of these values, or nullptr.
-            auto acha = [&](const std::vector<Variant>& v) -> const data::TPacketRow* {
-                for (const data::TPacketRow& linha : atual.Rows) {
-                    bool igual = true;
-                    for (int k : chave)
-                        igual = igual && mesmoValor(linha.Values[static_cast<size_t>(onde[static_cast<size_t>(k)])],
-                                                    v[static_cast<size_t>(k)]);
-                    if (igual) return &linha;
-                }
-                return nullptr;
-            };
-            // The row holds these values in the given fields (those not read aside).
-            auto tem = [&](const data::TPacketRow* linha, const std::vector<Variant>& v, const std::vector<int>& campos) {
-                for (int k : campos)
-                    if (onde[static_cast<size_t>(k)] >= 0 &&
-                        !mesmoValor(linha->Values[static_cast<size_t>(onde[static_cast<size_t>(k)])], v[static_cast<size_t>(k)]))
-                        return false;
-                return true;
-            };
-            for (const data::TPacketRow& linha : d.Rows) {
-                std::vector<int> campos;  // the fields this row writes
-                for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) {
-                    const size_t i = static_cast<size_t>(k);
-                    if (linha.Status == data::usInserted ? !linha.Values[i].IsEmptyOrNull()
-                        : linha.Status == data::usModified ? i < linha.Original.size() &&
-                                                                 !mesmoValor(linha.Values[i], linha.Original[i])
-                                                           : false)
-                        campos.push_back(k);
-                }
-                if (linha.Status == data::usModified && linha.Original.size() != linha.Values.size())
-                    return Desfecho::Incerta;
-                switch (linha.Status) {
-                case data::usInserted:
-                    if (const data::TPacketRow* a = acha(linha.Values)) {
-                        if (!tem(a, linha.Values, campos)) return Desfecho::Incerta;
-                        ++gravadas;
-                    } else {
-                        ++ausentes;
-                    }
-                    break;
-                case data::usModified:
-                    if (const data::TPacketRow* a = acha(linha.Values); a && tem(a, linha.Values, campos))
-                        ++gravadas;
-                    else if (const data::TPacketRow* o = acha(linha.Original); o && tem(o, linha.Original, campos))
-                        ++ausentes;
-                    else
-                        return Desfecho::Incerta;
-                    break;
-                case data::usDeleted:
-                    if (acha(linha.Values)) ++ausentes;
-                    else ++gravadas;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        if (ausentes == 0) return Desfecho::Gravada;
-        if (gravadas == 0) return Desfecho::NaoGravada;
-        return Desfecho::Incerta;
-    } catch (...) {
-        // The rows could not be read: nothing can be told.
-        return Desfecho::Incerta;
-    }
-}
-
 const char* const TextoGravacaoIncerta =
-    "A conexão com o servidor caiu depois que a gravação foi enviada, e não é possível saber se as alterações "
-    "foram gravadas. Para não gravá-las em dobro, elas não foram enviadas de novo e foram descartadas nesta "
-    "janela, que mostra os dados lidos de novo do servidor. Confira-os e refaça as alterações que não estiverem lá.";
+    "A resposta do servidor à gravação não chegou (a conexão caiu ou o tempo de espera acabou), e não é possível "
+    "saber se as alterações foram gravadas: não foram confirmadas. Para não gravá-las em dobro, elas não foram "
+    "enviadas de novo e foram descartadas nesta janela, que mostra os dados lidos de novo do servidor. Confira-os "
+    "e refaça as alterações que não estiverem lá.";
 
 // After an apply of unknown outcome the pending changes cannot be kept for a
 // second save (it could store them twice): they are dropped and the rows are
@@ -660,7 +558,7 @@ bool TFormPadrao::GravaAlteracoes() {
         deltas[n] = Variant::Null();
         String provedores;
         int k = 0;
-        std::vector<std::pair<TOxClientDataSet*, Variant>> enviados;
+        std::vector<TGravacaoEnviada> enviados;
         for (data::TDataSource* f : lista) {
             TOxClientDataSet* ds = oxDe(f);
             if (!ds || !ds->Active()) continue;
@@ -700,20 +598,19 @@ bool TFormPadrao::GravaAlteracoes() {
             // may have stored it, and sending it again could store it twice.
             // What it holds is read back; only an apply known not to be there
             // goes on to the usual retry.
-            std::optional<remoting::EROConnectionError> naoGravada;
+            std::optional<EOxNaoExecutado> naoGravada;
             if (enviado && remoting::RequestMayHaveRun(e)) {
-                servidor->Logado = false;
-                servidor->SetConnected(false);
-                const Desfecho d = confereAplicacao(servidor, enviados);
-                if (d == Desfecho::Gravada) continue;
-                if (d == Desfecho::Incerta) {
+                AbandonaSessao(servidor);
+                const TDesfechoGravacao d = ConfereGravacao(servidor, enviados);
+                if (d == TDesfechoGravacao::Gravada) continue;
+                if (d == TDesfechoGravacao::Incerta) {
                     recarregaAposGravacaoIncerta(lista);
                     SetAlterado(false);
-                    throw EOxError(QString::fromUtf8(TextoGravacaoIncerta) + QStringLiteral("\r\n( ") + e.Message +
-                                   QStringLiteral(" )"));
+                    throw EOxDesfechoIncerto(QString::fromUtf8(TextoGravacaoIncerta) + QStringLiteral("\r\n( ") +
+                                             e.Message + QStringLiteral(" )"));
                 }
                 // Known not stored: an ordinary connection failure from here on.
-                naoGravada.emplace(QStringLiteral("Connection failure: ") + e.Message);
+                naoGravada.emplace(e.Message);
             }
             const rtl::Exception& falha = naoGravada ? static_cast<const rtl::Exception&>(*naoGravada) : e;
             auto relanca = [&naoGravada]() {

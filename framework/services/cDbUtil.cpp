@@ -51,6 +51,13 @@ void copiaPropriedade(const classes::TObject* de, classes::TObject* para, const 
 bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluido) noexcept {
     try {
         const String msg = maiusculasAscii(E.Message);
+        // A request that may have run (its reply lost, or no answer in time)
+        // is never sent again from here, with or without the user's Yes: the
+        // caller knows whether a second run is harmless and says so.
+        if (remoting::RequestMayHaveRun(E) || E.InheritsFrom(QStringLiteral("EOxDesfechoIncerto"))) {
+            Tentativas = 0;
+            return false;
+        }
         if (msg.contains(QLatin1String("SERVER WAS RESET"))) {
             // The request was not carried out: one more try on a new session;
             // a second reset ends the request with its failure.
@@ -72,17 +79,14 @@ bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluid
             "SERVIDOR EMITIU", "THREW", "VIOLATION", "SERVER COULD NOT BE ESTABLISHED",
             "UMA CONEXãO COM O SERVIDOR NãO PôDE SER ESTABELECIDA", "COULD NOT BE FOUND", "ORA-00060", "BUSY",
             "NO CONNECTION AVAILABLE", "CONEXãO INDISPONíVEL"};
-        // A request whose reply was lost or did not come in time may have run
-        // on the server: it is never sent again unasked, whatever its text.
-        const bool podeTerExecutado = remoting::RequestMayHaveRun(E);
-        bool conexao = podeTerExecutado;
+        bool conexao = E.InheritsFrom(QStringLiteral("EOxNaoExecutado"));
         for (const char* p : palavras)
             if (!conexao && msg.contains(QString::fromUtf8(p))) conexao = true;
         if (!conexao) {
             Tentativas = 0;
             return false;
         }
-        if (Tentativas == 0 && !podeTerExecutado) {
+        if (Tentativas == 0) {
             Tentativas = 1;
             Concluido = false;
             return true;

@@ -27,8 +27,9 @@ class TControl;
 // lets the failure propagate. Tentativas belongs to one request; a True with
 // Concluido False is given at most once per request without the user's Yes,
 // so a loop that obeys it cannot spin. A failure after which the server may
-// have run the request (a lost reply, a time-out) goes to the user's question
-// at once, never to the silent retry. Never raises.
+// have run the request (a lost reply, a time-out, EOxDesfechoIncerto) is never
+// accepted: the caller turns one it may send again into EOxNaoExecutado,
+// which counts as a connection failure. Never raises.
 bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluido) noexcept;
 
 // ------------------------------------------------------------------ padrão

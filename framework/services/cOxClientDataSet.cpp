@@ -2,8 +2,10 @@
 
 #include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxDataAccess.h"
+#include "framework/services/cOxGravacaoIncerta.h"
 #include "framework/services/cUtil.h"
 #include "classes/Published.h"
+#include "remoting/Exceptions.h"
 #include "ui/Cursors.h"
 
 #include <QDir>
@@ -210,9 +212,7 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
     }
     RestauraFlag dentro(repetindo_);
     repetindo_ = true;
-    // Counted as already retried once, the classifier asks the user before
-    // any repeat instead of repeating silently first.
-    int tentativas = R.PerguntaAntesDeRepetir ? 1 : 0;
+    int tentativas = 0;
     bool renovar = false;
     while (true) {
         try {
@@ -229,8 +229,16 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
                                               "Verifique se foram gravadas antes de gravar novamente.\r\n(") +
                                e.Message + QLatin1Char(')'));
             }
+            // A failure known only by its text may have followed a save the
+            // server kept: the user is asked before it goes again.
+            if (R.PerguntaAntesDeRepetir && tentativas == 0 && !e.InheritsFrom(QStringLiteral("EOxNaoExecutado")))
+                tentativas = 1;
+            // What reaches here with a lost reply only read: it may be sent again.
+            const bool leitura = remoting::RequestMayHaveRun(e);
+            const EOxNaoExecutado repetivel(e.Message);
             // A request the classifier ended is a failure, never an empty success.
-            if (RepeteAposFalhaServidor(servidor_, e, tentativas)) {
+            if (RepeteAposFalhaServidor(servidor_, leitura ? static_cast<const rtl::Exception&>(repetivel) : e,
+                                        tentativas)) {
                 if (R.AoReconectar) R.AoReconectar();
                 continue;
             }
@@ -439,12 +447,28 @@ Variant TOxClientDataSet::DataRequest(const Variant& Data) {
 
 Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, int& ErrorCount) {
     // Nothing is merged on a failure: the changes stay pending for the caller.
-    // A lost reply may follow a save the server committed, so the save is
-    // sent again only when the user says so.
     Regra regra;
     regra.ReenviaAposReset = false;
     regra.PerguntaAntesDeRepetir = true;
-    return noServidor(regra, [&](bool) { return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount); });
+    return noServidor(regra, [&](bool) -> Variant {
+        try {
+            return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
+        } catch (const rtl::Exception& e) {
+            if (!remoting::RequestMayHaveRun(e)) throw;
+            // The save went out and its reply never came: what the server
+            // holds decides, never a blind second send.
+            AbandonaSessao(servidor_);
+            switch (ConfereGravacao(servidor_, {{this, Delta}})) {
+            case TDesfechoGravacao::Gravada:
+                ErrorCount = 0;
+                return Variant::Null();
+            case TDesfechoGravacao::NaoGravada:
+                throw EOxNaoExecutado(e.Message);
+            default:
+                throw EOxDesfechoIncerto(MensagemGravacaoIncerta(e.Message));
+            }
+        }
+    });
 }
 
 void TOxClientDataSet::ExecutaSQL() {
@@ -456,7 +480,14 @@ void TOxClientDataSet::ExecutaSQL() {
     providerTabela();
     noServidor(Regra{}, [this](bool) {
         RegistraSQLProvider();
-        Execute();
+        try {
+            Execute();
+        } catch (const rtl::Exception& e) {
+            // A command may have run although its reply never came.
+            if (!remoting::RequestMayHaveRun(e)) throw;
+            AbandonaSessao(servidor_);
+            throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
+        }
     });
 }
 

@@ -102,6 +102,7 @@ public:
     void SetParametros(const rtl::Variant& Valores);
     void AplicaPadrao();
     // Runs the command; a SELECT (or no SQL) opens the dataset instead.
+    // A command whose reply was lost is never run again: EOxDesfechoIncerto.
     void ExecutaSQL();
     virtual void DoProtegeCampos();
     bool ConfirmaExclusao();
@@ -132,6 +133,9 @@ protected:
     void InternalClose() override;
     rtl::Variant DoGetRecords(int Count, int& RecsOut, int Options, const String& CommandText,
                               rtl::Variant& Params) override;
+    // A save whose reply was lost is read back by key (ConfereGravacao): found
+    // stored it counts as done, found absent it is sent again, anything else
+    // raises EOxDesfechoIncerto with the changes still pending.
     rtl::Variant DoApplyUpdates(const rtl::Variant& Delta, int MaxErrors, int& ErrorCount) override;
 
     void DoBeforeOpen() override;
@@ -165,11 +169,15 @@ private:
     // (version check, classifier; accepted: disconnect and repeat unless it
     // said done), then, when the rule allows, one retry with a new provider
     // (the body is told to renew it). Nested inside another such loop it runs
-    // once and leaves the failure to the outer one.
+    // once and leaves the failure to the outer one. A lost reply that reaches
+    // it came from a read and is repeated like any connection failure: a body
+    // that writes turns its own lost reply into EOxDesfechoIncerto or, when
+    // it provably did not run, EOxNaoExecutado.
     struct Regra {
         bool RenovaProvider = false;   // a forgotten provider is replaced once
         bool ReenviaAposReset = true;  // False: a reset never sends it again
-        bool PerguntaAntesDeRepetir = false;  // True: no silent first repeat
+        // True: no silent first repeat, except of a request found not run (EOxNaoExecutado)
+        bool PerguntaAntesDeRepetir = false;
         std::function<void()> AoReconectar;  // after a reconnect, before the repeat
     };
     template <class Corpo>

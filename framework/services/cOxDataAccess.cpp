@@ -2,10 +2,12 @@
 
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxConfig.h"
+#include "framework/services/cOxGravacaoIncerta.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cOxLocalServer.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/tcpip.h"
+#include "remoting/Exceptions.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
@@ -454,8 +456,15 @@ Variant ReconstroiResposta(const Variant& Resposta) {
 }
 
 Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<Variant>& Valores) {
+    int opcode = -1;
+    try {
+        if (!Valores.empty() && !Valores[0].IsArray() && !Valores[0].IsEmptyOrNull()) opcode = Valores[0].AsInteger();
+    } catch (const rtl::Exception&) {
+        // Not a number: no opcode that may be sent twice.
+    }
     int tentativas = 0;
     while (true) {
+        bool enviado = false;
         try {
             Server->SetConnected(true);
             Variant pedido;
@@ -468,8 +477,20 @@ Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<Variant>& Valor
                 pedido = Variant::CreateArray(0, static_cast<int>(Valores.size()) - 1);
                 for (size_t i = 0; i < Valores.size(); ++i) pedido[static_cast<int>(i)] = Valores[i];
             }
+            enviado = true;
             return ReconstroiResposta(Server->AS_DataRequest(String(), pedido));
         } catch (const rtl::Exception& e) {
+            if (remoting::RequestMayHaveRun(e)) {
+                // A request that went out may have run: only one that reads or
+                // changes nothing when run twice is sent again. A lost login
+                // reply leaves the request itself unsent.
+                if (enviado && !OpcodeRepetivel(opcode)) {
+                    AbandonaSessao(Server);
+                    throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
+                }
+                if (!RepeteAposFalhaServidor(Server, EOxNaoExecutado(e.Message), tentativas)) throw;
+                continue;
+            }
             if (!RepeteAposFalhaServidor(Server, e, tentativas)) throw;  // a finished request is never an empty success
         }
     }

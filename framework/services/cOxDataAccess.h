@@ -196,7 +196,9 @@ bool RepeteAposFalhaServidor(TOxRemoteServer* Server, const rtl::Exception& E, i
 // ------------------------------------------------------------ remote call
 
 // Sends [opcode, arguments...] as one data request with an empty provider,
-// reconnecting and retrying on connection failures. The first two-dimensional
+// reconnecting and retrying on connection failures. A request whose reply was
+// lost is sent again only for an opcode of OpcodeRepetivel; any other raises
+// EOxDesfechoIncerto. The first two-dimensional
 // argument travels flattened behind "ArrayMultiDimensional;"; answers carrying
 // that header are rebuilt.
 rtl::Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<rtl::Variant>& Valores);

@@ -1,7 +1,8 @@
 // A request reaches the application server at most once: a server that runs a
 // request and loses the connection before replying, or one that stalls, is
-// never sent the request again without the user's answer. Over real loopback
-// TCP and HTTP, through a scripted peer between the client and the stand-in.
+// sent it again only when a second run changes nothing, whatever the user
+// answers; a save is read back instead. Over real loopback TCP and HTTP,
+// through a scripted peer between the client and the stand-in.
 #include "ServidorConectado.h"
 
 #include "framework/services/cOxAppServer.h"
@@ -17,11 +18,6 @@ using rtl::String;
 using rtl::Variant;
 
 namespace {
-
-String Pergunta(const String& falha) {
-    return QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ") + falha +
-           QStringLiteral(" )Tenta a gravação novamente ?");
-}
 
 class Entrega : public ServidorConectado, public ::testing::WithParamInterface<bool> {
 protected:
@@ -50,39 +46,40 @@ protected:
     int timeoutAntes = 0;
 };
 
-TEST_P(Entrega, ARequestRunThenCutOffIsSentAgainOnlyWhenTheUserSaysYes) {
+TEST_P(Entrega, ARequestRunThenCutOffIsSentAgainOnlyWhenRunningItTwiceChangesNothing) {
     struct Caso {
-        int resposta;
-        int execucoes;  // how often the server ran opcode 77
+        int opcode;     // 77: a request of its own; 46: the server's version, a read
+        bool incerto;   // raises EOxDesfechoIncerto instead of answering
+        int execucoes;  // how often the server ran it
     };
-    for (const Caso& c : {Caso{ui::mrNo, 1}, Caso{ui::mrYes, 2}}) {
-        SCOPED_TRACE(c.resposta);
-        const int antes = Quantos(77);
+    for (const Caso& c : {Caso{77, true, 1}, Caso{46, false, 2}}) {
+        SCOPED_TRACE(c.opcode);
+        const int antes = Quantos(c.opcode);
         dialogos.dialogs.Messages.clear();
-        dialogos.dialogs.Answers = {c.resposta};
+        dialogos.dialogs.Answers = {ui::mrYes, ui::mrYes};
         proxy->Roteiro("AS_DataRequest", ProxyRoteiro::Acao::Derruba);
-        String falha;
+        String falha, classe;
         Variant r;
         try {
-            r = ChamaServidor(servidor.get(), {Op(77), Variant(QStringLiteral("único"))});
-        } catch (const remoting::EROConnectionLost& e) {
+            r = ChamaServidor(servidor.get(), {Op(c.opcode), Variant(QStringLiteral("único"))});
+        } catch (const rtl::Exception& e) {
             falha = e.Message;
+            classe = e.ClassName();
         }
-        EXPECT_EQ(Quantos(77) - antes, c.execucoes);
-        ASSERT_EQ(Perguntas().size(), 1u);  // asked at once, not after a silent second run
-        EXPECT_EQ(Perguntas()[0].Type, ui::mtConfirmation);
-        if (c.resposta == ui::mrNo) {
-            EXPECT_FALSE(falha.isEmpty());  // the caller sees the connection error
-            EXPECT_EQ(Perguntas()[0].Text, Pergunta(falha));
+        EXPECT_EQ(Quantos(c.opcode) - antes, c.execucoes);
+        EXPECT_TRUE(Perguntas().empty());  // nothing to ask: the rule decides
+        if (c.incerto) {
+            EXPECT_EQ(classe, QStringLiteral("EOxDesfechoIncerto"));
+            EXPECT_TRUE(falha.contains(QStringLiteral("não é possível saber se o pedido foi executado"))) << falha.toStdString();
         } else {
-            EXPECT_TRUE(falha.isEmpty());
-            EXPECT_EQ(r[1].AsString(), QStringLiteral("único"));
+            EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+            EXPECT_EQ(r.AsString(), QString::fromLatin1(standins::AppServerStandin::VersaoServidor));
         }
     }
     EXPECT_EQ(proxy->Aplicados(), 2);
 }
 
-TEST_P(Entrega, AnApplyCutOffAfterTheServerSavedKeepsTheChangesPendingAndSavesNothingTwice) {
+TEST_P(Entrega, AnApplyCutOffAfterTheServerSavedIsFoundSavedAndSavesNothingTwice) {
     const String nome = ChamaServidor(servidor.get(), {Op(9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(QStringLiteral("OXGLO")),
                                                         Variant(QStringLiteral("GLO_CIDADE")),
                                                         Variant(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"))})
@@ -103,19 +100,11 @@ TEST_P(Entrega, AnApplyCutOffAfterTheServerSavedKeepsTheChangesPendingAndSavesNo
     ds.Post();
     ASSERT_EQ(ds.ChangeCount(), 2);
 
-    dialogos.dialogs.Answers = {ui::mrNo};
+    dialogos.dialogs.Answers = {ui::mrYes};
     proxy->Roteiro("AS_ApplyUpdates", ProxyRoteiro::Acao::Derruba);
-    String falha;
-    try {
-        ds.ApplyUpdates(0);
-    } catch (const rtl::Exception& e) {
-        falha = e.Message;
-        EXPECT_TRUE(e.InheritsFrom(QStringLiteral("EROConnectionLost"))) << e.ClassName().toStdString();
-    }
-    EXPECT_FALSE(falha.isEmpty());
-    ASSERT_EQ(Perguntas().size(), 1u);
-    EXPECT_EQ(Perguntas()[0].Text, Pergunta(falha));
-    EXPECT_EQ(ds.ChangeCount(), 2);  // pending: the user was told, nothing was merged
+    ds.ApplyUpdates(0);  // read back by key: both changes are there
+    EXPECT_TRUE(Perguntas().empty());
+    EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_EQ(log->Of(QStringLiteral("IAppServer.AS_ApplyUpdates")).size(), 1u);
     // The server applied the one call it received, once.
     EXPECT_EQ(app.Provedores()->Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE WHERE CID_ST_NOME = 'Londrina'")).AsInteger(), 1);
@@ -123,38 +112,50 @@ TEST_P(Entrega, AnApplyCutOffAfterTheServerSavedKeepsTheChangesPendingAndSavesNo
               QStringLiteral("Joinville (SC)"));
 }
 
-TEST_P(Entrega, AStalledServerTimesOutOnceThenTheUserIsAsked) {
+TEST_P(Entrega, AStalledServerTimesOutAndOnlyWhatCanRunTwiceIsSentAgain) {
     // The login stalls, or a request once connected; the time-out setting is
-    // lowered after the server connected and applies to it all the same.
+    // lowered after the server connected and applies to it all the same. A
+    // stalled login leaves the request unsent: it logs in again and sends it.
     struct Caso {
         const char* marca;
         const char* metodo;
-        bool conectaAntes;
+        int opcode;
+        bool incerto;  // raises EOxDesfechoIncerto instead of answering
+        size_t vezes;  // calls of the method the server received
     };
-    for (const Caso& c : {Caso{"Login", "LoginService.Login", false}, Caso{"AS_DataRequest", "IAppServer.AS_DataRequest", true}}) {
-        SCOPED_TRACE(c.marca);
+    for (const Caso& c : {Caso{"Login", "LoginService.Login", 78, false, 2},
+                          Caso{"AS_DataRequest", "IAppServer.AS_DataRequest", 78, true, 1},
+                          Caso{"AS_DataRequest", "IAppServer.AS_DataRequest", 46, false, 2}}) {
+        SCOPED_TRACE(std::string(c.marca) + " " + std::to_string(c.opcode));
+        const bool login = QLatin1String(c.marca) == QLatin1String("Login");
         servidor->SetConnected(false);
         TimeoutPedidoServidor = 60000;
-        if (c.conectaAntes) ChamaServidor(servidor.get(), {Op(46)});
+        if (!login) ChamaServidor(servidor.get(), {Op(46)});
         TimeoutPedidoServidor = 300;
         log->Clear();
+        const int antes = Quantos(c.opcode);
         dialogos.dialogs.Messages.clear();
-        dialogos.dialogs.Answers = {ui::mrNo};
+        dialogos.dialogs.Answers = {ui::mrYes};
         proxy->Roteiro(c.marca, ProxyRoteiro::Acao::Segura);
         const auto inicio = std::chrono::steady_clock::now();
-        String falha;
+        String falha, classe;
         try {
-            ChamaServidor(servidor.get(), {Op(78)});
-        } catch (const remoting::EROTimeout& e) {
+            ChamaServidor(servidor.get(), {Op(c.opcode)});
+        } catch (const rtl::Exception& e) {
             falha = e.Message;
+            classe = e.ClassName();
         }
         EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
-        EXPECT_TRUE(falha.startsWith(QStringLiteral("The server did not answer within 300 ms"))) << falha.toStdString();
-        ASSERT_EQ(Perguntas().size(), 1u);
-        EXPECT_EQ(Perguntas()[0].Text, Pergunta(falha));
-        EXPECT_EQ(log->Of(QString::fromLatin1(c.metodo)).size(), 1u);  // ran at most once
-        if (c.conectaAntes) EXPECT_LE(Quantos(78), 1);
-        else EXPECT_EQ(Quantos(78), 0);
+        EXPECT_TRUE(Perguntas().empty());
+        EXPECT_EQ(log->Of(QString::fromLatin1(c.metodo)).size(), c.vezes);
+        if (c.incerto) {
+            EXPECT_EQ(classe, QStringLiteral("EOxDesfechoIncerto"));
+            EXPECT_TRUE(falha.contains(QStringLiteral("The server did not answer within 300 ms"))) << falha.toStdString();
+            EXPECT_LE(Quantos(c.opcode) - antes, 1);  // ran at most once
+        } else {
+            EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+            EXPECT_GE(Quantos(c.opcode) - antes, 1);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ServidorFixture.h"
 
 #include "framework/services/cDbUtil.h"
+#include "framework/services/cOxGravacaoIncerta.h"
 #include "remoting/Exceptions.h"
 
 #include <deque>
@@ -76,45 +77,44 @@ TEST_F(Classificador, VerdictsOnServerTexts) {
 }
 
 // A failure after which the server may have run the request (its reply lost,
-// or not in time) goes to the question at once, also as the first failure of
-// a request and whatever its text; one that never reached the server keeps the
-// silent first retry.
-TEST_F(Classificador, ARequestThatMayHaveRunIsNeverRetriedUnasked) {
+// or not in time), or one already found of unknown outcome, is never accepted,
+// whatever the user would answer and whatever its text. One that never reached
+// the server, or that the caller found may be sent again, keeps the silent
+// first retry and the question after it.
+TEST_F(Classificador, ARequestThatMayHaveRunIsNeverRetried) {
     struct CasoClasse {
         std::function<void()> lanca;
         int tentativas;
-        std::deque<int> respostas;
-        bool semInterface;
         bool aceita;
         size_t perguntas;
     };
     const auto tempo = [] { throw remoting::EROTimeout(QStringLiteral("The server did not answer within 300 ms (h:1)")); };
     const auto perdida = [] { throw remoting::EROConnectionLost(QStringLiteral("Connection failure: no reply (h:1)")); };
+    const auto incerto = [] { throw EOxDesfechoIncerto(QStringLiteral("Falha remota: RPC failure")); };
     const auto naoEnviado = [] {
         throw remoting::EROConnectionError(QStringLiteral("Connection to the server could not be established (h:1)"));
     };
+    const auto repetivel = [] { throw EOxNaoExecutado(QStringLiteral("no reply (h:1)")); };
     const CasoClasse casos[] = {
-        {tempo, 0, {ui::mrNo}, false, false, 1},
-        {tempo, 0, {ui::mrYes}, false, true, 1},
-        {tempo, 0, {}, true, false, 0},
-        {perdida, 0, {ui::mrNo}, false, false, 1},
-        {perdida, 1, {ui::mrYes}, false, true, 1},
-        {naoEnviado, 0, {}, false, true, 0},
+        {tempo, 0, false, 0},      {tempo, 1, false, 0},     {perdida, 0, false, 0}, {perdida, 1, false, 0},
+        {incerto, 0, false, 0},    {naoEnviado, 0, true, 0}, {repetivel, 0, true, 0}, {repetivel, 1, true, 1},
     };
     for (size_t i = 0; i < std::size(casos); ++i) {
         const CasoClasse& c = casos[i];
         SCOPED_TRACE(i);
         dialogos.dialogs.Messages.clear();
-        dialogos.dialogs.Answers = c.respostas;
-        ModoSemInterface = c.semInterface;
+        dialogos.dialogs.Answers = {ui::mrYes};
+        ModoSemInterface = false;
         int tentativas = c.tentativas;
         bool concluido = true;
         try {
             c.lanca();
         } catch (const rtl::Exception& e) {
             EXPECT_EQ(AvaliaErroServidor(e, tentativas, concluido), c.aceita);
-            if (c.aceita) EXPECT_FALSE(concluido);
-            EXPECT_GE(tentativas, 1);
+            if (c.aceita) {
+                EXPECT_FALSE(concluido);
+                EXPECT_EQ(tentativas, c.tentativas + 1);
+            }
             ASSERT_EQ(dialogos.dialogs.Messages.size(), c.perguntas);
             if (c.perguntas)
                 EXPECT_EQ(dialogos.dialogs.Messages[0].Text,

@@ -32,6 +32,18 @@ inline TOxClientDataSet* ConjuntoTeste(classes::TComponent* dono, const char* no
     return ds;
 }
 
+// Two equal notes in a table without a unique key (only a count tells a new
+// one apart), and a city nobody lives in (so that it can go).
+inline void SemeiaTabelasDeQueda(ProcessoStandins& s) {
+    ASSERT_EQ(s.Comando(QStringLiteral(
+                  "sql CREATE TABLE OXGLO.GLO_ANOTACAO (ANO_ST_TEXTO VARCHAR(60) NOT NULL, ANO_IN_QTDE NUMBER(9))")),
+              QStringLiteral("FEITO"));
+    ASSERT_EQ(s.Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_ANOTACAO VALUES ('Lembrete', 1), ('Lembrete', 1)")),
+              QStringLiteral("FEITO"));
+    ASSERT_EQ(s.Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (9, 'Sem uso', 'SP', NULL)")),
+              QStringLiteral("FEITO"));
+}
+
 class ServidorFormPadrao : public ServidorGeral {
 protected:
     void SetUp() override {

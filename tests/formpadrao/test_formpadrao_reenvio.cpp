@@ -53,16 +53,7 @@ class Reenvio : public ServidorFormPadrao, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         ServidorFormPadrao::SetUp();
-        // Two identical notes already stored: only a count tells a new one apart.
-        ASSERT_EQ(standins->Comando(QStringLiteral(
-                      "sql CREATE TABLE OXGLO.GLO_ANOTACAO (ANO_ST_TEXTO VARCHAR(60) NOT NULL, ANO_IN_QTDE NUMBER(9))")),
-                  QStringLiteral("FEITO"));
-        ASSERT_EQ(standins->Comando(QStringLiteral(
-                      "sql INSERT INTO OXGLO.GLO_ANOTACAO VALUES ('Lembrete', 1), ('Lembrete', 1)")),
-                  QStringLiteral("FEITO"));
-        // A city nobody lives in, so that it can go.
-        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (9, 'Sem uso', 'SP', NULL)")),
-                  QStringLiteral("FEITO"));
+        SemeiaTabelasDeQueda(*standins);
     }
     void TearDown() override {
         delete form;
@@ -178,3 +169,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Caso{"AFormAskingForRepeatsStillNeverResendsAnApplyThatMayHaveRun", "GLO_ANOTACAO", "depois",
                            false, 1, kNotasGravadas, true}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
+
+using ReenvioExclusao = Reenvio;
+
+// The form's delete goes through the dataset's own save: a delete the server
+// made before its reply was lost is found done by key, and not sent again.
+TEST_F(ReenvioExclusao, AFormsDeleteWhoseReplyWasLostIsFoundDone) {
+    TFormTabela::Tabela = QStringLiteral("GLO_CIDADE");
+    TFormTabela::RepeteNoErro = false;
+    form = CriaForm<TFormTabela>(nullptr);
+    form->Show();
+    ASSERT_TRUE(form->CL_Tabela_->Locate(QStringLiteral("CID_IN_CODIGO"), 9, {}));
+    ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_ApplyUpdates depois")), QStringLiteral("FEITO"));
+    caixa.Textos.clear();
+    caixa.Respostas = {ui::mrYes, ui::mrYes, ui::mrYes};
+
+    form->Exclui(form->Ds_Tabela);
+
+    EXPECT_EQ(Tabela(true), kCidadesAntes.mid(0, 3).join(QStringLiteral("; ")).toStdString());
+    EXPECT_EQ(form->CL_Tabela_->ChangeCount(), 0);
+    EXPECT_EQ(form->CL_Tabela_->RecordCount(), 3);
+    for (const String& t : caixa.Textos)
+        EXPECT_FALSE(t.contains(QStringLiteral("Tenta a gravação novamente"))) << t.toStdString();
+    delete form;
+    form = nullptr;
+    int applies = 0;
+    for (const QString& p : Pedidos())
+        if (p.contains(QLatin1String("AS_ApplyUpdates"))) ++applies;
+    EXPECT_EQ(applies, 1);
+}
