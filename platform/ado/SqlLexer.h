@@ -47,6 +47,8 @@ using Tokens = QList<Token>;
 // unterminated quote or comment. One pass; token texts share the characters of `text`
 // (no copies), so the tokens must not outlive it: keep a deep copy of any text kept.
 Tokens Tokenize(const rtl::String& text);
+// The same into out, whose capacity is kept: a connection tokenizes every command.
+void Tokenize(const rtl::String& text, Tokens& out);
 
 // SQLite text for the tokens.
 rtl::String Render(const Tokens& tokens);
