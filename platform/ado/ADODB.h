@@ -132,6 +132,8 @@ private:
     int rowCount() const;
     rtl::Variant valueAt(int column) const;
     bool nullAt(int column) const;
+    bool textAt(int column, rtl::String& out) const;  // see detail::ResultSet
+    bool numberAt(int column, double& out) const;
     void checkActive() const;
     rtl::String commandText() const { return sql_.join(QLatin1Char('\n')); }
 

@@ -210,6 +210,17 @@ bool typeArgument(TokenSpan t, std::size_t i) {
 // until the engine reads it (SQLite's reading of a long decimal may differ from the
 // correctly rounded one in its last bit, and the emulation must store what it stored).
 Value numberLiteral(const String& text) {
+    // Most literals are short runs of digits: read here, without a conversion of the text.
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 v = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u'9') { digits = false; break; }
+            v = v * 10 + (u - u'0');
+        }
+        if (digits) return Value::integer(v);
+    }
     bool ok = false;
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('E'))) {
         const qlonglong v = text.toLongLong(&ok);
