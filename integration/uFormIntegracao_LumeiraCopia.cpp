@@ -222,7 +222,21 @@ struct DefLote {
     int reconectaACada;      // rows between extra portal reconnects, 0 for none
 };
 
-QString q(ado::TADOQuery* qr, const char* campo) { return rtl::QuotedStr(qr->FieldByName(QString::fromLatin1(campo))->AsString()); }
+// The names the copies read on every row, made once: campo is always a literal.
+const QString& nomeCampo(const char* campo) {
+    static std::unordered_map<const char*, QString> nomes;
+    auto it = nomes.find(campo);
+    if (it == nomes.end()) it = nomes.emplace(campo, QString::fromLatin1(campo)).first;
+    return it->second;
+}
+
+QString q(ado::TADOQuery* qr, const char* campo) {
+    const QString v = qr->FieldByName(nomeCampo(campo))->AsString();
+    QString s;
+    s.reserve(v.size() + 2);
+    acrescentaAspas(s, v);
+    return s;
+}
 
 QStringList linhasSelect(const char* primeira, std::initializer_list<const char*> resto, const char* from) {
     QStringList l;
@@ -852,7 +866,7 @@ public:
             while (!f->Cl_Temp_->Eof()) {
                 t.linhaAtualNoLote = false;
                 try {
-                    chave = f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString();
+                    chave = f->Cl_Temp_->FieldByName(nomeCampo(d.campoChave))->AsString();
                     if (d.reconectaACada > 0 && ++lidas == d.reconectaACada) {
                         f->ReconectaSQLServer();
                         lidas = 0;
