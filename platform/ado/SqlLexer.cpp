@@ -70,14 +70,14 @@ void Tokenize(const String& s, Tokens& out) {
         qsizetype& count;
         ~Cut() { out.resize(count); }
     } cut{out, count};
-    auto next = [&]() -> Token& {
+    auto next = [&]() __attribute__((always_inline)) -> Token& {
         if (count == out.size()) {
-            out.resize(std::max<qsizetype>({16, n / 4, out.size() * 3 / 2}));
+            out.resize(std::max<qsizetype>({16, n / 8, out.size() * 3 / 2}));  // a batch has about a token in 8 characters
             w = out.data();
         }
         return w[count++];
     };
-    auto put = [&](Tok k, String&& text) {
+    auto put = [&](Tok k, String&& text) __attribute__((always_inline)) {
         Token& t = next();
         t.text = std::move(text);
         t.kind = k;
@@ -85,7 +85,7 @@ void Tokenize(const String& s, Tokens& out) {
         space = false;
     };
     // Token texts point into s: no copy per token.
-    auto push = [&](Tok k, qsizetype from, qsizetype length) { put(k, String::fromRawData(s.constData() + from, length)); };
+    auto push = [&](Tok k, qsizetype from, qsizetype length) __attribute__((always_inline)) { put(k, String::fromRawData(s.constData() + from, length)); };
     // Reads the quoted text whose opening quote is at i; i ends after the closing quote.
     auto readQuoted = [&](Tok k, char16_t close, const char* what) {
         const qsizetype from = ++i;
