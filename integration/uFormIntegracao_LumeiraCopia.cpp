@@ -996,12 +996,8 @@ private:
         }
         t.lote.clear();
         f->QtdeLote = 0;
-        // The next batch is about as long: room for it at once rather than grown row by row.
-        const qsizetype insert = f->SqlInsert.size(), del = f->SqlDelete.size();
         f->SqlInsert.clear();
         f->SqlDelete.clear();
-        f->SqlInsert.reserve(insert);
-        f->SqlDelete.reserve(del);
     }
 
     // On a failure: rows of this attempt not yet in the portal whose staging
