@@ -24,10 +24,14 @@
 #include <QThread>
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -205,6 +209,62 @@ QString paraSqlite(bool portal, QString sql) {
     return sql;
 }
 
+// Writes the captured statements to a file on a thread of its own: converting and writing
+// tens of megabytes is the benchmark's work, not the run's, and must not count in its time.
+// The texts are shared, not copied, until written.
+class Captura {
+public:
+    explicit Captura(const QString& arquivo) : f_(arquivo) {
+        if (!f_.open(QIODevice::WriteOnly | QIODevice::Truncate)) morre(QStringLiteral("cannot write captura.sql"));
+        escritor_ = std::thread([this] { escreve(); });
+    }
+    ~Captura() { fecha(); }
+    void acrescenta(char tipo, const QString& sql) {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            fila_.emplace_back(tipo, sql);
+        }
+        cv_.notify_one();
+    }
+    void fecha() {
+        if (!escritor_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            fim_ = true;
+        }
+        cv_.notify_one();
+        escritor_.join();
+        f_.close();
+        if (falhou_) morre(QStringLiteral("cannot write captura.sql"));
+    }
+
+private:
+    void escreve() {
+        std::deque<std::pair<char, QString>> lote;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> l(m_);
+                cv_.wait(l, [this] { return fim_ || !fila_.empty(); });
+                if (fila_.empty()) return;
+                lote.swap(fila_);
+            }
+            for (const auto& [tipo, sql] : lote) {
+                const QByteArray b = sql.toUtf8();
+                const QByteArray cab = QByteArray(1, tipo) + ' ' + QByteArray::number(b.size()) + '\n';
+                if (f_.write(cab) != cab.size() || f_.write(b) != b.size()) falhou_ = true;
+            }
+            lote.clear();
+        }
+    }
+    QFile f_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::pair<char, QString>> fila_;
+    bool fim_ = false;
+    bool falhou_ = false;
+    std::thread escritor_;
+};
+
 // Fills the staging tables of a copied pair through the emulation, as the run's procedures do.
 void preencheStaging(const QString& pasta) {
     ado::TADOConnection erp;
@@ -290,8 +350,7 @@ int main(int argc, char** argv) {
     QList<Marca> marcas;
     qint64 comandos = 0;
     // The run's portal INSERTs and ERP DELETE blocks, kept on disk so that they do not count in its memory.
-    QFile captura(dir.filePath(QStringLiteral("captura.sql")));
-    if (!captura.open(QIODevice::WriteOnly | QIODevice::Truncate)) morre(QStringLiteral("cannot write captura.sql"));
+    Captura captura(dir.filePath(QStringLiteral("captura.sql")));
     QElapsedTimer relogio;
     static const QRegularExpression reLog(QStringLiteral("opf_log_integracao\\(LOG_IN_CODIGO.*VALUES\\(\\d+, sysdate, '((?:[^']|'')*)'"),
                                           QRegularExpression::DotMatchesEverythingOption);
@@ -299,9 +358,7 @@ int main(int argc, char** argv) {
         ++comandos;
         const bool insercao = sql.startsWith(QLatin1String("INSERT INTO integ."), Qt::CaseInsensitive);
         if (insercao || sql.startsWith(QLatin1String("begin Delete "), Qt::CaseInsensitive)) {
-            const QByteArray b = sql.toUtf8();
-            captura.write((insercao ? "P " : "E ") + QByteArray::number(b.size()) + '\n');
-            captura.write(b);
+            captura.acrescenta(insercao ? 'P' : 'E', sql);
             return;
         }
         if (!sql.contains(QLatin1String("opf_log_integracao(LOG_IN_CODIGO"))) return;
@@ -320,7 +377,7 @@ int main(int argc, char** argv) {
     const double cpuExecucao = cpuMs() - cpuInicio;
     const double picoMiB = picoMemoriaKiB() / 1024.0;
     ado::SetStatementHook(nullptr);
-    captura.close();
+    captura.fecha();
     delete app;
     rtl::SetApplicationExeName(QString());
 

@@ -222,7 +222,21 @@ struct DefLote {
     int reconectaACada;      // rows between extra portal reconnects, 0 for none
 };
 
-QString q(ado::TADOQuery* qr, const char* campo) { return rtl::QuotedStr(qr->FieldByName(QString::fromLatin1(campo))->AsString()); }
+// The names the copies read on every row, made once: campo is always a literal.
+const QString& nomeCampo(const char* campo) {
+    static std::unordered_map<const char*, QString> nomes;
+    auto it = nomes.find(campo);
+    if (it == nomes.end()) it = nomes.emplace(campo, QString::fromLatin1(campo)).first;
+    return it->second;
+}
+
+QString q(ado::TADOQuery* qr, const char* campo) {
+    const QString v = qr->FieldByName(nomeCampo(campo))->AsString();
+    QString s;
+    s.reserve(v.size() + 2);
+    acrescentaAspas(s, v);
+    return s;
+}
 
 QStringList linhasSelect(const char* primeira, std::initializer_list<const char*> resto, const char* from) {
     QStringList l;
@@ -852,7 +866,7 @@ public:
             while (!f->Cl_Temp_->Eof()) {
                 t.linhaAtualNoLote = false;
                 try {
-                    chave = f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString();
+                    chave = f->Cl_Temp_->FieldByName(nomeCampo(d.campoChave))->AsString();
                     if (d.reconectaACada > 0 && ++lidas == d.reconectaACada) {
                         f->ReconectaSQLServer();
                         lidas = 0;
@@ -883,7 +897,6 @@ public:
 
 private:
     struct Linha {
-        QByteArray k;  // hash of the INSERT text
         QString insert;
         QString del;
         QString chave;
@@ -919,8 +932,9 @@ private:
 
     static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, const QString& insert, const QString& del,
                            const QString& chaveLinha) {
-        Linha l{chave(insert), insert, del, chaveLinha, true};
-        auto p = f->pendentes_.find(l.k);
+        Linha l{insert, del, chaveLinha, true};
+        // Hashed only when a previous attempt left rows to look for.
+        auto p = f->pendentes_.isEmpty() ? f->pendentes_.end() : f->pendentes_.find(chave(insert));
         if (p != f->pendentes_.end()) {
             // Committed by the previous attempt, whose staging delete failed:
             // only the delete goes again.
@@ -960,21 +974,26 @@ private:
             // read again and need no guard.
             for (auto& l : t.lote) {
                 l.gravada = true;
-                if (l.novo && !t.apagadas.contains(l.del)) {
-                    ++f->pendentes_[l.k];
-                    l.guardada = true;
-                }
+                l.guardada = l.novo && !t.apagadas.contains(l.del);
             }
         }
-        f->ExecutaSQLOracle(f->SqlDelete, true);
-        // A row whose delete cannot match stays in staging and is read again
-        // by a retry, so its guard stays too.
-        for (const auto& l : t.lote) {
-            auto p = f->pendentes_.find(l.k);
-            if (l.guardada && !naoApaga(l.del) && p != f->pendentes_.end() && --p.value() == 0) f->pendentes_.erase(p);
+        // The guards go in only when they outlive this batch: a failed delete
+        // block leaves every one; a row whose delete cannot match stays in
+        // staging and is read again by a retry, so its guard stays too.
+        try {
+            f->ExecutaSQLOracle(f->SqlDelete, true);
+        } catch (...) {
+            for (const auto& l : t.lote)
+                if (l.guardada) ++f->pendentes_[chave(l.insert)];
+            throw;
         }
-        for (const auto& l : t.lote)
-            if (!naoApaga(l.del)) t.apagadas.insert(l.del);
+        for (const auto& l : t.lote) {
+            if (naoApaga(l.del)) {
+                if (l.guardada) ++f->pendentes_[chave(l.insert)];
+            } else {
+                t.apagadas.insert(l.del);
+            }
+        }
         t.lote.clear();
         f->QtdeLote = 0;
         f->SqlInsert.clear();

@@ -16,11 +16,15 @@ using rtl::Variant;
 bool TField::IsNull() const { return query_->nullAt(index_); }
 
 String TField::AsString() const {
+    String s;
+    if (query_->textAt(index_, s)) return s;
     const Variant v = query_->valueAt(index_);
     return v.IsEmptyOrNull() ? String() : v.AsString();
 }
 
 double TField::AsFloat() const {
+    double d = 0;
+    if (query_->numberAt(index_, d)) return d;
     const Variant v = query_->valueAt(index_);
     if (v.IsEmptyOrNull()) return 0;
     if (v.IsString()) return rtl::StrToFloat(v.AsString());
@@ -268,6 +272,22 @@ TField* TADOQuery::FieldByName(const String& name) const {
 Variant TADOQuery::valueAt(int column) const {
     if (!active_ || rowCount() == 0) return Variant::Null();
     return data_->value(current_, column);
+}
+
+bool TADOQuery::textAt(int column, String& out) const {
+    if (!active_ || rowCount() == 0) {
+        out = String();
+        return true;
+    }
+    return data_->textAt(current_, column, out);
+}
+
+bool TADOQuery::numberAt(int column, double& out) const {
+    if (!active_ || rowCount() == 0) {
+        out = 0;
+        return true;
+    }
+    return data_->numberAt(current_, column, out);
 }
 
 bool TADOQuery::nullAt(int column) const { return !active_ || rowCount() == 0 || data_->isNull(current_, column); }

@@ -132,8 +132,11 @@ private:
     int rowCount() const;
     rtl::Variant valueAt(int column) const;
     bool nullAt(int column) const;
+    bool textAt(int column, rtl::String& out) const;  // see detail::ResultSet
+    bool numberAt(int column, double& out) const;
     void checkActive() const;
-    rtl::String commandText() const { return sql_.join(QLatin1Char('\n')); }
+    // A batch is one long line: shared, not copied.
+    rtl::String commandText() const { return sql_.size() == 1 ? sql_.front() : sql_.join(QLatin1Char('\n')); }
 
     TADOConnection* connection_ = nullptr;
     QStringList sql_;

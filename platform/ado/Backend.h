@@ -48,6 +48,11 @@ public:
     bool isNull(int row, int column) const { return types_[index(row, column)] == Null; }
     rtl::Variant value(int row, int column) const;  // Null for NULL
     int64_t integerAt(int row, int column) const;   // a number or a text holding one
+    // Read on every field of every row a copy sends: without making a Variant. textAt
+    // gives NULL and text cells ('' for NULL), numberAt NULL and number cells (0 for NULL);
+    // both return false, leaving out alone, for the other kinds.
+    bool textAt(int row, int column, rtl::String& out) const;
+    bool numberAt(int row, int column, double& out) const;
 
 private:
     enum Type : uint8_t { Null, Int, Real, Date, Text, Boxed };

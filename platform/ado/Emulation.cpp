@@ -31,6 +31,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace ado::detail {
@@ -209,6 +210,17 @@ bool typeArgument(TokenSpan t, std::size_t i) {
 // until the engine reads it (SQLite's reading of a long decimal may differ from the
 // correctly rounded one in its last bit, and the emulation must store what it stored).
 Value numberLiteral(const String& text) {
+    // Most literals are short runs of digits: read here, without a conversion of the text.
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 v = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u'9') { digits = false; break; }
+            v = v * 10 + (u - u'0');
+        }
+        if (digits) return Value::integer(v);
+    }
     bool ok = false;
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('E'))) {
         const qlonglong v = text.toLongLong(&ok);
@@ -344,8 +356,21 @@ public:
         timeoutSeconds_ = ClampTimeout(timeoutSeconds, 24 * 3600);  // 0: no limit, as in ADO
         clock_.start();
         now_ = String();
-        checkSchema();
-        const Tokens t = Tokenize(sql);
+        // Checked when a statement first needs the tables, inside the transaction the
+        // command opens for its writes when it opens one: not in one of its own.
+        schemaPending_ = true;
+        // The token list of the last command is reused: a batch has tens of thousands of
+        // tokens, and fresh memory for them on every command costs more than reading them.
+        Tokens t = std::move(tokens_);
+        struct Back {
+            Tokens& t;
+            Tokens& keep;
+            ~Back() {
+                t.clear();  // its texts point into sql
+                keep = std::move(t);
+            }
+        } back{t, tokens_};
+        Tokenize(sql, t);
         if (t.isEmpty()) fail(QStringLiteral("Command text was not set for the command object."));
         ExecResult res;
         if (dialect_ == Dialect::Oracle) runOracle(t, res);
@@ -435,6 +460,12 @@ private:
         schemaVersion_ = version;
     }
 
+    void ensureSchema() {
+        if (!schemaPending_) return;
+        schemaPending_ = false;
+        checkSchema();
+    }
+
     void forgetSchema() {
         columns_.clear();
         plans_.clear();
@@ -519,6 +550,7 @@ private:
             // Outside a transaction the block opens one that holds the write lock from the start.
             control(QStringLiteral("BEGIN IMMEDIATE"));
             try {
+                ensureSchema();
                 f();
                 control(QStringLiteral("COMMIT"));
             } catch (...) {
@@ -1019,6 +1051,7 @@ private:
     }
 
     void runStatement(TokenSpan stmt, ExecResult& res) {
+        ensureSchema();
         String& key = shapeKey_;  // reused: its capacity stays from one statement to the next
         key.resize(0);
         std::vector<Value>& literals = literalsBuf_;  // reused too: statements do not nest
@@ -1065,6 +1098,7 @@ private:
         for (std::size_t n = 0; n < bound.size(); ++n)
             if (plan->params[n].kind == Slot::NextVal)
                 bound[n] = Value::integer(nextVal(plan->params[n].sequence[0], plan->params[n].sequence[1]));
+        if (textBuf_.size() < bound.size()) textBuf_.resize(bound.size());
         for (std::size_t n = 0; n < bound.size(); ++n) {
             if (!plan->bound[n]) continue;  // folded into another slot
             const Slot& sl = plan->params[n];
@@ -1074,11 +1108,28 @@ private:
             case Value::Null: sqlite3_bind_null(plan->stmt, int(n) + 1); break;
             case Value::Int: sqlite3_bind_int64(plan->stmt, int(n) + 1, v.i); break;
             case Value::Real: sqlite3_bind_double(plan->stmt, int(n) + 1, v.d); break;
-            // The length is given: a text that is a view into the statement needs no terminating copy.
-            case Value::Text: sqlite3_bind_text16(plan->stmt, int(n) + 1, v.s.constData(), int(v.s.size() * 2), SQLITE_STATIC); break;
+            case Value::Text: bindText(plan->stmt, int(n) + 1, v.s, n); break;
             }
         }
         stepAll(plan->stmt, &res, true);
+    }
+
+    // Binds parameter i to text s. The engine would convert a UTF-16 text to UTF-8 in memory
+    // of its own, on every row; plain ASCII, nearly every value, is narrowed here instead
+    // into a buffer that stays until the statement is reset. The length is given: a text
+    // that is a view into the statement needs no terminating copy.
+    void bindText(sqlite3_stmt* st, int i, const String& s, std::size_t slot) {
+        const qsizetype n = s.size();
+        const char16_t* from = reinterpret_cast<const char16_t*>(s.constData());
+        std::string& to = textBuf_[slot];  // sized for every parameter beforehand: a short text lives inside it
+        to.resize(std::size_t(n));
+        char16_t seen = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            seen |= from[k];
+            to[std::size_t(k)] = char(from[k]);
+        }
+        if (seen < 0x80) sqlite3_bind_text(st, i, to.data(), int(n), SQLITE_STATIC);
+        else sqlite3_bind_text16(st, i, s.constData(), int(n * 2), SQLITE_STATIC);
     }
 
     // ------------------------------------------------------------ procedures
@@ -1096,6 +1147,7 @@ private:
     }
 
     Value evaluate(const Tokens& expr) {
+        ensureSchema();
         ExecResult r;
         Tokens sel{Token::word(QStringLiteral("SELECT"))};
         sel << expr;
@@ -1198,7 +1250,8 @@ private:
         QList<Tokens> args;
         if (!t[0].isWord("SELECT") && !t[0].isWord("WITH") && isCall(t, name, args) && name.size() > 1)
             fail(QStringLiteral("ORA-00900: invalid SQL statement"));
-        runStatement(spanOf(t), res);
+        if (sqlite3_get_autocommit(db_) && writes(t[0])) ownTransaction([&] { runStatement(spanOf(t), res); });
+        else runStatement(spanOf(t), res);
     }
 
     void runOracleBlock(const Tokens& t, ExecResult& res) {
@@ -1283,17 +1336,24 @@ private:
 
     void runTsqlBatch(const Tokens& t, ExecResult& res) {
         const std::vector<TokenSpan> statements = splitBatch(t);
-        // Outside a transaction each statement counts on its own, but the batch commits
-        // once: a failing statement is undone alone and those before it are committed
-        // before the error is raised, as when each commits by itself.
-        const bool own = statements.size() > 1 && sqlite3_get_autocommit(db_);
-        if (!own) {
-            runTsqlStatements(statements, res);
-            return;
-        }
+        const bool own = sqlite3_get_autocommit(db_) && (statements.size() > 1 || (statements.size() == 1 && writes(statements[0][0])));
+        if (own) ownTransaction([&] { runTsqlStatements(statements, res); });
+        else runTsqlStatements(statements, res);
+    }
+
+    // The statements that change rows, run outside a transaction in one of their own.
+    static bool writes(const Token& head) { return head.isWord("INSERT") || head.isWord("UPDATE") || head.isWord("DELETE"); }
+
+    // Outside a transaction each statement counts on its own, but a command commits once:
+    // a failing statement is undone alone and those before it (and the sequence values
+    // drawn) are committed before the error is raised, as when each commits by itself.
+    // The write lock is taken first, so the busy time-out applies.
+    template <class F>
+    void ownTransaction(F&& f) {
         control(QStringLiteral("BEGIN IMMEDIATE"));
         try {
-            runTsqlStatements(statements, res);
+            ensureSchema();
+            f();
         } catch (...) {
             // The engine gives up the whole transaction only on faults of its own (I/O, interruption).
             if (!sqlite3_get_autocommit(db_)) {
@@ -1337,6 +1397,7 @@ private:
     int busyTimeoutMs_ = 0;
     uint64_t busySince_ = 0;
     int schemaVersion_ = -1;
+    bool schemaPending_ = false;  // the current command has not checked it yet
     qint64 checkpointedAt_ = 0;
     String path_;
     Identity identity_;
@@ -1351,8 +1412,10 @@ private:
     String lastRealText_;  // the last of them, asked again on most rows
     double lastReal_ = 0;
     QHash<String, std::shared_ptr<Plan>> plans_;
+    Tokens tokens_;  // the last command's, emptied, for its capacity
     String shapeKey_;
     std::vector<Value> literalsBuf_, boundBuf_;  // of the statement being run
+    std::vector<std::string> textBuf_;            // its texts bound as UTF-8, by parameter
     std::shared_ptr<Plan> lastPlan_;  // the plan of the last statement run, and its shape
     String lastPlanKey_;
     Plan* building_ = nullptr;                // the plan being translated, if any

@@ -20,7 +20,7 @@ void ResultSet::addText(const char* utf8, std::size_t bytes) {
     if (blocks_.empty() || blockUsed_ + bytes > blockSize_) {
         // Small results stay small; large ones grow to blocks of 1 MiB.
         blockSize_ = std::max(std::min(std::max<std::size_t>(4096, blockSize_ * 2), std::size_t(1) << kBlockBits), bytes);
-        blocks_.push_back(std::make_unique<char[]>(blockSize_));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));  // filled as cells come
         blockUsed_ = 0;
     }
     std::copy(utf8, utf8 + bytes, blocks_.back().get() + blockUsed_);
@@ -49,6 +49,30 @@ rtl::Variant ResultSet::value(int row, int column) const {
     case Boxed: break;
     }
     return boxed_[p];
+}
+
+bool ResultSet::textAt(int row, int column, String& out) const {
+    const std::size_t k = index(row, column);
+    switch (Type(types_[k])) {
+    case Null: out = String(); return true;
+    case Text: {
+        const uint64_t p = payloads_[k];
+        const char* at = blocks_[p >> (kBlockBits + kLengthBits)].get() + ((p >> kLengthBits) & ((uint64_t(1) << kBlockBits) - 1));
+        out = String::fromUtf8(at, qsizetype(p & ((uint64_t(1) << kLengthBits) - 1)));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool ResultSet::numberAt(int row, int column, double& out) const {
+    const std::size_t k = index(row, column);
+    switch (Type(types_[k])) {
+    case Null: out = 0; return true;
+    case Int: out = static_cast<double>(int64_t(payloads_[k])); return true;
+    case Real: out = std::bit_cast<double>(payloads_[k]); return true;
+    default: return false;
+    }
 }
 
 int64_t ResultSet::integerAt(int row, int column) const {

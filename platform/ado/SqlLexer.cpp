@@ -1,101 +1,167 @@
 #include "ado/SqlLexer.h"
 
+#include <algorithm>
+#include <array>
+
 namespace ado::sql {
 
 using rtl::String;
 
-static bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-static bool identPart(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+namespace {
+
+// Classes of the ASCII characters, which make up nearly every statement; the others
+// are classified by QChar, as before.
+enum : std::uint8_t { Space = 1, IdentStart = 2, IdentPart = 4, Digit = 8 };
+
+constexpr std::array<std::uint8_t, 128> asciiClasses() {
+    std::array<std::uint8_t, 128> t{};
+    for (int c = 0; c < 128; ++c) {
+        std::uint8_t k = 0;
+        if (c == ' ' || (c >= 0x09 && c <= 0x0d)) k |= Space;
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (letter || c == '_') k |= IdentStart;
+        if (letter || digit || c == '_' || c == '$' || c == '#') k |= IdentPart;
+        if (digit) k |= Digit;
+        t[std::size_t(c)] = k;
+    }
+    return t;
 }
+constexpr std::array<std::uint8_t, 128> kClasses = asciiClasses();
+
+inline bool isSpace(char16_t c) { return c < 0x80 ? (kClasses[c] & Space) != 0 : QChar(c).isSpace(); }
+inline bool identStart(char16_t c) { return c < 0x80 ? (kClasses[c] & IdentStart) != 0 : QChar(c).isLetter(); }
+inline bool identPart(char16_t c) { return c < 0x80 ? (kClasses[c] & IdentPart) != 0 : QChar(c).isLetterOrNumber(); }
+inline bool isDigit(char16_t c) { return c < 0x80 ? (kClasses[c] & Digit) != 0 : QChar(c).isDigit(); }
+
+// The two-character operators: <> != <= >= || := => ==
+inline bool twoCharOp(char16_t a, char16_t b) {
+    switch (a) {
+    case u'<': return b == u'>' || b == u'=';
+    case u'!':
+    case u'>':
+    case u':': return b == u'=';
+    case u'|': return b == u'|';
+    case u'=': return b == u'>' || b == u'=';
+    default: return false;
+    }
+}
+
+}  // namespace
 
 Tokens Tokenize(const String& s) {
     Tokens out;
-    out.reserve(s.size() / 4);
-    const int n = s.size();
-    int i = 0;
+    Tokenize(s, out);
+    return out;
+}
+
+void Tokenize(const String& s, Tokens& out) {
+    out.clear();
+    const char16_t* const d = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
     bool space = false;
-    // Token texts point into s: no copy per token.
-    auto view = [&](int from, int length) { return String::fromRawData(s.constData() + from, length); };
-    auto push = [&](Tok k, const String& text) {
-        out.emplaceBack(k, text, space);
+    // Tokens are written in place into a list grown ahead by halves, and the list cut to
+    // what was read at the end: an append per token costs more than reading it.
+    qsizetype count = 0;
+    Token* w = nullptr;
+    struct Cut {
+        Tokens& out;
+        qsizetype& count;
+        ~Cut() { out.resize(count); }
+    } cut{out, count};
+    auto next = [&]() __attribute__((always_inline)) -> Token& {
+        if (count == out.size()) {
+            out.resize(std::max<qsizetype>({16, n / 8, out.size() * 3 / 2}));  // a batch has about a token in 8 characters
+            w = out.data();
+        }
+        return w[count++];
+    };
+    auto put = [&](Tok k, String&& text) __attribute__((always_inline)) {
+        Token& t = next();
+        t.text = std::move(text);
+        t.kind = k;
+        t.spaceBefore = space;
         space = false;
     };
-    auto readQuoted = [&](QChar close, const char* what) {
-        const int from = ++i;
+    // Token texts point into s: no copy per token.
+    auto push = [&](Tok k, qsizetype from, qsizetype length) __attribute__((always_inline)) { put(k, String::fromRawData(s.constData() + from, length)); };
+    // Reads the quoted text whose opening quote is at i; i ends after the closing quote.
+    auto readQuoted = [&](Tok k, char16_t close, const char* what) {
+        const qsizetype from = ++i;
         bool doubled = false;
         while (i < n) {
-            if (s[i] == close) {
-                if (i + 1 < n && s[i + 1] == close) { doubled = true; i += 2; continue; }
+            if (d[i] == close) {
+                if (i + 1 < n && d[i + 1] == close) { doubled = true; i += 2; continue; }
                 ++i;
-                if (!doubled) return view(from, i - 1 - from);
-                String v = s.mid(from, i - 1 - from);
-                v.replace(String(2, close), String(close));
-                return v;
+                if (!doubled) {
+                    push(k, from, i - 1 - from);
+                } else {
+                    String v = s.mid(from, i - 1 - from);
+                    v.replace(String(2, QChar(close)), String(QChar(close)));
+                    put(k, std::move(v));
+                }
+                return;
             }
             ++i;
         }
         throw rtl::EOleException(QStringLiteral("Unterminated %1 in the command text.").arg(QLatin1String(what)));
     };
     while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) { space = true; ++i; continue; }
-        if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n')) ++i;
+        const char16_t c = d[i];
+        if (isSpace(c)) { space = true; ++i; continue; }
+        if (c == u'\'') { readQuoted(Tok::String, u'\'', "quoted string"); continue; }
+        if ((c == u'N' || c == u'n') && i + 1 < n && d[i + 1] == u'\'') {
+            ++i;
+            readQuoted(Tok::String, u'\'', "quoted string");
+            continue;
+        }
+        if (identStart(c)) {
+            const qsizetype b = i++;
+            while (i < n && identPart(d[i])) ++i;
+            push(Tok::Word, b, i - b);
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && d[i + 1] == u'-') {
+            while (i < n && d[i] != u'\n') ++i;
             space = true;
             continue;
         }
-        if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const int end = s.indexOf(QStringLiteral("*/"), i + 2);
+        if (c == u'/' && i + 1 < n && d[i + 1] == u'*') {
+            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
             if (end < 0) throw rtl::EOleException(QStringLiteral("Unterminated comment in the command text."));
             i = end + 2;
             space = true;
             continue;
         }
-        if (c == QLatin1Char('\'')) { const String v = readQuoted(c, "quoted string"); push(Tok::String, v); continue; }
-        if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
-            ++i;
-            const String v = readQuoted(QLatin1Char('\''), "quoted string");
-            push(Tok::String, v);
-            continue;
-        }
-        if (c == QLatin1Char('"')) { const String v = readQuoted(c, "quoted name"); push(Tok::QuotedIdent, v); continue; }
-        if (c == QLatin1Char('[')) { const String v = readQuoted(QLatin1Char(']'), "bracketed name"); push(Tok::QuotedIdent, v); continue; }
-        if (identStart(c)) {
-            const int b = i;
-            while (i < n && identPart(s[i])) ++i;
-            push(Tok::Word, view(b, i - b));
-            continue;
-        }
-        if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            const int b = i;
-            while (i < n && s[i].isDigit()) ++i;
-            if (i < n && s[i] == QLatin1Char('.')) { ++i; while (i < n && s[i].isDigit()) ++i; }
-            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-                int j = i + 1;
-                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
-                if (j < n && s[j].isDigit()) { i = j; while (i < n && s[i].isDigit()) ++i; }
+        if (c == u'"') { readQuoted(Tok::QuotedIdent, u'"', "quoted name"); continue; }
+        if (c == u'[') { readQuoted(Tok::QuotedIdent, u']', "bracketed name"); continue; }
+        if (isDigit(c) || (c == u'.' && i + 1 < n && isDigit(d[i + 1]))) {
+            const qsizetype b = i;
+            while (i < n && isDigit(d[i])) ++i;
+            if (i < n && d[i] == u'.') { ++i; while (i < n && isDigit(d[i])) ++i; }
+            if (i < n && (d[i] == u'e' || d[i] == u'E')) {
+                qsizetype j = i + 1;
+                if (j < n && (d[j] == u'+' || d[j] == u'-')) ++j;
+                if (j < n && isDigit(d[j])) { i = j; while (i < n && isDigit(d[i])) ++i; }
             }
-            push(Tok::Number, view(b, i - b));
+            push(Tok::Number, b, i - b);
             continue;
         }
-        if ((c == QLatin1Char(':') || c == QLatin1Char('@')) && i + 1 < n && identStart(s[i + 1])) {
-            const int b = i++;
-            while (i < n && identPart(s[i])) ++i;
-            push(Tok::Param, view(b, i - b));
+        if ((c == u':' || c == u'@') && i + 1 < n && identStart(d[i + 1])) {
+            const qsizetype b = i++;
+            while (i < n && identPart(d[i])) ++i;
+            push(Tok::Param, b, i - b);
             continue;
         }
-        static const char* const two[] = {"<>", "!=", "<=", ">=", "||", ":=", "=>", "=="};
-        bool matched = false;
-        if (i + 1 < n)
-            for (const char* t : two) {
-                if (s[i] == QLatin1Char(t[0]) && s[i + 1] == QLatin1Char(t[1])) { push(Tok::Op, view(i, 2)); i += 2; matched = true; break; }
-            }
-        if (matched) continue;
-        push(Tok::Op, view(i, 1));
+        if (i + 1 < n && twoCharOp(c, d[i + 1])) {
+            push(Tok::Op, i, 2);
+            i += 2;
+            continue;
+        }
+        push(Tok::Op, i, 1);
         ++i;
     }
-    return out;
 }
 
 String QuoteString(const String& value) {

@@ -26,7 +26,17 @@ struct Token {
     // checked first, as most words differ in it.
     [[gnu::always_inline]] bool isWord(const char* w) const {
         const QLatin1String l(w);
-        return kind == Tok::Word && text.size() == l.size() && text.compare(l, Qt::CaseInsensitive) == 0;
+        if (kind != Tok::Word || text.size() != l.size()) return false;
+        // ASCII compared here; a word with other letters goes to Qt's case folding.
+        const QChar* a = text.constData();
+        for (qsizetype k = 0; k < l.size(); ++k) {
+            const char16_t c = a[k].unicode();
+            const char16_t x = static_cast<unsigned char>(w[k]);
+            if (c == x) continue;
+            if (c >= 0x80 || x >= 0x80) return text.compare(l, Qt::CaseInsensitive) == 0;
+            if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != (x >= 'A' && x <= 'Z' ? x + 32 : x)) return false;
+        }
+        return true;
     }
     [[gnu::always_inline]] bool isOp(const char* o) const {
         const QLatin1String l(o);
@@ -47,6 +57,8 @@ using Tokens = QList<Token>;
 // unterminated quote or comment. One pass; token texts share the characters of `text`
 // (no copies), so the tokens must not outlive it: keep a deep copy of any text kept.
 Tokens Tokenize(const rtl::String& text);
+// The same into out, whose capacity is kept: a connection tokenizes every command.
+void Tokenize(const rtl::String& text, Tokens& out);
 
 // SQLite text for the tokens.
 rtl::String Render(const Tokens& tokens);

@@ -327,17 +327,24 @@ void formatDateInto(const DateParts& p, QStringView fmt, QStringView orig, Out& 
         for (int k = n; k < width; ++k) out.put(u'0');
         while (n) out.put(b[--n]);
     };
+    // Every row of a query formats its dates here: the elements are told apart by their
+    // characters, not by a search per element.
+    const qsizetype n = fmt.size();
+    auto at = [&](qsizetype f, const char* w) {
+        for (qsizetype k = 0; w[k]; ++k)
+            if (f + k >= n || fmt[f + k] != QLatin1Char(w[k])) return false;
+        return true;
+    };
     qsizetype f = 0;
-    while (f < fmt.size()) {
-        const QStringView rest = fmt.mid(f);
-        if (rest.startsWith(QLatin1String("YYYY"))) { num(p.y, 4); f += 4; }
-        else if (rest.startsWith(QLatin1String("YY"))) { num(p.y % 100, 2); f += 2; }
-        else if (rest.startsWith(QLatin1String("MM"))) { num(p.m, 2); f += 2; }
-        else if (rest.startsWith(QLatin1String("DD"))) { num(p.d, 2); f += 2; }
-        else if (rest.startsWith(QLatin1String("HH24"))) { num(p.h, 2); f += 4; }
-        else if (rest.startsWith(QLatin1String("HH"))) { num(p.h % 12 == 0 ? 12 : p.h % 12, 2); f += 2; }
-        else if (rest.startsWith(QLatin1String("MI"))) { num(p.mi, 2); f += 2; }
-        else if (rest.startsWith(QLatin1String("SS"))) { num(p.s, 2); f += 2; }
+    while (f < n) {
+        if (at(f, "YYYY")) { num(p.y, 4); f += 4; }
+        else if (at(f, "YY")) { num(p.y % 100, 2); f += 2; }
+        else if (at(f, "MM")) { num(p.m, 2); f += 2; }
+        else if (at(f, "DD")) { num(p.d, 2); f += 2; }
+        else if (at(f, "HH24")) { num(p.h, 2); f += 4; }
+        else if (at(f, "HH")) { num(p.h % 12 == 0 ? 12 : p.h % 12, 2); f += 2; }
+        else if (at(f, "MI")) { num(p.mi, 2); f += 2; }
+        else if (at(f, "SS")) { num(p.s, 2); f += 2; }
         else { out.put(orig[f].unicode()); ++f; }
     }
 }
