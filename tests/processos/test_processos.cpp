@@ -108,6 +108,11 @@ TEST(ProcessosTest, WithoutWaitingItReturnsWhileTheProgramStillRuns) {
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
     EXPECT_EQ(write(fd, "x\n", 2), 2);
+    // A pipe drops its unread bytes when its last holder closes it, and under
+    // load the program may not have opened it yet: it would then wait forever
+    // (holding the test's output open). The pipe is held until the program ends.
+    for (int i = 0; i < 6000 && !QFile::exists(fim); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(QFile::exists(fim)) << "the program never read its line";
     close(fd);
 }
 
