@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -120,13 +121,10 @@ void SolicitaPorNome(TOxClientDataSet* DataSet, const String& Nome) {
     const String base = DataSet->BaseProvider;
     const bool marcador = base == QLatin1String(ProviderTabela);
     if (marcador) DataSet->BaseProvider.clear();
-    try {
-        DataSet->SolicitaProvider(Nome);
-    } catch (...) {
+    const auto volta = qScopeGuard([&] {
         if (marcador) DataSet->BaseProvider = base;
-        throw;
-    }
-    if (marcador) DataSet->BaseProvider = base;
+    });
+    DataSet->SolicitaProvider(Nome);
 }
 
 template <class T>

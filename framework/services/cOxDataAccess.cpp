@@ -395,15 +395,8 @@ bool RepeteAposFalhaServidor(TOxRemoteServer* Server, const rtl::Exception& E, i
     VerificaIncompatibilidade(E);
     bool concluido = true;
     if (!AvaliaErroServidor(E, Tentativas, concluido)) return false;
-    if (Server) {
-        // No logout over a broken session.
-        Server->Logado = false;
-        try {
-            Server->SetConnected(false);
-        } catch (...) {
-            // The failure being handled is the one that matters.
-        }
-    }
+    // No logout over a broken session.
+    AbandonaSessao(Server);
     return !concluido;
 }
 
