@@ -13,6 +13,11 @@ void Channel::checkSize(const char* what, size_t size) const {
     if (size > Settings.MaxMessageSize) throw EROMessageTooLarge(TooLargeMessage(what, size, Settings.MaxMessageSize));
 }
 
+QByteArray Channel::ExchangeBytes(const std::string& request) {
+    const std::string reply = Exchange(request);
+    return QByteArray(reply.data(), static_cast<qsizetype>(reply.size()));
+}
+
 // ----------------------------------------------------------------- local
 
 std::string LocalChannel::Exchange(const std::string& request) {
@@ -51,6 +56,11 @@ void StreamChannel::lost(IoResult r) {
 }
 
 std::string StreamChannel::Exchange(const std::string& request) {
+    const QByteArray reply = ExchangeBytes(request);
+    return std::string(reply.constData(), static_cast<size_t>(reply.size()));
+}
+
+QByteArray StreamChannel::ExchangeBytes(const std::string& request) {
     checkSize("Request", request.size());
     std::lock_guard<std::mutex> g(lock_);
     const Deadline deadline = Deadline::After(Settings.RequestTimeoutMs);
@@ -70,7 +80,7 @@ std::string StreamChannel::Exchange(const std::string& request) {
         if (sent != IoResult::Ok)
             throw EROConnectionError(QStringLiteral("Connection failure: the request could not be sent (%1)").arg(endpoint()));
         bool keepOpen = true;
-        std::string reply = receive(socket_, deadline, keepOpen);
+        QByteArray reply = receive(socket_, deadline, keepOpen);
         if (!keepOpen) socket_.Close();
         return reply;
     } catch (...) {
@@ -85,20 +95,19 @@ std::string StreamChannel::Exchange(const std::string& request) {
 IoResult TcpChannel::send(net::Socket& s, const std::string& request, Deadline d) {
     char header[4];
     be::Put32(header, static_cast<uint32_t>(request.size()));
-    if (IoResult r = s.WriteAll(header, 4, d); r != IoResult::Ok) return r;
-    return s.WriteAll(request, d);
+    return s.WriteAll(header, 4, request.data(), request.size(), d);
 }
 
-std::string TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
+QByteArray TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
     char header[4];
     if (IoResult r = s.ReadExact(header, 4, d); r != IoResult::Ok) lost(r);
     const uint32_t size = be::Get32(header);
     checkSize("Response", size);
-    // Room for the whole reply at once (its size is within the limit): a large
-    // data packet is never copied by growth nor held twice while it arrives.
-    std::string reply;
-    reply.reserve(size);
-    if (IoResult r = s.ReadBody(reply, size, d); r != IoResult::Ok) lost(r);
+    // Room for the whole reply at once (its size is within the limit), read
+    // straight into it: a large data packet is neither copied by growth nor
+    // held twice while it arrives.
+    QByteArray reply(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (IoResult r = s.ReadExactInto(reply.data(), size, d); r != IoResult::Ok) lost(r);
     return reply;
 }
 
@@ -121,11 +130,10 @@ IoResult HttpChannel::send(net::Socket& s, const std::string& request, Deadline 
                                  .arg(path_, endpoint())
                                  .arg(request.size())
                                  .toStdString();
-    if (IoResult r = s.WriteAll(head, d); r != IoResult::Ok) return r;
-    return s.WriteAll(request, d);
+    return s.WriteAll(head.data(), head.size(), request.data(), request.size(), d);
 }
 
-std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
+QByteArray HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     auto bad = [this](const QString& why) -> void {
         throw EROProtocolError(QStringLiteral("Bad HTTP reply from %1: %2").arg(TargetUrl(), why));
     };
@@ -159,9 +167,8 @@ std::string HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     }
     if (length < 0) bad(QStringLiteral("no Content-Length"));
     checkSize("Response", static_cast<size_t>(length));
-    std::string body;
-    body.reserve(static_cast<size_t>(length));
-    if (IoResult r = s.ReadBody(body, static_cast<size_t>(length), d); r != IoResult::Ok) lost(r);
+    QByteArray body(static_cast<qsizetype>(length), Qt::Uninitialized);
+    if (IoResult r = s.ReadExactInto(body.data(), static_cast<size_t>(length), d); r != IoResult::Ok) lost(r);
     if (code != 200) {
         // Our servers explain a refusal with an exception message in the body.
         try {

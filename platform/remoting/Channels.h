@@ -5,6 +5,7 @@
 #include "Dispatcher.h"
 #include "Socket.h"
 
+#include <QByteArray>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,9 @@ public:
     // EROMessageTooLarge or EROProtocolError. A request is sent again only
     // when writing it failed on a kept connection found dead.
     virtual std::string Exchange(const std::string& request) = 0;
+    // As Exchange, the reply in one shared buffer, so the byte arrays decoded
+    // from it (DecodeResponse) can share it; by default a copy of Exchange's.
+    virtual QByteArray ExchangeBytes(const std::string& request);
     // Drops a kept connection; the next exchange connects again.
     virtual void Disconnect() {}
     virtual String Description() const = 0;
@@ -52,6 +56,7 @@ class StreamChannel : public Channel {
 public:
     StreamChannel(const String& host, int port) : host_(host), port_(port) {}
     std::string Exchange(const std::string& request) override;
+    QByteArray ExchangeBytes(const std::string& request) override;
     void Disconnect() override;
     void SetHost(const String& host);
     void SetPort(int port);
@@ -62,7 +67,7 @@ protected:
     // Writes the whole request; any result but Ok means it was not sent whole.
     virtual net::IoResult send(net::Socket& s, const std::string& request, net::Deadline d) = 0;
     // Reads and returns the reply; raises through lost() when it does not come.
-    virtual std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) = 0;
+    virtual QByteArray receive(net::Socket& s, net::Deadline d, bool& keepOpen) = 0;
     // The request went out whole and its reply did not come: EROTimeout or
     // EROConnectionLost, both meaning the server may have run it.
     [[noreturn]] void lost(net::IoResult r);
@@ -83,7 +88,7 @@ public:
 
 protected:
     net::IoResult send(net::Socket& s, const std::string& request, net::Deadline d) override;
-    std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
+    QByteArray receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
 };
 
 // HTTP/1.1 POST of the message to http://host:port/bin, keep-alive.
@@ -97,7 +102,7 @@ public:
 
 protected:
     net::IoResult send(net::Socket& s, const std::string& request, net::Deadline d) override;
-    std::string receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
+    QByteArray receive(net::Socket& s, net::Deadline d, bool& keepOpen) override;
 
 private:
     String path_ = QStringLiteral("/bin");

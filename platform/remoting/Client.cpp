@@ -9,7 +9,7 @@ Params Client::Call(const String& service, const String& method, const Params& i
     req.Service = service;
     req.Method = method;
     req.Parameters = in;
-    Response resp = DecodeResponse(channel_->Exchange(EncodeRequest(req)));
+    Response resp = DecodeResponse(channel_->ExchangeBytes(EncodeRequest(req)));
     if (resp.IsError) {
         // Id 0: the server refused the message before it could read its id.
         if (resp.Id != req.Id && resp.Id != 0)

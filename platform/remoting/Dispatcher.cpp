@@ -60,7 +60,9 @@ std::string Dispatcher::ErrorReply(uint64_t id, const RemoteError& err) {
     return EncodeResponse(r);
 }
 
-std::string Dispatcher::Process(const std::string& request) const {
+std::string Dispatcher::Process(const std::string& request) const { return ProcessParts(request).Flatten(); }
+
+EncodedMessage Dispatcher::ProcessParts(const std::string& request) const {
     uint64_t id = 0;
     try {
         if (request.size() > MaxMessageSize)
@@ -70,10 +72,10 @@ std::string Dispatcher::Process(const std::string& request) const {
         Response resp;
         resp.Id = id;
         call(req, resp.Parameters);
-        std::string bytes = EncodeResponse(resp);
-        if (bytes.size() > MaxMessageSize)
-            throw EROMessageTooLarge(TooLargeMessage("Response", bytes.size(), MaxMessageSize));
-        return bytes;
+        EncodedMessage reply = EncodeResponseParts(resp);
+        if (reply.Size() > MaxMessageSize)
+            throw EROMessageTooLarge(TooLargeMessage("Response", reply.Size(), MaxMessageSize));
+        return reply;
     } catch (const DropConnection&) {
         throw;
     } catch (...) {
@@ -86,11 +88,11 @@ std::string Dispatcher::Process(const std::string& request) const {
             }
         }
         try {
-            return ErrorReply(id, err);
+            return EncodedMessage{ErrorReply(id, err), {}};
         } catch (...) {
             // Fields that cannot be encoded: the class and text still go back.
             err.Fields.clear();
-            return ErrorReply(id, err);
+            return EncodedMessage{ErrorReply(id, err), {}};
         }
     }
 }

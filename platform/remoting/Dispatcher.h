@@ -38,6 +38,8 @@ public:
     // Handles one request message; every failure becomes an exception reply,
     // except DropConnection, which reaches the server.
     std::string Process(const std::string& request) const;
+    // The same reply, its large byte arrays left where they lie (EncodedMessage).
+    EncodedMessage ProcessParts(const std::string& request) const;
     // The reply sent for a request that could not be read at all.
     static std::string ErrorReply(uint64_t id, const RemoteError& err);
 

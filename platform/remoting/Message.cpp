@@ -55,7 +55,7 @@ void checkDeclared(const Value& v, const String& declared, const String& where) 
         Malformed(QStringLiteral("%1 is not of type %2").arg(where, info->Name));
 }
 
-Value unpackValue(const msgpack::object& o, int depth) {
+Value unpackValue(const msgpack::object& o, int depth, const QByteArray* message = nullptr) {
     if (depth > kMaxDepth) Malformed(QStringLiteral("nested too deeply"));
     if (o.type == msgpack::type::MAP) {
         const auto& m = o.via.map;
@@ -69,7 +69,7 @@ Value unpackValue(const msgpack::object& o, int depth) {
         for (uint32_t i = 0; i < m.size; ++i) {
             const String name = UnpackString(m.ptr[i].key);
             if (name == kTypeKey) continue;
-            Value field = unpackValue(m.ptr[i].val, depth + 1);
+            Value field = unpackValue(m.ptr[i].val, depth + 1, message);
             for (const auto& decl : info.Fields)
                 if (decl.Name.compare(name, Qt::CaseInsensitive) == 0)
                     checkDeclared(field, decl.TypeName, QStringLiteral("Field %1.%2").arg(info.Name, name));
@@ -84,13 +84,13 @@ Value unpackValue(const msgpack::object& o, int depth) {
         if (!info.IsArray) Malformed(QStringLiteral("%1 is a struct type, not an array").arg(info.Name));
         Value v = Value::Array(info.Name);
         for (uint32_t i = 1; i < o.via.array.size; ++i) {
-            Value item = unpackValue(o.via.array.ptr[i], depth + 1);
+            Value item = unpackValue(o.via.array.ptr[i], depth + 1, message);
             checkDeclared(item, info.ElementType, QStringLiteral("An item of %1").arg(info.Name));
             v.Add(item);
         }
         return v;
     }
-    return Value(UnpackVariant(o, depth));
+    return Value(UnpackVariant(o, depth, message));
 }
 
 void packParams(Packer& pk, const Params& params) {
@@ -103,7 +103,7 @@ void packParams(Packer& pk, const Params& params) {
     }
 }
 
-Params unpackParams(const msgpack::object& o) {
+Params unpackParams(const msgpack::object& o, const QByteArray* message = nullptr) {
     if (o.type != msgpack::type::ARRAY) Malformed(QStringLiteral("parameter list expected"));
     Params params;
     for (uint32_t i = 0; i < o.via.array.size; ++i) {
@@ -111,7 +111,8 @@ Params unpackParams(const msgpack::object& o) {
         if (p.type != msgpack::type::ARRAY || p.via.array.size != 3) Malformed(QStringLiteral("bad parameter"));
         const int64_t flag = UnpackInt(p.via.array.ptr[1]);
         if (flag < 0 || flag > 3) Malformed(QStringLiteral("bad parameter flag %1").arg(flag));
-        params.Add(UnpackString(p.via.array.ptr[0]), unpackValue(p.via.array.ptr[2], 1), static_cast<ParamFlag>(flag));
+        params.Add(UnpackString(p.via.array.ptr[0]), unpackValue(p.via.array.ptr[2], 1, message),
+                   static_cast<ParamFlag>(flag));
     }
     return params;
 }
@@ -170,9 +171,29 @@ Request DecodeRequest(const std::string& bytes) {
     return r;
 }
 
-std::string EncodeResponse(const Response& r) {
+size_t EncodedMessage::Size() const {
+    size_t n = Bytes.size();
+    for (const auto& a : Arrays) n += static_cast<size_t>(a.second.size());
+    return n;
+}
+
+std::string EncodedMessage::Flatten() const {
+    std::string out;
+    out.reserve(Size());
+    size_t at = 0;
+    for (const auto& [place, array] : Arrays) {
+        out.append(Bytes, at, place - at);
+        out.append(array.constData(), static_cast<size_t>(array.size()));
+        at = place;
+    }
+    out.append(Bytes, at);
+    return out;
+}
+
+EncodedMessage EncodeResponseParts(const Response& r) {
+    EncodedMessage m;
     Buffer buf;
-    if (!r.IsError) reserveFor(buf, r.Parameters);
+    buf.arrays = &m.Arrays;
     Packer pk(buf);
     if (!r.IsError) {
         pk.pack_array(4);
@@ -180,31 +201,34 @@ std::string EncodeResponse(const Response& r) {
         pk.pack_int(1);
         pk.pack_uint64(r.Id);
         packParams(pk, r.Parameters);
-        return finish(buf);
+    } else {
+        pk.pack_array(6);
+        pk.pack_int(kWireVersion);
+        pk.pack_int(2);
+        pk.pack_uint64(r.Id);
+        PackString(pk, r.Error.ClassName);
+        PackString(pk, r.Error.Message);
+        pk.pack_map(static_cast<uint32_t>(r.Error.Fields.size()));
+        for (const auto& [name, value] : r.Error.Fields) {
+            PackString(pk, name);
+            PackVariant(pk, value);
+        }
     }
-    pk.pack_array(6);
-    pk.pack_int(kWireVersion);
-    pk.pack_int(2);
-    pk.pack_uint64(r.Id);
-    PackString(pk, r.Error.ClassName);
-    PackString(pk, r.Error.Message);
-    pk.pack_map(static_cast<uint32_t>(r.Error.Fields.size()));
-    for (const auto& [name, value] : r.Error.Fields) {
-        PackString(pk, name);
-        PackVariant(pk, value);
-    }
-    return finish(buf);
+    m.Bytes = std::move(buf.bytes);
+    return m;
 }
 
-Response DecodeResponse(const std::string& bytes) {
-    auto oh = Parse(bytes);
-    const msgpack::object& o = oh.get();
+std::string EncodeResponse(const Response& r) { return EncodeResponseParts(r).Flatten(); }
+
+namespace {
+
+Response decodeResponse(const msgpack::object& o, const QByteArray* message) {
     const msgpack::object* a = envelope(o, -1, o.type == msgpack::type::ARRAY ? o.via.array.size : 0);
     Response r;
     r.Id = unpackId(a[2]);
     const int64_t kind = UnpackInt(a[1]);
     if (kind == 1 && o.via.array.size == 4) {
-        r.Parameters = unpackParams(a[3]);
+        r.Parameters = unpackParams(a[3], message);
         return r;
     }
     if (kind != 2 || o.via.array.size != 6 || a[5].type != msgpack::type::MAP) Malformed(QStringLiteral("not a response"));
@@ -215,6 +239,18 @@ Response DecodeResponse(const std::string& bytes) {
     for (uint32_t i = 0; i < m.size; ++i)
         r.Error.Fields.emplace_back(UnpackString(m.ptr[i].key), UnpackVariant(m.ptr[i].val, 1));
     return r;
+}
+
+}  // namespace
+
+Response DecodeResponse(const std::string& bytes) {
+    auto oh = Parse(bytes);
+    return decodeResponse(oh.get(), nullptr);
+}
+
+Response DecodeResponse(const QByteArray& bytes) {
+    auto oh = Parse(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return decodeResponse(oh.get(), &bytes);
 }
 
 std::string EncodeValue(const Value& v) {

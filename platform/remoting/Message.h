@@ -15,8 +15,11 @@
 #include "Exceptions.h"
 #include "Types.h"
 
+#include <QByteArray>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace remoting {
 
@@ -41,7 +44,21 @@ struct Response {
 std::string EncodeRequest(const Request& r);
 Request DecodeRequest(const std::string& bytes);
 std::string EncodeResponse(const Response& r);
+
+// A reply ready to send: its bytes, with the large byte arrays it carries
+// (data packets) left in their own buffers, each to go in at its place in
+// Bytes; a server writes them out from where they lie, never copying them
+// into the message.
+struct EncodedMessage {
+    std::string Bytes;
+    std::vector<std::pair<size_t, QByteArray>> Arrays;  // (place in Bytes, ascending; the array)
+    size_t Size() const;
+    std::string Flatten() const;  // the message as one buffer
+};
+EncodedMessage EncodeResponseParts(const Response& r);
 Response DecodeResponse(const std::string& bytes);
+// The same; a large byte array in it (a data packet) shares the reply's buffer.
+Response DecodeResponse(const QByteArray& bytes);
 
 std::string EncodeValue(const Value& v);
 Value DecodeValue(const std::string& bytes);

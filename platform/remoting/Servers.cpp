@@ -130,21 +130,29 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
         char header[4];
         if (s.ReadExact(header, 4, Deadline::After(IdleTimeoutMs), wakeFd) != IoResult::Ok) return;
         const uint32_t size = be::Get32(header);
-        std::string reply;
+        EncodedMessage reply;
         const bool refuse = size > dispatcher_.MaxMessageSize;
         if (refuse) {
             // The body is never kept: explain, then drop it as it arrives.
-            reply = tooLargeReply(size, dispatcher_.MaxMessageSize);
+            reply.Bytes = tooLargeReply(size, dispatcher_.MaxMessageSize);
         } else {
             std::string request;
             if (s.ReadBody(request, size, never, wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
-            reply = dispatcher_.Process(request);
+            reply = dispatcher_.ProcessParts(request);
         }
-        be::Put32(header, static_cast<uint32_t>(reply.size()));
+        be::Put32(header, static_cast<uint32_t>(reply.Size()));
+        // The reply's data packets go out from their own buffers, not copied into it.
+        std::vector<std::pair<const char*, size_t>> pieces{{header, 4}};
+        size_t at = 0;
+        for (const auto& [place, array] : reply.Arrays) {
+            pieces.emplace_back(reply.Bytes.data() + at, place - at);
+            pieces.emplace_back(array.constData(), static_cast<size_t>(array.size()));
+            at = place;
+        }
+        pieces.emplace_back(reply.Bytes.data() + at, reply.Bytes.size() - at);
         // A client that stops reading is dropped like a silent one.
         const Deadline out = Deadline::After(IdleTimeoutMs);
-        if (s.WriteAll(header, 4, out, wakeFd) != IoResult::Ok) return;
-        if (s.WriteAll(reply, out, wakeFd) != IoResult::Ok) return;
+        if (s.WriteAll(pieces, out, wakeFd) != IoResult::Ok) return;
         if (refuse && !dropBody(s, wakeFd, size, IdleTimeoutMs)) return;
     }
 }
@@ -160,8 +168,7 @@ IoResult sendHttp(net::Socket& s, int wakeFd, const char* status, const std::str
                                  .arg(close ? QStringLiteral("close") : QStringLiteral("keep-alive"))
                                  .toStdString();
     const Deadline out = Deadline::After(timeoutMs);
-    if (IoResult r = s.WriteAll(head, out, wakeFd); r != IoResult::Ok) return r;
-    return s.WriteAll(body, out, wakeFd);
+    return s.WriteAll(head.data(), head.size(), body.data(), body.size(), out, wakeFd);
 }
 
 std::string protocolReply(const QString& message) {

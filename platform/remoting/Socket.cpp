@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace remoting::net {
@@ -158,6 +159,54 @@ IoResult Socket::WriteAll(const char* data, size_t size, Deadline d, int wakeFd)
     return IoResult::Ok;
 }
 
+IoResult Socket::WriteAll(const char* head, size_t headSize, const char* body, size_t bodySize, Deadline d, int wakeFd) {
+    return WriteAll({{head, headSize}, {body, bodySize}}, d, wakeFd);
+}
+
+IoResult Socket::WriteAll(const std::vector<std::pair<const char*, size_t>>& pieces, Deadline d, int wakeFd) {
+    if (fd_ < 0) return IoResult::Closed;
+    size_t piece = 0, done = 0;  // the piece being written, and its bytes already sent
+    while (piece < pieces.size()) {
+        if (done == pieces[piece].second) {
+            ++piece;
+            done = 0;
+            continue;
+        }
+        iovec v[64];
+        size_t parts = 0;
+        for (size_t k = piece; k < pieces.size() && parts < 64; ++k) {
+            const size_t skip = k == piece ? done : 0;
+            if (pieces[k].second > skip) v[parts++] = {const_cast<char*>(pieces[k].first) + skip, pieces[k].second - skip};
+        }
+        msghdr m{};
+        m.msg_iov = v;
+        m.msg_iovlen = parts;
+        ssize_t n = ::sendmsg(fd_, &m, MSG_NOSIGNAL);
+        if (n > 0) {
+            // Past the pieces sent whole, into the one sent in part.
+            while (n > 0) {
+                const size_t left = pieces[piece].second - done;
+                if (static_cast<size_t>(n) < left) {
+                    done += static_cast<size_t>(n);
+                    n = 0;
+                } else {
+                    n -= static_cast<ssize_t>(left);
+                    ++piece;
+                    done = 0;
+                }
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (IoResult r = wait(POLLOUT, d, wakeFd); r != IoResult::Ok) return r;
+            continue;
+        }
+        return (errno == EPIPE || errno == ECONNRESET) ? IoResult::Closed : IoResult::Failed;
+    }
+    return IoResult::Ok;
+}
+
 IoResult Socket::fill(Deadline d, int wakeFd) {
     if (fd_ < 0) return IoResult::Closed;
     if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
@@ -185,6 +234,26 @@ IoResult Socket::ReadExact(char* out, size_t size, Deadline d, int wakeFd) {
         std::memcpy(out + done, buf_.data() + pos_, take);
         pos_ += take;
         done += take;
+    }
+    return IoResult::Ok;
+}
+
+IoResult Socket::ReadExactInto(char* out, size_t size, Deadline d, int wakeFd) {
+    // What is buffered already goes first; the rest comes from the socket straight into out.
+    size_t done = std::min(size, buf_.size() - pos_);
+    std::memcpy(out, buf_.data() + pos_, done);
+    pos_ += done;
+    while (done < size) {
+        if (fd_ < 0) return IoResult::Closed;
+        const ssize_t n = ::recv(fd_, out + done, size - done, 0);
+        if (n > 0) { done += static_cast<size_t>(n); continue; }
+        if (n == 0) return IoResult::Closed;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (IoResult r = wait(POLLIN, d, wakeFd); r != IoResult::Ok) return r;
+            continue;
+        }
+        return errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
     }
     return IoResult::Ok;
 }

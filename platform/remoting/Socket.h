@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace remoting::net {
 
@@ -62,6 +64,10 @@ public:
 
     IoResult WriteAll(const char* data, size_t size, Deadline d, int wakeFd = -1);
     IoResult WriteAll(const std::string& s, Deadline d, int wakeFd = -1) { return WriteAll(s.data(), s.size(), d, wakeFd); }
+    // A frame's head and body written as one, so the peer wakes once for both.
+    IoResult WriteAll(const char* head, size_t headSize, const char* body, size_t bodySize, Deadline d, int wakeFd = -1);
+    // Pieces written in order as one stream, each from where it lies.
+    IoResult WriteAll(const std::vector<std::pair<const char*, size_t>>& pieces, Deadline d, int wakeFd = -1);
     IoResult ReadExact(char* out, size_t size, Deadline d, int wakeFd = -1);
     // Appends what has arrived (at least one byte, at most max) to out, so a
     // buffer grows with the bytes received, never with a size announced.
@@ -69,6 +75,8 @@ public:
     // Appends exactly size bytes to out, as they arrive; idleMs > 0 also ends
     // the read when the peer sends nothing for that long (TimedOut).
     IoResult ReadBody(std::string& out, size_t size, Deadline d, int wakeFd = -1, int idleMs = 0);
+    // Exactly size bytes into room the caller set aside, read straight there.
+    IoResult ReadExactInto(char* out, size_t size, Deadline d, int wakeFd = -1);
     // One line without its CR LF; Failed when longer than maxLen.
     IoResult ReadLine(std::string& line, size_t maxLen, Deadline d, int wakeFd = -1);
     // For a connection kept between calls: true when the peer closed it (or

@@ -71,6 +71,12 @@ void packBin(Packer& pk, const char* data, size_t size) {
 void packArray(Packer& pk, const Variant& v) {
     const auto* a = v.ArrayData();
     if (const QByteArray* packed = v.PackedBytes()) {
+        if (a->bounds[0].first == 0 && pk.buffer.arrays && packed->size() >= kSharedArrayBytes &&
+            packed->size() <= static_cast<qsizetype>(UINT32_MAX)) {
+            pk.pack_bin(static_cast<uint32_t>(packed->size()));
+            pk.buffer.arrays->emplace_back(pk.buffer.bytes.size(), *packed);
+            return;
+        }
         if (a->bounds[0].first == 0) return packBin(pk, packed->constData(), static_cast<size_t>(packed->size()));
         Variant general = v;  // another low bound goes element by element, as any array
         general[a->bounds[0].first] = v[a->bounds[0].first];
@@ -94,7 +100,16 @@ void packArray(Packer& pk, const Variant& v) {
     for (const auto& item : a->items) PackVariant(pk, item);
 }
 
-Variant unpackArray(const msgpack::object& o, int depth) {
+// n bytes at `at` of whole, sharing its buffer (one more reference to it).
+QByteArray slice(const QByteArray& whole, const char* at, qsizetype n) {
+    QByteArray w = whole;
+    QByteArray::DataPointer& d = w.data_ptr();
+    if (!d.d_ptr()) return QByteArray(at, n);  // raw data: nothing to share
+    d.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(d.d_ptr(), const_cast<char*>(at), n));
+}
+
+Variant unpackArray(const msgpack::object& o, int depth, const QByteArray* message) {
     const auto& arr = o.via.array;
     if (arr.size == 0 || arr.ptr[0].type != msgpack::type::EXT || arr.ptr[0].via.ext.type() != extVariantArray)
         Malformed(QStringLiteral("array without its header"));
@@ -121,7 +136,7 @@ Variant unpackArray(const msgpack::object& o, int depth) {
     std::vector<int> idx(dims);
     for (size_t d = 0; d < dims; ++d) idx[d] = bounds[d].first;
     for (uint32_t i = 1; i < arr.size; ++i) {
-        v.At(idx) = UnpackVariant(arr.ptr[i], depth + 1);
+        v.At(idx) = UnpackVariant(arr.ptr[i], depth + 1, message);
         for (size_t d = dims; d-- > 0;) {  // row by row: last index fastest
             if (++idx[d] <= bounds[d].second) break;
             idx[d] = bounds[d].first;
@@ -208,7 +223,7 @@ void PackVariant(Packer& pk, const Variant& v) {
     }
 }
 
-Variant UnpackVariant(const msgpack::object& o, int depth) {
+Variant UnpackVariant(const msgpack::object& o, int depth, const QByteArray* message) {
     if (depth > kMaxDepth) Malformed(QStringLiteral("nested too deeply"));
     switch (o.type) {
     case msgpack::type::NIL: return Variant::Null();
@@ -222,10 +237,17 @@ Variant UnpackVariant(const msgpack::object& o, int depth) {
     case msgpack::type::FLOAT32: return Variant::FromSingle(static_cast<float>(o.via.f64));
     case msgpack::type::FLOAT64: return Variant(o.via.f64);
     case msgpack::type::STR: return Variant(UnpackString(o));
-    case msgpack::type::BIN:
+    case msgpack::type::BIN: {
         if (o.via.bin.size > static_cast<uint32_t>(INT32_MAX)) Malformed(QStringLiteral("byte array too large"));
-        return Variant::FromBytes(QByteArray(o.via.bin.ptr, static_cast<qsizetype>(o.via.bin.size)));
-    case msgpack::type::ARRAY: return unpackArray(o, depth);
+        const auto n = static_cast<qsizetype>(o.via.bin.size);
+        // A large array (a data packet) keeps the message's bytes rather than a
+        // copy of them; a small one is copied, so it never pins a large message.
+        if (message && 2 * n >= message->size() && o.via.bin.ptr >= message->constData() &&
+            o.via.bin.ptr + n <= message->constData() + message->size())
+            return Variant::FromBytes(slice(*message, o.via.bin.ptr, n));
+        return Variant::FromBytes(QByteArray(o.via.bin.ptr, n));
+    }
+    case msgpack::type::ARRAY: return unpackArray(o, depth, message);
     case msgpack::type::EXT: {
         const auto& ext = o.via.ext;
         switch (ext.type()) {
@@ -286,10 +308,10 @@ struct CountCheck : msgpack::null_visitor {
 
 }  // namespace
 
-msgpack::object_handle Parse(const std::string& bytes) {
-    CountCheck check(bytes.size());
+msgpack::object_handle Parse(const char* bytes, size_t size) {
+    CountCheck check(size);
     std::size_t scanned = 0;
-    if (!msgpack::parse(bytes.data(), bytes.size(), scanned, check)) {
+    if (!msgpack::parse(bytes, size, scanned, check)) {
         if (check.truncated) Malformed(QStringLiteral("truncated"));
         if (check.error) Malformed(QStringLiteral("not MessagePack"));
         Malformed(check.depth > kMaxDepth + 8 ? QStringLiteral("nested too deeply")
@@ -304,13 +326,13 @@ msgpack::object_handle Parse(const std::string& bytes) {
         // Texts and byte arrays are read where they lie in bytes, not copied into the
         // handle's zone first: the handle is used only while bytes lives.
         const auto inPlace = [](msgpack::type::object_type, std::size_t, void*) { return true; };
-        oh = msgpack::unpack(bytes.data(), bytes.size(), offset, inPlace, nullptr, limit);
+        oh = msgpack::unpack(bytes, size, offset, inPlace, nullptr, limit);
     } catch (const msgpack::insufficient_bytes&) {
         Malformed(QStringLiteral("truncated"));
     } catch (const std::exception& e) {
         Malformed(QString::fromUtf8(e.what()));
     }
-    if (offset != bytes.size()) Malformed(QStringLiteral("trailing bytes after the message"));
+    if (offset != size) Malformed(QStringLiteral("trailing bytes after the message"));
     return oh;
 }
 

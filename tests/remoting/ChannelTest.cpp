@@ -144,6 +144,22 @@ TEST_P(RemotingChannel, EveryVariantKindTravelsBothWays) {
     }
 }
 
+// Large arrays go out from their own buffers beside the rest of the reply;
+// every byte must arrive in place, whatever the socket takes at a time.
+TEST_P(RemotingChannel, ByteArraysOfEverySizeTravelWhole) {
+    for (const int size : {0, 1, 4095, 4096, 4097, 5 * 1024 * 1024 + 3}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31) ^ (i >> 8));
+        const Params out = client->Call(kService, QStringLiteral("Echo"),
+                                        {{QStringLiteral("Value"), Variant::FromBytes(bytes)},
+                                         {QStringLiteral("Counter"), Value(size), ParamFlag::InOut}});
+        const QByteArray* back = out.Result().AsVariant().PackedBytes();
+        ASSERT_NE(back, nullptr) << size;
+        EXPECT_TRUE(*back == bytes) << size;
+        EXPECT_EQ(out[QStringLiteral("Counter")].AsVariant().AsInteger(), size + 1);
+    }
+}
+
 TEST_P(RemotingChannel, InOutParametersAndStructArraysTravel) {
     const Params out = client->Call(kService, QStringLiteral("Echo"),
                                     {{QStringLiteral("Value"), Variant()}, {QStringLiteral("Counter"), Value(41), ParamFlag::InOut}});

@@ -36,6 +36,31 @@ TEST(RemotingWire, ByteArraysTravelAsOneBinAndArriveAsOneBuffer) {
     EXPECT_EQ(DecodeVariant(std::string("\xc4\x00", 2)).Count(), 0);  // empty bin: an empty byte array
 }
 
+// A reply's data packet is read where it lies in the reply's buffer, and
+// lives on when the buffer's other users are gone; a small array is a copy,
+// so it never keeps a large reply alive.
+TEST(RemotingWire, ALargeByteArrayOfAReplySharesItsBuffer) {
+    QByteArray big(100000, Qt::Uninitialized);
+    for (int i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    const QByteArray small = everyByte();
+    Response r;
+    r.Id = 4;
+    r.Parameters.Add(QStringLiteral("Small"), Variant::FromBytes(small)).Add(QStringLiteral("Big"), Variant::FromBytes(big));
+    QByteArray reply = QByteArray::fromStdString(EncodeResponse(r));
+    Response back = DecodeResponse(reply);
+    const QByteArray got = *back.Parameters[QStringLiteral("Big")].AsVariant().PackedBytes();
+    const QByteArray gotSmall = *back.Parameters[QStringLiteral("Small")].AsVariant().PackedBytes();
+    const auto inReply = [&](const QByteArray& b) {
+        return b.constData() >= reply.constData() && b.constData() < reply.constData() + reply.size();
+    };
+    EXPECT_TRUE(inReply(got));
+    EXPECT_FALSE(inReply(gotSmall));
+    reply = QByteArray();
+    back = Response();
+    EXPECT_EQ(got, big);
+    EXPECT_EQ(gotSmall, small);
+}
+
 TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
     const std::string array2x2 = EncodeVariant(Variant::CreateArray({{0, 1}, {0, 1}}));
     std::string deep;
