@@ -144,19 +144,7 @@ IoResult Socket::wait(short events, Deadline d, int wakeFd) {
 }
 
 IoResult Socket::WriteAll(const char* data, size_t size, Deadline d, int wakeFd) {
-    if (fd_ < 0) return IoResult::Closed;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
-        if (n > 0) { done += static_cast<size_t>(n); continue; }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (IoResult r = wait(POLLOUT, d, wakeFd); r != IoResult::Ok) return r;
-            continue;
-        }
-        return (errno == EPIPE || errno == ECONNRESET) ? IoResult::Closed : IoResult::Failed;
-    }
-    return IoResult::Ok;
+    return WriteAll({{data, size}}, d, wakeFd);
 }
 
 IoResult Socket::WriteAll(const char* head, size_t headSize, const char* body, size_t bodySize, Deadline d, int wakeFd) {
@@ -207,21 +195,39 @@ IoResult Socket::WriteAll(const std::vector<std::pair<const char*, size_t>>& pie
     return IoResult::Ok;
 }
 
-IoResult Socket::fill(Deadline d, int wakeFd) {
-    if (fd_ < 0) return IoResult::Closed;
-    if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
-    char chunk[65536];
+namespace {
+
+// One recv of at most max bytes into out, waiting through waitIn while none
+// have come; got > 0 when Ok.
+template <typename Wait>
+IoResult receive(int fd, char* out, size_t max, size_t& got, Wait waitIn) {
+    if (fd < 0) return IoResult::Closed;
     for (;;) {
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n > 0) { buf_.append(chunk, static_cast<size_t>(n)); return IoResult::Ok; }
+        const ssize_t n = ::recv(fd, out, max, 0);
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            return IoResult::Ok;
+        }
         if (n == 0) return IoResult::Closed;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (IoResult r = wait(POLLIN, d, wakeFd); r != IoResult::Ok) return r;
+            if (IoResult r = waitIn(); r != IoResult::Ok) return r;
             continue;
         }
         return errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
     }
+}
+
+}  // namespace
+
+IoResult Socket::fill(Deadline d, int wakeFd) {
+    if (fd_ < 0) return IoResult::Closed;
+    if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
+    char chunk[65536];
+    size_t got = 0;
+    const IoResult r = receive(fd_, chunk, sizeof chunk, got, [&] { return wait(POLLIN, d, wakeFd); });
+    if (r == IoResult::Ok) buf_.append(chunk, got);
+    return r;
 }
 
 IoResult Socket::ReadExact(char* out, size_t size, Deadline d, int wakeFd) {
@@ -244,16 +250,10 @@ IoResult Socket::ReadExactInto(char* out, size_t size, Deadline d, int wakeFd) {
     std::memcpy(out, buf_.data() + pos_, done);
     pos_ += done;
     while (done < size) {
-        if (fd_ < 0) return IoResult::Closed;
-        const ssize_t n = ::recv(fd_, out + done, size - done, 0);
-        if (n > 0) { done += static_cast<size_t>(n); continue; }
-        if (n == 0) return IoResult::Closed;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (IoResult r = wait(POLLIN, d, wakeFd); r != IoResult::Ok) return r;
-            continue;
-        }
-        return errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
+        size_t got = 0;
+        const IoResult r = receive(fd_, out + done, size - done, got, [&] { return wait(POLLIN, d, wakeFd); });
+        if (r != IoResult::Ok) return r;
+        done += got;
     }
     return IoResult::Ok;
 }
