@@ -22,16 +22,8 @@ class Writer {
 public:
     explicit Writer(QByteArray& o) : out(o) {}
     QByteArray& out;
-    // Room at the end, written in place: cheaper than append's general insert.
-    char* grow(qsizetype n) {
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        return out.data() + at;
-    }
-    void raw(const char* p, qsizetype n) {
-        if (n > 0) std::memcpy(grow(n), p, static_cast<size_t>(n));
-    }
-    void u8(quint8 v) { *grow(1) = static_cast<char>(v); }
+    void raw(const char* p, qsizetype n) { out.append(p, n); }
+    void u8(quint8 v) { out.append(static_cast<char>(v)); }
     void u16(quint16 v) { put(v); }
     void u32(quint32 v) { put(v); }
     void i32(qint32 v) { put(static_cast<quint32>(v)); }
@@ -53,7 +45,9 @@ public:
 private:
     template <typename T>
     void put(T v) {
-        qToBigEndian(v, grow(sizeof(T)));
+        char b[sizeof(T)];
+        qToBigEndian(v, b);
+        out.append(b, sizeof(T));
     }
 };
 
@@ -417,7 +411,7 @@ void TPacketWriter::cell() {
 
 void TPacketWriter::AddNull() {
     cell();
-    Writer(out_).u8(1);
+    out_.append(char(1));
 }
 
 void TPacketWriter::AddInteger(int64_t v) {

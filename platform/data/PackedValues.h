@@ -1,15 +1,10 @@
 // A record's values in one allocation, as the client dataset stores them:
 // each value's type and eight bytes, then the characters of its texts. A
 // Variant is made only when a value is read; arrays (BLOBs) keep their
-// Variant, which shares its bytes. The allocation is a string's (QArrayData),
-// so a text read is a string sharing it, not a copy: each text is followed
-// by a NUL, as every string's characters are, and the allocation lives on
-// while a text read from it does.
+// Variant, which shares its bytes.
 #pragma once
 
 #include "rtl/Variant.h"
-
-#include <QArrayData>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,9 +38,8 @@ public:
         if (!block_) return;
         for (size_t i = 0; i < size(); ++i)
             if (types()[i] & rtl::varArray) delete reinterpret_cast<rtl::Variant*>(static_cast<uintptr_t>(bits()[i]));
-        QTypedArrayData<char16_t>* d = header().data;
+        std::free(block_);
         block_ = nullptr;
-        if (!d->deref()) QTypedArrayData<char16_t>::deallocate(d);
     }
     // Out of range raises std::out_of_range.
     rtl::Variant at(size_t i) const {
@@ -56,14 +50,7 @@ public:
         if (!isText(type)) return rtl::Variant::Raw(type, b);
         const uint32_t length = static_cast<uint32_t>(b >> 32);
         if (length == kNullText) return rtl::Variant::Raw(type, 0);
-        const QChar* at = text() + static_cast<uint32_t>(b);
-        if (length == 0) return rtl::Variant::Raw(type, 0, rtl::String(at, 0));
-        // A string sharing this record's allocation: one more reference, no copy.
-        header().data->ref();
-        return rtl::Variant::Raw(type, 0,
-                                 rtl::String(rtl::String::DataPointer(header().data,
-                                                                      reinterpret_cast<char16_t*>(const_cast<QChar*>(at)),
-                                                                      static_cast<qsizetype>(length))));
+        return rtl::Variant::Raw(type, 0, rtl::String(text() + static_cast<uint32_t>(b), static_cast<qsizetype>(length)));
     }
     bool isNull(size_t i) const {
         if (i >= size()) throw std::out_of_range("no value in this slot");
@@ -90,7 +77,6 @@ public:
 private:
     static constexpr uint32_t kNullText = 0xFFFFFFFFu;  // a null string, apart from an empty one
     struct Header {
-        QTypedArrayData<char16_t>* data;  // the allocation this block lies in
         uint32_t count;
         uint32_t textAt;  // offset of the characters, in bytes
     };
@@ -111,20 +97,14 @@ public:
     Builder(size_t count, size_t chars) {
         const size_t textAt = sizeof(Header) + typesBytes(count) + count * sizeof(uint64_t);
         if (count == 0) return;
-        // Room for a NUL after each text too.
-        const size_t bytes = textAt + (chars + count) * sizeof(char16_t);
-        const auto [d, at] = QTypedArrayData<char16_t>::allocate(static_cast<qsizetype>(bytes / sizeof(char16_t)));
-        if (!d || reinterpret_cast<uintptr_t>(at) % alignof(uint64_t) != 0) {
-            if (d) QTypedArrayData<char16_t>::deallocate(d);
-            throw std::bad_alloc();
-        }
-        rec_.block_ = reinterpret_cast<char*>(at);
-        *reinterpret_cast<Header*>(rec_.block_) = Header{d, static_cast<uint32_t>(count), static_cast<uint32_t>(textAt)};
+        rec_.block_ = static_cast<char*>(std::malloc(textAt + chars * sizeof(QChar)));
+        if (!rec_.block_) throw std::bad_alloc();
+        *reinterpret_cast<Header*>(rec_.block_) = Header{static_cast<uint32_t>(count), static_cast<uint32_t>(textAt)};
         for (size_t i = 0; i < count; ++i) {
             rec_.types()[i] = rtl::varNull;
             rec_.bits()[i] = 0;
         }
-        room_ = chars + count;
+        room_ = chars;
     }
     // A scalar as Variant::Raw takes it (not a text, not an array).
     void scalar(size_t i, rtl::TVarType type, uint64_t bits) {
@@ -137,12 +117,11 @@ public:
     }
     // Room for a text of `length` characters; the caller writes them there.
     QChar* text(size_t i, uint32_t length, rtl::TVarType type = rtl::varUString) {
-        if (size_t(length) + 1 > room_ - used_) throw std::length_error("packed record texts exceed their room");
+        if (length > room_ - used_) throw std::length_error("packed record texts exceed their room");
         rec_.types()[i] = type;
         rec_.bits()[i] = uint64_t(length) << 32 | used_;
         QChar* at = const_cast<QChar*>(rec_.text()) + used_;
-        at[length] = QChar(0);
-        used_ += length + 1;
+        used_ += length;
         return at;
     }
     void array(size_t i, rtl::Variant v) {

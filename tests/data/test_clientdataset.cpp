@@ -606,25 +606,3 @@ TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
     cds.CancelUpdates();
     confere(lidas, "after the edit is undone");
 }
-
-// A text read from the store shares its record's memory instead of copying it;
-// it must stay whole and its own after the record and the dataset are gone.
-TEST_F(ClientDataSetTest, ATextReadOutlivesItsRecord) {
-    TDataPacket p;
-    p.Fields = {{"NOME", ftString, 40, false, false, 0, {}}, {"OUTRO", ftString, 40, false, false, 0, {}}};
-    p.Rows.push_back({usUnmodified, 1, {Variant(QStringLiteral("Ação 'x' ЖЖ")), Variant(QStringLiteral("b"))}, {}});
-    String a, b;
-    {
-        TClientDataSet cds;
-        cds.SetData(p.ToVariant());
-        a = cds.FieldByName("NOME")->AsString();
-        b = cds.FieldByName("NOME")->AsString();
-        cds.Close();
-    }
-    EXPECT_EQ(a, QStringLiteral("Ação 'x' ЖЖ"));
-    EXPECT_EQ(a.utf16()[a.size()], 0);  // ends as any string does
-    a.append(QStringLiteral("!"));
-    b.append(QStringLiteral("?"));
-    EXPECT_EQ(a, QStringLiteral("Ação 'x' ЖЖ!"));
-    EXPECT_EQ(b, QStringLiteral("Ação 'x' ЖЖ?"));
-}
