@@ -263,6 +263,7 @@ void TClientDataSet::InternalClose() {
     // The records belong to the open dataset, as with a data packet.
     store_.reset();
     pending_.reset();
+    lastHeader_.reset();
     created_ = false;
     hasMore_ = false;
 }
@@ -336,10 +337,14 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
     store_->deleted.push_back(id);
 }
 
-void TClientDataSet::loadRows(const TPacketReader& p) {
+void TClientDataSet::loadRows(const TPacketReader& p, const std::vector<TPacketField>* fields) {
+    if (!fields) {
+        lastHeader_ = LastHeader{p.Header(), p.Fields};
+        fields = &p.Fields;
+    }
     // Each slot takes its field's packet column; other slots stay Null.
     std::vector<int> from(static_cast<size_t>(Fields().SlotCount()), -1);
-    for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = p.FieldIndex(Fields().SlotField(slot)->FieldName());
+    for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = FieldIndexOf(*fields, Fields().SlotField(slot)->FieldName());
     // The whole packet is decoded before any row joins the store.
     std::vector<TPackedRow> rows = p.Rows(from);
     store_->recs.reserve(store_->next + static_cast<TRecId>(rows.size()));
@@ -594,7 +599,18 @@ int TClientDataSet::fetchPacket(bool first) {
     Variant params = params_.Pack();
     const Variant result = DoGetRecords(count, recsOut, options, CommandText, params);
     if (params.IsArray()) params_.Unpack(params);
-    TPacketReader p(TDataPacket::VariantToBytes(result));
+    const QByteArray bytes = TDataPacket::VariantToBytes(result);
+    if (first) lastHeader_.reset();
+    std::optional<TPacketReader> rowsOnly;
+    if (lastHeader_) rowsOnly = TPacketReader::AfterHeader(bytes, lastHeader_->bytes, lastHeader_->fields.size());
+    if (rowsOnly) {
+        const int rows = rowsOnly->RowCount();
+        if (recsOut < 0) recsOut = rows;
+        hasMore_ = count == 0 || (count > 0 && recsOut >= count);
+        loadRows(*rowsOnly, &lastHeader_->fields);
+        return rows;
+    }
+    TPacketReader p(bytes);
     const int rows = p.RowCount();
     if (recsOut < 0) recsOut = rows;
     hasMore_ = count == 0 || (count > 0 && recsOut >= count);

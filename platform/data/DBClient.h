@@ -174,7 +174,8 @@ protected:
 private:
     struct Store;
     TDataPacket packetOf(bool changesOnly, bool withLog) const;
-    void loadRows(const TPacketReader& p);
+    // fields: the packet's fields when p was read without its header.
+    void loadRows(const TPacketReader& p, const std::vector<TPacketField>* fields = nullptr);
     int fetchPacket(bool first);
     std::vector<int> dataSlots() const;
     void dropUndo(TRecId id);
@@ -183,6 +184,13 @@ private:
 
     std::shared_ptr<Store> store_;
     std::unique_ptr<TPacketReader> pending_;  // the packet an open will load
+    // The header of the last packet fetched: packets after it that begin with
+    // the same bytes are not read field by field again.
+    struct LastHeader {
+        QByteArray bytes;
+        std::vector<TPacketField> fields;
+    };
+    std::optional<LastHeader> lastHeader_;
     bool created_ = false;
     bool hasMore_ = false;
     String providerName_;

@@ -383,6 +383,12 @@ TPacketWriter::TPacketWriter(const TAttributes& attributes, const std::vector<TP
     s.u32(0);  // the row count, written by Finish
 }
 
+TPacketWriter::TPacketWriter(const QByteArray& header, size_t fieldCount)
+    : out_(header), countAt_(header.size()), width_(fieldCount) {
+    Writer s(out_);
+    s.u32(0);
+}
+
 void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vector<Variant>& values,
                            const std::vector<Variant>& original) {
     if (inRow_) throw std::logic_error("a row begun inside another");
@@ -518,12 +524,27 @@ TPacketReader::TPacketReader(const QByteArray& bytes) : bytes_(bytes) {
     readHeader(s, Attributes, Fields);
     rowCount_ = readRowCount(s);
     rowsAt_ = s.offset(bytes_.constData());
+    fieldCount_ = Fields.size();
+}
+
+std::optional<TPacketReader> TPacketReader::AfterHeader(const QByteArray& bytes, const QByteArray& header, size_t fieldCount) {
+    if (header.isEmpty() || bytes.size() < header.size() + 4 ||
+        std::memcmp(bytes.constData(), header.constData(), static_cast<size_t>(header.size())) != 0)
+        return std::nullopt;
+    TPacketReader r;
+    r.bytes_ = bytes;
+    Reader s(r.bytes_);
+    s.seek(r.bytes_.constData(), header.size());
+    r.rowCount_ = readRowCount(s);
+    r.rowsAt_ = s.offset(r.bytes_.constData());
+    r.fieldCount_ = fieldCount;
+    return r;
 }
 
 std::vector<TPackedRow> TPacketReader::Rows(const std::vector<int>& from) const {
     Reader s(bytes_);
     s.seek(bytes_.constData(), rowsAt_);
-    const auto nf = static_cast<quint32>(Fields.size());
+    const auto nf = static_cast<quint32>(fieldCount_);
     std::vector<TPackedRow> rows;
     rows.reserve(rowCount_);
     std::vector<Cell> cells;

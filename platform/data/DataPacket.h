@@ -26,6 +26,7 @@
 #include "PackedValues.h"
 
 #include <QByteArray>
+#include <optional>
 
 namespace data {
 
@@ -62,6 +63,12 @@ public:
     // One value per field (missing ones are Null); a modified row also gives its originals.
     void AddRow(TUpdateStatus status, int64_t rowId, const std::vector<Variant>& values,
                 const std::vector<Variant>& original = {});
+    // A packet whose attributes and fields are another writer's (its Header()).
+    TPacketWriter(const QByteArray& header, size_t fieldCount);
+    // The bytes before the rows: the same for every packet with these attributes and fields.
+    QByteArray Header() const { return out_.left(countAt_); }
+    // Room for the bytes to come, so a large packet is not copied as it grows.
+    void Reserve(qsizetype bytes) { out_.reserve(out_.size() + bytes); }
     int RowCount() const { return rows_; }
     QByteArray Finish();
 
@@ -132,11 +139,19 @@ public:
     // from[s] (-1: Null). A row cut short or damaged anywhere raises
     // EDatabaseError and no row is given.
     std::vector<TPackedRow> Rows(const std::vector<int>& from) const;
+    // The bytes before the row count (attributes and fields), sharing the packet's.
+    QByteArray Header() const { return bytes_.left(rowsAt_ - 4); }
+    // The rows of a packet that begins with header's bytes, without reading
+    // that header again: Attributes and Fields stay empty (they are header's).
+    // Nothing when the packet begins otherwise.
+    static std::optional<TPacketReader> AfterHeader(const QByteArray& bytes, const QByteArray& header, size_t fieldCount);
 
 private:
+    TPacketReader() = default;
     QByteArray bytes_;
     qsizetype rowsAt_ = 0;
     quint32 rowCount_ = 0;
+    size_t fieldCount_ = 0;
 };
 
 }  // namespace data
