@@ -3,6 +3,7 @@
 #include "ParametrosStandin.h"
 
 #include "data/DBClient.h"
+#include "remoting/Dispatcher.h"
 #include "remoting/Exceptions.h"
 
 #include <QDate>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <atomic>
+#include <optional>
 #include <sqlite3.h>
 
 namespace standins {
@@ -264,23 +267,65 @@ struct ProvedoresStandin::Tabela {
     String Qualificado() const { return Owner.isEmpty() ? Nome : Owner + QLatin1Char('.') + Nome; }
 };
 
+namespace {
+// Every open or close of any cursor takes a new number: work queued for a
+// cursor finds out whether it is still the one it was queued for.
+std::atomic<uint64_t> proximaGeracao{1};
+}  // namespace
+
+// A packet read before the client asked for it, from rows it does not hold yet.
+struct ProvedoresStandin::Adiantado {
+    Variant pacote;
+    int count = 0;        // the packet size it was read for
+    int lidas = 0;        // rows in it
+    int64_t inicio = 0;   // id of its first row
+    uint64_t versao = 0;  // versaoTabelas_ when it was read
+};
+
 struct ProvedoresStandin::Provedor {
     String Nome, Owner, Tabela, Sql;
     sqlite3_stmt* cursor = nullptr;
     bool temLinha = false;
     int64_t proximoId = 1;
+    // What the open cursor ran, to open it again at the client's place.
+    String sqlCursor;
+    Variant paramsCursor;
+    uint64_t geracao = 0;
+    std::optional<Adiantado> adiantado;
+    // The packet header of the open cursor, kept while its fields cannot change.
+    struct Cabecalho {
+        uint64_t geracao = 0, versao = 0;
+        QByteArray bytes;
+        std::vector<TFieldType> tipos;
+    };
+    mutable std::optional<Cabecalho> cabecalho;
+    // The cursor went past the rows the client holds: it opens again at proximoId.
+    bool reposicionar = false;
     ~Provedor() { sqlite3_finalize(cursor); }
     void fecha() {
         sqlite3_finalize(cursor);
         cursor = nullptr;
         temLinha = false;
         proximoId = 1;
+        geracao = proximaGeracao++;
+        adiantado.reset();
+        reposicionar = false;
+        cabecalho.reset();
+    }
+    // A packet read ahead is given up; the next fetch starts at its first row.
+    void descartaAdiantado() {
+        if (!adiantado) return;
+        proximoId = adiantado->inicio;
+        adiantado.reset();
+        reposicionar = true;
     }
 };
 
 ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
     const QByteArray nome = arquivo.isEmpty() ? QByteArray(":memory:") : utf8(arquivo);
-    if (sqlite3_open(nome.constData(), &db_) != SQLITE_OK) {
+    // Every use of the connection holds lock_, so SQLite's own mutex is not needed.
+    if (sqlite3_open_v2(nome.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_close(db_);
         db_ = nullptr;
@@ -375,6 +420,7 @@ ProvedoresStandin::Provedor& ProvedoresStandin::provedor(const String& nome) {
 void ProvedoresStandin::EsqueceTabela(const String& owner, const String& nome) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     tabelas_.erase((owner + QLatin1Char('.') + nome).toUpper());
+    ++versaoTabelas_;
 }
 
 const ProvedoresStandin::Tabela& ProvedoresStandin::tabela(const String& owner, const String& nome) {
@@ -453,54 +499,73 @@ sqlite3_stmt* ProvedoresStandin::prepara(const String& sql, const Variant& param
 
 Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId,
                               int* lidas) {
-    TDataPacket pk;
-    const Tabela* t = nullptr;
-    if (p && !p->Tabela.isEmpty()) {
-        t = &tabela(p->Owner, p->Tabela);
-        pk.SetAttribute(QStringLiteral("TableOwner"), p->Owner);
-        pk.SetAttribute(QStringLiteral("TableName"), p->Tabela);
-    }
     const int n = sqlite3_column_count(st);
-    for (int i = 0; i < n; ++i) {
-        TPacketField f;
-        f.Name = QString::fromUtf8(sqlite3_column_name(st, i));
-        const char* d = sqlite3_column_decltype(st, i);
-        f.DataType = d ? tipoDeclarado(QString::fromUtf8(d), f.Size) : data::ftUnknown;
-        if (f.DataType == data::ftUnknown)
-            f.DataType = tipoDoValor(temLinha ? sqlite3_column_type(st, i) : SQLITE_NULL, f.Size);
-        const Coluna* c = t ? t->Acha(f.Name) : nullptr;
-        if (!c) {
-            f.ProviderFlags = 0;  // not a column of the table changes go to
-        } else {
-            f.Required = c->NotNull || c->Pk;
-            if (c->Pk) f.ProviderFlags |= data::pfInKey;
-            if (f.DataType == data::ftBlob || f.DataType == data::ftMemo) f.ProviderFlags &= ~unsigned(data::pfInWhere);
-            if (!c->Rotulo.isEmpty()) f.Attributes.emplace_back(QStringLiteral("DISPLAYLABEL"), Variant(c->Rotulo));
-            f.Attributes.emplace_back(QStringLiteral("PrimaryKey"), Variant(c->Pk));
-            f.Attributes.emplace_back(QStringLiteral("ForeingKey"), Variant(!c->FkTabela.isEmpty()));
-            if (!c->FkTabela.isEmpty()) {
-                f.Attributes.emplace_back(QStringLiteral("TableSource"), Variant(c->FkTabela));
-                if (c->FkColuna.compare(c->Nome, Qt::CaseInsensitive) != 0)
-                    f.Attributes.emplace_back(QStringLiteral("FieldNameFK"), Variant(c->FkColuna));
-            }
-            f.Attributes.emplace_back(QStringLiteral("Protegido"), Variant(c->Protegido));
-            f.Attributes.emplace_back(QStringLiteral("Habilitado"), Variant(c->Habilitado));
-            f.Attributes.emplace_back(QStringLiteral("Required"), Variant(f.Required));
+    // A provider's cursor gives every packet the same header: it is made once.
+    const bool doCursor = p && st == p->cursor;
+    std::optional<data::TPacketWriter> w;
+    std::vector<TFieldType> avulsos;
+    const std::vector<TFieldType>* tipos = &avulsos;
+    if (doCursor && p->cabecalho && p->cabecalho->geracao == p->geracao && p->cabecalho->versao == versaoTabelas_) {
+        w.emplace(p->cabecalho->bytes, static_cast<size_t>(n));
+        tipos = &p->cabecalho->tipos;
+    } else {
+        TDataPacket pk;
+        const Tabela* t = nullptr;
+        if (p && !p->Tabela.isEmpty()) {
+            t = &tabela(p->Owner, p->Tabela);
+            pk.SetAttribute(QStringLiteral("TableOwner"), p->Owner);
+            pk.SetAttribute(QStringLiteral("TableName"), p->Tabela);
         }
-        pk.Fields.push_back(std::move(f));
+        // A column without a declared type takes the type of the first value of each packet.
+        bool fixo = true;
+        for (int i = 0; i < n; ++i) {
+            TPacketField f;
+            f.Name = QString::fromUtf8(sqlite3_column_name(st, i));
+            const char* d = sqlite3_column_decltype(st, i);
+            f.DataType = d ? tipoDeclarado(QString::fromUtf8(d), f.Size) : data::ftUnknown;
+            if (f.DataType == data::ftUnknown) {
+                fixo = false;
+                f.DataType = tipoDoValor(temLinha ? sqlite3_column_type(st, i) : SQLITE_NULL, f.Size);
+            }
+            const Coluna* c = t ? t->Acha(f.Name) : nullptr;
+            if (!c) {
+                f.ProviderFlags = 0;  // not a column of the table changes go to
+            } else {
+                f.Required = c->NotNull || c->Pk;
+                if (c->Pk) f.ProviderFlags |= data::pfInKey;
+                if (f.DataType == data::ftBlob || f.DataType == data::ftMemo) f.ProviderFlags &= ~unsigned(data::pfInWhere);
+                if (!c->Rotulo.isEmpty()) f.Attributes.emplace_back(QStringLiteral("DISPLAYLABEL"), Variant(c->Rotulo));
+                f.Attributes.emplace_back(QStringLiteral("PrimaryKey"), Variant(c->Pk));
+                f.Attributes.emplace_back(QStringLiteral("ForeingKey"), Variant(!c->FkTabela.isEmpty()));
+                if (!c->FkTabela.isEmpty()) {
+                    f.Attributes.emplace_back(QStringLiteral("TableSource"), Variant(c->FkTabela));
+                    if (c->FkColuna.compare(c->Nome, Qt::CaseInsensitive) != 0)
+                        f.Attributes.emplace_back(QStringLiteral("FieldNameFK"), Variant(c->FkColuna));
+                }
+                f.Attributes.emplace_back(QStringLiteral("Protegido"), Variant(c->Protegido));
+                f.Attributes.emplace_back(QStringLiteral("Habilitado"), Variant(c->Habilitado));
+                f.Attributes.emplace_back(QStringLiteral("Required"), Variant(f.Required));
+            }
+            pk.Fields.push_back(std::move(f));
+        }
+        w.emplace(pk.Attributes, pk.Fields);
+        for (const TPacketField& f : pk.Fields) avulsos.push_back(f.DataType);
+        if (doCursor && fixo) {
+            p->cabecalho = Provedor::Cabecalho{p->geracao, versaoTabelas_, w->Header(), std::move(avulsos)};
+            tipos = &p->cabecalho->tipos;
+        }
     }
     // Rows go straight into the packet's bytes, one row of values at a time.
-    data::TPacketWriter w(pk.Attributes, pk.Fields);
-    while (temLinha && (count < 0 || w.RowCount() < count)) {
-        w.BeginRow(data::usUnmodified, proximoId++);
-        for (int i = 0; i < n; ++i) escreveValor(w, st, i, pk.Fields[static_cast<size_t>(i)].DataType);
-        w.EndRow();
+    while (temLinha && (count < 0 || w->RowCount() < count)) {
+        w->BeginRow(data::usUnmodified, proximoId++);
+        for (int i = 0; i < n; ++i) escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)]);
+        w->EndRow();
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
         temLinha = rc == SQLITE_ROW;
     }
-    if (lidas) *lidas = w.RowCount();
-    return TDataPacket::BytesToVariant(w.Finish());
+    if (lidas) *lidas = w->RowCount();
+    return TDataPacket::BytesToVariant(w->Finish());
 }
 
 Variant ProvedoresStandin::pacote(const String& sql, const Variant& params, const Provedor* p) {
@@ -561,6 +626,12 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
         Provedor& p = provedor(rtl::VarToStr(arg(1)));
         if (!rtl::VarToStr(arg(2)).isEmpty() && !rtl::VarToStr(arg(3)).isEmpty()) {
             tabela(rtl::VarToStr(arg(2)), rtl::VarToStr(arg(3)));
+            if (p.Owner.compare(rtl::VarToStr(arg(2)), Qt::CaseInsensitive) != 0 ||
+                p.Tabela.compare(rtl::VarToStr(arg(3)), Qt::CaseInsensitive) != 0) {
+                // Packets made for the other table carry its field metadata.
+                p.descartaAdiantado();
+                p.cabecalho.reset();
+            }
             p.Owner = rtl::VarToStr(arg(2)).toUpper();
             p.Tabela = rtl::VarToStr(arg(3)).toUpper();
         }
@@ -669,13 +740,27 @@ Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
 
 // ------------------------------------------------------------ application-server interface
 
-Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOut, int options,
-                                      const String& commandText, const Variant& params) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    Provedor& p = provedor(nome);
-    if (!p.cursor || (options & (data::grReset | data::grMetaData))) {
+void ProvedoresStandin::abre(Provedor& p, const String& sql, const Variant& params) {
+    p.fecha();
+    p.cursor = prepara(sql, params);
+    p.sqlCursor = sql;
+    p.paramsCursor = params;
+    const int rc = sqlite3_step(p.cursor);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
         p.fecha();
-        p.cursor = prepara(commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
+        falha(msg);
+    }
+    p.temLinha = rc == SQLITE_ROW;
+}
+
+// The cursor opened again and moved past the rows the client already holds.
+void ProvedoresStandin::reposiciona(Provedor& p) {
+    const int64_t entregues = p.proximoId - 1;
+    const String sql = p.sqlCursor;
+    const Variant params = p.paramsCursor;
+    abre(p, sql, params);
+    for (int64_t i = 0; i < entregues && p.temLinha; ++i) {
         const int rc = sqlite3_step(p.cursor);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
@@ -684,15 +769,63 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
         }
         p.temLinha = rc == SQLITE_ROW;
     }
+    p.proximoId = entregues + 1;
+}
+
+// After the reply is out, the connection reads the next packet of the same
+// size while the client walks this one.
+void ProvedoresStandin::agendaLeitura(const Provedor& p, int count) {
+    if (count <= 0 || !p.temLinha) return;
+    remoting::AfterReply([this, nome = p.Nome, g = p.geracao, count] { adianta(nome, g, count); });
+}
+
+void ProvedoresStandin::adianta(const String& nome, uint64_t geracao, int count) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    const auto it = provedores_.find(nome.toUpper());
+    if (it == provedores_.end()) return;
+    Provedor& p = *it->second;
+    if (!p.cursor || p.geracao != geracao || p.adiantado || p.reposicionar || !p.temLinha) return;
+    const int64_t inicio = p.proximoId;
+    try {
+        int lidas = 0;
+        Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas);
+        p.adiantado = Adiantado{std::move(pk), count, lidas, inicio, versaoTabelas_};
+    } catch (...) {
+        // The next fetch reads these rows itself and meets the failure there.
+        p.proximoId = inicio;
+        p.reposicionar = true;
+    }
+}
+
+Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOut, int options,
+                                      const String& commandText, const Variant& params) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Provedor& p = provedor(nome);
+    if (!p.cursor || (options & (data::grReset | data::grMetaData))) {
+        abre(p, commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
+    } else if (p.adiantado) {
+        if (p.adiantado->count == count && p.adiantado->versao == versaoTabelas_) {
+            Variant pk = std::move(p.adiantado->pacote);
+            recsOut = p.adiantado->lidas;
+            p.adiantado.reset();
+            agendaLeitura(p, count);
+            return pk;
+        }
+        p.descartaAdiantado();
+    }
+    if (p.reposicionar) reposiciona(p);
     int lidas = 0;
     const Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas);
     recsOut = lidas;
+    agendaLeitura(p, count);
     return pk;
 }
 
 Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta, int maxErrors, int& errorCount) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Provedor& p = provedor(nome);
+    // Rows read ahead are read again after the change.
+    p.descartaAdiantado();
     if (p.Tabela.isEmpty()) falha(QStringLiteral("Provider %1 has no table to apply changes to").arg(p.Nome));
     const Tabela& t = tabela(p.Owner, p.Tabela);
     const TDataPacket d = TDataPacket::FromVariant(delta);
@@ -853,6 +986,7 @@ void ProvedoresStandin::ApplyUpdatesCombinado(const String& Provedores, const Va
 void ProvedoresStandin::Execute(const String& nome, const String& commandText, const Variant& params) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Provedor& p = provedor(nome);
+    p.descartaAdiantado();
     Stmt s;
     s.st = prepara(commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
     int rc;

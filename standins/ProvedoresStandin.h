@@ -87,6 +87,7 @@ public:
     Variant ProviderNames() const;
 
 private:
+    struct Adiantado;
     struct Coluna;
     struct Provedor;
     struct Tabela;
@@ -97,6 +98,11 @@ private:
     // Up to count rows (all when negative) as a packet; lidas gets how many.
     Variant le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId, int* lidas = nullptr);
     Variant pacote(const String& sql, const Variant& params, const Provedor* p);
+    // The provider's cursor opened anew on sql (first row read).
+    void abre(Provedor& p, const String& sql, const Variant& params);
+    void reposiciona(Provedor& p);
+    void agendaLeitura(const Provedor& p, int count);
+    void adianta(const String& nome, uint64_t geracao, int count);
     Variant padrao(const Variant& pedido);
 
     sqlite3* db_ = nullptr;
@@ -105,6 +111,7 @@ private:
     QStringList ordem_;
     std::map<QString, std::unique_ptr<Tabela>> tabelas_;  // "OWNER.TABLE"
     int seq_ = 0;
+    uint64_t versaoTabelas_ = 0;  // moves when a table's columns are to be read again
 };
 
 }  // namespace standins

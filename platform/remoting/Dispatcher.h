@@ -60,6 +60,14 @@ private:
     QHash<QString, bool> services_;
 };
 
+// Work a method leaves for after its reply: a TCP connection starts it once the
+// reply has been written and serves its next request only after it, so it
+// overlaps the client's handling of that reply. Elsewhere (in process, HTTP, a
+// reply that could not be written, a connection that ends first) it may never
+// run, so it must only do what may as well be left undone. Failures inside it
+// are its own to handle.
+void AfterReply(std::function<void()> work);
+
 // Message of the size error, the same on both sides.
 String TooLargeMessage(const char* what, size_t size, size_t max);
 

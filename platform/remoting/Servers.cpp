@@ -118,19 +118,100 @@ bool dropBody(net::Socket& s, int wakeFd, uint64_t announced, int timeoutMs) {
     return true;
 }
 
+// The work AfterReply queued on this thread; null when no connection takes it.
+thread_local std::vector<std::function<void()>>* afterReply = nullptr;
+
+// Takes the work queued while it lives; Take hands it over.
+class AfterReplyQueue {
+public:
+    AfterReplyQueue() : prev_(afterReply) { afterReply = &work_; }
+    ~AfterReplyQueue() { afterReply = prev_; }
+    std::vector<std::function<void()>> Take() {
+        afterReply = prev_;
+        return std::move(work_);
+    }
+
+private:
+    std::vector<std::function<void()>> work_;
+    std::vector<std::function<void()>>* prev_;
+};
+
+// A connection's after-reply work, done on a thread beside the connection's:
+// a thread woken by a socket tends to run where its waker ran, so work done
+// by the connection's own thread would wait for the client it overlaps.
+// The connection serves its next request only once the work is done.
+class AfterReplyWorker {
+public:
+    AfterReplyWorker() = default;
+    AfterReplyWorker(const AfterReplyWorker&) = delete;
+    AfterReplyWorker& operator=(const AfterReplyWorker&) = delete;
+    ~AfterReplyWorker() {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void Start(std::vector<std::function<void()>> work) {
+        if (work.empty()) return;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            work_ = std::move(work);
+        }
+        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+        wake_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> g(lock_);
+        done_.wait(g, [this] { return work_.empty() && !running_; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock<std::mutex> g(lock_);
+        for (;;) {
+            wake_.wait(g, [this] { return stop_ || !work_.empty(); });
+            if (stop_) return;  // work not begun is left undone
+            std::vector<std::function<void()>> work = std::move(work_);
+            work_.clear();
+            running_ = true;
+            g.unlock();
+            for (auto& w : work) try {
+                    w();
+                } catch (...) {
+                }
+            g.lock();
+            running_ = false;
+            done_.notify_all();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::vector<std::function<void()>> work_;
+    bool running_ = false, stop_ = false;
+    std::thread thread_;
+};
+
 std::string tooLargeReply(size_t size, size_t max) {
     return Dispatcher::ErrorReply(0, RemoteError{QStringLiteral("EROMessageTooLarge"),
                                                  TooLargeMessage("Request", size, max), {}});
 }
 }  // namespace
 
+void AfterReply(std::function<void()> work) {
+    if (afterReply) afterReply->push_back(std::move(work));
+}
+
 void TcpServer::serve(net::Socket& s, int wakeFd) {
     const Deadline never = Deadline::Never();
+    AfterReplyWorker worker;
     for (;;) {
         char header[4];
         if (s.ReadExact(header, 4, Deadline::After(IdleTimeoutMs), wakeFd) != IoResult::Ok) return;
         const uint32_t size = be::Get32(header);
         EncodedMessage reply;
+        AfterReplyQueue later;
         const bool refuse = size > dispatcher_.MaxMessageSize;
         if (refuse) {
             // The body is never kept: explain, then drop it as it arrives.
@@ -138,8 +219,10 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
         } else {
             std::string request;
             if (s.ReadBody(request, size, never, wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
+            worker.Wait();
             reply = dispatcher_.ProcessParts(request);
         }
+        std::vector<std::function<void()>> work = later.Take();
         be::Put32(header, static_cast<uint32_t>(reply.Size()));
         // The reply's data packets go out from their own buffers, not copied into it.
         std::vector<std::pair<const char*, size_t>> pieces{{header, 4}};
@@ -154,6 +237,8 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
         const Deadline out = Deadline::After(IdleTimeoutMs);
         if (s.WriteAll(pieces, out, wakeFd) != IoResult::Ok) return;
         if (refuse && !dropBody(s, wakeFd, size, IdleTimeoutMs)) return;
+        reply = {};
+        worker.Start(std::move(work));
     }
 }
 

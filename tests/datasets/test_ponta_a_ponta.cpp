@@ -1,8 +1,13 @@
 // A framework dataset as a form uses it, against the stand-ins program running
 // as its own process over TCP: opened on a table provider, fetched packet by
 // packet to the end, edited, inserted into and deleted from, saved in one call.
-// The rows are then read from the stand-in's SQLite file directly.
+// The rows are then read from the stand-in's SQLite file directly. The program
+// reads a cursor's next packet while the client walks the last one: whatever
+// the client does between two packets, it ends with the query's rows as SQLite
+// itself gives them, each once and in order.
 #include "Apoio.h"
+
+#include "framework/services/cOxAppServer.h"
 
 #include "tests/conexao/Balanceador.h"
 #include "tests/conexao/ProcessoStandins.h"
@@ -13,19 +18,49 @@
 
 namespace {
 
-// One value of the stand-in's database file, read without the stand-in.
-QString valorNoBanco(const QString& arquivo, const QString& sql) {
+const QString kConsulta = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+const QString kOutra = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO % 3 = 0 ORDER BY PES_IN_CODIGO DESC");
+
+// Every row a query gives on the stand-in's files, read with sqlite3 without
+// the stand-in: the columns as text joined by '|' ("<null>" for NULL).
+QStringList noBanco(const QString& banco, const QString& sql) {
+    QStringList out;
     sqlite3* db = nullptr;
-    QString r = QStringLiteral("<null>");
-    if (sqlite3_open_v2(arquivo.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(banco.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const QByteArray attach = QStringLiteral("ATTACH DATABASE '%1.oxglo' AS OXGLO").arg(banco).toUtf8();
+        sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_type(st, 0) != SQLITE_NULL)
-            r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QStringList colunas;
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    colunas << (sqlite3_column_type(st, i) == SQLITE_NULL
+                                    ? QStringLiteral("<null>")
+                                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+                out << colunas.join(QLatin1Char('|'));
+            }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
-    return r;
+    return out;
+}
+
+// One value: the first column of the first row.
+QString valorNoBanco(const QString& banco, const QString& sql) { return noBanco(banco, sql).value(0, QStringLiteral("<null>")); }
+
+// "code|name" of the rows a query gives, in its order.
+QStringList codigosENomes(const QString& banco, const QString& sql) {
+    return noBanco(banco, QStringLiteral("SELECT PES_IN_CODIGO, PES_ST_NOME FROM (%1)").arg(sql));
+}
+
+// "code|name" of the rows of a data packet.
+QStringList doPacote(const Variant& pacote) {
+    QStringList out;
+    const data::TDataPacket p = data::TDataPacket::FromVariant(pacote);
+    const int codigo = p.FieldIndex(QStringLiteral("PES_IN_CODIGO")), nome = p.FieldIndex(QStringLiteral("PES_ST_NOME"));
+    for (const data::TPacketRow& r : p.Rows)
+        out << QStringLiteral("%1|%2").arg(r.Values[static_cast<size_t>(codigo)].AsInteger()).arg(r.Values[static_cast<size_t>(nome)].AsString());
+    return out;
 }
 
 class PontaAPonta : public ::testing::Test {
@@ -51,6 +86,26 @@ protected:
         UsuarioLogado = 0;
         ModoSemInterface = false;
         SetServicoErros(nullptr);
+    }
+
+    // The application server's interface over TCP, as the framework's remote provider calls it.
+    std::unique_ptr<TOxProvedorRemoto> conecta() {
+        return std::make_unique<TOxProvedorRemoto>(
+            std::make_shared<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), standins->PortaServidor));
+    }
+    static Variant Op(int n) { return Variant::Typed(rtl::varByte, n); }
+    static String provedor(TOxProvedorRemoto& s, const QString& sql) {
+        return s.AS_DataRequest(String(), Variant::Of({Op(9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(QStringLiteral("OXGLO")),
+                                                       Variant(QStringLiteral("GLO_PESSOA")), Variant(sql)}))
+            .AsString();
+    }
+    // One packet of count rows, after the registration of sql as a dataset sends it.
+    static QStringList pacote(TOxProvedorRemoto& s, const String& nome, const QString& sql, int count, bool primeiro = false) {
+        s.AS_DataRequest(String(), Variant::Of({Op(56), Variant(nome), Variant(QStringLiteral("OXGLO")),
+                                                Variant(QStringLiteral("GLO_PESSOA")), Variant(sql)}));
+        int recs = 0;
+        Variant params, owner;
+        return doPacote(s.AS_GetRecords(nome, count, recs, primeiro ? data::grMetaData | data::grReset : 0, String(), params, owner));
     }
 
     QTemporaryDir pasta{QDir::current().filePath(QStringLiteral("ponta-a-ponta-XXXXXX"))};
@@ -109,21 +164,104 @@ TEST_F(PontaAPonta, TableDatasetFetchesToTheEndAndSavesEveryChangeInOneCall) {
     EXPECT_EQ(ds.ApplyUpdates(0), 0);
     EXPECT_EQ(ds.ChangeCount(), 0);
 
-    const QString oxglo = banco + QStringLiteral(".oxglo");
-    EXPECT_EQ(valorNoBanco(oxglo, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 10")),
+    EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 10")),
               QStringLiteral("D'Ávila Ñandú"));
-    EXPECT_EQ(valorNoBanco(oxglo, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA WHERE PES_IN_CODIGO = 20")),
+    EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA WHERE PES_IN_CODIGO = 20")),
               QStringLiteral("0"));
-    EXPECT_EQ(valorNoBanco(oxglo, QStringLiteral("SELECT PES_ST_NOME || '|' || CID_IN_CODIGO FROM GLO_PESSOA "
+    EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME || '|' || CID_IN_CODIGO FROM GLO_PESSOA "
                                                  "WHERE PES_IN_CODIGO = 251")),
               QStringLiteral("Zé Ω|2"));
-    EXPECT_EQ(valorNoBanco(oxglo, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA")), QStringLiteral("250"));
+    EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA")), QStringLiteral("250"));
 
     servidor->SetConnected(false);
     const QStringList pedidos = standins->Encerra();
     EXPECT_EQ(standins->CodigoSaida(), 0);
     EXPECT_EQ(pedidos.filter(QStringLiteral("IAppServer.AS_GetRecords")).size(), 3);  // 100 + 100 + 50 rows
     EXPECT_EQ(pedidos.filter(QStringLiteral("IAppServer.AS_ApplyUpdates")).size(), 1);
+}
+
+// Between two packets of 10 (the server has read the next 10 by then), the
+// client does one thing; what it holds at the end is what SQLite gives for the
+// query standing then.
+TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
+    enum class Passo { Nada, OutroComando, OutraQuantidade, AlteraPeloProvedor, LiberaEPedeDeNovo };
+    struct Caso {
+        const char* nome;
+        Passo passo;
+    };
+    const auto s = conecta();
+    for (const Caso& c : {Caso{"nothing", Passo::Nada}, Caso{"another command", Passo::OutroComando},
+                          Caso{"another count", Passo::OutraQuantidade}, Caso{"a change through the provider", Passo::AlteraPeloProvedor},
+                          Caso{"released and asked again", Passo::LiberaEPedeDeNovo}}) {
+        SCOPED_TRACE(c.nome);
+        String nome = provedor(*s, kConsulta);
+        QStringList lidas = pacote(*s, nome, kConsulta, 10, true);
+        QString sql = kConsulta;
+        int count = 10;
+        switch (c.passo) {
+        case Passo::Nada: break;
+        case Passo::OutroComando:
+            // A new command starts over on its own rows.
+            sql = kOutra;
+            lidas.clear();
+            break;
+        case Passo::OutraQuantidade: count = 7; break;
+        case Passo::AlteraPeloProvedor: {
+            // Rows 12 and 25 change after the server read row 12 ahead.
+            Variant params, owner;
+            s->AS_Execute(nome, QStringLiteral("UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Mudou ' || PES_IN_CODIGO "
+                                               "WHERE PES_IN_CODIGO IN (12, 25)"),
+                          params, owner);
+            break;
+        }
+        case Passo::LiberaEPedeDeNovo:
+            s->AS_DataRequest(String(), Variant::Of({Op(10), Variant(nome)}));
+            nome = provedor(*s, kConsulta);
+            lidas.clear();
+            break;
+        }
+        for (;;) {
+            const QStringList p = pacote(*s, nome, sql, count);
+            lidas += p;
+            if (p.size() < count) break;
+        }
+        const QStringList esperado = codigosENomes(banco, sql);
+        ASSERT_EQ(esperado.size(), sql == kConsulta ? 250 : 83);
+        EXPECT_EQ(lidas.join(QLatin1Char(',')), esperado.join(QLatin1Char(',')));
+        s->AS_DataRequest(String(), Variant::Of({Op(10), Variant(nome)}));
+        if (c.passo == Passo::AlteraPeloProvedor) {
+            EXPECT_TRUE(lidas.contains(QStringLiteral("12|Mudou 12")));  // not the row as read ahead
+            standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Pessoa ' || printf('%03d', PES_IN_CODIGO)"));
+        }
+    }
+}
+
+// A framework dataset paging by 10 loses the link after the server read the
+// next packet ahead: before its fetch ran, or after. It ends with every row of
+// the table once, in order, as SQLite holds them.
+TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 10;  // the packet size a dataset opened on the server takes
+    for (const char* queda : {"antes", "depois"}) {
+        SCOPED_TRACE(queda);
+        TOxClientDataSet ds;
+        ds.SetServidorRemoto(servidor.get());
+        ds.TableOwner = QStringLiteral("OXGLO");
+        ds.TableName = QStringLiteral("GLO_PESSOA");
+        ds.SQL().SetText(kConsulta);
+        ds.Open();
+        ASSERT_EQ(ds.GetNextPacket(), 10);
+        ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_GetRecords %1").arg(QLatin1String(queda))), QStringLiteral("FEITO"));
+        // To the end, then what the dataset holds (a fetch whose reply was lost reopens it).
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+        }
+        QStringList lidas;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
+                         .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
+        EXPECT_EQ(lidas.join(QLatin1Char(',')), codigosENomes(banco, kConsulta).join(QLatin1Char(',')));
+    }
+    TamanhoPacote = tamanho;
 }
 
 }  // namespace

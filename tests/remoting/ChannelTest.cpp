@@ -344,6 +344,35 @@ TEST_P(RemotingChannel, AServerThatDropsTheConnectionInsteadOfReplyingLeavesTheR
     EXPECT_EQ(calls, 2);
 }
 
+// Work a method leaves for after its reply: over TCP it is done once the reply
+// is out and before the connection's next request runs; in process, over HTTP
+// and after a reply that never went out, it is not done at all.
+TEST_P(RemotingChannel, WorkLeftForAfterTheReplyRunsBeforeTheNextRequestOnlyOverTcp) {
+    std::mutex m;
+    QStringList events;
+    auto note = [&](const QString& e) {
+        std::lock_guard<std::mutex> g(m);
+        events << e;
+    };
+    dispatcher.Register(kService, QStringLiteral("Later"), [&](const Params& in, Params& out) {
+        const QString tag = in[QStringLiteral("Tag")].AsVariant().AsString();
+        note(QStringLiteral("call ") + tag);
+        if (tag != QLatin1String("last")) AfterReply([&note, tag] { note(QStringLiteral("after ") + tag); });
+        if (tag == QLatin1String("drop")) throw DropConnection{};
+        out.SetResult(true);
+    });
+    auto call = [&](const char* tag) { client->Call(kService, QStringLiteral("Later"), {{QStringLiteral("Tag"), Value(QString::fromLatin1(tag))}}); };
+    call("a");
+    EXPECT_THROW(call("drop"), EROConnectionLost);
+    call("b");
+    call("last");
+    std::lock_guard<std::mutex> g(m);
+    if (GetParam() == Transport::Tcp)
+        EXPECT_EQ(events, (QStringList{"call a", "after a", "call drop", "call b", "after b", "call last"}));
+    else
+        EXPECT_EQ(events, (QStringList{"call a", "call drop", "call b", "call last"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(, RemotingChannel, ::testing::Values(Transport::Local, Transport::Tcp, Transport::Http), transportName);
 INSTANTIATE_TEST_SUITE_P(, RemotingNetworkChannel, ::testing::Values(Transport::Tcp, Transport::Http), transportName);
 
