@@ -67,8 +67,6 @@ public:
     TPacketWriter(const QByteArray& header, size_t fieldCount);
     // The bytes before the rows: the same for every packet with these attributes and fields.
     QByteArray Header() const { return out_.left(countAt_); }
-    // Room for the bytes to come, so a large packet is not copied as it grows.
-    void Reserve(qsizetype bytes) { out_.reserve(out_.size() + bytes); }
     int RowCount() const { return rows_; }
     QByteArray Finish();
 
