@@ -273,13 +273,15 @@ namespace {
 std::atomic<uint64_t> proximaGeracao{1};
 }  // namespace
 
-// A packet read before the client asked for it, from rows it does not hold yet.
+// Rows of the open cursor read before the client asked for them, as a packet's
+// bytes. The next fetches take them first, whatever count they ask: the cursor
+// has gone past them, so none may be dropped.
 struct ProvedoresStandin::Adiantado {
-    Variant pacote;
-    int count = 0;        // the packet size it was read for
-    int lidas = 0;        // rows in it
-    int64_t inicio = 0;   // id of its first row
-    uint64_t versao = 0;  // versaoTabelas_ when it was read
+    QByteArray bytes;
+    qsizetype inicio = 0;          // where the first row not yet given begins
+    std::vector<qsizetype> fins;   // where each row not yet given ends
+    bool falhou = false;           // reading them failed: the next fetch reports it
+    String falha;
 };
 
 struct ProvedoresStandin::Provedor {
@@ -287,9 +289,6 @@ struct ProvedoresStandin::Provedor {
     sqlite3_stmt* cursor = nullptr;
     bool temLinha = false;
     int64_t proximoId = 1;
-    // What the open cursor ran, to open it again at the client's place.
-    String sqlCursor;
-    Variant paramsCursor;
     uint64_t geracao = 0;
     std::optional<Adiantado> adiantado;
     // The packet header of the open cursor, kept while its fields cannot change.
@@ -299,8 +298,6 @@ struct ProvedoresStandin::Provedor {
         std::vector<TFieldType> tipos;
     };
     mutable std::optional<Cabecalho> cabecalho;
-    // The cursor went past the rows the client holds: it opens again at proximoId.
-    bool reposicionar = false;
     ~Provedor() { sqlite3_finalize(cursor); }
     void fecha() {
         sqlite3_finalize(cursor);
@@ -309,15 +306,7 @@ struct ProvedoresStandin::Provedor {
         proximoId = 1;
         geracao = proximaGeracao++;
         adiantado.reset();
-        reposicionar = false;
         cabecalho.reset();
-    }
-    // A packet read ahead is given up; the next fetch starts at its first row.
-    void descartaAdiantado() {
-        if (!adiantado) return;
-        proximoId = adiantado->inicio;
-        adiantado.reset();
-        reposicionar = true;
     }
 };
 
@@ -498,7 +487,7 @@ sqlite3_stmt* ProvedoresStandin::prepara(const String& sql, const Variant& param
 }
 
 Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId,
-                              int* lidas) {
+                              int* lidas, Adiantado* antes, std::vector<qsizetype>* fins) {
     const int n = sqlite3_column_count(st);
     // A provider's cursor gives every packet the same header: it is made once.
     const bool doCursor = p && st == p->cursor;
@@ -555,11 +544,23 @@ Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bo
             tipos = &p->cabecalho->tipos;
         }
     }
+    // Rows read ahead come first; the cursor stands after them.
+    if (antes && !antes->fins.empty()) {
+        const size_t k = count < 0 ? antes->fins.size() : std::min(antes->fins.size(), static_cast<size_t>(count));
+        if (k > 0) {
+            const qsizetype fim = antes->fins[k - 1];
+            w->AddEncodedRows(antes->bytes.constData() + antes->inicio, fim - antes->inicio, static_cast<int>(k));
+            antes->inicio = fim;
+            antes->fins.erase(antes->fins.begin(), antes->fins.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
+    if (fins) fins->push_back(w->RowsAt());
     // Rows go straight into the packet's bytes, one row of values at a time.
-    while (temLinha && (count < 0 || w->RowCount() < count)) {
+    while (temLinha && (!antes || antes->fins.empty()) && (count < 0 || w->RowCount() < count)) {
         w->BeginRow(data::usUnmodified, proximoId++);
         for (int i = 0; i < n; ++i) escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)]);
         w->EndRow();
+        if (fins) fins->push_back(w->Size());
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
         temLinha = rc == SQLITE_ROW;
@@ -629,7 +630,6 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
             if (p.Owner.compare(rtl::VarToStr(arg(2)), Qt::CaseInsensitive) != 0 ||
                 p.Tabela.compare(rtl::VarToStr(arg(3)), Qt::CaseInsensitive) != 0) {
                 // Packets made for the other table carry its field metadata.
-                p.descartaAdiantado();
                 p.cabecalho.reset();
             }
             p.Owner = rtl::VarToStr(arg(2)).toUpper();
@@ -743,8 +743,6 @@ Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
 void ProvedoresStandin::abre(Provedor& p, const String& sql, const Variant& params) {
     p.fecha();
     p.cursor = prepara(sql, params);
-    p.sqlCursor = sql;
-    p.paramsCursor = params;
     const int rc = sqlite3_step(p.cursor);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
@@ -752,24 +750,6 @@ void ProvedoresStandin::abre(Provedor& p, const String& sql, const Variant& para
         falha(msg);
     }
     p.temLinha = rc == SQLITE_ROW;
-}
-
-// The cursor opened again and moved past the rows the client already holds.
-void ProvedoresStandin::reposiciona(Provedor& p) {
-    const int64_t entregues = p.proximoId - 1;
-    const String sql = p.sqlCursor;
-    const Variant params = p.paramsCursor;
-    abre(p, sql, params);
-    for (int64_t i = 0; i < entregues && p.temLinha; ++i) {
-        const int rc = sqlite3_step(p.cursor);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
-            p.fecha();
-            falha(msg);
-        }
-        p.temLinha = rc == SQLITE_ROW;
-    }
-    p.proximoId = entregues + 1;
 }
 
 // After the reply is out, the connection reads the next packet of the same
@@ -784,17 +764,20 @@ void ProvedoresStandin::adianta(const String& nome, uint64_t geracao, int count)
     const auto it = provedores_.find(nome.toUpper());
     if (it == provedores_.end()) return;
     Provedor& p = *it->second;
-    if (!p.cursor || p.geracao != geracao || p.adiantado || p.reposicionar || !p.temLinha) return;
-    const int64_t inicio = p.proximoId;
+    if (!p.cursor || p.geracao != geracao || p.adiantado || !p.temLinha) return;
+    Adiantado a;
     try {
-        int lidas = 0;
-        Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas);
-        p.adiantado = Adiantado{std::move(pk), count, lidas, inicio, versaoTabelas_};
-    } catch (...) {
-        // The next fetch reads these rows itself and meets the failure there.
-        p.proximoId = inicio;
-        p.reposicionar = true;
+        a.bytes = TDataPacket::VariantToBytes(le(p.cursor, &p, count, p.temLinha, p.proximoId, nullptr, nullptr, &a.fins));
+        a.inicio = a.fins.front();
+        a.fins.erase(a.fins.begin());
+    } catch (const std::exception& e) {
+        // The cursor is where that fetch would have left it; the fetch reports the failure.
+        const auto* ex = dynamic_cast<const rtl::Exception*>(&e);
+        a = Adiantado{};
+        a.falhou = true;
+        a.falha = ex ? ex->Message : QString::fromLocal8Bit(e.what());
     }
+    if (!a.fins.empty() || a.falhou) p.adiantado = std::move(a);
 }
 
 Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOut, int options,
@@ -803,19 +786,14 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
     Provedor& p = provedor(nome);
     if (!p.cursor || (options & (data::grReset | data::grMetaData))) {
         abre(p, commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
-    } else if (p.adiantado) {
-        if (p.adiantado->count == count && p.adiantado->versao == versaoTabelas_) {
-            Variant pk = std::move(p.adiantado->pacote);
-            recsOut = p.adiantado->lidas;
-            p.adiantado.reset();
-            agendaLeitura(p, count);
-            return pk;
-        }
-        p.descartaAdiantado();
+    } else if (p.adiantado && p.adiantado->falhou) {
+        const String msg = p.adiantado->falha;
+        p.adiantado.reset();
+        falha(msg);
     }
-    if (p.reposicionar) reposiciona(p);
     int lidas = 0;
-    const Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas);
+    const Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas, p.adiantado ? &*p.adiantado : nullptr);
+    if (p.adiantado && p.adiantado->fins.empty()) p.adiantado.reset();
     recsOut = lidas;
     agendaLeitura(p, count);
     return pk;
@@ -824,8 +802,6 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
 Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta, int maxErrors, int& errorCount) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Provedor& p = provedor(nome);
-    // Rows read ahead are read again after the change.
-    p.descartaAdiantado();
     if (p.Tabela.isEmpty()) falha(QStringLiteral("Provider %1 has no table to apply changes to").arg(p.Nome));
     const Tabela& t = tabela(p.Owner, p.Tabela);
     const TDataPacket d = TDataPacket::FromVariant(delta);
@@ -986,7 +962,6 @@ void ProvedoresStandin::ApplyUpdatesCombinado(const String& Provedores, const Va
 void ProvedoresStandin::Execute(const String& nome, const String& commandText, const Variant& params) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Provedor& p = provedor(nome);
-    p.descartaAdiantado();
     Stmt s;
     s.st = prepara(commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
     int rc;

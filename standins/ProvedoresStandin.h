@@ -96,11 +96,12 @@ private:
     String novoProvedor(const String& owner, const String& tabela, const String& sql);
     sqlite3_stmt* prepara(const String& sql, const Variant& params);
     // Up to count rows (all when negative) as a packet; lidas gets how many.
-    Variant le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId, int* lidas = nullptr);
+    // Rows read ahead (antes) go first; fins gets where the rows begin, then where each ends.
+    Variant le(sqlite3_stmt* st, const Provedor* p, int count, bool& temLinha, int64_t& proximoId, int* lidas = nullptr,
+               Adiantado* antes = nullptr, std::vector<qsizetype>* fins = nullptr);
     Variant pacote(const String& sql, const Variant& params, const Provedor* p);
     // The provider's cursor opened anew on sql (first row read).
     void abre(Provedor& p, const String& sql, const Variant& params);
-    void reposiciona(Provedor& p);
     void agendaLeitura(const Provedor& p, int count);
     void adianta(const String& nome, uint64_t geracao, int count);
     Variant padrao(const Variant& pedido);

@@ -481,6 +481,12 @@ void TPacketWriter::EndRow() {
     ++rows_;
 }
 
+void TPacketWriter::AddEncodedRows(const char* bytes, qsizetype n, int rows) {
+    if (inRow_) throw std::logic_error("rows added inside a row");
+    out_.append(bytes, n);
+    rows_ += rows;
+}
+
 QByteArray TPacketWriter::Finish() {
     if (inRow_) throw std::logic_error("a row left unfinished");
     qToBigEndian(static_cast<quint32>(rows_), out_.data() + countAt_);

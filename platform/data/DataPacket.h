@@ -68,6 +68,11 @@ public:
     // The bytes before the rows: the same for every packet with these attributes and fields.
     QByteArray Header() const { return out_.left(countAt_); }
     int RowCount() const { return rows_; }
+    // Where the rows begin, and the bytes written so far.
+    qsizetype RowsAt() const { return countAt_ + 4; }
+    qsizetype Size() const { return out_.size(); }
+    // Whole rows another writer with the same fields wrote, taken as they are.
+    void AddEncodedRows(const char* bytes, qsizetype n, int rows);
     QByteArray Finish();
 
     // A row written value by value in field order, with no Variant per value

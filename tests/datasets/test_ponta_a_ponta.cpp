@@ -182,22 +182,26 @@ TEST_F(PontaAPonta, TableDatasetFetchesToTheEndAndSavesEveryChangeInOneCall) {
 
 // Between two packets of 10 (the server has read the next 10 by then), the
 // client does one thing; what it holds at the end is what SQLite gives for the
-// query standing then.
+// query standing then, every row once, in order. Rows read ahead are given as
+// they were read, as a server cursor reads as of its opening.
 TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
-    enum class Passo { Nada, OutroComando, OutraQuantidade, AlteraPeloProvedor, LiberaEPedeDeNovo };
+    enum class Passo { Nada, OutroComando, OutraQuantidade, ORestante, AlteraPeloProvedor, InsereAntes, LiberaEPedeDeNovo };
     struct Caso {
         const char* nome;
         Passo passo;
     };
     const auto s = conecta();
     for (const Caso& c : {Caso{"nothing", Passo::Nada}, Caso{"another command", Passo::OutroComando},
-                          Caso{"another count", Passo::OutraQuantidade}, Caso{"a change through the provider", Passo::AlteraPeloProvedor},
+                          Caso{"another count", Passo::OutraQuantidade}, Caso{"all the rest", Passo::ORestante},
+                          Caso{"a change through the provider", Passo::AlteraPeloProvedor},
+                          Caso{"a row inserted before the client's place", Passo::InsereAntes},
                           Caso{"released and asked again", Passo::LiberaEPedeDeNovo}}) {
         SCOPED_TRACE(c.nome);
         String nome = provedor(*s, kConsulta);
         QStringList lidas = pacote(*s, nome, kConsulta, 10, true);
         QString sql = kConsulta;
         int count = 10;
+        QStringList antes;
         switch (c.passo) {
         case Passo::Nada: break;
         case Passo::OutroComando:
@@ -206,11 +210,21 @@ TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
             lidas.clear();
             break;
         case Passo::OutraQuantidade: count = 7; break;
+        case Passo::ORestante: count = -1; break;
         case Passo::AlteraPeloProvedor: {
-            // Rows 12 and 25 change after the server read row 12 ahead.
+            // Rows 12 and 25 change after the server read rows 11 to 20 ahead.
+            antes = codigosENomes(banco, sql);
             Variant params, owner;
             s->AS_Execute(nome, QStringLiteral("UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Mudou ' || PES_IN_CODIGO "
                                                "WHERE PES_IN_CODIGO IN (12, 25)"),
+                          params, owner);
+            break;
+        }
+        case Passo::InsereAntes: {
+            // A row that sorts before the rows given: a cursor past it never gives it.
+            antes = codigosENomes(banco, sql);
+            Variant params, owner;
+            s->AS_Execute(nome, QStringLiteral("INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) VALUES (0, 'Nova')"),
                           params, owner);
             break;
         }
@@ -223,14 +237,22 @@ TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
         for (;;) {
             const QStringList p = pacote(*s, nome, sql, count);
             lidas += p;
-            if (p.size() < count) break;
+            if (count < 0 || p.size() < count) break;
         }
-        const QStringList esperado = codigosENomes(banco, sql);
+        QStringList esperado = codigosENomes(banco, sql);
+        if (c.passo == Passo::InsereAntes) esperado = antes;
+        else if (!antes.isEmpty())
+            for (int i = 10; i < 20; ++i) esperado[i] = antes[i];
         ASSERT_EQ(esperado.size(), sql == kConsulta ? 250 : 83);
+        if (c.passo == Passo::InsereAntes) {
+            EXPECT_EQ(codigosENomes(banco, sql).size(), 251);
+            standins->Comando(QStringLiteral("sql DELETE FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 0"));
+        }
         EXPECT_EQ(lidas.join(QLatin1Char(',')), esperado.join(QLatin1Char(',')));
         s->AS_DataRequest(String(), Variant::Of({Op(10), Variant(nome)}));
         if (c.passo == Passo::AlteraPeloProvedor) {
-            EXPECT_TRUE(lidas.contains(QStringLiteral("12|Mudou 12")));  // not the row as read ahead
+            EXPECT_TRUE(lidas.contains(QStringLiteral("12|Pessoa 012")));  // as read ahead
+            EXPECT_TRUE(lidas.contains(QStringLiteral("25|Mudou 25")));
             standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Pessoa ' || printf('%03d', PES_IN_CODIGO)"));
         }
     }
