@@ -411,9 +411,7 @@ void TForm_Integracao_Lumeira::reconectar(bool oracle) {
     ArquivoIni(QStringLiteral("L"));
     ado::TADOConnection* con = oracle ? Conecta_Oracle : Conecta_SQLServer;
     try {
-        con->Close();
-        con->SetConnectionString(QStringLiteral("FILE NAME=") + (oracle ? Ed_Oracle : Ed_SQLSERVER)->Text());
-        con->Open();
+        con->Reconnect(QStringLiteral("FILE NAME=") + (oracle ? Ed_Oracle : Ed_SQLSERVER)->Text());
     } catch (const rtl::Exception&) {
         // A statement on the closed connection reports the failure itself.
     }

@@ -102,15 +102,23 @@ bool numeroSimples(const QString& s) {
 
 // Appends s as a quoted literal, its quotes doubled: 'O''Brien'.
 void acrescentaAspas(QString& out, QStringView s) {
-    out += QLatin1Char('\'');
-    qsizetype de = 0;
-    for (qsizetype i = s.indexOf(QLatin1Char('\'')); i >= 0; i = s.indexOf(QLatin1Char('\''), de)) {
-        out += s.mid(de, i - de + 1);
-        out += QLatin1Char('\'');
-        de = i + 1;
+    // Sized once and written in place: this runs for nearly every value of every row.
+    qsizetype aspas = 0;
+    for (const QChar c : s) aspas += c == QLatin1Char('\'');
+    const qsizetype de = out.size();
+    out.resize(de + s.size() + aspas + 2);
+    QChar* w = out.data() + de;
+    *w++ = QLatin1Char('\'');
+    if (aspas == 0) {
+        std::copy_n(s.data(), s.size(), w);
+        w += s.size();
+    } else {
+        for (const QChar c : s) {
+            *w++ = c;
+            if (c == QLatin1Char('\'')) *w++ = c;
+        }
     }
-    out += s.mid(de);
-    out += QLatin1Char('\'');
+    *w = QLatin1Char('\'');
 }
 
 // Appends the SQL text of column c of the current row; f is the column's field
@@ -996,8 +1004,13 @@ private:
         }
         t.lote.clear();
         f->QtdeLote = 0;
+        // Room for the next batch at once, with a quarter to spare: batches differ a little
+        // in length, and a text grown row by row is copied a dozen times over.
+        const qsizetype insert = f->SqlInsert.size(), del = f->SqlDelete.size();
         f->SqlInsert.clear();
         f->SqlDelete.clear();
+        f->SqlInsert.reserve(insert + insert / 4);
+        f->SqlDelete.reserve(del + del / 4);
     }
 
     // On a failure: rows of this attempt not yet in the portal whose staging

@@ -92,6 +92,13 @@ void TADOConnection::Close() {
     inTransaction_ = false;
 }
 
+void TADOConnection::Reconnect(const String& connectionString) {
+    const detail::ReconnectScope reconnecting;
+    Close();
+    SetConnectionString(connectionString);
+    Open();
+}
+
 detail::Backend& TADOConnection::Backend() {
     if (!backend_) Open();
     return *backend_;

@@ -65,6 +65,10 @@ public:
 
     void Open();
     void Close();  // closes the queries that use the connection
+    // Close, then Open under the given connection string. An embedded database that is
+    // opened again goes straight to the new session, its write-ahead log flushed to disk
+    // rather than emptied into the file in between.
+    void Reconnect(const rtl::String& connectionString);
     bool Connected() const { return backend_ != nullptr; }
     void SetConnected(bool value) { value ? Open() : Close(); }
 

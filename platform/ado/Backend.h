@@ -97,6 +97,18 @@ int ClampTimeout(int seconds, int maxSeconds);
 
 std::unique_ptr<Backend> OpenOdbc(const rtl::String& odbcConnectionString, const OpenOptions& opts);
 std::unique_ptr<Backend> OpenEmulation(const OpenOptions& opts);
+
+// While one lives, a connection closed on this thread hands its embedded engine back
+// with the write-ahead log flushed to disk but not emptied into the database file: the
+// reconnect that follows takes the same engine straight back. When the last one ends,
+// the engines left idle have their logs emptied, as a plain close leaves them.
+class ReconnectScope {
+public:
+    ReconnectScope();
+    ~ReconnectScope();
+    ReconnectScope(const ReconnectScope&) = delete;
+    ReconnectScope& operator=(const ReconnectScope&) = delete;
+};
 // Picks the backend from the provider name.
 std::unique_ptr<Backend> OpenBackend(const OpenOptions& opts);
 // The ODBC connection string for a provider of a real server ('' for the emulation).

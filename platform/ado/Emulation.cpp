@@ -340,11 +340,25 @@ public:
     bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
     // What a close leaves: nothing open, and the file complete by itself (the write-ahead
     // log emptied), so that the file can be copied or replaced while the engine waits.
-    void release() {
+    // keepLog: the engine is about to serve a new connection at once (a reconnect), so
+    // the log stays; it is only flushed to disk, which is what emptying it would have
+    // guaranteed of the commits in it. Emptied later by release(false).
+    void release(bool keepLog = false) {
         if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         savepoints_ = 0;
         const qint64 changes = sqlite3_total_changes64(db_);
         if (changes == checkpointedAt_) return;
+        if (keepLog) {
+            if (changes == syncedAt_) return;
+            const QByteArray schema = utf8(schema_);
+            sqlite3_file* log = nullptr;
+            if (sqlite3_file_control(db_, schema.constData(), SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+                log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK) {
+                syncedAt_ = changes;
+                return;
+            }
+            // no log to flush: emptied as on any close
+        }
         sqlite3_busy_handler(db_, nullptr, nullptr);  // another connection busy: leave the log to it
         const QByteArray schema = utf8(schema_);
         if (sqlite3_wal_checkpoint_v2(db_, schema.constData(), SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
@@ -1025,8 +1039,11 @@ private:
         bool numbers = !query;
         qsizetype length = 0;
         for (const Token& k : t) {
-            if (numbers && (k.isWord("ORDER") || k.isWord("GROUP") || k.isWord("LIMIT") || k.isWord("OFFSET"))) numbers = false;
-            length += k.text.size() + 2;
+            const qsizetype n = k.text.size();
+            if (numbers && k.kind == Tok::Word && (n == 5 || n == 6) &&
+                (k.isWord("ORDER") || k.isWord("GROUP") || k.isWord("LIMIT") || k.isWord("OFFSET")))
+                numbers = false;
+            length += n + 2;
         }
         // Written in place: one allocation at most, none once the key's capacity has grown.
         key.resize(length);
@@ -1042,8 +1059,14 @@ private:
                 continue;
             }
             *out++ = QChar(u'0' + int(k.kind));
-            std::copy_n(k.text.constData(), k.text.size(), out);
-            out += k.text.size();
+            const qsizetype n = k.text.size();
+            const QChar* from = k.text.constData();
+            if (n <= 16) {
+                for (qsizetype c = 0; c < n; ++c) out[c] = from[c];  // most tokens: shorter than a call to copy them
+            } else {
+                std::copy_n(from, n, out);
+            }
+            out += n;
             *out++ = QChar(u'\x01');
         }
         key.truncate(out - key.constData());
@@ -1399,6 +1422,7 @@ private:
     int schemaVersion_ = -1;
     bool schemaPending_ = false;  // the current command has not checked it yet
     qint64 checkpointedAt_ = 0;
+    qint64 syncedAt_ = 0;  // changes when the log was last flushed to disk without being emptied
     String path_;
     Identity identity_;
     QHash<String, sqlite3_stmt*> kept_;
@@ -1454,7 +1478,7 @@ public:
         return found;
     }
     void give(const String& key, std::unique_ptr<Emulation> engine) {
-        engine->release();
+        engine->release(reopening > 0);
         std::unique_ptr<Emulation> oldest;
         std::lock_guard<std::mutex> lock(mutex_);
         idle_.emplace_front(key, std::move(engine));
@@ -1464,10 +1488,20 @@ public:
         }
     }
 
+    // Idle engines whose log a reconnect kept are emptied now, as a close empties it.
+    void releaseKeptLogs() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& idle : idle_) idle.second->release();
+    }
+
+    static thread_local int reopening;  // ReconnectScope depth of this thread
+
 private:
     std::mutex mutex_;
     std::list<std::pair<String, std::unique_ptr<Emulation>>> idle_;
 };
+
+thread_local int EnginePool::reopening = 0;
 
 EnginePool& pool() {
     static EnginePool p;  // closed at the process's end, which checkpoints the write-ahead logs
@@ -1492,6 +1526,12 @@ private:
 };
 
 }  // namespace
+
+ReconnectScope::ReconnectScope() { ++EnginePool::reopening; }
+
+ReconnectScope::~ReconnectScope() {
+    if (--EnginePool::reopening == 0 && !poolGone) pool().releaseKeptLogs();
+}
 
 std::unique_ptr<Backend> OpenEmulation(const OpenOptions& opts) {
     String key = opts.baseFolder;

@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+
 namespace ado {
 
 using rtl::String;
@@ -95,12 +98,17 @@ static String decodeUdl(const QByteArray& raw) {
 }
 
 String ReadUdlFile(const String& fileName) {
-    QFile f(fileName);
-    if (fileName.trimmed().isEmpty() || !f.exists())
+    if (fileName.trimmed().isEmpty() || !QFile::exists(fileName))
         throw rtl::EOleException(QStringLiteral("File name '%1' not found.").arg(fileName));
-    if (!f.open(QIODevice::ReadOnly))
-        throw rtl::EOleException(QStringLiteral("File '%1' cannot be read: %2").arg(fileName, f.errorString()));
-    const QByteArray raw = f.readAll();
+    const std::optional<QByteArray> whole = rtl::ReadFileBytes(fileName);  // read at every connection's opening
+    if (!whole) {
+        const int err = errno;
+        QFile f(fileName);  // for the system's own words on why
+        const bool opened = f.open(QIODevice::ReadOnly);
+        throw rtl::EOleException(QStringLiteral("File '%1' cannot be read: %2")
+                                     .arg(fileName, opened ? QString::fromLocal8Bit(std::strerror(err)) : f.errorString()));
+    }
+    const QByteArray& raw = *whole;
     const String text = decodeUdl(raw);
     bool inSection = false;
     static const QRegularExpression endOfLine(QStringLiteral("\r\n|\n|\r"));  // read at every connection's opening

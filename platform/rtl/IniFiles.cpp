@@ -9,9 +9,9 @@ namespace rtl {
 TIniFile::TIniFile(const String& fileName) : fileName_(fileName) {}
 
 QStringList TIniFile::load() const {
-    QFile f(fileName_);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = f.readAll();
+    const std::optional<QByteArray> whole = ReadFileBytes(fileName_);  // read before every reconnect
+    if (!whole) return {};
+    const QByteArray& raw = *whole;
     QString text;
     if (raw.startsWith("\xFF\xFE")) {
         text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);

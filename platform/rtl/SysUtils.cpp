@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 
 namespace rtl {
@@ -534,6 +537,29 @@ bool FileExists(const String& fileName) {
 bool DirectoryExists(const String& dir) { return QFileInfo(dir).isDir(); }
 
 bool DeleteFile(const String& fileName) { return QFile::remove(fileName); }
+
+std::optional<QByteArray> ReadFileBytes(const String& fileName) {
+    const QByteArray name = QFile::encodeName(fileName);
+    int fd;
+    do fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    QByteArray raw;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+            raw.append(buf, n);
+            continue;
+        }
+        const int err = errno;
+        ::close(fd);
+        if (n == 0) return raw;
+        errno = err;
+        return std::nullopt;
+    }
+}
 
 static QString& exeNameOverride() {
     static QString s;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <cstdint>
+#include <optional>
 
 namespace rtl {
 
@@ -154,6 +155,10 @@ String ChangeFileExt(const String& fileName, const String& ext);
 bool FileExists(const String& fileName);
 bool DirectoryExists(const String& dir);
 bool DeleteFile(const String& fileName);
+// The whole content of a file, read with a handful of system calls (settings and link
+// files are read before every connection); nothing when it cannot be opened or read,
+// with errno telling why.
+std::optional<QByteArray> ReadFileBytes(const String& fileName);
 // Full name of the running program file, and its folder with trailing "/".
 // The status the program ends with (0 unless something asked for another);
 // the program's entry returns it.

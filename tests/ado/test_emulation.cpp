@@ -346,3 +346,78 @@ TEST(Emulation, ReopeningAfterTheFileWasReplacedOrRemovedSeesTheFileAsItIsNow) {
     EXPECT_TRUE(errorOf([&] { db.conn->Open(); }).contains(QStringLiteral("not found")));
     EXPECT_FALSE(QFileInfo::exists(file));
 }
+
+TEST(Emulation, BatchRowsThatDifferOnlyInALiteralsKindOrInOneNameKeepTheirOwnMeaning) {
+    PortalDb db;
+    db.exec(QStringLiteral("CREATE TABLE sem_tipo(v, w)"));
+    // One command, each statement a near copy of the one before it.
+    db.exec(QStringLiteral("INSERT INTO sem_tipo(v) VALUES(1) INSERT INTO sem_tipo(v) VALUES('1') INSERT INTO sem_tipo(v) VALUES(1.5) "
+                           "INSERT INTO sem_tipo(w) VALUES(2) INSERT INTO sem_tipo(v, w) VALUES(3, 'x') INSERT INTO sem_tipo(v) VALUES(4)"));
+    db.conn->Close();  // the rows read back by the engine itself, from the file
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.dir.filePath(QStringLiteral("db.sqlite"))).constData(), &raw), SQLITE_OK);
+    QStringList got;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT typeof(v), quote(v), typeof(w), quote(w) FROM sem_tipo ORDER BY rowid", -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        got << QStringLiteral("%1 %2 %3 %4").arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                                                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
+                                                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("integer 1 null NULL"), QStringLiteral("text '1' null NULL"),
+                                QStringLiteral("real 1.5 null NULL"), QStringLiteral("null NULL integer 2"),
+                                QStringLiteral("integer 3 text 'x'"), QStringLiteral("integer 4 null NULL")}));
+}
+
+namespace {
+
+// The rows of integ.log as a program that copies the database file alone would find them.
+QStringList logRowsOfACopy(const QString& file, const QString& copy) {
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy)) return {QStringLiteral("<not copied>")};
+    sqlite3* raw = nullptr;
+    QStringList out;
+    if (sqlite3_open(QFile::encodeName(copy).constData(), &raw) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT tabela FROM log ORDER BY rowid", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return out;
+}
+
+}  // namespace
+
+TEST(Emulation, AfterAReconnectEndsTheFileItLeftHoldsEveryCommittedRowByItself) {
+    enum class Then { SameDatabaseThenClose, AnotherDatabase, MissingLinkFile };
+    for (const Then then : {Then::SameDatabaseThenClose, Then::AnotherDatabase, Then::MissingLinkFile}) {
+        SCOPED_TRACE(int(then));
+        PortalDb db;
+        PortalDb other;
+        const QString file = db.dir.filePath(QStringLiteral("db.sqlite"));
+        const QString same = db.conn->ConnectionString();
+        db.exec(QStringLiteral("INSERT INTO integ.log(tabela) VALUES('antes')"));
+        QStringList expected{QStringLiteral("antes")};
+        switch (then) {
+        case Then::SameDatabaseThenClose:
+            db.conn->Reconnect(same);
+            db.exec(QStringLiteral("INSERT INTO integ.log(tabela) VALUES('depois')"));
+            expected << QStringLiteral("depois");
+            db.conn->Close();
+            break;
+        case Then::AnotherDatabase:
+            db.conn->Reconnect(other.conn->ConnectionString());
+            EXPECT_TRUE(db.conn->Connected());
+            break;
+        case Then::MissingLinkFile:
+            EXPECT_TRUE(errorOf([&] { db.conn->Reconnect(QStringLiteral("FILE NAME=") + db.dir.filePath(QStringLiteral("nada.udl"))); })
+                            .contains(QStringLiteral("not found")));
+            break;
+        }
+        EXPECT_EQ(logRowsOfACopy(file, db.dir.filePath(QStringLiteral("copia.sqlite"))), expected);
+    }
+}
