@@ -280,8 +280,7 @@ struct ProvedoresStandin::Adiantado {
     QByteArray bytes;
     qsizetype inicio = 0;          // where the first row not yet given begins
     std::vector<qsizetype> fins;   // where each row not yet given ends
-    bool falhou = false;           // reading them failed: the next fetch reports it
-    String falha;
+    std::optional<String> falha;   // reading them failed: the next fetch reports it
 };
 
 struct ProvedoresStandin::Provedor {
@@ -774,10 +773,9 @@ void ProvedoresStandin::adianta(const String& nome, uint64_t geracao, int count)
         // The cursor is where that fetch would have left it; the fetch reports the failure.
         const auto* ex = dynamic_cast<const rtl::Exception*>(&e);
         a = Adiantado{};
-        a.falhou = true;
         a.falha = ex ? ex->Message : QString::fromLocal8Bit(e.what());
     }
-    if (!a.fins.empty() || a.falhou) p.adiantado = std::move(a);
+    if (!a.fins.empty() || a.falha) p.adiantado = std::move(a);
 }
 
 Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOut, int options,
@@ -786,8 +784,8 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
     Provedor& p = provedor(nome);
     if (!p.cursor || (options & (data::grReset | data::grMetaData))) {
         abre(p, commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
-    } else if (p.adiantado && p.adiantado->falhou) {
-        const String msg = p.adiantado->falha;
+    } else if (p.adiantado && p.adiantado->falha) {
+        const String msg = *p.adiantado->falha;
         p.adiantado.reset();
         falha(msg);
     }

@@ -348,9 +348,9 @@ public:
         savepoints_ = 0;
         const qint64 changes = sqlite3_total_changes64(db_);
         if (changes == checkpointedAt_) return;
+        const QByteArray schema = utf8(schema_);
         if (keepLog) {
             if (changes == syncedAt_) return;
-            const QByteArray schema = utf8(schema_);
             sqlite3_file* log = nullptr;
             if (sqlite3_file_control(db_, schema.constData(), SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
                 log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK) {
@@ -360,7 +360,6 @@ public:
             // no log to flush: emptied as on any close
         }
         sqlite3_busy_handler(db_, nullptr, nullptr);  // another connection busy: leave the log to it
-        const QByteArray schema = utf8(schema_);
         if (sqlite3_wal_checkpoint_v2(db_, schema.constData(), SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
             checkpointedAt_ = changes;
         sqlite3_busy_handler(db_, &Emulation::busy, this);

@@ -601,21 +601,16 @@ int TClientDataSet::fetchPacket(bool first) {
     if (params.IsArray()) params_.Unpack(params);
     const QByteArray bytes = TDataPacket::VariantToBytes(result);
     if (first) lastHeader_.reset();
-    std::optional<TPacketReader> rowsOnly;
-    if (lastHeader_) rowsOnly = TPacketReader::AfterHeader(bytes, lastHeader_->bytes, lastHeader_->fields.size());
-    if (rowsOnly) {
-        const int rows = rowsOnly->RowCount();
-        if (recsOut < 0) recsOut = rows;
-        hasMore_ = count == 0 || (count > 0 && recsOut >= count);
-        loadRows(*rowsOnly, &lastHeader_->fields);
-        return rows;
-    }
-    TPacketReader p(bytes);
-    const int rows = p.RowCount();
+    std::optional<TPacketReader> p;
+    if (lastHeader_) p = TPacketReader::AfterHeader(bytes, lastHeader_->bytes, lastHeader_->fields.size());
+    const bool sameHeader = p.has_value();
+    if (!sameHeader) p.emplace(bytes);
+    const int rows = p->RowCount();
     if (recsOut < 0) recsOut = rows;
     hasMore_ = count == 0 || (count > 0 && recsOut >= count);
-    if (first) pending_ = std::make_unique<TPacketReader>(std::move(p));
-    else loadRows(p);
+    if (sameHeader) loadRows(*p, &lastHeader_->fields);
+    else if (first) pending_ = std::make_unique<TPacketReader>(std::move(*p));
+    else loadRows(*p);
     return rows;
 }
 
