@@ -4,6 +4,7 @@
 #include "integration/EncerramentoPorSinal.h"
 #include "integration/RelatorioExecucao.h"
 #include "integration/uFormIntegracao_Lumeira.h"
+#include "rtl/SysUtils.h"
 #include "ui/Forms.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    rtl::KeepFreedMemory();
     // Qt wants a private runtime folder and warns without one, as under cron.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString pasta = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());

@@ -6,6 +6,7 @@
 // memory a fetch takes above the process's base against the packet bytes, and
 // the fetch time at N/2, N and 2N rows (linear when the time per row holds).
 #include "framework/services/cOxAppServer.h"
+#include "rtl/SysUtils.h"
 #include "standins/AppServerStandin.h"
 
 #include <QElapsedTimer>
@@ -247,6 +248,7 @@ void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    rtl::KeepFreedMemory();  // as the program does
     const Opcoes o = lerArgumentos(argc, argv);
     QElapsedTimer total;
     total.start();

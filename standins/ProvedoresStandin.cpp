@@ -144,22 +144,26 @@ Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
 
 // What leValor reads, written straight into a packet without a Variant.
 void escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
-    const int t = sqlite3_column_type(st, i);
+    // One lookup of the column's value; it stays valid until the next step.
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    const int t = sqlite3_value_type(v);
     if (t == SQLITE_NULL) return w.AddNull();
     switch (tipo) {
-    case data::ftInteger: case data::ftSmallint: case data::ftLargeint: return w.AddInteger(sqlite3_column_int64(st, i));
-    case data::ftFloat: return w.AddDouble(sqlite3_column_double(st, i));
+    case data::ftInteger: case data::ftSmallint: case data::ftLargeint: return w.AddInteger(sqlite3_value_int64(v));
+    case data::ftFloat: return w.AddDouble(sqlite3_value_double(v));
     case data::ftDateTime:
-        if (t == SQLITE_TEXT)
-            return w.AddValue(dataDeTexto(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
-        return w.AddDate(sqlite3_column_double(st, i));
+        if (t == SQLITE_TEXT) {
+            const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return w.AddValue(dataDeTexto(s, sqlite3_value_bytes(v)));
+        }
+        return w.AddDate(sqlite3_value_double(v));
     case data::ftBlob: {
-        const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
-        return w.AddLatin1(b, sqlite3_column_bytes(st, i));
+        const char* b = static_cast<const char*>(sqlite3_value_blob(v));
+        return w.AddLatin1(b, sqlite3_value_bytes(v));
     }
     default: {
-        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return w.AddUtf8(s, sqlite3_column_bytes(st, i));
+        const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return w.AddUtf8(s, sqlite3_value_bytes(v));
     }
     }
 }
@@ -751,8 +755,9 @@ void ProvedoresStandin::abre(Provedor& p, const String& sql, const Variant& para
     p.temLinha = rc == SQLITE_ROW;
 }
 
-// After the reply is out, the connection reads the next packet of the same
-// size while the client walks this one.
+// After the reply is out, the connection reads ahead while the client walks
+// this packet, so that two packets of the same size are ready: the next request
+// is answered at once and the read after it overlaps the client again.
 void ProvedoresStandin::agendaLeitura(const Provedor& p, int count) {
     if (count <= 0 || !p.temLinha) return;
     remoting::AfterReply([this, nome = p.Nome, g = p.geracao, count] { adianta(nome, g, count); });
@@ -763,19 +768,42 @@ void ProvedoresStandin::adianta(const String& nome, uint64_t geracao, int count)
     const auto it = provedores_.find(nome.toUpper());
     if (it == provedores_.end()) return;
     Provedor& p = *it->second;
-    if (!p.cursor || p.geracao != geracao || p.adiantado || !p.temLinha) return;
+    // A second packet only while packets are small: a large one is held once at most.
+    const size_t alvo = static_cast<size_t>(count) + static_cast<size_t>(std::min(count, 4096));
     Adiantado a;
-    try {
-        a.bytes = TDataPacket::VariantToBytes(le(p.cursor, &p, count, p.temLinha, p.proximoId, nullptr, nullptr, &a.fins));
-        a.inicio = a.fins.front();
-        a.fins.erase(a.fins.begin());
-    } catch (const std::exception& e) {
-        // The cursor is where that fetch would have left it; the fetch reports the failure.
-        const auto* ex = dynamic_cast<const rtl::Exception*>(&e);
-        a = Adiantado{};
-        a.falha = ex ? ex->Message : QString::fromLocal8Bit(e.what());
+    if (p.adiantado) a = std::move(*p.adiantado);
+    // A packet at a time, so that a failure keeps the packets read before it.
+    while (p.cursor && p.geracao == geracao && p.temLinha && !a.falha && a.fins.size() < alvo) {
+        try {
+            std::vector<qsizetype> fins;
+            const int n = static_cast<int>(std::min(static_cast<size_t>(count), alvo - a.fins.size()));
+            const QByteArray novos =
+                TDataPacket::VariantToBytes(le(p.cursor, &p, n, p.temLinha, p.proximoId, nullptr, nullptr, &fins));
+            if (a.fins.empty()) {
+                a.bytes = novos;
+                a.inicio = fins.front();
+                a.fins.assign(fins.begin() + 1, fins.end());
+            } else {
+                // Rows not given yet, then the new ones, in one buffer.
+                QByteArray b;
+                b.reserve(a.fins.back() - a.inicio + fins.back() - fins.front());
+                b.append(a.bytes.constData() + a.inicio, a.fins.back() - a.inicio);
+                for (qsizetype& f : a.fins) f -= a.inicio;
+                const qsizetype desloca = a.fins.back() - fins.front();
+                b.append(novos.constData() + fins.front(), fins.back() - fins.front());
+                for (size_t i = 1; i < fins.size(); ++i) a.fins.push_back(fins[i] + desloca);
+                a.bytes = std::move(b);
+                a.inicio = 0;
+            }
+        } catch (const std::exception& e) {
+            // The cursor is where a fetch of that packet would have left it: the
+            // fetch that needs rows past those kept reports the failure.
+            const auto* ex = dynamic_cast<const rtl::Exception*>(&e);
+            a.falha = ex ? ex->Message : QString::fromLocal8Bit(e.what());
+        }
     }
     if (!a.fins.empty() || a.falha) p.adiantado = std::move(a);
+    else p.adiantado.reset();
 }
 
 Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOut, int options,
@@ -784,14 +812,14 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
     Provedor& p = provedor(nome);
     if (!p.cursor || (options & (data::grReset | data::grMetaData))) {
         abre(p, commandText.trimmed().isEmpty() ? p.Sql : commandText, params);
-    } else if (p.adiantado && p.adiantado->falha) {
+    } else if (p.adiantado && p.adiantado->falha && (count < 0 || p.adiantado->fins.size() < size_t(count))) {
         const String msg = *p.adiantado->falha;
         p.adiantado.reset();
         falha(msg);
     }
     int lidas = 0;
     const Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas, p.adiantado ? &*p.adiantado : nullptr);
-    if (p.adiantado && p.adiantado->fins.empty()) p.adiantado.reset();
+    if (p.adiantado && p.adiantado->fins.empty() && !p.adiantado->falha) p.adiantado.reset();
     recsOut = lidas;
     agendaLeitura(p, count);
     return pk;

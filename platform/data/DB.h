@@ -193,7 +193,9 @@ protected:
 
 private:
     friend class TDataSet;
+    friend class TFields;
     TDataSet* dataSet_ = nullptr;
+    mutable int slotHint_ = -1;  // where SlotOf last found this field
     bool autoField_ = false;  // made by the dataset from its definitions
     String fieldName_, displayLabel_;
     TFieldType dataType_ = ftUnknown;

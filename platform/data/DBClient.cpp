@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -53,12 +54,13 @@ struct TClientDataSet::Store {
         TUpdateStatus prevStatus;
         TRecId before;  // a deleted record's neighbour, to put it back in place
     };
-    // Records by id. Ids count up from 1 and are never reused, so a vector indexed
-    // by id holds them without a node or a hash per record; entries read as a map's.
+    // Records by id. Ids count up from 1 and are never reused, so they index the
+    // records directly, without a node or a hash per record; entries read as a
+    // map's. They sit in fixed chunks: growing never moves or copies them, so a
+    // large fetch touches each page of them once.
     class Table {
     public:
         struct Entry {
-            TRecId first = 0;
             Rec second;
             bool live = false;
         };
@@ -68,8 +70,8 @@ struct TClientDataSet::Store {
         const_iterator end() const { return nullptr; }
         iterator find(TRecId id) { return const_cast<Entry*>(std::as_const(*this).find(id)); }
         const_iterator find(TRecId id) const {
-            if (id < 1 || static_cast<size_t>(id) > entries_.size()) return nullptr;
-            const Entry& e = entries_[static_cast<size_t>(id) - 1];
+            if (id < 1 || static_cast<size_t>(id) > chunks_.size() * ChunkSize) return nullptr;
+            const Entry& e = slot(static_cast<size_t>(id) - 1);
             return e.live ? &e : nullptr;
         }
         Rec& at(TRecId id) { return const_cast<Rec&>(std::as_const(*this).at(id)); }
@@ -80,9 +82,8 @@ struct TClientDataSet::Store {
         }
         Rec& operator[](TRecId id) {
             if (id < 1) throw std::out_of_range("record ids start at 1");
-            if (static_cast<size_t>(id) > entries_.size()) entries_.resize(static_cast<size_t>(id));
-            Entry& e = entries_[static_cast<size_t>(id) - 1];
-            e.first = id;
+            reserve(id);
+            Entry& e = slot(static_cast<size_t>(id) - 1);
             e.live = true;
             return e.second;
         }
@@ -93,12 +94,18 @@ struct TClientDataSet::Store {
             it->live = false;
         }
         void erase(TRecId id) { erase(find(id)); }
-        void clear() { entries_.clear(); }
-        // Room for ids up to `last`, growing at least geometrically.
-        void reserve(TRecId last) { growTo(entries_, static_cast<size_t>(last)); }
+        void clear() { chunks_.clear(); }
+        // Room for ids up to `last`.
+        void reserve(TRecId last) {
+            const size_t need = (static_cast<size_t>(std::max<TRecId>(last, 0)) + ChunkSize - 1) / ChunkSize;
+            if (need > chunks_.size()) growTo(chunks_, need);
+            while (chunks_.size() < need) chunks_.push_back(std::make_unique<Entry[]>(ChunkSize));
+        }
 
     private:
-        std::vector<Entry> entries_;
+        static constexpr size_t ChunkSize = 2048;  // small enough for the heap, never a mapping of its own
+        Entry& slot(size_t i) const { return chunks_[i / ChunkSize][i % ChunkSize]; }
+        std::vector<std::unique_ptr<Entry[]>> chunks_;
     };
     Table recs;
     std::vector<TRecId> order;    // live records

@@ -476,8 +476,13 @@ void TFields::Clear() {
 }
 
 int TFields::SlotOf(const TField* f) const {
+    // Asked for every value read: the last answer is checked before searching.
+    const int hint = f->slotHint_;
+    if (hint >= 0 && hint < SlotCount() && slots_[static_cast<size_t>(hint)] == f) return hint;
     const auto it = std::find(slots_.begin(), slots_.end(), f);
-    return it == slots_.end() ? -1 : static_cast<int>(it - slots_.begin());
+    if (it == slots_.end()) return -1;
+    f->slotHint_ = static_cast<int>(it - slots_.begin());
+    return f->slotHint_;
 }
 
 void TFields::FixSlots(bool fixed) {

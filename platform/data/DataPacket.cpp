@@ -22,8 +22,18 @@ class Writer {
 public:
     explicit Writer(QByteArray& o) : out(o) {}
     QByteArray& out;
-    void raw(const char* p, qsizetype n) { out.append(p, n); }
-    void u8(quint8 v) { out.append(static_cast<char>(v)); }
+    // Room for n more bytes at the end, to be written at once.
+    char* grow(qsizetype n) {
+        const qsizetype at = out.size();
+        // resize alone would reallocate to the exact size every time
+        if (at + n > out.capacity()) out.reserve(std::max<qsizetype>(at + n, 2 * out.capacity()));
+        out.resize(at + n);
+        return out.data() + at;
+    }
+    void raw(const char* p, qsizetype n) {
+        if (n > 0) std::memcpy(grow(n), p, static_cast<size_t>(n));
+    }
+    void u8(quint8 v) { *grow(1) = static_cast<char>(v); }
     void u16(quint16 v) { put(v); }
     void u32(quint32 v) { put(v); }
     void i32(qint32 v) { put(static_cast<quint32>(v)); }
@@ -36,18 +46,15 @@ public:
     // u32 byte length (0xFFFFFFFF for a null text), then UTF-16BE.
     void text(const QString& t) {
         if (t.isNull()) return u32(0xFFFFFFFFu);
-        u32(static_cast<quint32>(t.size()) * 2);
-        const qsizetype at = out.size();
-        out.resize(at + t.size() * 2);
-        qToBigEndian<char16_t>(reinterpret_cast<const char16_t*>(t.constData()), t.size(), out.data() + at);
+        char* o = grow(4 + t.size() * 2);
+        qToBigEndian(static_cast<quint32>(t.size()) * 2, o);
+        qToBigEndian<char16_t>(reinterpret_cast<const char16_t*>(t.constData()), t.size(), o + 4);
     }
 
 private:
     template <typename T>
     void put(T v) {
-        char b[sizeof(T)];
-        qToBigEndian(v, b);
-        out.append(b, sizeof(T));
+        qToBigEndian(v, grow(sizeof(T)));
     }
 };
 
@@ -403,9 +410,9 @@ void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vecto
 
 void TPacketWriter::BeginRow(TUpdateStatus status, int64_t rowId) {
     if (inRow_ || status == usModified) throw std::logic_error("a row begun inside another, or a modified row without originals");
-    Writer s(out_);
-    s.u8(static_cast<quint8>(status));
-    s.i64(rowId);
+    char* o = Writer(out_).grow(9);
+    *o = static_cast<char>(status);
+    qToBigEndian(static_cast<quint64>(rowId), o + 1);
     inRow_ = true;
     cells_ = 0;
 }
@@ -424,37 +431,45 @@ void TPacketWriter::AddInteger(int64_t v) {
     cell();
     Writer s(out_);
     if (v >= INT32_MIN && v <= INT32_MAX) {
-        s.u8(3);
-        s.i32(static_cast<qint32>(v));
+        char* o = s.grow(5);
+        *o = 3;
+        qToBigEndian(static_cast<quint32>(static_cast<qint32>(v)), o + 1);
     } else {
-        s.u8(4);
-        s.i64(v);
+        char* o = s.grow(9);
+        *o = 4;
+        qToBigEndian(static_cast<quint64>(v), o + 1);
     }
 }
 
 void TPacketWriter::AddDouble(double v) {
     cell();
-    Writer s(out_);
-    s.u8(5);
-    s.f64(v);
+    putDouble(5, v);
 }
 
 void TPacketWriter::AddDate(double d) {
     cell();
-    Writer s(out_);
-    s.u8(7);
-    s.f64(d);
+    putDouble(7, d);
+}
+
+void TPacketWriter::putDouble(char tag, double d) {
+    quint64 bits;
+    std::memcpy(&bits, &d, 8);
+    char* o = Writer(out_).grow(9);
+    *o = tag;
+    qToBigEndian(bits, o + 1);
 }
 
 void TPacketWriter::AddLatin1(const char* latin1, qsizetype n) {
     cell();
     Writer s(out_);
-    s.u8(8);
-    if (!latin1) return s.u32(0xFFFFFFFFu);  // a null text, as QString::fromLatin1(nullptr, 0) gives
-    s.u32(static_cast<quint32>(n) * 2);
-    const qsizetype at = out_.size();
-    out_.resize(at + n * 2);
-    char* o = out_.data() + at;
+    if (!latin1) {  // a null text, as QString::fromLatin1(nullptr, 0) gives
+        s.u8(8);
+        return s.u32(0xFFFFFFFFu);
+    }
+    char* o = s.grow(5 + n * 2);
+    *o++ = 8;
+    qToBigEndian(static_cast<quint32>(n) * 2, o);
+    o += 4;
     for (qsizetype i = 0; i < n; ++i) {
         *o++ = 0;
         *o++ = latin1[i];

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <limits>
 
@@ -567,6 +568,17 @@ static QString& exeNameOverride() {
 }
 
 void SetApplicationExeName(const String& fullName) { exeNameOverride() = fullName; }
+
+void KeepFreedMemory() {
+    // By default the allocator gives free memory at the top of its heap back to
+    // the system past 128 KiB, and maps blocks of a packet's size apart; every
+    // page of the next large fetch or batch then faults in again, which on a
+    // virtual machine costs more than the work done on it. Blocks under 32 MiB
+    // come from the heap, and up to 64 MiB of free heap is kept (malloc_trim
+    // still gives it back).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 int ExitCode = 0;
 

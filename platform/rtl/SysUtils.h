@@ -167,5 +167,8 @@ String ApplicationExeName();
 String ApplicationFolder();
 // Tests and the program entry may fix the program file name.
 void SetApplicationExeName(const String& fullName);
+// Called first by the program entry: freed memory stays in the process for the
+// next dataset or batch instead of going back to the system after each one.
+void KeepFreedMemory();
 
 }  // namespace rtl

@@ -180,7 +180,7 @@ TEST_F(PontaAPonta, TableDatasetFetchesToTheEndAndSavesEveryChangeInOneCall) {
     EXPECT_EQ(pedidos.filter(QStringLiteral("IAppServer.AS_ApplyUpdates")).size(), 1);
 }
 
-// Between two packets of 10 (the server has read the next 10 by then), the
+// Between two packets of 10 (the server has read the next 20 by then), the
 // client does one thing; what it holds at the end is what SQLite gives for the
 // query standing then, every row once, in order. Rows read ahead are given as
 // they were read, as a server cursor reads as of its opening.
@@ -212,11 +212,11 @@ TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
         case Passo::OutraQuantidade: count = 7; break;
         case Passo::ORestante: count = -1; break;
         case Passo::AlteraPeloProvedor: {
-            // Rows 12 and 25 change after the server read rows 11 to 20 ahead.
+            // Rows 12 and 35 change after the server read rows 11 to 30 ahead.
             antes = codigosENomes(banco, sql);
             Variant params, owner;
             s->AS_Execute(nome, QStringLiteral("UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Mudou ' || PES_IN_CODIGO "
-                                               "WHERE PES_IN_CODIGO IN (12, 25)"),
+                                               "WHERE PES_IN_CODIGO IN (12, 35)"),
                           params, owner);
             break;
         }
@@ -242,7 +242,7 @@ TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
         QStringList esperado = codigosENomes(banco, sql);
         if (c.passo == Passo::InsereAntes) esperado = antes;
         else if (!antes.isEmpty())
-            for (int i = 10; i < 20; ++i) esperado[i] = antes[i];
+            for (int i = 10; i < 30; ++i) esperado[i] = antes[i];
         ASSERT_EQ(esperado.size(), sql == kConsulta ? 250 : 83);
         if (c.passo == Passo::InsereAntes) {
             EXPECT_EQ(codigosENomes(banco, sql).size(), 251);
@@ -252,10 +252,33 @@ TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
         s->AS_DataRequest(String(), Variant::Of({Op(10), Variant(nome)}));
         if (c.passo == Passo::AlteraPeloProvedor) {
             EXPECT_TRUE(lidas.contains(QStringLiteral("12|Pessoa 012")));  // as read ahead
-            EXPECT_TRUE(lidas.contains(QStringLiteral("25|Mudou 25")));
+            EXPECT_TRUE(lidas.contains(QStringLiteral("35|Mudou 35")));
             standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Pessoa ' || printf('%03d', PES_IN_CODIGO)"));
         }
     }
+}
+
+// A query that fails at its 25th row, in packets of 10: the server's read
+// ahead meets the failure, yet the packets before it come whole and in order
+// (rows 1 to 20, as SQLite has them), and the fetch that needs row 25 reports
+// SQLite's error, as a server reading only when asked would.
+TEST_F(PontaAPonta, AFailureWhileReadingAheadComesWithTheFetchThatNeedsItsRow) {
+    const QString sql = QStringLiteral(
+        "SELECT PES_IN_CODIGO, CASE WHEN PES_IN_CODIGO = 25 THEN abs(-9223372036854775807 - 1) ELSE PES_ST_NOME END "
+        "AS PES_ST_NOME FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+    const auto s = conecta();
+    const String nome = provedor(*s, sql);
+    QStringList lidas = pacote(*s, nome, sql, 10, true);
+    lidas += pacote(*s, nome, sql, 10);
+    EXPECT_EQ(lidas, codigosENomes(banco, kConsulta).mid(0, 20));
+    try {
+        pacote(*s, nome, sql, 10);
+        ADD_FAILURE() << "the fetch of rows 21 to 30 gave no error";
+    } catch (const rtl::Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QLatin1String("integer overflow"))) << e.Message.toStdString();
+    }
+    // Asked again from the start, the same query gives the same rows.
+    EXPECT_EQ(pacote(*s, nome, sql, 20, true), codigosENomes(banco, kConsulta).mid(0, 20));
 }
 
 // A framework dataset paging by 10 loses the link after the server read the
