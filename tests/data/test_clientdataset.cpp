@@ -355,6 +355,48 @@ TEST_F(ClientDataSetTest, PacketValuesRoundTrip) {
     EXPECT_THROW(TDataPacket::Decode("nothing"), rtl::EDatabaseError);
 }
 
+TEST_F(ClientDataSetTest, ThousandsOfRecordsKeepTheirValuesThroughChangesAndUndo) {
+    // Enough records to cross the store's internal blocks, fetched in packets of 1000.
+    server.table = peoplePacket(5000);
+    ds.PacketRecords = 1000;
+    ds.Open();
+    std::vector<int> ids;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ids.push_back(ds.FieldByName("ID")->AsInteger());
+        ASSERT_EQ(ds.FieldByName("NOME")->AsString(), QString("p%1").arg(ids.back()));
+    }
+    ASSERT_EQ(ids.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(ids[static_cast<size_t>(i)], i + 1);
+    for (int id : {2048, 2049, 4097}) {
+        ASSERT_TRUE(ds.Locate("ID", id));
+        ds.Edit();
+        ds.FieldByName("NOME")->SetAsString(QString("mudou %1").arg(id));
+        ds.Post();
+    }
+    ASSERT_TRUE(ds.Locate("ID", 2050));
+    ds.Delete();
+    ds.Append();
+    ds.FieldByName("ID")->SetAsInteger(5001);
+    ds.FieldByName("NOME")->SetAsString("novo");
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 5000);
+    EXPECT_TRUE(ds.Locate("ID", 2049));
+    EXPECT_EQ(ds.FieldByName("NOME")->AsString(), "mudou 2049");
+    EXPECT_FALSE(ds.Locate("ID", 2050));
+    QStringList delta = describe(TDataPacket::FromVariant(ds.Delta()));
+    delta.sort();
+    EXPECT_EQ(delta, (QStringList{"deleted p2050", "inserted novo", "modified mudou 2048 was p2048", "modified mudou 2049 was p2049",
+                                  "modified mudou 4097 was p4097"}));
+    while (ds.UndoLastChange(false)) {
+    }
+    QStringList wrong;
+    int n = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++n)
+        if (ds.FieldByName("NOME")->AsString() != QString("p%1").arg(n + 1)) wrong << ds.FieldByName("NOME")->AsString();
+    EXPECT_EQ(n, 5000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
+}
+
 TEST(DataPacketBytes, LaidOutAsTheFormatSays) {
     // One integer field "A" (type 3, provider flags 3), one row with 7, a null text and "é", and bytes 0 and 255.
     TDataPacket p;
