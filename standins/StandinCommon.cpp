@@ -9,6 +9,7 @@ void CallLog::Add(Chamada c) {
     std::lock_guard<std::mutex> g(lock_);
     if (eco_) eco_(c);
     entries_.push_back(std::move(c));
+    if (entries_.size() > MaxEntradas) entries_.pop_front();
 }
 
 void CallLog::SetEco(std::function<void(const Chamada&)> eco) {
@@ -18,7 +19,7 @@ void CallLog::SetEco(std::function<void(const Chamada&)> eco) {
 
 std::vector<Chamada> CallLog::Entries() const {
     std::lock_guard<std::mutex> g(lock_);
-    return entries_;
+    return {entries_.begin(), entries_.end()};
 }
 
 QStringList CallLog::Resumo() const {

@@ -24,9 +24,12 @@ struct Chamada {
     remoting::Params Parametros;
 };
 
-// Shared by several peers so a test can assert the order across them.
+// Shared by several peers so a test can assert the order across them. Only the
+// latest calls are kept: a stand-in left running would otherwise hold every
+// request it ever served.
 class CallLog {
 public:
+    static constexpr size_t MaxEntradas = 10000;
     void Add(Chamada c);
     std::vector<Chamada> Entries() const;
     // "Peer:Service.Method" for every entry, in order.
@@ -39,7 +42,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::vector<Chamada> entries_;
+    std::deque<Chamada> entries_;
     std::function<void(const Chamada&)> eco_;
 };
 
