@@ -1,6 +1,8 @@
 #include "DataPacket.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -34,6 +36,13 @@ public:
         if (n > 0) std::memcpy(grow(n), p, static_cast<size_t>(n));
     }
     void u8(quint8 v) { *grow(1) = static_cast<char>(v); }
+    // A tag byte and a big-endian value, in one step.
+    template <typename T>
+    void tagged(quint8 tag, T v) {
+        char* o = grow(1 + sizeof(T));
+        *o = static_cast<char>(tag);
+        qToBigEndian(v, o + 1);
+    }
     void u16(quint16 v) { put(v); }
     void u32(quint32 v) { put(v); }
     void i32(qint32 v) { put(static_cast<quint32>(v)); }
@@ -410,9 +419,7 @@ void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vecto
 
 void TPacketWriter::BeginRow(TUpdateStatus status, int64_t rowId) {
     if (inRow_ || status == usModified) throw std::logic_error("a row begun inside another, or a modified row without originals");
-    char* o = Writer(out_).grow(9);
-    *o = static_cast<char>(status);
-    qToBigEndian(static_cast<quint64>(rowId), o + 1);
+    Writer(out_).tagged(static_cast<quint8>(status), static_cast<quint64>(rowId));
     inRow_ = true;
     cells_ = 0;
 }
@@ -430,33 +437,18 @@ void TPacketWriter::AddNull() {
 void TPacketWriter::AddInteger(int64_t v) {
     cell();
     Writer s(out_);
-    if (v >= INT32_MIN && v <= INT32_MAX) {
-        char* o = s.grow(5);
-        *o = 3;
-        qToBigEndian(static_cast<quint32>(static_cast<qint32>(v)), o + 1);
-    } else {
-        char* o = s.grow(9);
-        *o = 4;
-        qToBigEndian(static_cast<quint64>(v), o + 1);
-    }
+    if (v >= INT32_MIN && v <= INT32_MAX) s.tagged(3, static_cast<quint32>(static_cast<qint32>(v)));
+    else s.tagged(4, static_cast<quint64>(v));
 }
 
 void TPacketWriter::AddDouble(double v) {
     cell();
-    putDouble(5, v);
+    Writer(out_).tagged(5, std::bit_cast<quint64>(v));
 }
 
 void TPacketWriter::AddDate(double d) {
     cell();
-    putDouble(7, d);
-}
-
-void TPacketWriter::putDouble(char tag, double d) {
-    quint64 bits;
-    std::memcpy(&bits, &d, 8);
-    char* o = Writer(out_).grow(9);
-    *o = tag;
-    qToBigEndian(bits, o + 1);
+    Writer(out_).tagged(7, std::bit_cast<quint64>(d));
 }
 
 void TPacketWriter::AddLatin1(const char* latin1, qsizetype n) {

@@ -92,7 +92,6 @@ public:
 
 private:
     void cell();
-    void putDouble(char tag, double d);
     QByteArray out_;
     qsizetype countAt_ = 0;
     size_t width_ = 0;
