@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 
 using namespace remoting;
@@ -261,12 +262,21 @@ TEST_P(RemotingChannel, OversizeMessagesAreRefusedOnBothSides) {
 
 TEST_P(RemotingNetworkChannel, AServerThatNeverAnswersHitsTheRequestTimeout) {
     channel->Settings.RequestTimeoutMs = 150;
+    // The wait for the reply sleeps: a client kept awake through it would
+    // burn a core for as long as the server takes.
+    const auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const double cpuBefore = threadCpu();
     try {
         client->Call(kService, QStringLiteral("Hang"));
         FAIL() << "no exception";
     } catch (const EROTimeout& e) {
         EXPECT_EQ(e.Message, QStringLiteral("The server did not answer within 150 ms (127.0.0.1:%1)").arg(server->Port()));
     }
+    EXPECT_LT(threadCpu() - cpuBefore, 75.0) << "ms of CPU while waiting 150 ms for a reply";
     gate.Open();
     // The next call connects again and is answered.
     EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}}).AsVariant().AsInteger(), 1);
