@@ -60,9 +60,9 @@ private:
     QHash<QString, bool> services_;
 };
 
-// Work a method leaves for after its reply: a TCP connection starts it once the
-// reply has been written and serves its next request only after it, so it
-// overlaps the client's handling of that reply. Elsewhere (in process, HTTP, a
+// Work a method leaves for after its reply: a TCP connection does it once the
+// reply has been written and before it reads its next request, so it overlaps
+// the client's handling of that reply. Elsewhere (in process, HTTP, a
 // reply that could not be written, a connection that ends first) it may never
 // run, so it must only do what may as well be left undone. Failures inside it
 // are its own to handle.

@@ -37,6 +37,7 @@ void Server::acceptLoop() {
         if (!s.IsOpen()) return;
         auto c = std::make_shared<Connection>();
         c->socket = std::move(s);
+        c->socket.SetSpin(RequestSpinUs);
         std::lock_guard<std::mutex> g(lock_);
         c->thread = std::thread([this, c] {
             try {
@@ -136,63 +137,6 @@ private:
     std::vector<std::function<void()>>* prev_;
 };
 
-// A connection's after-reply work, done on a thread beside the connection's:
-// a thread woken by a socket tends to run where its waker ran, so work done
-// by the connection's own thread would wait for the client it overlaps.
-// The connection serves its next request only once the work is done.
-class AfterReplyWorker {
-public:
-    AfterReplyWorker() = default;
-    AfterReplyWorker(const AfterReplyWorker&) = delete;
-    AfterReplyWorker& operator=(const AfterReplyWorker&) = delete;
-    ~AfterReplyWorker() {
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-    void Start(std::vector<std::function<void()>> work) {
-        if (work.empty()) return;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            work_ = std::move(work);
-        }
-        if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-        wake_.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> g(lock_);
-        done_.wait(g, [this] { return work_.empty() && !running_; });
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> g(lock_);
-        for (;;) {
-            wake_.wait(g, [this] { return stop_ || !work_.empty(); });
-            if (stop_) return;  // work not begun is left undone
-            std::vector<std::function<void()>> work = std::move(work_);
-            work_.clear();
-            running_ = true;
-            g.unlock();
-            for (auto& w : work) try {
-                    w();
-                } catch (...) {
-                }
-            g.lock();
-            running_ = false;
-            done_.notify_all();
-        }
-    }
-    std::mutex lock_;
-    std::condition_variable wake_, done_;
-    std::vector<std::function<void()>> work_;
-    bool running_ = false, stop_ = false;
-    std::thread thread_;
-};
-
 std::string tooLargeReply(size_t size, size_t max) {
     return Dispatcher::ErrorReply(0, RemoteError{QStringLiteral("EROMessageTooLarge"),
                                                  TooLargeMessage("Request", size, max), {}});
@@ -205,7 +149,6 @@ void AfterReply(std::function<void()> work) {
 
 void TcpServer::serve(net::Socket& s, int wakeFd) {
     const Deadline never = Deadline::Never();
-    AfterReplyWorker worker;
     for (;;) {
         char header[4];
         if (s.ReadExact(header, 4, Deadline::After(IdleTimeoutMs), wakeFd) != IoResult::Ok) return;
@@ -219,7 +162,6 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
         } else {
             std::string request;
             if (s.ReadBody(request, size, never, wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
-            worker.Wait();
             reply = dispatcher_.ProcessParts(request);
         }
         std::vector<std::function<void()>> work = later.Take();
@@ -238,7 +180,11 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
         if (s.WriteAll(pieces, out, wakeFd) != IoResult::Ok) return;
         if (refuse && !dropBody(s, wakeFd, size, IdleTimeoutMs)) return;
         reply = {};
-        worker.Start(std::move(work));
+        // Done now, while the client reads the reply, and before its next request.
+        for (auto& w : work) try {
+                w();
+            } catch (...) {
+            }
     }
 }
 

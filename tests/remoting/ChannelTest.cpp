@@ -262,21 +262,27 @@ TEST_P(RemotingChannel, OversizeMessagesAreRefusedOnBothSides) {
 
 TEST_P(RemotingNetworkChannel, AServerThatNeverAnswersHitsTheRequestTimeout) {
     channel->Settings.RequestTimeoutMs = 150;
-    // The wait for the reply sleeps: a client kept awake through it would
-    // burn a core for as long as the server takes.
-    const auto threadCpu = [] {
+    // A second client's connection, answered and then left idle.
+    std::shared_ptr<Channel> other;
+    if (GetParam() == Transport::Tcp) other = std::make_shared<TcpChannel>(QStringLiteral("127.0.0.1"), server->Port());
+    else other = std::make_shared<HttpChannel>(QStringLiteral("http://127.0.0.1:%1/bin").arg(server->Port()));
+    EXPECT_EQ(Client(other).CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(7)}}).AsVariant().AsInteger(), 7);
+    // Both ends sleep while they wait: the client for its reply, the idle
+    // connection's server thread for a request. Either kept awake through the
+    // wait would burn a core for all of it.
+    const auto processCpu = [] {
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
     };
-    const double cpuBefore = threadCpu();
+    const double cpuBefore = processCpu();
     try {
         client->Call(kService, QStringLiteral("Hang"));
         FAIL() << "no exception";
     } catch (const EROTimeout& e) {
         EXPECT_EQ(e.Message, QStringLiteral("The server did not answer within 150 ms (127.0.0.1:%1)").arg(server->Port()));
     }
-    EXPECT_LT(threadCpu() - cpuBefore, 75.0) << "ms of CPU while waiting 150 ms for a reply";
+    EXPECT_LT(processCpu() - cpuBefore, 75.0) << "ms of CPU while waiting 150 ms for a reply";
     gate.Open();
     // The next call connects again and is answered.
     EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}}).AsVariant().AsInteger(), 1);
