@@ -3,8 +3,8 @@
 // every row (packets of 100, then all at once) and reads every field; then
 // reads the same rows of the same database file with sqlite3 directly. Prints
 // rows per second for each and the ratio; the best of R runs counts. Then the
-// memory a fetch takes above the process's base against the packet bytes, and
-// the fetch time at N/2, N and 2N rows (linear when the time per row holds).
+// memory a fetch takes above the process's base against the packet bytes (and
+// the bytes allocated while the dataset is open), and the fetch time at N/2, N and 2N rows (linear when the time per row holds).
 #include "framework/services/cOxAppServer.h"
 #include "rtl/SysUtils.h"
 #include "standins/AppServerStandin.h"
@@ -106,13 +106,22 @@ qint64 base() {
 
 // What one open took: the peak above the base, what stays while the dataset is
 // open, and the bytes of its rows as one data packet.
+// RSS counts the pages the process touched anew, so a fetch that fills holes
+// an earlier one left in the heap looks smaller than it is; the allocator's
+// own count of bytes in use (vivo) does not depend on that history.
 struct Memoria {
-    qint64 pico = 0, retido = 0, pacote = 0;
+    qint64 pico = 0, retido = 0, pacote = 0, vivo = 0;
 };
+
+qint64 emUso() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<qint64>(m.uordblks + m.hblkhd);
+}
 
 // Provider request, open, fetch and walk of every row, close and release.
 Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, Memoria* mem = nullptr) {
     const qint64 inicio = mem ? base() : 0;
+    const qint64 usoInicio = mem ? emUso() : 0;
     const String nome = servidor
                             .AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 9),
                                                                    Variant(QStringLiteral("PR_OXFASTSCRIPT_")),
@@ -142,6 +151,7 @@ Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, M
     }
     if (mem) {
         mem->pico = memoria("VmHWM:") - inicio;
+        mem->vivo = emUso() - usoInicio;
         malloc_trim(0);
         mem->retido = memoria("VmRSS:") - inicio;
         mem->pacote = data::TDataPacket::VariantToBytes(cds.Data()).size();
@@ -297,9 +307,10 @@ int main(int argc, char** argv) {
         if (v.servidor != &tcp) continue;
         Memoria m;
         confere(v.nome, viaDataset(*v.servidor, v.packetRecords, n, &m), ref);
-        std::printf("  %-34s packet %7.1f MiB  peak %7.1f MiB (%4.1fx)  held open %7.1f MiB (%4.1fx)  (goal <= 2x)\n",
+        std::printf("  %-34s packet %7.1f MiB  peak %7.1f MiB (%4.1fx)  held open %7.1f MiB (%4.1fx)  (goal <= 2x)"
+                    "  allocated while open %7.1f MiB (%4.1fx)\n",
                     v.nome, m.pacote / 1048576.0, m.pico / 1048576.0, double(m.pico) / m.pacote,
-                    m.retido / 1048576.0, double(m.retido) / m.pacote);
+                    m.retido / 1048576.0, double(m.retido) / m.pacote, m.vivo / 1048576.0, double(m.vivo) / m.pacote);
         std::fflush(stdout);
     }
 
