@@ -63,7 +63,10 @@ void WakeEvent::Reset() {
 
 // --------------------------------------------------------------- Socket
 
-Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_) { o.fd_ = -1; o.pos_ = 0; }
+Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), spinUs_(o.spinUs_) {
+    o.fd_ = -1;
+    o.pos_ = 0;
+}
 
 Socket& Socket::operator=(Socket&& o) noexcept {
     if (this != &o) {
@@ -71,6 +74,7 @@ Socket& Socket::operator=(Socket&& o) noexcept {
         fd_ = o.fd_;
         buf_ = std::move(o.buf_);
         pos_ = o.pos_;
+        spinUs_ = o.spinUs_;
         o.fd_ = -1;
         o.pos_ = 0;
     }
