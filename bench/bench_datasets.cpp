@@ -4,7 +4,8 @@
 // reads the same rows of the same database file with sqlite3 directly. Prints
 // rows per second for each and the ratio; the best of R runs counts. Then the
 // memory a fetch takes above the process's base against the packet bytes (and
-// the bytes allocated while the dataset is open), and the fetch time at N/2, N and 2N rows (linear when the time per row holds).
+// the bytes allocated while the dataset is open), and the fetch time at N/2, N
+// and 2N rows (linear when the time per row holds).
 #include "framework/services/cOxAppServer.h"
 #include "rtl/SysUtils.h"
 #include "standins/AppServerStandin.h"
@@ -105,10 +106,10 @@ qint64 base() {
 }
 
 // What one open took: the peak above the base, what stays while the dataset is
-// open, and the bytes of its rows as one data packet.
-// RSS counts the pages the process touched anew, so a fetch that fills holes
-// an earlier one left in the heap looks smaller than it is; the allocator's
-// own count of bytes in use (vivo) does not depend on that history.
+// open, and the bytes of its rows as one data packet. Those RSS figures count
+// only pages touched anew, so a fetch that fills holes an earlier one left in
+// the heap looks smaller than it is; the allocator's count of bytes in use
+// while the dataset is open (vivo) does not depend on that history.
 struct Memoria {
     qint64 pico = 0, retido = 0, pacote = 0, vivo = 0;
 };

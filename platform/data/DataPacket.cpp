@@ -454,14 +454,10 @@ void TPacketWriter::AddDate(double d) {
 void TPacketWriter::AddLatin1(const char* latin1, qsizetype n) {
     cell();
     Writer s(out_);
-    if (!latin1) {  // a null text, as QString::fromLatin1(nullptr, 0) gives
-        s.u8(8);
-        return s.u32(0xFFFFFFFFu);
-    }
-    char* o = s.grow(5 + n * 2);
-    *o++ = 8;
-    qToBigEndian(static_cast<quint32>(n) * 2, o);
-    o += 4;
+    // No characters: a null text, as QString::fromLatin1(nullptr, 0) gives.
+    s.tagged(8, latin1 ? static_cast<quint32>(n) * 2 : 0xFFFFFFFFu);
+    if (!latin1) return;
+    char* o = s.grow(n * 2);
     for (qsizetype i = 0; i < n; ++i) {
         *o++ = 0;
         *o++ = latin1[i];
