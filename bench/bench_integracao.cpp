@@ -403,10 +403,10 @@ int main(int argc, char** argv) {
     std::printf("\nwhole run (Bt_Exec_IntegracaoClick, %lld statements sent):\n", static_cast<long long>(comandos));
     for (const Etapa& e : passos) {
         if (e.linhas >= 0)
-            std::printf("  %-40s %9.1f s %10lld rows %10.0f rows/s\n", qPrintable(e.nome), e.ms / 1000.0,
+            std::printf("  %-40s %9.3f s %10lld rows %10.0f rows/s\n", qPrintable(e.nome), e.ms / 1000.0,
                         static_cast<long long>(e.linhas), porSegundo(e.linhas, e.ms));
         else
-            std::printf("  %-40s %9.1f s\n", qPrintable(e.nome), e.ms / 1000.0);
+            std::printf("  %-40s %9.3f s\n", qPrintable(e.nome), e.ms / 1000.0);
     }
     std::printf("  total: %lld rows moved in %.1f s = %.0f rows/s\n", static_cast<long long>(linhasExecucao),
                 msExecucao / 1000.0, porSegundo(linhasExecucao, msExecucao));

@@ -1,6 +1,7 @@
 // The integration run: step sequence with retry, staging procedures and the
 // copies between the ERP and the portal.
 #include "uFormIntegracao_Lumeira.h"
+#include "ConjuntoTextos.h"
 #include "GeracaoSql.h"
 #include "RelatorioExecucao.h"
 
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QWidget>
-#include <QSet>
 #include <algorithm>
 #include <unordered_map>
 #include <charconv>
@@ -910,13 +910,12 @@ private:
         QString chave;
         bool novo;         // its INSERT is in this batch's text
         bool gravada = false;  // that batch is committed to the portal
-        bool guardada = false; // counted in pendentes_ by this batch
     };
     // One attempt of a copy: the batch being built and the DELETE statements
     // whose block has succeeded since the staging rows were read.
     struct Tentativa {
         std::vector<Linha> lote;
-        QSet<QString> apagadas;
+        ConjuntoTextos apagadas;
         bool linhaAtualNoLote = false;  // the cursor's current row is in lote (or flushed)
     };
 
@@ -977,27 +976,26 @@ private:
                 }
                 f->falhaInstrucao(e, f->SqlInsert);
             }
-            // Until the delete block succeeds, a retry would read these rows
-            // again; rows an earlier delete of this attempt removed are not
-            // read again and need no guard.
-            for (auto& l : t.lote) {
-                l.gravada = true;
-                l.guardada = l.novo && !t.apagadas.contains(l.del);
-            }
+            for (auto& l : t.lote) l.gravada = true;
         }
-        // The guards go in only when they outlive this batch: a failed delete
-        // block leaves every one; a row whose delete cannot match stays in
-        // staging and is read again by a retry, so its guard stays too.
+        // Until the delete block succeeds, a retry would read the rows this
+        // batch wrote again; rows an earlier delete of this attempt removed are
+        // not read again and need no guard. The guards go in only when they
+        // outlive this batch: a failed delete block leaves every one; a row
+        // whose delete cannot match stays in staging and is read again by a
+        // retry, so its guard stays too. (Texts this batch's deletes add below
+        // all can match, so they never answer for a row that cannot.)
+        const auto guarda = [&](const Linha& l) { return l.novo && !t.apagadas.contains(l.del); };
         try {
             f->ExecutaSQLOracle(f->SqlDelete, true);
         } catch (...) {
             for (const auto& l : t.lote)
-                if (l.guardada) ++f->pendentes_[chave(l.insert)];
+                if (guarda(l)) ++f->pendentes_[chave(l.insert)];
             throw;
         }
         for (const auto& l : t.lote) {
             if (naoApaga(l.del)) {
-                if (l.guardada) ++f->pendentes_[chave(l.insert)];
+                if (guarda(l)) ++f->pendentes_[chave(l.insert)];
             } else {
                 t.apagadas.insert(l.del);
             }
@@ -1037,7 +1035,7 @@ private:
     static QList<TForm_Integracao_Lumeira::LinhaDevida> devidasAinda(TForm_Integracao_Lumeira* f, const DefLote& d) {
         QList<TForm_Integracao_Lumeira::LinhaDevida> r;
         if (f->devidas_.isEmpty()) return r;
-        QSet<QString> naStaging;
+        ConjuntoTextos naStaging;
         for (; !f->Cl_Temp_->Eof(); f->Cl_Temp_->Next()) naStaging.insert(d.del(f->Cl_Temp_));
         f->Cl_Temp_->First();
         for (const auto& dv : f->devidas_)

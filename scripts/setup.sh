@@ -10,6 +10,7 @@ PKGS=(
   postgresql odbc-postgresql
   libxml2-dev libxml2-utils libmsgpack-dev libmsgpack-cxx-dev
   zlib1g-dev libminizip-dev libpcre2-dev libjpeg-dev
+  libxxhash-dev
   fonts-dejavu-core
   qt6-translations-l10n
   iproute2 util-linux
