@@ -107,6 +107,7 @@ struct TClientDataSet::Store {
         Entry& slot(size_t i) const { return chunks_[i / ChunkSize][i % ChunkSize]; }
         std::vector<std::unique_ptr<Entry[]>> chunks_;
     };
+    std::vector<std::unique_ptr<TPackedSource>> sources;  // packets records read in place
     Table recs;
     std::vector<TRecId> order;    // live records
     std::vector<TRecId> deleted;  // logged deletions of records that came from the data
@@ -231,6 +232,7 @@ void TClientDataSet::EmptyDataSet() {
     Cancel();
     // The records and their change log go together.
     store_->recs.clear();
+    store_->sources.clear();
     store_->order.clear();
     store_->deleted.clear();
     store_->undo.clear();
@@ -352,32 +354,50 @@ void TClientDataSet::loadRows(const TPacketReader& p, const std::vector<TPacketF
     // Each slot takes its field's packet column; other slots stay Null.
     std::vector<int> from(static_cast<size_t>(Fields().SlotCount()), -1);
     for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = FieldIndexOf(*fields, Fields().SlotField(slot)->FieldName());
-    // The whole packet is decoded before any row joins the store.
-    std::vector<TPackedRow> rows = p.Rows(from);
-    store_->recs.reserve(store_->next + static_cast<TRecId>(rows.size()));
-    growTo(store_->order, store_->order.size() + rows.size());
-    for (TPackedRow& row : rows) {
-        const TRecId id = store_->next++;
-        Store::Rec r{std::move(row.Values), {}, row.Status};
-        switch (row.Status) {
-        case usModified:
-            r.orig = std::move(row.Original);
-            store_->undo.push_back({id, ukModify, r.orig, usUnmodified, -1});
-            store_->order.push_back(id);
-            break;
-        case usInserted:
-            store_->undo.push_back({id, ukInsert, {}, usUnmodified, -1});
-            store_->order.push_back(id);
-            break;
-        case usDeleted:
-            r.orig = r.cur;
-            store_->undo.push_back({id, ukDelete, r.cur, usUnmodified, -1});
-            store_->deleted.push_back(id);
-            break;
-        case usUnmodified: store_->order.push_back(id); break;
-        }
-        store_->recs.emplace(id, std::move(r));
+    // The rows stay in the packet's bytes, which the store keeps.
+    Store& st = *store_;
+    st.sources.push_back(std::make_unique<TPackedSource>(TPackedSource{p.Bytes(), from}));
+    const TRecId firstId = st.next;
+    const size_t orderAt = st.order.size(), deletedAt = st.deleted.size(), undoAt = st.undo.size();
+    bool inSource = false;
+    try {
+        st.recs.reserve(st.next + p.RowCount());
+        growTo(st.order, st.order.size() + static_cast<size_t>(p.RowCount()));
+        p.Rows(from, st.sources.back().get(), [&](TPackedRow& row) {
+            inSource = inSource || row.Values.inSource() || row.Original.inSource();
+            const TRecId id = st.next++;
+            Store::Rec r{std::move(row.Values), {}, row.Status};
+            switch (row.Status) {
+            case usModified:
+                r.orig = std::move(row.Original);
+                st.undo.push_back({id, ukModify, r.orig, usUnmodified, -1});
+                st.order.push_back(id);
+                break;
+            case usInserted:
+                st.undo.push_back({id, ukInsert, {}, usUnmodified, -1});
+                st.order.push_back(id);
+                break;
+            case usDeleted:
+                r.orig = r.cur;
+                st.undo.push_back({id, ukDelete, r.cur, usUnmodified, -1});
+                st.deleted.push_back(id);
+                break;
+            case usUnmodified: st.order.push_back(id); break;
+            }
+            st.recs.emplace(id, std::move(r));
+        });
+    } catch (...) {
+        // A packet damaged anywhere adds no row: the rows before the damage go
+        // again. Nothing has seen them, so their ids are free once more.
+        for (TRecId id = firstId; id < st.next; ++id) st.recs.erase(id);
+        st.order.resize(orderAt);
+        st.deleted.resize(deletedAt);
+        st.undo.resize(undoAt);
+        st.next = firstId;
+        st.sources.pop_back();
+        throw;
     }
+    if (!inSource) st.sources.pop_back();
 }
 
 // ------------------------------------------------ packets

@@ -71,7 +71,9 @@ private:
 class Reader {
 public:
     explicit Reader(const QByteArray& b) : p_(b.constData()), end_(b.constData() + b.size()) {}
+    Reader(const char* p, const char* end) : p_(p), end_(end) {}
     bool ok = true;
+    const char* here() const { return p_; }
     qsizetype available() const { return end_ - p_; }
     bool raw(char* to, qsizetype n) {
         if (!need(n)) return false;
@@ -287,53 +289,74 @@ uint64_t bitsOf(T v) {
     return b;
 }
 
-// Reads a row's n values into cells, checking each as readValue does.
-void scanValues(Reader& s, quint32 n, std::vector<Cell>& cells, std::vector<Variant>& arrays) {
-    cells.assign(n, Cell{});
-    for (quint32 k = 0; k < n; ++k) {
-        Cell& c = cells[k];
-        const quint8 tag = s.u8();
-        switch (tag) {
-        case 0: c.type = rtl::varEmpty; break;
-        case 1: break;
-        case 2: c.type = rtl::varBoolean; c.bits = s.u8() != 0 ? 1 : 0; break;
-        case 3: c.type = rtl::varInteger; c.bits = static_cast<uint64_t>(static_cast<int64_t>(s.i32())); break;
-        case 4: c.type = rtl::varInt64; c.bits = static_cast<uint64_t>(s.i64()); break;
-        case 5: c.type = rtl::varDouble; c.bits = bitsOf(s.f64()); break;
-        case 6: {
-            const Variant v = Variant::FromCurrency(s.f64());
-            c.type = v.VarType();
-            c.bits = v.RawBits();
-            break;
-        }
-        case 7: {
-            const double d = s.f64();
-            if (s.ok && !rtl::IsValidDateTime(d)) damaged("date out of range");
-            c.type = rtl::varDate;
-            c.bits = bitsOf(d);
-            break;
-        }
-        case 8: {
-            c.type = rtl::varUString;
-            const quint32 bytes = s.u32();
-            if (bytes == 0xFFFFFFFFu || !s.ok) break;  // a null text (or cut short: raised below)
-            if (bytes % 2 != 0) {
-                s.ok = false;
-                break;
-            }
-            c.chars = s.take(bytes);
-            c.length = bytes / 2;
-            break;
-        }
-        default:
-            if (!s.ok) damaged("truncated");
-            c.array = static_cast<int>(arrays.size());
-            arrays.push_back(readTagged(s, tag, 0));
-            c.type = arrays.back().VarType();
-            break;
-        }
-        if (!s.ok) damaged("truncated");
+// Reads one value into c, checking it as readValue does.
+void readCell(Reader& s, Cell& c, std::vector<Variant>& arrays) {
+    c = Cell{};
+    const quint8 tag = s.u8();
+    switch (tag) {
+    case 0: c.type = rtl::varEmpty; break;
+    case 1: break;
+    case 2: c.type = rtl::varBoolean; c.bits = s.u8() != 0 ? 1 : 0; break;
+    case 3: c.type = rtl::varInteger; c.bits = static_cast<uint64_t>(static_cast<int64_t>(s.i32())); break;
+    case 4: c.type = rtl::varInt64; c.bits = static_cast<uint64_t>(s.i64()); break;
+    case 5: c.type = rtl::varDouble; c.bits = bitsOf(s.f64()); break;
+    case 6: {
+        const Variant v = Variant::FromCurrency(s.f64());
+        c.type = v.VarType();
+        c.bits = v.RawBits();
+        break;
     }
+    case 7: {
+        const double d = s.f64();
+        if (s.ok && !rtl::IsValidDateTime(d)) damaged("date out of range");
+        c.type = rtl::varDate;
+        c.bits = bitsOf(d);
+        break;
+    }
+    case 8: {
+        c.type = rtl::varUString;
+        const quint32 bytes = s.u32();
+        if (bytes == 0xFFFFFFFFu || !s.ok) break;  // a null text (or cut short: raised below)
+        if (bytes % 2 != 0) {
+            s.ok = false;
+            break;
+        }
+        c.chars = s.take(bytes);
+        c.length = bytes / 2;
+        break;
+    }
+    default:
+        if (!s.ok) damaged("truncated");
+        c.array = static_cast<int>(arrays.size());
+        arrays.push_back(readTagged(s, tag, 0));
+        c.type = arrays.back().VarType();
+        break;
+    }
+    if (!s.ok) damaged("truncated");
+}
+
+// Reads a row's n values into cells.
+void scanValues(Reader& s, quint32 n, std::vector<Cell>& cells, std::vector<Variant>& arrays) {
+    cells.resize(n);
+    for (quint32 k = 0; k < n; ++k) readCell(s, cells[k], arrays);
+}
+
+// A cell that is not an array as a Variant, as a packed record gives it back.
+Variant cellValue(const Cell& c) {
+    if (c.type != rtl::varUString) return Variant::Raw(c.type, c.bits);
+    if (!c.chars) return Variant::Raw(rtl::varUString, 0);
+    String t(static_cast<qsizetype>(c.length), Qt::Uninitialized);
+    qFromBigEndian<char16_t>(c.chars, t.size(), t.data());
+    return Variant::Raw(rtl::varUString, 0, t);
+}
+
+// Value k of a row read in place (the row was checked whole when first read).
+Cell cellIn(const TPackedSource& source, const char* row, int k) {
+    Reader s(row, source.bytes.constData() + source.bytes.size());
+    Cell c;
+    std::vector<Variant> none;  // such a row holds no array
+    for (int j = 0; j <= k; ++j) readCell(s, c, none);
+    return c;
 }
 
 // The cells laid out in slots: slot i takes cell from[i] (-1 or absent: Null).
@@ -550,28 +573,42 @@ std::optional<TPacketReader> TPacketReader::AfterHeader(const QByteArray& bytes,
     return r;
 }
 
-std::vector<TPackedRow> TPacketReader::Rows(const std::vector<int>& from) const {
+void TPacketReader::Rows(const std::vector<int>& from, const TPackedSource* in, const std::function<void(TPackedRow&)>& take) const {
     Reader s(bytes_);
     s.seek(bytes_.constData(), rowsAt_);
     const auto nf = static_cast<quint32>(fieldCount_);
-    std::vector<TPackedRow> rows;
-    rows.reserve(rowCount_);
+    // Records over the bytes only where they are these very bytes, laid out as asked.
+    const bool inPlace = in && !bytes_.isEmpty() && in->bytes.constData() == bytes_.constData() &&
+                         in->bytes.size() == bytes_.size() && in->from == from &&
+                         std::all_of(from.begin(), from.end(), [nf](int k) { return k < static_cast<int>(nf); });
     std::vector<Cell> cells;
     std::vector<Variant> arrays;
+    // A row holding an array is packed: its array is read once, not at every read.
+    const auto values = [&]() {
+        const char* at = s.here();
+        arrays.clear();
+        scanValues(s, nf, cells, arrays);
+        return inPlace && arrays.empty() ? TPackedValues::In(*in, at) : packCells(cells, arrays, from);
+    };
     for (quint32 i = 0; i < rowCount_; ++i) {
         TPackedRow r;
         readRowHead(s, r.Status, r.RowId);
-        arrays.clear();
-        scanValues(s, nf, cells, arrays);
-        r.Values = packCells(cells, arrays, from);
-        if (r.Status == usModified) {
-            arrays.clear();
-            scanValues(s, nf, cells, arrays);
-            r.Original = packCells(cells, arrays, from);
-        }
-        rows.push_back(std::move(r));
+        r.Values = values();
+        if (r.Status == usModified) r.Original = values();
+        take(r);
     }
-    return rows;
+}
+
+Variant TPackedValues::sourceValue(size_t i) const {
+    const int k = source_->from[i];
+    return k < 0 ? Variant::Raw(rtl::varNull, 0) : cellValue(cellIn(*source_, block_, k));
+}
+
+bool TPackedValues::sourceNull(size_t i) const {
+    const int k = source_->from[i];
+    if (k < 0) return true;
+    const rtl::TVarType t = cellIn(*source_, block_, k).type;
+    return t == rtl::varEmpty || t == rtl::varNull;
 }
 
 QByteArray TDataPacket::VariantToBytes(const Variant& v) {

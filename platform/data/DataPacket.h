@@ -26,6 +26,7 @@
 #include "PackedValues.h"
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 
 namespace data {
@@ -138,10 +139,13 @@ public:
     std::vector<TPacketField> Fields;
     int RowCount() const { return static_cast<int>(rowCount_); }
     int FieldIndex(const String& name) const { return FieldIndexOf(Fields, name); }
-    // Every row, each in from.size() slots: slot s takes the packet's column
-    // from[s] (-1: Null). A row cut short or damaged anywhere raises
-    // EDatabaseError and no row is given.
-    std::vector<TPackedRow> Rows(const std::vector<int>& from) const;
+    // Every row in order to take, each in from.size() slots: slot s takes the
+    // packet's column from[s] (-1: Null). A row cut short or damaged raises
+    // EDatabaseError when it is reached, after the rows before it were given.
+    // With `in` (these bytes and this from, kept by the caller while the rows
+    // live), rows are records over the bytes instead of copies of their values.
+    void Rows(const std::vector<int>& from, const TPackedSource* in, const std::function<void(TPackedRow&)>& take) const;
+    const QByteArray& Bytes() const { return bytes_; }
     // The bytes before the row count (attributes and fields), sharing the packet's.
     QByteArray Header() const { return bytes_.left(rowsAt_ - 4); }
     // The rows of a packet that begins with header's bytes, without reading

@@ -2,9 +2,14 @@
 // each value's type and eight bytes, then the characters of its texts. A
 // Variant is made only when a value is read; arrays (BLOBs) keep their
 // Variant, which shares its bytes.
+//
+// A record may instead read its values where a received packet holds them
+// (TPackedSource): a fetched row then costs no copy of its values at all.
 #pragma once
 
 #include "rtl/Variant.h"
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,25 +21,54 @@
 
 namespace data {
 
+// Rows kept in the bytes they came in, read in place by the records made
+// over them: slot s of such a record is the row's value from[s] (-1: Null).
+// Whoever makes those records keeps this alive, unchanged, while they live.
+struct TPackedSource {
+    QByteArray bytes;
+    std::vector<int> from;
+};
+
 class TPackedValues {
 public:
     TPackedValues() = default;
     TPackedValues(const std::vector<rtl::Variant>& values) { pack(values); }  // NOLINT: stands in for the vector
+    // A copy always owns its values: it may outlive the source of the original.
     TPackedValues(const TPackedValues& o) { pack(o.values()); }
-    TPackedValues(TPackedValues&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
+    TPackedValues(TPackedValues&& o) noexcept
+        : block_(std::exchange(o.block_, nullptr)), source_(std::exchange(o.source_, nullptr)) {}
     TPackedValues& operator=(const TPackedValues& o) {
         if (this != &o) *this = TPackedValues(o);
         return *this;
     }
     TPackedValues& operator=(TPackedValues&& o) noexcept {
         std::swap(block_, o.block_);
+        std::swap(source_, o.source_);
         return *this;
     }
     ~TPackedValues() { clear(); }
 
+    // A record over a row of source's bytes, whose values begin at `row`; the
+    // row was checked whole when read and holds no array.
+    static TPackedValues In(const TPackedSource& source, const char* row) {
+        TPackedValues v;
+        v.block_ = const_cast<char*>(row);
+        v.source_ = &source;
+        return v;
+    }
+    bool inSource() const { return source_ != nullptr; }
+
     bool empty() const { return size() == 0; }
-    size_t size() const { return block_ ? header().count : 0; }
+    size_t size() const {
+        if (source_) return source_->from.size();
+        return block_ ? header().count : 0;
+    }
     void clear() {
+        if (source_) {
+            block_ = nullptr;
+            source_ = nullptr;
+            return;
+        }
         if (!block_) return;
         for (size_t i = 0; i < size(); ++i)
             if (types()[i] & rtl::varArray) delete reinterpret_cast<rtl::Variant*>(static_cast<uintptr_t>(bits()[i]));
@@ -44,6 +78,7 @@ public:
     // Out of range raises std::out_of_range.
     rtl::Variant at(size_t i) const {
         if (i >= size()) throw std::out_of_range("no value in this slot");
+        if (source_) return sourceValue(i);
         const auto type = static_cast<rtl::TVarType>(types()[i]);
         const uint64_t b = bits()[i];
         if (type & rtl::varArray) return *reinterpret_cast<const rtl::Variant*>(static_cast<uintptr_t>(b));
@@ -54,6 +89,7 @@ public:
     }
     bool isNull(size_t i) const {
         if (i >= size()) throw std::out_of_range("no value in this slot");
+        if (source_) return sourceNull(i);
         return types()[i] == rtl::varEmpty || types()[i] == rtl::varNull;
     }
     std::vector<rtl::Variant> values() const {
@@ -88,8 +124,12 @@ private:
     const QChar* text() const { return reinterpret_cast<const QChar*>(block_ + header().textAt); }
 
     void pack(const std::vector<rtl::Variant>& values);
+    // A value of a record over a source, read as the packet reader reads it.
+    rtl::Variant sourceValue(size_t i) const;
+    bool sourceNull(size_t i) const;
 
-    char* block_ = nullptr;
+    char* block_ = nullptr;                   // own values; or where the row begins in source_'s bytes
+    const TPackedSource* source_ = nullptr;   // set for a record read in place
 };
 
 class TPackedValues::Builder {

@@ -588,6 +588,60 @@ TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
 // The record store keeps each value as it came: type, null apart from an empty
 // text, quotes, non-Latin text and bytes; read through the fields and written
 // back into the dataset's own packet, before and after an edit of another row.
+// Records read where the packet holds them give every kind of value as the
+// packet carries it, in slots laid out in another order and with a slot the
+// packet has no column for; a copy of such a record owns its values; a row
+// holding an array is copied as before.
+TEST(PacketRowsInPlace, GiveTheValuesThePacketCarries) {
+    TDataPacket p;
+    p.Fields = {{"TXT", ftString, 40, false, false, 0, {}},    {"INT", ftInteger, 0, false, false, 0, {}},
+                {"BIG", ftLargeint, 0, false, false, 0, {}},   {"REAL", ftFloat, 0, false, false, 0, {}},
+                {"MOEDA", ftCurrency, 0, false, false, 0, {}}, {"QUANDO", ftDateTime, 0, false, false, 0, {}},
+                {"SIM", ftBoolean, 0, false, false, 0, {}},    {"OUTRO", ftBlob, 0, false, false, 0, {}}};
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant("ação 'x' ЖЖ 東京"), Variant(-7), Variant(int64_t(1) << 40), Variant(2.5), Variant::FromCurrency(1.2345),
+         Variant::FromDate(45000.25), Variant(true), Variant::Null()},
+        {Variant(QString()), Variant::Null(), Variant(), Variant::Null(), Variant::Null(), Variant::Null(), Variant(false),
+         Variant::Null()},
+        {Variant(QStringLiteral("")), Variant(0), Variant(int64_t(-1)), Variant(-0.0), Variant::FromCurrency(0),
+         Variant::FromDate(0), Variant::Null(), Variant::FromBytes(QByteArray("\0x", 2))}};
+    for (size_t r = 0; r < rows.size(); ++r) p.Rows.push_back({usUnmodified, TRecId(r + 1), rows[r], {}});
+    p.Rows.push_back({usModified, 4, rows[0], rows[1]});
+    // The packet's own reading of itself is the expectation.
+    const TDataPacket lido = TDataPacket::FromVariant(p.ToVariant());
+    ASSERT_EQ(lido.Rows.size(), 4u);
+
+    const std::vector<int> from = {6, 0, -1, 5, 4, 3, 2, 1};
+    auto fonte = std::make_unique<TPackedSource>(TPackedSource{p.Encode(), from});
+    std::vector<TPackedRow> dados;
+    TPacketReader(fonte->bytes).Rows(from, fonte.get(), [&](TPackedRow& r) { dados.push_back(std::move(r)); });
+    ASSERT_EQ(dados.size(), 4u);
+    EXPECT_TRUE(dados[0].Values.inSource());
+    EXPECT_TRUE(dados[1].Values.inSource());
+    EXPECT_FALSE(dados[2].Values.inSource());  // holds an array
+    EXPECT_TRUE(dados[3].Values.inSource());
+    EXPECT_TRUE(dados[3].Original.inSource());
+    auto confere = [&](const TPackedValues& v, const std::vector<Variant>& esperado, const std::string& onde) {
+        ASSERT_EQ(v.size(), from.size()) << onde;
+        for (size_t s = 0; s < from.size(); ++s) {
+            const Variant e = from[s] < 0 ? Variant::Null() : esperado[static_cast<size_t>(from[s])];
+            EXPECT_EQ(v.at(s).VarType(), e.VarType()) << onde << " slot " << s;
+            EXPECT_TRUE(v.at(s) == e) << onde << " slot " << s;
+            EXPECT_EQ(v.isNull(s), e.IsEmptyOrNull()) << onde << " slot " << s;
+            if (e.IsString()) EXPECT_EQ(v.at(s).AsString().isNull(), e.AsString().isNull()) << onde << " slot " << s;
+        }
+        EXPECT_THROW(v.at(from.size()), std::out_of_range) << onde;
+    };
+    for (size_t r = 0; r < 4; ++r) confere(dados[r].Values, lido.Rows[r].Values, "row " + std::to_string(r));
+    confere(dados[3].Original, lido.Rows[3].Original, "original");
+
+    TPackedValues copia = dados[0].Values;
+    EXPECT_FALSE(copia.inSource());
+    dados.clear();
+    fonte.reset();  // the bytes are gone: the copy must not need them
+    confere(copia, lido.Rows[0].Values, "copy");
+}
+
 TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
     TDataPacket p;
     p.Fields = {{"TXT", ftString, 40, false, false, 0, {}},    {"INT", ftInteger, 0, false, false, 0, {}},
