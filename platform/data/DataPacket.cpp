@@ -350,12 +350,26 @@ Variant cellValue(const Cell& c) {
     return Variant::Raw(rtl::varUString, 0, t);
 }
 
-// Value k of a row read in place (the row was checked whole when first read).
+// Value k of a row read in place. The row was checked whole when first read,
+// so the values before k are stepped over by their tags.
 Cell cellIn(const TPackedSource& source, const char* row, int k) {
     Reader s(row, source.bytes.constData() + source.bytes.size());
     Cell c;
-    std::vector<Variant> none;  // such a row holds no array
-    for (int j = 0; j <= k; ++j) readCell(s, c, none);
+    std::vector<Variant> arrays;
+    for (int j = 0; j < k; ++j) {
+        static constexpr qsizetype kBytes[] = {0, 0, 1, 4, 8, 8, 8, 8};
+        const quint8 tag = *s.here();
+        if (tag < std::size(kBytes)) {
+            s.take(1 + kBytes[tag]);
+        } else if (tag == 8) {
+            s.u8();
+            const quint32 n = s.u32();
+            if (n != 0xFFFFFFFFu) s.take(n);
+        } else {
+            readCell(s, c, arrays);
+        }
+    }
+    readCell(s, c, arrays);
     return c;
 }
 
