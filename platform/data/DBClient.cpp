@@ -356,7 +356,7 @@ void TClientDataSet::loadRows(const TPacketReader& p, const std::vector<TPacketF
     for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = FieldIndexOf(*fields, Fields().SlotField(slot)->FieldName());
     // The rows stay in the packet's bytes, which the store keeps.
     Store& st = *store_;
-    st.sources.push_back(std::make_unique<TPackedSource>(TPackedSource{p.Bytes(), from}));
+    st.sources.push_back(std::make_unique<TPackedSource>(TPackedSource{p.RowBytes(), from}));
     const TRecId firstId = st.next;
     const size_t orderAt = st.order.size(), deletedAt = st.deleted.size(), undoAt = st.undo.size();
     bool inSource = false;

@@ -591,10 +591,13 @@ void TPacketReader::Rows(const std::vector<int>& from, const TPackedSource* in, 
     Reader s(bytes_);
     s.seek(bytes_.constData(), rowsAt_);
     const auto nf = static_cast<quint32>(fieldCount_);
-    // Records over the bytes only where they are these very bytes, laid out as asked.
-    const bool inPlace = in && !bytes_.isEmpty() && in->bytes.constData() == bytes_.constData() &&
-                         in->bytes.size() == bytes_.size() && in->from == from &&
-                         std::all_of(from.begin(), from.end(), [nf](int k) { return k < static_cast<int>(nf); });
+    // Records over the bytes only where they are these bytes (or the rows'
+    // copy RowBytes gives) laid out as asked; shift: where in's bytes begin here.
+    qsizetype shift = -1;
+    if (in && in->from == from && std::all_of(from.begin(), from.end(), [nf](int k) { return k < static_cast<int>(nf); })) {
+        if (in->bytes.constData() == bytes_.constData() && in->bytes.size() == bytes_.size()) shift = 0;
+        else if (in->bytes.size() == bytes_.size() - rowsAt_) shift = rowsAt_;
+    }
     std::vector<Cell> cells;
     std::vector<Variant> arrays;
     // A row holding an array is packed: its array is read once, not at every read.
@@ -602,7 +605,8 @@ void TPacketReader::Rows(const std::vector<int>& from, const TPackedSource* in, 
         const char* at = s.here();
         arrays.clear();
         scanValues(s, nf, cells, arrays);
-        return inPlace && arrays.empty() ? TPackedValues::In(*in, at) : packCells(cells, arrays, from);
+        return shift >= 0 && arrays.empty() ? TPackedValues::In(*in, in->bytes.constData() + (at - bytes_.constData() - shift))
+                                            : packCells(cells, arrays, from);
     };
     for (quint32 i = 0; i < rowCount_; ++i) {
         TPackedRow r;
@@ -611,6 +615,13 @@ void TPacketReader::Rows(const std::vector<int>& from, const TPackedSource* in, 
         if (r.Status == usModified) r.Original = values();
         take(r);
     }
+}
+
+QByteArray TPacketReader::RowBytes() const {
+    // A packet of a few rows repeats the header that a long fetch's every packet
+    // carries: kept for each, it would cost about as much as the rows.
+    if (rowsAt_ * 8 <= bytes_.size()) return bytes_;
+    return QByteArray(bytes_.constData() + rowsAt_, bytes_.size() - rowsAt_);
 }
 
 Variant TPackedValues::sourceValue(size_t i) const {

@@ -142,10 +142,12 @@ public:
     // Every row in order to take, each in from.size() slots: slot s takes the
     // packet's column from[s] (-1: Null). A row cut short or damaged raises
     // EDatabaseError when it is reached, after the rows before it were given.
-    // With `in` (these bytes and this from, kept by the caller while the rows
-    // live), rows are records over the bytes instead of copies of their values.
+    // With `in` (RowBytes and this from, kept by the caller while the rows
+    // live), rows are records over those bytes instead of copies of their values.
     void Rows(const std::vector<int>& from, const TPackedSource* in, const std::function<void(TPackedRow&)>& take) const;
-    const QByteArray& Bytes() const { return bytes_; }
+    // The bytes to keep for records read in place: the packet's own, shared,
+    // or a copy of its rows when its header is a large share of it.
+    QByteArray RowBytes() const;
     // The bytes before the row count (attributes and fields), sharing the packet's.
     QByteArray Header() const { return bytes_.left(rowsAt_ - 4); }
     // The rows of a packet that begins with header's bytes, without reading

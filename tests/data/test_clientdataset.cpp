@@ -605,41 +605,51 @@ TEST(PacketRowsInPlace, GiveTheValuesThePacketCarries) {
          Variant::Null()},
         {Variant(QStringLiteral("")), Variant(0), Variant(int64_t(-1)), Variant(-0.0), Variant::FromCurrency(0),
          Variant::FromDate(0), Variant::Null(), Variant::FromBytes(QByteArray("\0x", 2))}};
-    for (size_t r = 0; r < rows.size(); ++r) p.Rows.push_back({usUnmodified, TRecId(r + 1), rows[r], {}});
-    p.Rows.push_back({usModified, 4, rows[0], rows[1]});
-    // The packet's own reading of itself is the expectation.
-    const TDataPacket lido = TDataPacket::FromVariant(p.ToVariant());
-    ASSERT_EQ(lido.Rows.size(), 4u);
-
-    const std::vector<int> from = {6, 0, -1, 5, 4, 3, 2, 1};
-    auto fonte = std::make_unique<TPackedSource>(TPackedSource{p.Encode(), from});
-    std::vector<TPackedRow> dados;
-    TPacketReader(fonte->bytes).Rows(from, fonte.get(), [&](TPackedRow& r) { dados.push_back(std::move(r)); });
-    ASSERT_EQ(dados.size(), 4u);
-    EXPECT_TRUE(dados[0].Values.inSource());
-    EXPECT_TRUE(dados[1].Values.inSource());
-    EXPECT_FALSE(dados[2].Values.inSource());  // holds an array
-    EXPECT_TRUE(dados[3].Values.inSource());
-    EXPECT_TRUE(dados[3].Original.inSource());
-    auto confere = [&](const TPackedValues& v, const std::vector<Variant>& esperado, const std::string& onde) {
-        ASSERT_EQ(v.size(), from.size()) << onde;
-        for (size_t s = 0; s < from.size(); ++s) {
-            const Variant e = from[s] < 0 ? Variant::Null() : esperado[static_cast<size_t>(from[s])];
-            EXPECT_EQ(v.at(s).VarType(), e.VarType()) << onde << " slot " << s;
-            EXPECT_TRUE(v.at(s) == e) << onde << " slot " << s;
-            EXPECT_EQ(v.isNull(s), e.IsEmptyOrNull()) << onde << " slot " << s;
-            if (e.IsString()) EXPECT_EQ(v.at(s).AsString().isNull(), e.AsString().isNull()) << onde << " slot " << s;
+    // A small packet's rows are kept as a copy without the header; a large
+    // one's bytes are kept as they came.
+    for (const int vezes : {1, 200}) {
+        SCOPED_TRACE(vezes);
+        p.Rows.clear();
+        for (int v = 0; v < vezes; ++v) {
+            for (size_t r = 0; r < rows.size(); ++r) p.Rows.push_back({usUnmodified, TRecId(r + 1), rows[r], {}});
+            p.Rows.push_back({usModified, 4, rows[0], rows[1]});
         }
-        EXPECT_THROW(v.at(from.size()), std::out_of_range) << onde;
-    };
-    for (size_t r = 0; r < 4; ++r) confere(dados[r].Values, lido.Rows[r].Values, "row " + std::to_string(r));
-    confere(dados[3].Original, lido.Rows[3].Original, "original");
+        // The packet's own reading of itself is the expectation.
+        const TDataPacket lido = TDataPacket::FromVariant(p.ToVariant());
+        ASSERT_EQ(lido.Rows.size(), 4u * vezes);
 
-    TPackedValues copia = dados[0].Values;
-    EXPECT_FALSE(copia.inSource());
-    dados.clear();
-    fonte.reset();  // the bytes are gone: the copy must not need them
-    confere(copia, lido.Rows[0].Values, "copy");
+        const std::vector<int> from = {6, 0, -1, 5, 4, 3, 2, 1};
+        const QByteArray bytes = p.Encode();
+        auto fonte = std::make_unique<TPackedSource>(TPackedSource{TPacketReader(bytes).RowBytes(), from});
+        EXPECT_EQ(fonte->bytes.constData() == bytes.constData(), vezes > 1);
+        std::vector<TPackedRow> dados;
+        TPacketReader(bytes).Rows(from, fonte.get(), [&](TPackedRow& r) { dados.push_back(std::move(r)); });
+        ASSERT_EQ(dados.size(), 4u * vezes);
+        auto confere = [&](const TPackedValues& v, const std::vector<Variant>& esperado, const std::string& onde) {
+            ASSERT_EQ(v.size(), from.size()) << onde;
+            for (size_t s = 0; s < from.size(); ++s) {
+                const Variant e = from[s] < 0 ? Variant::Null() : esperado[static_cast<size_t>(from[s])];
+                EXPECT_EQ(v.at(s).VarType(), e.VarType()) << onde << " slot " << s;
+                EXPECT_TRUE(v.at(s) == e) << onde << " slot " << s;
+                EXPECT_EQ(v.isNull(s), e.IsEmptyOrNull()) << onde << " slot " << s;
+                if (e.IsString()) EXPECT_EQ(v.at(s).AsString().isNull(), e.AsString().isNull()) << onde << " slot " << s;
+            }
+            EXPECT_THROW(v.at(from.size()), std::out_of_range) << onde;
+        };
+        for (size_t r = 0; r < dados.size(); ++r) {
+            EXPECT_EQ(dados[r].Values.inSource(), r % 4 != 2) << r;  // the third row of each four holds an array
+            confere(dados[r].Values, lido.Rows[r].Values, "row " + std::to_string(r));
+            if (r % 4 == 3) {
+                EXPECT_TRUE(dados[r].Original.inSource());
+                confere(dados[r].Original, lido.Rows[r].Original, "original " + std::to_string(r));
+            }
+        }
+        TPackedValues copia = dados[dados.size() - 4].Values;
+        EXPECT_FALSE(copia.inSource());
+        dados.clear();
+        fonte.reset();  // the kept bytes are gone: the copy must not need them
+        confere(copia, lido.Rows[lido.Rows.size() - 4].Values, "copy");
+    }
 }
 
 TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
