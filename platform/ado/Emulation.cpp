@@ -301,6 +301,10 @@ public:
             // commit would wait for the disk twice.
             exec(QStringLiteral("PRAGMA \"%1\".journal_mode=WAL").arg(schema_));
             exec(QStringLiteral("PRAGMA \"%1\".synchronous=NORMAL").arg(schema_));
+            // A copy step deletes its staging rows one by one through an index: with the
+            // engine's default 2 MiB of pages, a large staging table's index and upper pages
+            // fall out of the cache and each delete reads them again.
+            exec(QStringLiteral("PRAGMA \"%1\".cache_size=-4096").arg(schema_));
             exec(QStringLiteral("CREATE TEMP TABLE dual(DUMMY VARCHAR(1)); INSERT INTO temp.dual VALUES('X')"));
         } catch (...) {
             sqlite3_close(db_);
