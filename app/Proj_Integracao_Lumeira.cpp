@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    rtl::UseLargePagesForHeap(argv);
     rtl::KeepFreedMemory();
     // Qt wants a private runtime folder and warns without one, as under cron.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

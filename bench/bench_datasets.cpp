@@ -259,7 +259,8 @@ void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    rtl::KeepFreedMemory();  // as the program does
+    rtl::UseLargePagesForHeap(argv);  // as the program does
+    rtl::KeepFreedMemory();
     const Opcoes o = lerArgumentos(argc, argv);
     QElapsedTimer total;
     total.start();

@@ -289,7 +289,8 @@ void preencheStaging(const QString& pasta) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    rtl::KeepFreedMemory();  // as the program does
+    rtl::UseLargePagesForHeap(argv);  // as the program does
+    rtl::KeepFreedMemory();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while the run goes on
     const Opcoes o = lerArgumentos(argc, argv);
     ui::EnsureQtApplication();
