@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ (no benchmarks) and runs the whole suite there. Any finding,
-# a leak included, fails the test that made it.
+# build-asan/ and runs the whole suite there. Any finding, a leak included,
+# fails the test that made it. The benchmarks are built, not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF >/dev/null
+# -O1 keeps the sanitizers' checks and reports; line tables are all a stack
+# trace needs, and full debug information made this tree several times larger.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DSANITIZE=ON -DBUILD_BENCHMARKS=ON >/dev/null
 cmake --build build-asan --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite headless:
-# first the normal build (build/), then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/). Both must pass.
-# SANITIZERS=0 skips the second run.
+# Installs what is missing, builds the tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/) and runs the whole test suite there,
+# headless. Any finding fails the test that made it.
+# SANITIZERS=0 runs the same suite on the plain build in build/ instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
-if [ "${SANITIZERS:-1}" != "0" ]; then
+if [ "${SANITIZERS:-1}" = "0" ]; then
+  bash scripts/build.sh
+  export QT_QPA_PLATFORM=offscreen
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+else
   bash scripts/test-sanitizers.sh
 fi
