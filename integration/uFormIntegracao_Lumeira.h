@@ -178,9 +178,11 @@ private:
     // same step; empty outside ExecutaProcesso, so a copy run on its own
     // starts afresh.
     bool emProcesso_ = false;
-    // INSERTs committed to the portal whose staging DELETE block has not yet
-    // succeeded: the retry still reads their rows and must send only the
-    // DELETE for them.
+    // INSERTs that earlier attempts of the step committed to the portal and
+    // whose staging rows are still there (their delete block failed, or their
+    // delete cannot match), counted one per committed row: the next attempt
+    // reads those rows again and sends only their DELETE. An attempt adds its
+    // guards only when it ends, so within an attempt every row read is sent.
     QHash<QByteArray, int> pendentes_;
     // Rows read but not yet in the portal whose staging rows an earlier
     // DELETE of the attempt already removed (same key as a row copied

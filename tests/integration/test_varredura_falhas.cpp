@@ -27,18 +27,21 @@ bool excluida(const Instrucao& i) {
 
 // 250 banks, more than two batches: row 5 repeats row 4 (same batch), row
 // 130 repeats row 10 (next batch), row 245 repeats row 244 (last batch), row
-// 200 shares its code (the delete's key) with row 20 under another name, and
-// row 100 has no code, so its delete cannot match. Names carry quotes, CJK
-// and an emoji.
+// 200 shares its code (the delete's key) with row 20 under another name.
+// Rows 100 and 230 are the same bank without a code, rows 110 and 241 the
+// same bank with an empty code: their deletes cannot match, and each pair
+// lies in two batches. Names carry quotes, CJK and an emoji.
 const char* kBancos =
     "create table ox_fixture_banco(n integer, codigo varchar2(5), nome varchar2(100), cod_orvex number(10));"
     "with recursive i(n) as (select 1 union all select n + 1 from i where n < 250) "
     "insert into ox_fixture_banco select n, "
-    "  case when n = 100 then null else printf('%03d', case n when 5 then 4 when 130 then 10 when 245 then 244 "
+    "  case when n in (100, 230) then null when n in (110, 241) then '' "
+    "       else printf('%03d', case n when 5 then 4 when 130 then 10 when 245 then 244 "
     "                                                    when 200 then 20 else n end) end, "
     "  case n when 5 then 'Banco 4' when 130 then 'Banco 10' when 245 then 'Banco 244' when 7 then 'Banco D''Ávila' "
-    "         when 8 then '银行 八号' when 9 then 'Banco 🏦' else 'Banco ' || n end, "
-    "  case n when 5 then 4 when 130 then 10 when 245 then 244 else n end from i;"
+    "         when 8 then '银行 八号' when 9 then 'Banco 🏦' when 230 then 'Banco 100' when 241 then 'Banco 110' "
+    "         else 'Banco ' || n end, "
+    "  case n when 5 then 4 when 130 then 10 when 245 then 244 when 230 then 100 when 241 then 110 else n end from i;"
     "update ox_procedimento set corpo = 'DELETE FROM oxopf.opf_tmp_integra_banco; "
     "INSERT INTO oxopf.opf_tmp_integra_banco (codigo, nome, cod_orvex) "
     "SELECT codigo, nome, cod_orvex FROM oxopf.ox_fixture_banco ORDER BY n;' "
