@@ -4,6 +4,7 @@
 #include "ado/ADODB.h"
 #include "framework/controls/cOxButton.h"
 #include "framework/controls/cOxDialogs.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
@@ -169,6 +170,11 @@ private:
     int QtdeLote = 0;
 
     bool emExecucao_ = false;
+    // Started with both paths configured: the program runs by itself and
+    // shows no dialog for a run's failures.
+    bool semOperador_ = false;
+    // A notice of the run: a message box, or stderr when nobody is there.
+    void avisa(const String& texto, ui::TMsgDlgType tipo);
     bool fimPendente_ = false;
     rtl::TDateTime criacao_ = 0;  // the hourly timer counts from here
     // When the hourly timer next fires, for the wait notices.

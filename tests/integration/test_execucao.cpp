@@ -168,6 +168,8 @@ TEST_F(IntegradorTest, FalhaDoSqlServerNaPartidaReexecutaPeloTimer) {
     }
     relogio.clock.Advance(3600000);
     EXPECT_TRUE(app->Terminated());
+    // Started with both paths, nobody is there: no re-run's failure asked for a dialog.
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty());
     // The connection never came back: the program does not end as a success.
     EXPECT_EQ(integracao::Relatorio().codigoSaida(), 2);
     QFile log(caminho(QStringLiteral("LogConexao.log")));
