@@ -234,6 +234,21 @@ TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
         ASSERT_EQ(p.state(), QProcess::Running) << erros.toStdString();
     }
     ASSERT_TRUE(erros.contains(QStringLiteral("próximo tique"))) << erros.toStdString();
+    // Still the process that was started, under its own name (pgrep, a cron
+    // wrapper against overlapping runs), with the environment it was given.
+    const QString proc = QStringLiteral("/proc/%1/").arg(p.processId());
+    QFile comm(proc + QStringLiteral("comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(comm.readAll()).trimmed(), QStringLiteral("Proj_Integracao_Lumeira").left(15));
+    QFile ambiente(proc + QStringLiteral("environ"));
+    ASSERT_TRUE(ambiente.open(QIODevice::ReadOnly));
+    QStringList recebido = QString::fromUtf8(ambiente.readAll()).split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+    recebido.removeIf([](const QString& v) { return v.startsWith(QLatin1String("XDG_RUNTIME_DIR=")); });  // set when missing
+    QStringList dado = p.processEnvironment().toStringList();
+    dado.removeIf([](const QString& v) { return v.startsWith(QLatin1String("XDG_RUNTIME_DIR=")); });
+    recebido.sort();
+    dado.sort();
+    EXPECT_EQ(recebido, dado);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     const bool terminou = p.waitForFinished(30000);
     if (!terminou) p.kill();
