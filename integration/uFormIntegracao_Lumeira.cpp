@@ -520,7 +520,6 @@ static void gravaLogOracle(TForm_Integracao_Lumeira* f, const String& descricao,
 }
 
 void TForm_Integracao_Lumeira::GravaLogInicioOracle(const String& Descricao, int Quantidade) {
-    if (!Descricao.isEmpty()) Relatorio().paraInserir(Descricao, Quantidade);
     ReconectaOracle();
     if (Descricao.isEmpty())
         gravaLogOracle(this, QStringLiteral("***Inicio da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));

@@ -547,6 +547,14 @@ void executa(ado::TADOQuery* qr, const QStringList& linhas) {
     qr->ExecSQL();
 }
 
+// The ERP start row of a copy whose staging table is counted; the summary
+// compares that count with the rows inserted.
+void inicioComFonte(TForm_Integracao_Lumeira* f, const QString& descricao, const QString& tabela) {
+    const int total = f->TotalInserirOracle(tabela);
+    Relatorio().paraInserir(descricao, total);
+    f->GravaLogInicioOracle(descricao, total);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- marks and messages
@@ -762,7 +770,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
             passoAtual(Processo);
             Continuar = 0;
         } catch (const rtl::Exception& e) {
-            Relatorio().erro(Processo + QStringLiteral(" (tentativa %1 de 71)").arg(Tentativas), e.Message);
+            Relatorio().erro(Processo + QStringLiteral(" (tentativa %1 de 71)").arg(Tentativas), e.Message, true);
             if (Tentativas > 70) {
                 Continuar = 0;
                 UltimaMensagemErro_ = e.Message;
@@ -843,7 +851,7 @@ public:
         f->ReconectaSQLServer();
         f->UltimaMensagemErro_.clear();
         f->QtdeInserida = 0;
-        f->GravaLogInicioOracle(QString::fromUtf8(d.descricao), f->TotalInserirOracle(QString::fromLatin1(d.tabelaContada)));
+        inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
         f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
         Tentativa t;
         try {
@@ -1120,7 +1128,7 @@ void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabe
     f->ReconectaSQLServer();
     ultimaMensagem.clear();
     qtdeInserida = 0;
-    f->GravaLogInicioOracle(QString::fromUtf8(d.descricao), f->TotalInserirOracle(QString::fromLatin1(d.tabelaContada)));
+    inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
     f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
     abre(f->Cl_Temp_, d.select);
     executa(f->Qr_SQl_Temp_, {QStringLiteral("truncate table ") + QString::fromLatin1(d.alvo)});

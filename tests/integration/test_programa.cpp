@@ -161,6 +161,21 @@ TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) 
                                                  .arg(contratos)
                                                  .arg(b.conta(QStringLiteral("select count(*) from p.contrato"))));
     EXPECT_TRUE(linhaContratos.match(saida).hasMatch()) << saida.toStdString();
+    // Steps without a staging count have nothing to compare: "-", beside what they inserted.
+    const struct {
+        const char* etapa;
+        const char* tabela;
+    } semFonte[] = {{"InsereIntegCidade", "p.cidade"},
+                    {"InsereContratoRetorno", "e.opf_tmp_integra_ctos_retorno"},
+                    {"InsereDashBoard", "e.opf_tmp_repassedashboard"}};
+    for (const auto& e : semFonte) {
+        const int n = b.conta(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(e.tabela)));
+        EXPECT_GT(n, 0) << e.etapa;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*%1\\s+-\\s+%2\\s+0\\n").arg(QString::fromLatin1(e.etapa)).arg(n))
+                        .match(saida)
+                        .hasMatch())
+            << e.etapa << "\n" << saida.toStdString();
+    }
     // The end row of the contract copy counts what is in the portal table.
     EXPECT_EQ(b.linhas(QStringLiteral("select log_st_texto from e.opf_log_integracao where log_st_descricao = "
                                       "'Fim da integração Tabela Contrato'"))[0][0],
@@ -359,5 +374,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PortalFora{"ForaDeVez", false, 5, 2, "Resumo da integração (interrompida):"},
                       PortalFora{"VoltaAntesDoTique", true, 2, 0, "Resumo da integração (concluída):"}),
     [](const ::testing::TestParamInfo<PortalFora>& i) { return std::string(i.param.nome); });
+
+// A step that fails on every attempt, as a process with an hour of one second
+// (its five-minute pauses last 83 ms): 71 attempts, the run abandoned, status
+// 1, and the summary counts 71 failed attempts for the step.
+TEST(ProgramaIntegrador, EtapaQueSempreFalhaContaSuasTentativas) {
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_TRUE(pasta.isValid());
+    dbgen::OpcoesGeracao o;
+    o.contratos = 5;
+    dbgen::gerarBases(pasta.path(), o);
+    {
+        Banco b;
+        b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
+        b.exec(QStringLiteral("update p.ox_procedimento set corpo = 'INSERT INTO integ.nao_existe VALUES(1)' "
+                              "where nome = 'sp_integracao_orvex'"));
+    }
+    QProcess p;
+    iniciaPrograma(p, pasta.path(), pasta.filePath(QStringLiteral("erp.udl")), QStringLiteral(PROGRAMA_HORA_CURTA));
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool terminou = p.waitForFinished(120000);
+    if (!terminou) p.kill();
+    ASSERT_TRUE(terminou);
+    const QString erros = QString::fromUtf8(p.readAllStandardError());
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << erros.toStdString();
+    EXPECT_EQ(erros.count(QStringLiteral("ERRO em Exec_SP_Integracao_Orvex (tentativa ")), 71);
+    EXPECT_TRUE(saida.contains(QStringLiteral("Resumo da integração (abandonada):"))) << saida.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*Exec_SP_Integracao_Orvex\\s+\\S+\\s+\\S+\\s+71\\n")).match(saida).hasMatch())
+        << saida.toStdString();
+}
 
 }  // namespace
