@@ -49,12 +49,17 @@ void iniciaPrograma(QProcess& p, const QString& pasta, const QString& udlErp,
     p.start(programa, {});
 }
 
-TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) {
-    QTemporaryDir pasta{pastaTemporaria()};
+// A generated pair of the given size in the folder.
+void geraPar(const QTemporaryDir& pasta, int contratos) {
     ASSERT_TRUE(pasta.isValid());
     dbgen::OpcoesGeracao o;
-    o.contratos = 200;
+    o.contratos = contratos;
     dbgen::gerarBases(pasta.path(), o);
+}
+
+TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) {
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 200));
     {
         // A cession without date: its staging delete cannot match, by design.
         Banco b;
@@ -229,10 +234,7 @@ class ProgramaComParFalho : public ::testing::TestWithParam<ParFalho> {};
 
 TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
     QTemporaryDir pasta{pastaTemporaria()};
-    ASSERT_TRUE(pasta.isValid());
-    dbgen::OpcoesGeracao o;
-    o.contratos = 5;
-    dbgen::gerarBases(pasta.path(), o);
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 5));
     QString udlErp = pasta.filePath(QStringLiteral("erp.udl"));
     GetParam().estraga(pasta.path(), udlErp);
     const QFileInfo erpAntes(pasta.filePath(QStringLiteral("erp.db")));
@@ -313,10 +315,7 @@ class ProgramaComPortalFora : public ::testing::TestWithParam<PortalFora> {};
 TEST_P(ProgramaComPortalFora, TerminaSozinhoPelaRegraDaHora) {
     const PortalFora& c = GetParam();
     QTemporaryDir pasta{pastaTemporaria()};
-    ASSERT_TRUE(pasta.isValid());
-    dbgen::OpcoesGeracao o;
-    o.contratos = 5;
-    dbgen::gerarBases(pasta.path(), o);
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 5));
     const QString udl = pasta.filePath(QStringLiteral("portal.udl"));
     const QString guardado = pasta.filePath(QStringLiteral("portal.udl.fora"));
     ASSERT_TRUE(QFile::rename(udl, guardado));
@@ -380,10 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 1, and the summary counts 71 failed attempts for the step.
 TEST(ProgramaIntegrador, EtapaQueSempreFalhaContaSuasTentativas) {
     QTemporaryDir pasta{pastaTemporaria()};
-    ASSERT_TRUE(pasta.isValid());
-    dbgen::OpcoesGeracao o;
-    o.contratos = 5;
-    dbgen::gerarBases(pasta.path(), o);
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 5));
     {
         Banco b;
         b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
