@@ -259,8 +259,7 @@ void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    rtl::UseLargePagesForHeap(argv);  // as the program does
-    rtl::KeepFreedMemory();
+    rtl::KeepFreedMemory();  // as the program does
     const Opcoes o = lerArgumentos(argc, argv);
     QElapsedTimer total;
     total.start();

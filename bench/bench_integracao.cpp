@@ -289,8 +289,7 @@ void preencheStaging(const QString& pasta) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    rtl::UseLargePagesForHeap(argv);  // as the program does
-    rtl::KeepFreedMemory();
+    rtl::KeepFreedMemory();  // as the program does
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while the run goes on
     const Opcoes o = lerArgumentos(argc, argv);
     ui::EnsureQtApplication();

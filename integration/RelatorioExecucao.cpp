@@ -28,7 +28,10 @@ void RelatorioExecucao::inicioRodada() {
     encerrada_ = false;
 }
 
-void RelatorioExecucao::etapa(const QString& chave) { etapaAtual_ = chave; }
+void RelatorioExecucao::etapa(const QString& chave) {
+    etapaAtual_ = chave;
+    atual(QString());
+}
 
 RelatorioExecucao::Etapa& RelatorioExecucao::atual(const QString& descricao) {
     const QString nome = etapaAtual_.isEmpty() ? descricao : etapaAtual_;
@@ -46,8 +49,8 @@ void RelatorioExecucao::paraInserir(const QString& descricao, int quantidade) {
 
 void RelatorioExecucao::inseridos(const QString& descricao, int quantidade) { atual(descricao).inseridos = quantidade; }
 
-void RelatorioExecucao::erro(const QString& onde, const QString& mensagem) {
-    if (!etapaAtual_.isEmpty()) ++atual(QString()).erros;
+void RelatorioExecucao::erro(const QString& onde, const QString& mensagem, bool tentativaFalhou) {
+    if (tentativaFalhou && !etapaAtual_.isEmpty()) ++atual(QString()).erros;
     const QString primeira = mensagem.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0, QString::SectionSkipEmpty);
     escreve(stderr, QStringLiteral("%1 ERRO em %2: %3").arg(carimbo(), onde, primeira.left(500)));
 }
@@ -71,8 +74,7 @@ void RelatorioExecucao::fimRodada(DesfechoExecucao desfecho) {
     for (const auto& e : etapas_)
         escreve(stdout, QStringLiteral("  %1 %2 %3 %4")
                             .arg(e.nome, -34)
-                            // steps that copy nothing log a start count of 0 and no end
-                            .arg(num(e.paraInserir == 0 && e.inseridos < 0 ? -1 : e.paraInserir), 10)
+                            .arg(num(e.paraInserir), 10)
                             .arg(num(e.inseridos), 10)
                             .arg(e.erros, 6));
 }

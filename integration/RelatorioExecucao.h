@@ -20,12 +20,16 @@ enum class DesfechoExecucao {
 class RelatorioExecucao {
 public:
     void inicioRodada();
-    // The step now running (its key); the counts that follow belong to it.
+    // The step now running (its key); it has a line in the summary, and the
+    // counts that follow belong to it.
     void etapa(const QString& chave);
+    // Rows the step's source holds; a step that never says has nothing to
+    // compare and shows "-".
     void paraInserir(const QString& descricao, int quantidade);
     void inseridos(const QString& descricao, int quantidade);
-    // An error, with where it happened; only its first line goes out.
-    void erro(const QString& onde, const QString& mensagem);
+    // An error, with where it happened; only its first line goes out. A
+    // failed attempt of the current step also counts in its "erros" column.
+    void erro(const QString& onde, const QString& mensagem, bool tentativaFalhou = false);
     // A wait: why, and until when.
     void espera(const QString& porque, rtl::TDateTime ate);
     // Ends the run: prints the summary of its steps on stdout.

@@ -25,7 +25,13 @@ TForm_Integracao_Lumeira::TForm_Integracao_Lumeira(classes::TComponent* AOwner) 
 }
 
 TForm_Integracao_Lumeira::~TForm_Integracao_Lumeira() {
+    if (semOperador_ && Application) Application->OnException = nullptr;
     if (Form_Integracao_Lumeira == this) Form_Integracao_Lumeira = nullptr;
+}
+
+void TForm_Integracao_Lumeira::avisa(const String& texto, TMsgDlgType tipo) {
+    if (semOperador_) Relatorio().erro(QStringLiteral("integração"), texto);
+    else MessageDlg(texto, tipo, mbOK, 0);
 }
 
 ui::TLabel* TForm_Integracao_Lumeira::criaLabel(TWinControl* parent, const String& name, const String& caption,
@@ -267,12 +273,12 @@ void TForm_Integracao_Lumeira::Bt_FecharClick(TObject*) {
 
 void TForm_Integracao_Lumeira::conectaBases() {
     if (Ed_Oracle->Text().isEmpty()) {
-        MessageDlg(QStringLiteral("Conexão Oracle não encontrada!"), mtError, mbOK, 0);
+        avisa(QStringLiteral("Conexão Oracle não encontrada!"), mtError);
         rtl::Abort();
     }
     ConectarOracle();
     if (Ed_SQLSERVER->Text().isEmpty()) {
-        MessageDlg(QStringLiteral("Conexão SQL Server não encontrada!"), mtError, mbOK, 0);
+        avisa(QStringLiteral("Conexão SQL Server não encontrada!"), mtError);
         rtl::Abort();
     }
     ConectarSQLServer();
@@ -291,6 +297,15 @@ void TForm_Integracao_Lumeira::FormCreate(TObject*) {
     try {
         ArquivoIni(QStringLiteral("L"));
         if (!Ed_SQLSERVER->Text().isEmpty() && !Ed_Oracle->Text().isEmpty()) {
+            // Started with both paths, the program runs by itself (cron,
+            // systemd): nobody is there to close a message box, so from now on
+            // every failure goes to stderr and the logs, and the hourly rule
+            // goes on.
+            semOperador_ = true;
+            if (Application)
+                Application->OnException = [](TObject*, const rtl::Exception& e) {
+                    if (!e.InheritsFrom(QStringLiteral("EAbort"))) Relatorio().erro(QStringLiteral("integração"), e.Message);
+                };
             Bt_Exec_Integracao->Click();
             if (FalhaConexao_ == 0) {
                 Bt_Fechar->Click();
@@ -300,7 +315,7 @@ void TForm_Integracao_Lumeira::FormCreate(TObject*) {
         }
     } catch (const rtl::Exception& e) {
         if (PC_Integracao->ActivePage() == Ts_Integracao && !e.InheritsFrom(QStringLiteral("EAbort")))
-            MessageDlg(QStringLiteral("Ocorreram erros durante a integração! ") + e.Message, mtError, mbOK, 0);
+            avisa(QStringLiteral("Ocorreram erros durante a integração! ") + e.Message, mtError);
     }
     if (!Application || !Application->Terminated()) avisaEsperaDoTimer();
 }
@@ -343,6 +358,9 @@ void TForm_Integracao_Lumeira::TimerTimer(TObject*) {
             Bt_Exec_Integracao->Click();
         } catch (const rtl::Exception&) {
             if (!Application || !Application->Terminated()) avisaEsperaDoTimer();
+            // The run has written its failure to stderr already; unattended,
+            // the next tick must still come, so nothing waits on a dialog.
+            if (semOperador_) return;
             throw;
         }
         if (FalhaConexao_ == 0) {
@@ -373,10 +391,10 @@ void TForm_Integracao_Lumeira::conectar(bool oracle) {
     const String nomeBanco = oracle ? QStringLiteral("Oracle") : QStringLiteral("SQL Server");
     const String prefixo = oracle ? QStringLiteral("Conexão com o Oracle     : ") : QStringLiteral("Conexão com o SQL Server : ");
     if (ed->Text().isEmpty()) {
-        MessageDlg(QStringLiteral("Não foi parametrizado o arquivo .udl que fará a conexão com o %1.")
-                           .arg(oracle ? QStringLiteral("Oracle") : QStringLiteral("SQl Server")) +
-                       CRLF + QStringLiteral("Cadastre o arquivo e tente novamente."),
-                   mtWarning, mbOK, 0);
+        avisa(QStringLiteral("Não foi parametrizado o arquivo .udl que fará a conexão com o %1.")
+                      .arg(oracle ? QStringLiteral("Oracle") : QStringLiteral("SQl Server")) +
+                  CRLF + QStringLiteral("Cadastre o arquivo e tente novamente."),
+              mtWarning);
         rtl::Abort();
     }
     const auto agora = [] { return rtl::DateToStr(rtl::Now()) + QLatin1Char(' ') + rtl::TimeToStr(rtl::Now()); };
@@ -396,9 +414,9 @@ void TForm_Integracao_Lumeira::conectar(bool oracle) {
                                 QStringLiteral("Não foi possível estabelecer conexão com o Sql Server através da udl indicada no caminho: ") +
                                     ed->Text() + QStringLiteral("  Erro: ") + e.Message);
         if (PC_Integracao->ActivePage() != Ts_Conexao) {
-            MessageDlg(QStringLiteral("Não foi possível estabelecer conexão com o ") + nomeBanco + CRLF +
-                           QStringLiteral("através da udl indicada no caminho: ") + ed->Text() + CRLF + e.Message,
-                       mtError, mbOK, 0);
+            avisa(QStringLiteral("Não foi possível estabelecer conexão com o ") + nomeBanco + CRLF +
+                      QStringLiteral("através da udl indicada no caminho: ") + ed->Text() + CRLF + e.Message,
+                  mtError);
             rtl::Abort();
         }
     }
@@ -502,7 +520,6 @@ static void gravaLogOracle(TForm_Integracao_Lumeira* f, const String& descricao,
 }
 
 void TForm_Integracao_Lumeira::GravaLogInicioOracle(const String& Descricao, int Quantidade) {
-    if (!Descricao.isEmpty()) Relatorio().paraInserir(Descricao, Quantidade);
     ReconectaOracle();
     if (Descricao.isEmpty())
         gravaLogOracle(this, QStringLiteral("***Inicio da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));

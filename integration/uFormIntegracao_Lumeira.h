@@ -4,6 +4,7 @@
 #include "ado/ADODB.h"
 #include "framework/controls/cOxButton.h"
 #include "framework/controls/cOxDialogs.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
@@ -169,6 +170,11 @@ private:
     int QtdeLote = 0;
 
     bool emExecucao_ = false;
+    // Started with both paths configured: the program runs by itself and
+    // shows no dialog for a run's failures.
+    bool semOperador_ = false;
+    // A notice of the run: a message box, or stderr when nobody is there.
+    void avisa(const String& texto, ui::TMsgDlgType tipo);
     bool fimPendente_ = false;
     rtl::TDateTime criacao_ = 0;  // the hourly timer counts from here
     // When the hourly timer next fires, for the wait notices.
@@ -178,9 +184,11 @@ private:
     // same step; empty outside ExecutaProcesso, so a copy run on its own
     // starts afresh.
     bool emProcesso_ = false;
-    // INSERTs committed to the portal whose staging DELETE block has not yet
-    // succeeded: the retry still reads their rows and must send only the
-    // DELETE for them.
+    // INSERTs that earlier attempts of the step committed to the portal and
+    // whose staging rows are still there (their delete block failed, or their
+    // delete cannot match), counted one per committed row: the next attempt
+    // reads those rows again and sends only their DELETE. An attempt adds its
+    // guards only when it ends, so within an attempt every row read is sent.
     QHash<QByteArray, int> pendentes_;
     // Rows read but not yet in the portal whose staging rows an earlier
     // DELETE of the attempt already removed (same key as a row copied

@@ -547,6 +547,14 @@ void executa(ado::TADOQuery* qr, const QStringList& linhas) {
     qr->ExecSQL();
 }
 
+// The ERP start row of a copy whose staging table is counted; the summary
+// compares that count with the rows inserted.
+void inicioComFonte(TForm_Integracao_Lumeira* f, const QString& descricao, const QString& tabela) {
+    const int total = f->TotalInserirOracle(tabela);
+    Relatorio().paraInserir(descricao, total);
+    f->GravaLogInicioOracle(descricao, total);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- marks and messages
@@ -762,7 +770,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
             passoAtual(Processo);
             Continuar = 0;
         } catch (const rtl::Exception& e) {
-            Relatorio().erro(Processo + QStringLiteral(" (tentativa %1 de 71)").arg(Tentativas), e.Message);
+            Relatorio().erro(Processo + QStringLiteral(" (tentativa %1 de 71)").arg(Tentativas), e.Message, true);
             if (Tentativas > 70) {
                 Continuar = 0;
                 UltimaMensagemErro_ = e.Message;
@@ -843,8 +851,42 @@ public:
         f->ReconectaSQLServer();
         f->UltimaMensagemErro_.clear();
         f->QtdeInserida = 0;
-        f->GravaLogInicioOracle(QString::fromUtf8(d.descricao), f->TotalInserirOracle(QString::fromLatin1(d.tabelaContada)));
+        inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
         f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
+        Tentativa t;
+        try {
+            copia(f, d, t, ok, x);
+        } catch (...) {
+            encerra(f, t);
+            throw;
+        }
+        encerra(f, t);
+        f->GravaLogFimOracle(QString::fromUtf8(d.descricao), f->QtdeInserida);
+        f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), f->QtdeInserida);
+        f->processaMensagens();
+    }
+
+private:
+    struct Linha {
+        QString insert;
+        QString del;
+        QString chave;
+        bool novo;         // its INSERT is in this batch's text
+        bool gravada = false;  // that batch is committed to the portal
+        bool devida = false;   // owed by the previous attempt: no longer in staging
+    };
+    // One attempt of a copy: the batch being built, the DELETE statements
+    // whose block has succeeded since the staging rows were read, and the
+    // guards this attempt leaves for the next one.
+    struct Tentativa {
+        std::vector<Linha> lote;
+        ConjuntoTextos apagadas;
+        QHash<QByteArray, int> guardas;
+        bool linhaAtualNoLote = false;  // the cursor's current row is in lote (or flushed)
+    };
+
+    // Reads the staging rows and sends them, batch by batch.
+    static void copia(TForm_Integracao_Lumeira* f, const DefLote& d, Tentativa& t, TLabel* ok, TLabel* x) {
         abre(f->Cl_Temp_, d.select);
         f->Cl_Temp_->Last();
         f->Cl_Temp_->First();
@@ -857,7 +899,6 @@ public:
                 f->Qr_SQl_Temp_->Close();
                 f->Qr_SQl_Temp_->SQL().clear();
             }
-            Tentativa t;
             t.apagadas.reserve(f->Cl_Temp_->RecordCount() + devidas.size());  // grown once, not rehashed row by row
             std::vector<ado::TField*> campos;  // of the staging query, found on its first row
             QString chave;  // key field of the last row read, for the error text
@@ -866,7 +907,7 @@ public:
             for (const auto& dv : devidas) {
                 try {
                     chave = dv.chave;
-                    acrescenta(f, t, dv.insert, dv.del, dv.chave);
+                    acrescenta(f, t, dv.insert, dv.del, dv.chave, true);
                 } catch (const rtl::Exception& e) {
                     erroLinha(f, d, t, e, chave);
                 }
@@ -898,26 +939,20 @@ public:
             f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
             f->marca(ok, x);
         }
-        f->GravaLogFimOracle(QString::fromUtf8(d.descricao), f->QtdeInserida);
-        f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), f->QtdeInserida);
-        f->processaMensagens();
     }
 
-private:
-    struct Linha {
-        QString insert;
-        QString del;
-        QString chave;
-        bool novo;         // its INSERT is in this batch's text
-        bool gravada = false;  // that batch is committed to the portal
-    };
-    // One attempt of a copy: the batch being built and the DELETE statements
-    // whose block has succeeded since the staging rows were read.
-    struct Tentativa {
-        std::vector<Linha> lote;
-        ConjuntoTextos apagadas;
-        bool linhaAtualNoLote = false;  // the cursor's current row is in lote (or flushed)
-    };
+    // At the end of an attempt, however it ends: the rows of the batch in
+    // hand that are in the portal (its INSERTs committed, or guarded by the
+    // previous attempt) and still in staging (no delete of this attempt
+    // removed them) are guarded too; then the next attempt gets every guard.
+    // Guards the previous attempt left and this one did not use stay.
+    static void encerra(TForm_Integracao_Lumeira* f, Tentativa& t) {
+        for (const auto& l : t.lote)
+            if ((l.gravada || !l.novo) && !t.apagadas.contains(l.del)) ++t.guardas[chave(l.insert)];
+        t.lote.clear();
+        for (auto it = t.guardas.cbegin(); it != t.guardas.cend(); ++it) f->pendentes_[it.key()] += it.value();
+        t.guardas.clear();
+    }
 
     // A delete comparing a column with '' never matches: the ERP reads the
     // empty text as NULL (a NULL key of the staging row).
@@ -938,12 +973,12 @@ private:
     static QByteArray chave(const QString& insert) { return QCryptographicHash::hash(insert.toUtf8(), QCryptographicHash::Md5); }
 
     static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, const QString& insert, const QString& del,
-                           const QString& chaveLinha) {
-        Linha l{insert, del, chaveLinha, true};
+                           const QString& chaveLinha, bool devida = false) {
+        Linha l{insert, del, chaveLinha, true, false, devida};
         // Hashed only when a previous attempt left rows to look for.
         auto p = f->pendentes_.isEmpty() ? f->pendentes_.end() : f->pendentes_.find(chave(insert));
         if (p != f->pendentes_.end()) {
-            // Committed by the previous attempt, whose staging delete failed:
+            // In the portal since a previous attempt, and still in staging:
             // only the delete goes again.
             l.novo = false;
             if (--p.value() == 0) f->pendentes_.erase(p);
@@ -978,27 +1013,14 @@ private:
             }
             for (auto& l : t.lote) l.gravada = true;
         }
-        // Until the delete block succeeds, a retry would read the rows this
-        // batch wrote again; rows an earlier delete of this attempt removed are
-        // not read again and need no guard. The guards go in only when they
-        // outlive this batch: a failed delete block leaves every one; a row
-        // whose delete cannot match stays in staging and is read again by a
-        // retry, so its guard stays too. (Texts this batch's deletes add below
-        // all can match, so they never answer for a row that cannot.)
-        const auto guarda = [&](const Linha& l) { return l.novo && !t.apagadas.contains(l.del); };
-        try {
-            f->ExecutaSQLOracle(f->SqlDelete, true);
-        } catch (...) {
-            for (const auto& l : t.lote)
-                if (guarda(l)) ++f->pendentes_[chave(l.insert)];
-            throw;
-        }
+        // A failed delete block leaves the batch in hand: encerra guards it.
+        f->ExecutaSQLOracle(f->SqlDelete, true);
+        // A row whose delete cannot match stays in staging, in the portal
+        // now: a retry reads it again and must not send it twice. Its guard
+        // is for the next attempt only; in this one every row read is sent.
         for (const auto& l : t.lote) {
-            if (naoApaga(l.del)) {
-                if (guarda(l)) ++f->pendentes_[chave(l.insert)];
-            } else {
-                t.apagadas.insert(l.del);
-            }
+            if (naoApaga(l.del)) ++t.guardas[chave(l.insert)];
+            else t.apagadas.insert(l.del);
         }
         t.lote.clear();
         f->QtdeLote = 0;
@@ -1016,10 +1038,12 @@ private:
     // had the same delete); the next attempt would not read them.
     static void guardaDevidas(TForm_Integracao_Lumeira* f, const DefLote& d, const Tentativa& t) {
         f->devidas_.clear();
-        if (!f->emProcesso_ || t.apagadas.isEmpty()) return;
+        if (!f->emProcesso_) return;
+        // Rows owed by the previous attempt and not yet sent are owed still.
         for (const auto& l : t.lote)
-            if (l.novo && !l.gravada && t.apagadas.contains(l.del)) f->devidas_.append({l.insert, l.del, l.chave});
-        if (!f->Cl_Temp_->Active()) return;
+            if (l.novo && !l.gravada && (l.devida || t.apagadas.contains(l.del)))
+                f->devidas_.append({l.insert, l.del, l.chave});
+        if (t.apagadas.isEmpty() || !f->Cl_Temp_->Active()) return;
         // The failing row itself when building it failed, and the rows after it.
         if (t.linhaAtualNoLote && !f->Cl_Temp_->Eof()) f->Cl_Temp_->Next();
         for (; !f->Cl_Temp_->Eof(); f->Cl_Temp_->Next()) {
@@ -1104,7 +1128,7 @@ void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabe
     f->ReconectaSQLServer();
     ultimaMensagem.clear();
     qtdeInserida = 0;
-    f->GravaLogInicioOracle(QString::fromUtf8(d.descricao), f->TotalInserirOracle(QString::fromLatin1(d.tabelaContada)));
+    inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
     f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
     abre(f->Cl_Temp_, d.select);
     executa(f->Qr_SQl_Temp_, {QStringLiteral("truncate table ") + QString::fromLatin1(d.alvo)});

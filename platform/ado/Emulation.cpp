@@ -450,6 +450,8 @@ private:
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db_, b.constData(), b.size(), &st, &tail) != SQLITE_OK) fail(engineError());
+        // The engine found no statement (it stops reading at a NUL): nothing to run.
+        if (!st) fail(QStringLiteral("Command text was not set for the command object."));
         if (tail && !QByteArray(tail).trimmed().isEmpty()) {
             sqlite3_finalize(st);
             fail(QStringLiteral("Only one statement can be sent at a time."));

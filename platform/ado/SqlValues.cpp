@@ -137,6 +137,7 @@ ColumnType ParseDeclType(const String& declType) {
              u.contains(QStringLiteral("NUM")) || u.contains(QStringLiteral("DEC")) || u.contains(QStringLiteral("MONEY"))) {
         t.kind = ColumnType::Numeric;
         if (m.hasMatch()) t.scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+        else if (u.contains(QStringLiteral("MONEY"))) t.scale = 4;  // money and smallmoney keep 4 decimals
     }
     return t;
 }

@@ -10,9 +10,6 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -581,23 +578,6 @@ void KeepFreedMemory() {
     // still gives it back).
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
-void UseLargePagesForHeap(char** argv) {
-    // A run's datasets and batches grow the heap by tens of MiB; in small pages each
-    // 4 KiB faults in on its own, which on a virtual machine costs more than the work
-    // done on it, and the more so the larger the run.
-    static constexpr char tunable[] = "glibc.malloc.hugetlb";
-    const char* before = std::getenv("GLIBC_TUNABLES");
-    if (before && std::strstr(before, tunable)) return;  // already started so, or the user chose
-    const std::optional<QByteArray> thp = ReadFileBytes(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-    if (!thp || thp->contains("[never]")) return;
-    const std::string after = (before && *before ? std::string(before) + ":" : std::string()) + tunable + "=1";
-    if (setenv("GLIBC_TUNABLES", after.c_str(), 1) != 0) return;
-    execv("/proc/self/exe", argv);
-    // Not started again: go on with small pages, and hand no setting on.
-    if (before) setenv("GLIBC_TUNABLES", before, 1);
-    else unsetenv("GLIBC_TUNABLES");
 }
 
 int ExitCode = 0;

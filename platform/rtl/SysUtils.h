@@ -170,10 +170,5 @@ void SetApplicationExeName(const String& fullName);
 // Called first by the program entry: freed memory stays in the process for the
 // next dataset or batch instead of going back to the system after each one.
 void KeepFreedMemory();
-// Called first by the program entry: when the system offers transparent huge pages,
-// starts the program again, once, with the allocator told to back its heap with them
-// (a setting read only when a process starts). Returns when that is not needed or
-// not possible; argv is handed on unchanged.
-void UseLargePagesForHeap(char** argv);
 
 }  // namespace rtl

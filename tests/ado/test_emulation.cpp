@@ -421,3 +421,21 @@ TEST(Emulation, AfterAReconnectEndsTheFileItLeftHoldsEveryCommittedRowByItself) 
         EXPECT_EQ(logRowsOfACopy(file, db.dir.filePath(QStringLiteral("copia.sqlite"))), expected);
     }
 }
+
+// A text in which the engine finds no statement (SQLite stops reading at a NUL)
+// is refused as an empty text is, on either dialect and either call, and the
+// connection goes on working.
+TEST(Emulation, TextWithoutAStatementIsRefusedAsAnEmptyOne) {
+    const QString semComando = QStringLiteral("Command text was not set for the command object.");
+    for (const char* dialeto : {"Oracle", "SQLServer"}) {
+        SCOPED_TRACE(dialeto);
+        EmulatedDb db{QString::fromLatin1(dialeto)};
+        db.exec(QStringLiteral("CREATE TABLE t(k INT)"));
+        for (const QString& texto : {QString(QChar(0)), QString(QChar(0)) + QStringLiteral("select count(*) from t"),
+                                     QString(QChar(0)) + QStringLiteral("INSERT INTO t(k) VALUES(1)")}) {
+            EXPECT_EQ(errorOf([&] { db.exec(texto); }), semComando);
+            EXPECT_EQ(errorOf([&] { db.open(texto); }), semComando);
+        }
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
+    }
+}

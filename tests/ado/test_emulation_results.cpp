@@ -8,7 +8,7 @@ using namespace adotest;
 
 namespace {
 
-const char* const kTabela = "CREATE TABLE t(k INT, s VARCHAR(20), d DATE, n NUMERIC(15,2))";
+const char* const kTabela = "CREATE TABLE t(k INT, s VARCHAR(20), d DATE, n NUMERIC(15,2), n4 NUMBER(15,4), m MONEY)";
 
 struct Caso {
     const char* dialect;
@@ -33,6 +33,12 @@ const Caso kCasos[] = {
     {"Oracle", "", "select 750/100 from dual", -1, "", "7.5"},
     {"Oracle", "", "INSERT INTO oxopf.t(k, n) VALUES(1, 750/100)", 1, "select n from t", "7.5"},
     {"SQLServer", "", "select 750/100", -1, "", "7"},
+    // A column of declared scale stores the value rounded to it, whatever the computation left.
+    {"Oracle", "", "INSERT INTO oxopf.t(k, n4) VALUES(1, 760557.3399999999/100)", 1,
+     "select count(*) from t where n4 = 7605.5734", "1"},
+    {"SQLServer", "", "INSERT INTO integ.t(k, n) VALUES(1, 123456.789/100.00)", 1,
+     "select count(*) from t where n = 1234.57", "1"},
+    {"SQLServer", "", "INSERT INTO integ.t(k, m) VALUES(1, 1.23456)", 1, "select count(*) from t where m = 1.2346", "1"},
     {"SQLServer", "", "select 750/100.00", -1, "", "7.5"},
     // An Oracle DATE compared with 'dd/mm/yyyy' text: the text becomes a date at midnight.
     {"Oracle",

@@ -54,16 +54,18 @@ public:
 };
 
 // Rows of a query, each value as text, NULL as "<null>"; an empty list when
-// the query cannot be prepared.
-inline QList<QStringList> linhasSqlite(sqlite3* db, const QString& consulta) {
+// the query cannot be prepared. `exato` writes a floating-point value with
+// all its digits, where SQLite's text keeps 15.
+inline QList<QStringList> linhasSqlite(sqlite3* db, const QString& consulta, bool exato = false) {
     QList<QStringList> linhas;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, consulta.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) return linhas;
     while (sqlite3_step(st) == SQLITE_ROW) {
         QStringList l;
         for (int i = 0; i < sqlite3_column_count(st); ++i)
-            l << (sqlite3_column_type(st, i) == SQLITE_NULL
-                      ? QStringLiteral("<null>")
+            l << (sqlite3_column_type(st, i) == SQLITE_NULL ? QStringLiteral("<null>")
+                  : exato && sqlite3_column_type(st, i) == SQLITE_FLOAT
+                      ? QString::number(sqlite3_column_double(st, i), 'g', 17)
                       : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
         linhas << l;
     }
@@ -71,7 +73,7 @@ inline QList<QStringList> linhasSqlite(sqlite3* db, const QString& consulta) {
     return linhas;
 }
 
-// Every row of every table of one emulated file, each table's rows sorted,
+// Every row of every table of one emulated file, each value exactly, each table's rows sorted,
 // leaving out whole tables and columns whose content depends on clocks or on
 // how many log rows were written.
 inline QMap<QString, QStringList> fotografia(const QString& arquivo, const QSet<QString>& tabelasFora,
@@ -90,7 +92,7 @@ inline QMap<QString, QStringList> fotografia(const QString& arquivo, const QSet<
         for (const auto& c : consulta(QStringLiteral("pragma table_info(\"%1\")").arg(tabela)))
             if (!colunasFora.contains(c[1].toLower())) colunas << QStringLiteral("\"%1\"").arg(c[1]);
         QStringList linhas;
-        for (const auto& l : consulta(QStringLiteral("select %1 from \"%2\"").arg(colunas.join(QLatin1Char(',')), tabela)))
+        for (const auto& l : linhasSqlite(db, QStringLiteral("select %1 from \"%2\"").arg(colunas.join(QLatin1Char(',')), tabela), true))
             linhas << l.join(QLatin1Char('|'));
         linhas.sort();
         r.insert(tabela, linhas);

@@ -22,6 +22,9 @@ struct Col {
     Cod cod;
 };
 
+// Decimals an amount keeps in a column of the ERP (number(15,4)) or of the portal (decimal(15,2)).
+inline int escala(bool erp) { return erp ? 4 : 2; }
+
 // Condition that a destination row x holds the value of source row t.
 inline QString condicao(const Col& c, bool erp) {
     const QString x = QStringLiteral("x.") + QString::fromLatin1(c.destino);
@@ -35,7 +38,11 @@ inline QString condicao(const Col& c, bool erp) {
     case R: return QStringLiteral("cast(%1 as text) IS cast(coalesce(%2,'') as text)").arg(x, t);
     case D: return QStringLiteral("%1 IS date(%2)").arg(x, t);
     case Dn: return QStringLiteral("%1 IS coalesce(date(%2),'1900-01-01')").arg(x, t);
-    case V: return QStringLiteral("abs(%1 - coalesce(%2,0)) < 0.0000001").arg(x, t);
+    // Rounded to the column's scale: within half a unit of its last decimal, and on one.
+    case V:
+        return QStringLiteral("abs(%1 - coalesce(%2,0)) <= 0.5e-%3 + 1e-9 and abs(%1 * 1e%3 - round(%1 * 1e%3)) < 1e-6")
+            .arg(x, t)
+            .arg(escala(erp));
     case N: return QStringLiteral("%1 IS NULL").arg(x);
     case G: return QStringLiteral("%1 IS NOT NULL").arg(x);
     case De: return QStringLiteral("date(%1) IS date(%2)").arg(x, t);
@@ -214,7 +221,7 @@ private:
 };
 
 // Condition that source rows t2 and t give the same written values.
-inline QString mesmaLinha(const Col& c) {
+inline QString mesmaLinha(const Col& c, bool erp) {
     const QString a = QStringLiteral("t2.") + QString::fromLatin1(c.origem);
     const QString t = QStringLiteral("t.") + QString::fromLatin1(c.origem);
     switch (c.cod) {
@@ -224,7 +231,7 @@ inline QString mesmaLinha(const Col& c) {
     case D:
     case De: return QStringLiteral("date(%1) IS date(%2)").arg(a, t);
     case Dn: return QStringLiteral("coalesce(date(%1),'1900-01-01') IS coalesce(date(%2),'1900-01-01')").arg(a, t);
-    case V: return QStringLiteral("coalesce(%1,0) = coalesce(%2,0)").arg(a, t);
+    case V: return QStringLiteral("round(coalesce(%1,0), %3) = round(coalesce(%2,0), %3)").arg(a, t).arg(escala(erp));
     case N:
     case G: return QStringLiteral("1");
     }
@@ -237,8 +244,9 @@ inline QString mesmaLinha(const Col& c) {
 inline void verificaCopia(Banco& b, const Copia& c, bool comFiltro, const std::string& onde = std::string()) {
     QStringList conds, iguais;
     for (const auto& col : c.cols) {
-        conds << condicao(col, QByteArray(c.destino).startsWith("e."));
-        iguais << mesmaLinha(col);
+        const bool erp = QByteArray(c.destino).startsWith("e.");
+        conds << condicao(col, erp);
+        iguais << mesmaLinha(col, erp);
     }
     const QString origem = QString::fromLatin1(c.origem), destino = QString::fromLatin1(c.destino);
     const QString filtro = comFiltro && c.filtro ? QString::fromLatin1(c.filtro) : QStringLiteral("1");

@@ -38,8 +38,8 @@ TEST_F(IntegradorTest, ExecucaoCompletaNaCriacaoEncerraOPrograma) {
                   QStringLiteral("Inserido(s) %1 registro(s)").arg(aInserir));
     }
     EXPECT_GT(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from contrato")), 120);  // more than one batch
-    // The exact amount and the data-borne text arrive as data.
-    EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from contrato where abs(vlr_contrato - 1234.5678) < 1e-9")), 1);
+    // The amount arrives as the portal's decimal(15,2) column keeps it, and the data-borne text as data.
+    EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from contrato where abs(vlr_contrato - 1234.57) < 1e-9")), 1);
     EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from contrato where lote_associativo = '1); drop table x; --'")), 1);
     EXPECT_GT(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_tmp_integra_ctos_retorno")), 0);
     EXPECT_GT(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_tmp_repassedashboard")), 0);
@@ -168,6 +168,8 @@ TEST_F(IntegradorTest, FalhaDoSqlServerNaPartidaReexecutaPeloTimer) {
     }
     relogio.clock.Advance(3600000);
     EXPECT_TRUE(app->Terminated());
+    // Started with both paths, nobody is there: no re-run's failure asked for a dialog.
+    EXPECT_TRUE(dialogos.dialogs.Messages.empty());
     // The connection never came back: the program does not end as a success.
     EXPECT_EQ(integracao::Relatorio().codigoSaida(), 2);
     QFile log(caminho(QStringLiteral("LogConexao.log")));
@@ -200,4 +202,23 @@ TEST_F(IntegradorTest, ExecucoesNuncaSeAninham) {
     EXPECT_FALSE(f->EmExecucao());
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Inicio%'")), 1);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 1);
+}
+
+// Two complete runs one after the other over the same data write the same
+// values: every amount is stored as its column's declared scale keeps it, so
+// the round trip through the portal and back changes nothing the second time.
+TEST_F(IntegradorTest, DuasExecucoesSeguidasGravamOsMesmosValores) {
+    criaBases(2000);
+    criaJanela();
+    ASSERT_TRUE(app->Terminated());
+    ASSERT_EQ(integracao::Relatorio().codigoSaida(), 0);
+    const auto primeira = dadosDoPar(dir.path());
+    delete app;
+    app = new ui::TApplication();
+    criaJanela();
+    ASSERT_TRUE(app->Terminated());
+    ASSERT_EQ(integracao::Relatorio().codigoSaida(), 0);
+    const auto segunda = dadosDoPar(dir.path());
+    ASSERT_FALSE(primeira.value(QStringLiteral("portal.contrato")).isEmpty());
+    EXPECT_EQ(diferenca(primeira, segunda), QString());
 }

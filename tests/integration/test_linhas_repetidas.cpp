@@ -3,6 +3,7 @@
 // The expectation is the staging table itself, read before the copy.
 #include "Apoio.h"
 #include "Fixture.h"
+#include "Oraculo.h"
 
 namespace {
 
@@ -105,5 +106,104 @@ INSTANTIATE_TEST_SUITE_P(
                       FalhaUnica{"SegundoLoteDeInserts", "INSERT INTO integ.banco", 2},
                       FalhaUnica{"UltimoLoteDeInserts", "INSERT INTO integ.banco", 3}),
     [](const ::testing::TestParamInfo<FalhaUnica>& i) { return std::string(i.param.nome); });
+
+// Identical staging rows whose delete cannot match (a NULL or empty key
+// column, which the ERP reads as NULL), in different batches of one step.
+struct Indelevel {
+    const char* nome;
+    const char* etapa;    // step key
+    const char* tabela;   // staging table
+    const char* destino;  // portal table of the oracle's copy
+    const char* linhas;   // SQL filling the staging table
+    int total;            // staging rows
+    // Statements made to fail once each: prefix and occurrence.
+    std::vector<std::pair<const char*, int>> falhas;
+};
+
+void PrintTo(const Indelevel& c, std::ostream* os) { *os << c.nome; }
+
+// 241 contacts: rows 3 and 123 are the same contact without a phone, rows 7
+// and 200 the same contact with an empty phone, row 240 repeats row 3 again.
+const char* kContatos =
+    "delete from opf_tmp_integra_contato; "
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 241) "
+    "insert into opf_tmp_integra_contato(cpf_cliente, fone, tipo, cod_orvex) "
+    "select printf('%011d', m), case when m = 3 then null when m = 7 then '' else printf('9%08d', m) end, "
+    "       'Celular', m from (select n, case n when 123 then 3 when 240 then 3 when 200 then 7 else n end m "
+    "                          from i order by n)";
+
+// 2 600 statement rows: rows 10, 130 and 2 550 lack the contract number,
+// rows 20 and 2 520 the instalment number; each group is the same row.
+const char* kExtrato =
+    "delete from opf_tmp_integra_extratocli; "
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 2600) "
+    "insert into opf_tmp_integra_extratocli(contrato_nro, parcela_nro, parcela_tipo, sequencia, vlr_original, vlr_pago) "
+    "select case when m = 10 then null else printf('C%05d', m) end, case when m = 20 then null else printf('%d', m) end, "
+    "       'PM', m, 100 + m / 4.0, m / 8.0 "
+    "from (select n, case n when 130 then 10 when 2550 then 10 when 2520 then 20 else n end m from i order by n)";
+
+class IndelevelTest : public LinhasRepetidasTest, public ::testing::WithParamInterface<Indelevel> {};
+
+TEST_P(IndelevelTest, CadaLinhaLidaChegaUmaVezAoPortal) {
+    const Indelevel& c = GetParam();
+    auto* f = janela();
+    sql(QStringLiteral("erp.db"), QString::fromLatin1(c.linhas));
+    ASSERT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(c.tabela))),
+              c.total);
+    // The staging rows as they stand before the copy: the oracle's source.
+    const QString fonte = caminho(QStringLiteral("fonte.db"));
+    ASSERT_TRUE(QFile::copy(caminho(QStringLiteral("erp.db")), fonte));
+
+    CapturaInstrucoes cap;
+    std::vector<int> vistas(c.falhas.size(), 0);
+    cap.falha = [&](int, const Instrucao& i) {
+        for (size_t k = 0; k < c.falhas.size(); ++k)
+            if (i.sql.startsWith(QString::fromLatin1(c.falhas[k].first)) && ++vistas[k] == c.falhas[k].second) return true;
+        return false;
+    };
+    f->ExecutaProcesso(QString::fromLatin1(c.etapa));
+    ASSERT_EQ(cap.falhas, int(c.falhas.size()));
+
+    oraculo::Banco b;
+    b.anexa(fonte, "s");
+    b.anexa(caminho(QStringLiteral("erp.db")), "e");
+    b.anexa(caminho(QStringLiteral("portal.db")), "p");
+    for (const auto& copia : oraculo::copiasEmLote()) {
+        if (QByteArray(copia.destino) != c.destino) continue;
+        oraculo::verificaCopia(b, copia, false);
+        // Left in staging: the rows whose delete cannot match.
+        const QString tabela = QString::fromLatin1(c.tabela);
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from e.%1").arg(tabela)),
+                  b.conta(QStringLiteral("select count(*) from s.%1 t where %2").arg(tabela, QString::fromLatin1(copia.filtro))));
+    }
+    EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(c.destino).mid(2))),
+              c.total);
+    // The end row the ERP log gets after the last attempt.
+    const auto fins = sql(QStringLiteral("erp.db"), QStringLiteral("select log_st_texto from opf_log_integracao "
+                                                                   "where log_st_descricao like 'Fim da integração Tabela %' "
+                                                                   "order by log_in_codigo desc"));
+    ASSERT_FALSE(fins.isEmpty());
+    EXPECT_EQ(fins[0][0], QStringLiteral("Inserido(s) %1 registro(s)").arg(c.total));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repetidas, IndelevelTest,
+    ::testing::Values(
+        Indelevel{"ContatosSemFalha", "InsereIntegClienteContato", "opf_tmp_integra_contato", "p.cliente_contato", kContatos, 241, {}},
+        Indelevel{"ExtratoSemFalha", "InsereIntegExtrato", "opf_tmp_integra_extratocli", "p.Extrato", kExtrato, 2600, {}},
+        // The third batch fails once: the retry reads every contact without a
+        // phone again, each of them already in the portal once.
+        Indelevel{"ContatosTerceiroLoteFalha", "InsereIntegClienteContato", "opf_tmp_integra_contato", "p.cliente_contato",
+                  kContatos, 241, {{"INSERT INTO INTEG.CLIENTE_CONTATO", 3}}},
+        // Then the count at the end of the retry fails as well: the third
+        // attempt still finds those contacts in the portal.
+        Indelevel{"ContatosDuasTentativasFalham", "InsereIntegClienteContato", "opf_tmp_integra_contato", "p.cliente_contato",
+                  kContatos, 241, {{"INSERT INTO INTEG.CLIENTE_CONTATO", 3}, {"select count(*)total_inserido from integ.cliente_contato", 1}}},
+        // A delete block fails after its batch is in the portal, then the
+        // second attempt, whose first batch is all rows already in the portal,
+        // fails at its first INSERT.
+        Indelevel{"ExtratoExclusaoEDepoisLoteFalham", "InsereIntegExtrato", "opf_tmp_integra_extratocli", "p.Extrato", kExtrato, 2600,
+                  {{"begin Delete oxopf.opf_tmp_integra_extratocli", 2}, {"INSERT INTO integ.Extrato", 3}}}),
+    [](const ::testing::TestParamInfo<Indelevel>& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Oraculo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,9 @@
 #ifndef PROGRAMA_INTEGRADOR
 #error "PROGRAMA_INTEGRADOR must name the built program"
 #endif
+#ifndef PROGRAMA_HORA_CURTA
+#error "PROGRAMA_HORA_CURTA must name the program built with an hour of one second"
+#endif
 
 namespace {
 
@@ -27,9 +31,10 @@ using namespace oraculo;
 // Lays the built program in the folder with a Conexao.ini naming the
 // folder's portal.udl and the given ERP .udl, and starts it from elsewhere:
 // it finds its files beside itself.
-void iniciaPrograma(QProcess& p, const QString& pasta, const QString& udlErp) {
+void iniciaPrograma(QProcess& p, const QString& pasta, const QString& udlErp,
+                    const QString& construido = QStringLiteral(PROGRAMA_INTEGRADOR)) {
     const QString programa = pasta + QStringLiteral("/Proj_Integracao_Lumeira");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PROGRAMA_INTEGRADOR), programa));
+    ASSERT_TRUE(QFile::copy(construido, programa));
     QFile ini(pasta + QStringLiteral("/Conexao.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n[CALCULASALDO]\r\nBOOLEAN=S\r\n"
@@ -44,12 +49,17 @@ void iniciaPrograma(QProcess& p, const QString& pasta, const QString& udlErp) {
     p.start(programa, {});
 }
 
-TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) {
-    QTemporaryDir pasta{pastaTemporaria()};
+// A generated pair of the given size in the folder.
+void geraPar(const QTemporaryDir& pasta, int contratos) {
     ASSERT_TRUE(pasta.isValid());
     dbgen::OpcoesGeracao o;
-    o.contratos = 200;
+    o.contratos = contratos;
     dbgen::gerarBases(pasta.path(), o);
+}
+
+TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) {
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 200));
     {
         // A cession without date: its staging delete cannot match, by design.
         Banco b;
@@ -156,6 +166,21 @@ TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) 
                                                  .arg(contratos)
                                                  .arg(b.conta(QStringLiteral("select count(*) from p.contrato"))));
     EXPECT_TRUE(linhaContratos.match(saida).hasMatch()) << saida.toStdString();
+    // Steps without a staging count have nothing to compare: "-", beside what they inserted.
+    const struct {
+        const char* etapa;
+        const char* tabela;
+    } semFonte[] = {{"InsereIntegCidade", "p.cidade"},
+                    {"InsereContratoRetorno", "e.opf_tmp_integra_ctos_retorno"},
+                    {"InsereDashBoard", "e.opf_tmp_repassedashboard"}};
+    for (const auto& e : semFonte) {
+        const int n = b.conta(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(e.tabela)));
+        EXPECT_GT(n, 0) << e.etapa;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*%1\\s+-\\s+%2\\s+0\\n").arg(QString::fromLatin1(e.etapa)).arg(n))
+                        .match(saida)
+                        .hasMatch())
+            << e.etapa << "\n" << saida.toStdString();
+    }
     // The end row of the contract copy counts what is in the portal table.
     EXPECT_EQ(b.linhas(QStringLiteral("select log_st_texto from e.opf_log_integracao where log_st_descricao = "
                                       "'Fim da integração Tabela Contrato'"))[0][0],
@@ -209,10 +234,7 @@ class ProgramaComParFalho : public ::testing::TestWithParam<ParFalho> {};
 
 TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
     QTemporaryDir pasta{pastaTemporaria()};
-    ASSERT_TRUE(pasta.isValid());
-    dbgen::OpcoesGeracao o;
-    o.contratos = 5;
-    dbgen::gerarBases(pasta.path(), o);
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 5));
     QString udlErp = pasta.filePath(QStringLiteral("erp.udl"));
     GetParam().estraga(pasta.path(), udlErp);
     const QFileInfo erpAntes(pasta.filePath(QStringLiteral("erp.db")));
@@ -229,6 +251,21 @@ TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
         ASSERT_EQ(p.state(), QProcess::Running) << erros.toStdString();
     }
     ASSERT_TRUE(erros.contains(QStringLiteral("próximo tique"))) << erros.toStdString();
+    // Still the process that was started, under its own name (pgrep, a cron
+    // wrapper against overlapping runs), with the environment it was given.
+    const QString proc = QStringLiteral("/proc/%1/").arg(p.processId());
+    QFile comm(proc + QStringLiteral("comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(comm.readAll()).trimmed(), QStringLiteral("Proj_Integracao_Lumeira").left(15));
+    QFile ambiente(proc + QStringLiteral("environ"));
+    ASSERT_TRUE(ambiente.open(QIODevice::ReadOnly));
+    QStringList recebido = QString::fromUtf8(ambiente.readAll()).split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+    recebido.removeIf([](const QString& v) { return v.startsWith(QLatin1String("XDG_RUNTIME_DIR=")); });  // set when missing
+    QStringList dado = p.processEnvironment().toStringList();
+    dado.removeIf([](const QString& v) { return v.startsWith(QLatin1String("XDG_RUNTIME_DIR=")); });
+    recebido.sort();
+    dado.sort();
+    EXPECT_EQ(recebido, dado);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     const bool terminou = p.waitForFinished(30000);
     if (!terminou) p.kill();
@@ -257,5 +294,111 @@ TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
 
 INSTANTIATE_TEST_SUITE_P(Pares, ProgramaComParFalho, ::testing::ValuesIn(kParesFalhos),
                          [](const ::testing::TestParamInfo<ParFalho>& i) { return std::string(i.param.nome); });
+
+// Unattended with the portal down at the start: the program built with an
+// hour of one second (its own clock seam; real Qt timer, real dialog service,
+// offscreen). Down for good, the run is repeated at 1, 2, 3 and 4 hours and
+// the fifth tick ends the program with status 2; a portal back before a tick
+// gives a completed run and status 0. Either way the program ends by itself.
+struct PortalFora {
+    const char* nome;
+    bool volta;        // portal.udl is back after the start-up run
+    int tentativas;    // runs that try the portal
+    int status;
+    const char* resumo;
+};
+
+void PrintTo(const PortalFora& c, std::ostream* os) { *os << c.nome; }
+
+class ProgramaComPortalFora : public ::testing::TestWithParam<PortalFora> {};
+
+TEST_P(ProgramaComPortalFora, TerminaSozinhoPelaRegraDaHora) {
+    const PortalFora& c = GetParam();
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 5));
+    const QString udl = pasta.filePath(QStringLiteral("portal.udl"));
+    const QString guardado = pasta.filePath(QStringLiteral("portal.udl.fora"));
+    ASSERT_TRUE(QFile::rename(udl, guardado));
+    QProcess p;
+    iniciaPrograma(p, pasta.path(), pasta.filePath(QStringLiteral("erp.udl")), QStringLiteral(PROGRAMA_HORA_CURTA));
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QString erros;
+    bool voltou = false;
+    QElapsedTimer decorrido;
+    decorrido.start();
+    while (p.state() != QProcess::NotRunning && decorrido.elapsed() < 90000) {
+        p.waitForReadyRead(50);
+        erros += QString::fromUtf8(p.readAllStandardError());
+        // The start-up run has failed and the program waits for its first tick.
+        if (c.volta && !voltou && erros.contains(QStringLiteral("nova integração (1 de 4) no próximo tique"))) {
+            ASSERT_TRUE(QFile::rename(guardado, udl));
+            voltou = true;
+        }
+    }
+    const bool terminou = p.state() == QProcess::NotRunning || p.waitForFinished(1000);
+    if (!terminou) p.kill();
+    ASSERT_TRUE(terminou) << "the program did not end by itself: " << erros.toStdString();
+    erros += QString::fromUtf8(p.readAllStandardError());
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.status) << erros.toStdString();
+    EXPECT_EQ(voltou, c.volta);
+    EXPECT_TRUE(saida.trimmed().split(QLatin1Char('\n')).filter(QStringLiteral("Resumo da integração")).last() ==
+                QString::fromUtf8(c.resumo))
+        << saida.toStdString();
+
+    // One line per connection attempt: every run tries the ERP, then the portal.
+    QFile log(pasta.filePath(QStringLiteral("LogConexao.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(linhas.filter(QStringLiteral("Conexão com o Oracle     : OK")).size(), c.tentativas);
+    EXPECT_EQ(linhas.filter(QStringLiteral("Conexão com o SQL Server : Falha")).size(), c.volta ? 1 : c.tentativas);
+    EXPECT_EQ(linhas.filter(QStringLiteral("Conexão com o SQL Server : OK")).size(), c.volta ? 1 : 0);
+    // Each failed portal connection is on stderr, naming the .udl.
+    EXPECT_EQ(erros.count(QStringLiteral("ERRO em conexão com o SQL Server (") + udl + QLatin1Char(')')),
+              c.volta ? 1 : c.tentativas)
+        << erros.toStdString();
+    if (!c.volta) {
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_TRUE(erros.contains(QStringLiteral("nova integração (%1 de 4) no próximo tique").arg(i))) << erros.toStdString();
+        // The last word on stderr is the end it announced, which came.
+        EXPECT_TRUE(erros.trimmed().split(QLatin1Char('\n')).last().contains(
+            QStringLiteral("a última integração não terminou; o programa termina no próximo tique")))
+            << erros.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portal, ProgramaComPortalFora,
+    ::testing::Values(PortalFora{"ForaDeVez", false, 5, 2, "Resumo da integração (interrompida):"},
+                      PortalFora{"VoltaAntesDoTique", true, 2, 0, "Resumo da integração (concluída):"}),
+    [](const ::testing::TestParamInfo<PortalFora>& i) { return std::string(i.param.nome); });
+
+// A step that fails on every attempt, as a process with an hour of one second
+// (its five-minute pauses last 83 ms): 71 attempts, the run abandoned, status
+// 1, and the summary counts 71 failed attempts for the step.
+TEST(ProgramaIntegrador, EtapaQueSempreFalhaContaSuasTentativas) {
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 5));
+    {
+        Banco b;
+        b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
+        b.exec(QStringLiteral("update p.ox_procedimento set corpo = 'INSERT INTO integ.nao_existe VALUES(1)' "
+                              "where nome = 'sp_integracao_orvex'"));
+    }
+    QProcess p;
+    iniciaPrograma(p, pasta.path(), pasta.filePath(QStringLiteral("erp.udl")), QStringLiteral(PROGRAMA_HORA_CURTA));
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool terminou = p.waitForFinished(120000);
+    if (!terminou) p.kill();
+    ASSERT_TRUE(terminou);
+    const QString erros = QString::fromUtf8(p.readAllStandardError());
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << erros.toStdString();
+    EXPECT_EQ(erros.count(QStringLiteral("ERRO em Exec_SP_Integracao_Orvex (tentativa ")), 71);
+    EXPECT_TRUE(saida.contains(QStringLiteral("Resumo da integração (abandonada):"))) << saida.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*Exec_SP_Integracao_Orvex\\s+\\S+\\s+\\S+\\s+71\\n")).match(saida).hasMatch())
+        << saida.toStdString();
+}
 
 }  // namespace

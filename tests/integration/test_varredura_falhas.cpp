@@ -14,7 +14,7 @@ namespace {
 
 using namespace oraculo;
 
-constexpr int kFatias = 8;      // shards, run in parallel by ctest
+constexpr int kFatias = 16;     // shards, run in parallel by ctest
 constexpr int kContratos = 10;  // small, so that the sweep stays fast
 
 // Statements whose single failure changes the outcome on purpose.
@@ -27,22 +27,38 @@ bool excluida(const Instrucao& i) {
 
 // 250 banks, more than two batches: row 5 repeats row 4 (same batch), row
 // 130 repeats row 10 (next batch), row 245 repeats row 244 (last batch), row
-// 200 shares its code (the delete's key) with row 20 under another name, and
-// row 100 has no code, so its delete cannot match. Names carry quotes, CJK
-// and an emoji.
+// 200 shares its code (the delete's key) with row 20 under another name.
+// Rows 100 and 230 are the same bank without a code, rows 110 and 241 the
+// same bank with an empty code: their deletes cannot match, and each pair
+// lies in two batches. Names carry quotes, CJK and an emoji.
 const char* kBancos =
     "create table ox_fixture_banco(n integer, codigo varchar2(5), nome varchar2(100), cod_orvex number(10));"
     "with recursive i(n) as (select 1 union all select n + 1 from i where n < 250) "
     "insert into ox_fixture_banco select n, "
-    "  case when n = 100 then null else printf('%03d', case n when 5 then 4 when 130 then 10 when 245 then 244 "
+    "  case when n in (100, 230) then null when n in (110, 241) then '' "
+    "       else printf('%03d', case n when 5 then 4 when 130 then 10 when 245 then 244 "
     "                                                    when 200 then 20 else n end) end, "
     "  case n when 5 then 'Banco 4' when 130 then 'Banco 10' when 245 then 'Banco 244' when 7 then 'Banco D''Ávila' "
-    "         when 8 then '银行 八号' when 9 then 'Banco 🏦' else 'Banco ' || n end, "
-    "  case n when 5 then 4 when 130 then 10 when 245 then 244 else n end from i;"
+    "         when 8 then '银行 八号' when 9 then 'Banco 🏦' when 230 then 'Banco 100' when 241 then 'Banco 110' "
+    "         else 'Banco ' || n end, "
+    "  case n when 5 then 4 when 130 then 10 when 245 then 244 when 230 then 100 when 241 then 110 else n end from i;"
     "update ox_procedimento set corpo = 'DELETE FROM oxopf.opf_tmp_integra_banco; "
     "INSERT INTO oxopf.opf_tmp_integra_banco (codigo, nome, cod_orvex) "
     "SELECT codigo, nome, cod_orvex FROM oxopf.ox_fixture_banco ORDER BY n;' "
-    "where nome = 'pck_opf_integracao.prc_opf_integra_banco';";
+    "where nome = 'pck_opf_integracao.prc_opf_integra_banco';"
+    // 2 600 statement rows, past the extra portal reconnect at 2 500: rows 10,
+    // 130 and 2 550 are the same row without a contract number, rows 20 and
+    // 2 520 the same row without an instalment number.
+    "create table ox_fixture_extrato(n integer, contrato_nro varchar2(20), parcela_nro varchar2(10), sequencia number(4),"
+    "                                vlr_original number(15,4), vlr_pago number(15,4));"
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 2600) "
+    "insert into ox_fixture_extrato select n, case when m = 10 then null else printf('X%05d', m) end, "
+    "  case when m = 20 then null else printf('%d', m) end, m, 100 + m / 4.0, m / 8.0 "
+    "from (select n, case n when 130 then 10 when 2550 then 10 when 2520 then 20 else n end m from i);"
+    "update ox_procedimento set corpo = 'DELETE FROM oxopf.opf_tmp_integra_extratocli; "
+    "INSERT INTO oxopf.opf_tmp_integra_extratocli (contrato_nro, parcela_nro, parcela_tipo, sequencia, vlr_original, vlr_pago) "
+    "SELECT contrato_nro, parcela_nro, ''PM'', sequencia, vlr_original, vlr_pago FROM oxopf.ox_fixture_extrato ORDER BY n;' "
+    "where nome = 'pck_opf_integracao.prc_opf_integra_extrato_cli';";
 
 class VarreduraFalhas : public IntegradorTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -67,6 +83,7 @@ protected:
             Banco b;
             b.anexa(esperado.filePath(QStringLiteral("erp.db")), "s");
             ASSERT_EQ(b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_banco")), 250);
+            ASSERT_EQ(b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_extratocli")), 2600);
         }
         escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
                        .arg(caminho(QStringLiteral("portal.udl")), caminho(QStringLiteral("erp.udl"))));
@@ -117,6 +134,7 @@ protected:
         }
         for (const auto& c : recargas()) verificaCopia(b, c, true, onde);
         EXPECT_EQ(b.conta(QStringLiteral("select count(*) from p.banco")), 250) << onde;
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from p.extrato")), 2600) << onde;
         EXPECT_EQ(b.conta(QStringLiteral("select count(*) from e.opf_log_integracao where log_st_descricao = "
                                          "'***Fim da integração (Orvex -> Lumeira)***'")),
                   1)
@@ -161,7 +179,8 @@ TEST_P(VarreduraFalhas, CadaInstrucaoDasEtapasFalhandoUmaVezDeixaCadaLinhaUmaVez
             << onde;
         verificaFinal(onde);
     }
-    EXPECT_GT(varridas, 30);
+    // Every statement of the shard but the few excluded ones.
+    EXPECT_GE(varridas, (fim - inicio) / kFatias - 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fatias, VarreduraFalhas, ::testing::Range(0, kFatias),
