@@ -473,14 +473,13 @@ Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<Variant>& Valor
             enviado = true;
             return ReconstroiResposta(Server->AS_DataRequest(String(), pedido));
         } catch (const rtl::Exception& e) {
+            // A request that went out may have run, or may still run: only a
+            // read is sent again. A lost login reply leaves the request unsent.
+            if (enviado && PodeTerExecutado(e) && !OpcodeRepetivel(opcode)) {
+                AbandonaSessao(Server);
+                throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
+            }
             if (remoting::RequestMayHaveRun(e)) {
-                // A request that went out may have run: only one that reads or
-                // changes nothing when run twice is sent again. A lost login
-                // reply leaves the request itself unsent.
-                if (enviado && !OpcodeRepetivel(opcode)) {
-                    AbandonaSessao(Server);
-                    throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
-                }
                 if (!RepeteAposFalhaServidor(Server, EOxNaoExecutado(e.Message), tentativas)) throw;
                 continue;
             }

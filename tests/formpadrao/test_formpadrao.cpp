@@ -231,26 +231,33 @@ TEST_F(FormPadrao, AConnectionFailureDuringTheSaveIsRecoveredWithoutDuplicates) 
     EXPECT_EQ(applies.size(), 2 + 3 + 2);
 }
 
-TEST_F(FormPadrao, AResetServerDuringTheSaveIsNeverTakenAsSaved) {
-    // One reset: sent again on a new session, the row arrives once. Two: the
-    // save fails and nothing is merged, never a silent success.
+TEST_F(FormPadrao, AResetServerDuringTheSaveIsNeverTakenAsSavedNorSentAgain) {
+    // "SERVER WAS RESET" says nothing of whether the server ran the apply: it
+    // is read back, never sent again. Reset after it ran: found stored, done.
+    // Reset before: unknown, the changes stay pending, and the user's own
+    // save stores the row once.
     struct Caso {
         const char* uf;
-        int resets;
-        bool gravado;
+        bool executou;
     };
-    for (const Caso& c : {Caso{"RJ", 1, true}, Caso{"ES", 2, false}}) {
+    for (const Caso& c : {Caso{"RJ", true}, Caso{"ES", false}}) {
         SCOPED_TRACE(c.uf);
         TFormCadastro* f = Abre();
         f->CL_UF_->Append();
         Escreve(f->CL_UF_, "UF_ST_SIGLA", QString::fromLatin1(c.uf));
         Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Estado"));
-        EXPECT_EQ(GravaComFalhas(f, c.resets, QStringLiteral("Session expired: SERVER WAS RESET")), c.gravado);
-        EXPECT_EQ(f->CL_UF_->ChangeCount(), c.gravado ? 0 : 1);
+        const int antes = De(standins->Recebidos(), QStringLiteral("AS_ApplyUpdates")).size();
+        if (c.executou)
+            ASSERT_EQ(standins->Comando(QStringLiteral("reinicia AS_ApplyUpdates")), QStringLiteral("FEITO"));
+        const bool gravado =
+            c.executou ? f->Grava() : GravaComFalhas(f, 1, QStringLiteral("Session expired: SERVER WAS RESET"));
+        EXPECT_EQ(gravado, c.executou);
+        EXPECT_EQ(De(standins->Recebidos(), QStringLiteral("AS_ApplyUpdates")).size(), antes + 1);
+        EXPECT_EQ(f->CL_UF_->ChangeCount(), c.executou ? 0 : 1);
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = '%1'").arg(c.uf);
-        EXPECT_EQ(Linhas(sql), QStringList{c.gravado ? QStringLiteral("1") : QStringLiteral("0")});
-        if (!c.gravado) {
-            // Saved again once the server is back: the row arrives exactly once.
+        EXPECT_EQ(Linhas(sql), QStringList{c.executou ? QStringLiteral("1") : QStringLiteral("0")});
+        if (!c.executou) {
+            // Saved again by the user: the row arrives exactly once.
             EXPECT_TRUE(f->Grava());
             EXPECT_EQ(Linhas(sql), QStringList{QStringLiteral("1")});
         }
