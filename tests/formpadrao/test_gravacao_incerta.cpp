@@ -259,3 +259,44 @@ TEST_F(GravacaoIncerta, ACommandWhoseReplyWasLostIsNotRunAgain) {
     EXPECT_FALSE(PerguntouSeRepete());
 }
 
+
+// A lookup's provider requests read, except "S", which takes a sequence's
+// next value: that one is never taken twice after a lost reply.
+TEST_F(GravacaoIncerta, OnlyALookupsReadingRequestIsSentAgain) {
+    struct Caso {
+        const char* nome;
+        std::vector<Variant> pedido;
+        bool incerto;
+        int recebidos;
+        int sequencia;  // SEQ_GLO_CIDADE's value afterwards (3 before)
+    };
+    const Caso casos[] = {
+        {"sequence", {Variant(QStringLiteral("S")), Variant(QStringLiteral("SEQ_GLO_CIDADE")), Variant(String())}, true, 1, 4},
+        {"row by key", {Variant(QStringLiteral("L")), Variant(), Variant(QStringLiteral("CID_IN_CODIGO")), Variant(2)}, false, 2, 4},
+    };
+    Abre("GLO_CIDADE");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString comando = QStringLiteral(" ") + c.pedido[0].AsString();
+        auto enviados = [&] {
+            int n = 0;
+            for (const QString& l : standins->Recebidos())
+                if (l.contains(QLatin1String("AS_DataRequest")) && l.endsWith(comando)) ++n;
+            return n;
+        };
+        // Connected first, so that the drop meets the lookup's request.
+        ds->ServidorRemoto()->SetConnected(true);
+        const int antes = enviados();
+        ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
+        Variant pedido = Variant::CreateArray(0, static_cast<int>(c.pedido.size()) - 1);
+        for (size_t i = 0; i < c.pedido.size(); ++i) pedido[static_cast<int>(i)] = c.pedido[i];
+        Variant resposta;
+        const String classe = Falha([&] { resposta = ds->DataRequest(pedido); });
+        EXPECT_EQ(enviados() - antes, c.recebidos);
+        EXPECT_EQ(classe, c.incerto ? QStringLiteral("EOxDesfechoIncerto") : String()) << mensagem.toStdString();
+        if (!c.incerto) EXPECT_FALSE(resposta.IsEmpty());
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT VALOR FROM SEQUENCIAS WHERE NOME = 'SEQ_GLO_CIDADE'")),
+                  QStringList{QString::number(c.sequencia)});
+        EXPECT_FALSE(PerguntouSeRepete());
+    }
+}
