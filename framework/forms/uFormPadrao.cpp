@@ -541,8 +541,15 @@ bool TFormPadrao::GravaAlteracoes() {
                 std::unique_ptr<TOxClientDataSet> copia(new TOxClientDataSet(nullptr));
                 copia->SetData(ds->Data());
                 ds->Close();
-                const Variant p = ChamaServidor(ds->ServidorRemoto(), {Variant(9), Variant(String()),
-                                                                       Variant(ds->TableOwner), Variant(ds->TableName)});
+                Variant p;
+                try {
+                    p = ChamaServidor(ds->ServidorRemoto(), {Variant(9), Variant(String()), Variant(ds->TableOwner),
+                                                             Variant(ds->TableName)});
+                } catch (...) {
+                    // The user's changes never go with the copy.
+                    ds->SetData(copia->Data());
+                    throw;
+                }
                 ds->SetProviderName(rtl::VarToStr(p));
                 ds->SetData(copia->Data());
                 ChamaServidor(ds->ServidorRemoto(), {Variant(56), Variant(ds->ProviderName()), Variant(ds->TableOwner),

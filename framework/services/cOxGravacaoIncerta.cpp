@@ -31,13 +31,16 @@ public:
         QStringList condicoes;
         for (int i = 0; i < Chave.size(); ++i) condicoes << QStringLiteral("%1 = :CHAVE%2").arg(Chave[i]).arg(i);
         sql_ = QStringLiteral("SELECT * FROM %1.%2 WHERE %3").arg(Owner, Tabela, condicoes.join(QStringLiteral(" AND ")));
+        // Sent directly: a failure here ends the read-back with the outcome
+        // unknown, with no retry and no question to the user.
         servidor_->SetConnected(true);
-        provedor_ = rtl::VarToStr(ChamaServidor(servidor_, {Op(9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")),
-                                                            Variant(Owner), Variant(Tabela), Variant(sql_)}));
+        provedor_ = rtl::VarToStr(servidor_->AS_DataRequest(
+            String(), Variant::Of({Op(9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(Owner), Variant(Tabela),
+                                   Variant(sql_)})));
     }
     ~LeitorPorChave() {
         try {
-            ChamaServidor(servidor_, {Op(10), Variant(provedor_)});
+            servidor_->AS_DataRequest(String(), Variant::Of({Op(10), Variant(provedor_)}));
         } catch (...) {
             // Releasing is a courtesy to the server.
         }

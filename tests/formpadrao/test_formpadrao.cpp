@@ -627,6 +627,28 @@ TEST_F(FormPadrao, AQueryProviderGetsATableProviderBeforeTheApply) {
     EXPECT_TRUE(i9 >= 0 && i9 < i56 && i56 < iApply) << i9 << " " << i56 << " " << iApply;
 }
 
+// The table's provider cannot be had (here: the table is unknown to the
+// server): the save fails and the query dataset keeps the user's change.
+TEST_F(FormPadrao, AQueryProviderWhoseTableProviderFailsKeepsItsChanges) {
+    ASSERT_EQ(standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_UF SELECT * FROM OXGLO.GLO_UF ORDER BY 1")),
+              QStringLiteral("FEITO"));
+    form = CriaForm<TFormCadastro>(nullptr);
+    auto* consulta = conjunto(form, "CL_Consulta_", "GLO_UF_INEXISTENTE");
+    consulta->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_UF"));
+    consulta->Open();
+    form->RegistraDataSources({form->Ds_UF});
+    form->AddDataSource(fonte(form, "Ds_Consulta", consulta));
+    ASSERT_TRUE(consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
+    Escreve(consulta, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+    EXPECT_THROW(form->Grava(), rtl::Exception);
+    ASSERT_TRUE(consulta->Active());
+    EXPECT_EQ(consulta->ChangeCount(), 1);
+    ASSERT_TRUE(consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
+    EXPECT_EQ(consulta->FieldByName(QStringLiteral("UF_ST_NOME"))->AsString(), QStringLiteral("Santa Catarina (SC)"));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT UF_ST_NOME FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'SC'")),
+              QStringList{QStringLiteral("Santa Catarina")});
+}
+
 TEST_F(FormPadrao, SourcesOpenCloseAndEmptyByName) {
     TFormCadastro* f = Abre();
     f->FechaDataSetsDe({f->Ds_Cidade});
