@@ -80,6 +80,23 @@ protected:
         if (ds->State() == data::dsBrowse) ds->Edit();
         ds->FieldByName(QString::fromLatin1(campo))->SetValue(v);
     }
+    // A form whose additional source reads GLO_UF through a query provider
+    // and holds one change (the name of SC); the table name is the one its
+    // table provider is asked for. Null when the set-up failed.
+    TOxClientDataSet* ConsultaAlterada(const char* tabela) {
+        if (standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_UF SELECT * FROM OXGLO.GLO_UF ORDER BY 1")) !=
+            QStringLiteral("FEITO"))
+            return nullptr;
+        form = CriaForm<TFormCadastro>(nullptr);
+        auto* consulta = conjunto(form, "CL_Consulta_", tabela);
+        consulta->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_UF"));
+        consulta->Open();
+        form->RegistraDataSources({form->Ds_UF});
+        form->AddDataSource(fonte(form, "Ds_Consulta", consulta));
+        if (!consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {})) return nullptr;
+        Escreve(consulta, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+        return consulta;
+    }
     void Falha(const QString& metodo, const QString& classe, const QString& texto) {
         ASSERT_EQ(standins->Comando(QStringLiteral("falha %1 %2|%3").arg(metodo, classe, texto)), QStringLiteral("FEITO"));
     }
@@ -597,16 +614,8 @@ TEST_F(FormPadrao, AScriptAddsASourceByName) {
 }
 
 TEST_F(FormPadrao, AQueryProviderGetsATableProviderBeforeTheApply) {
-    ASSERT_EQ(standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_UF SELECT * FROM OXGLO.GLO_UF ORDER BY 1")),
-              QStringLiteral("FEITO"));
-    form = CriaForm<TFormCadastro>(nullptr);
-    auto* consulta = conjunto(form, "CL_Consulta_", "GLO_UF");
-    consulta->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_UF"));
-    consulta->Open();
-    form->RegistraDataSources({form->Ds_UF});
-    form->AddDataSource(fonte(form, "Ds_Consulta", consulta));
-    ASSERT_TRUE(consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
-    Escreve(consulta, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+    TOxClientDataSet* consulta = ConsultaAlterada("GLO_UF");
+    ASSERT_NE(consulta, nullptr);
     EXPECT_TRUE(form->Grava());
     const QString novo = consulta->ProviderName();
     EXPECT_TRUE(novo.startsWith(QStringLiteral("PR_OXFASTSCRIPT_"))) << novo.toStdString();
@@ -630,16 +639,8 @@ TEST_F(FormPadrao, AQueryProviderGetsATableProviderBeforeTheApply) {
 // The table's provider cannot be had (here: the table is unknown to the
 // server): the save fails and the query dataset keeps the user's change.
 TEST_F(FormPadrao, AQueryProviderWhoseTableProviderFailsKeepsItsChanges) {
-    ASSERT_EQ(standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_UF SELECT * FROM OXGLO.GLO_UF ORDER BY 1")),
-              QStringLiteral("FEITO"));
-    form = CriaForm<TFormCadastro>(nullptr);
-    auto* consulta = conjunto(form, "CL_Consulta_", "GLO_UF_INEXISTENTE");
-    consulta->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_UF"));
-    consulta->Open();
-    form->RegistraDataSources({form->Ds_UF});
-    form->AddDataSource(fonte(form, "Ds_Consulta", consulta));
-    ASSERT_TRUE(consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
-    Escreve(consulta, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+    TOxClientDataSet* consulta = ConsultaAlterada("GLO_UF_INEXISTENTE");
+    ASSERT_NE(consulta, nullptr);
     EXPECT_THROW(form->Grava(), rtl::Exception);
     ASSERT_TRUE(consulta->Active());
     EXPECT_EQ(consulta->ChangeCount(), 1);
