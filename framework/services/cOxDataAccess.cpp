@@ -339,8 +339,10 @@ bool EnviaKeepAlive(TOxRemoteServer* Server) {
         return false;
     }
     if (MinutosKeepAlive <= 4) return false;
-    ChamaServidor(Server, {Variant::Typed(rtl::varByte, 55)});
+    // Counted as sent before it goes: one whose reply was lost is not sent
+    // again when the caller repeats its work.
     MinutosKeepAlive = 0;
+    ChamaServidor(Server, {Variant::Typed(rtl::varByte, 55)});
     return true;
 }
 

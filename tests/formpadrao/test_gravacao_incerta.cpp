@@ -300,3 +300,18 @@ TEST_F(GravacaoIncerta, OnlyALookupsReadingRequestIsSentAgain) {
         EXPECT_FALSE(PerguntouSeRepete());
     }
 }
+
+// The keep-alive before an open is not a read: one whose reply was lost is
+// not sent again, and the open goes on.
+TEST_F(GravacaoIncerta, AnOpenWhoseKeepAliveReplyWasLostSendsItOnce) {
+    DM_Geral->Rs_Orvex2000->SetConnected(true);
+    MinutosKeepAlive = 10;
+    const int antes = Opcodes(55);
+    ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
+
+    EXPECT_TRUE(Falha([&] { Abre("GLO_CIDADE"); }).isEmpty()) << mensagem.toStdString();
+
+    EXPECT_EQ(Opcodes(55) - antes, 1);
+    EXPECT_EQ(QString::number(ds->RecordCount()), LinhasNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE")).value(0));
+    EXPECT_FALSE(PerguntouSeRepete());
+}
