@@ -229,6 +229,11 @@ ProvedoresStandin& AppServerStandin::AtivaProvedores(const String& arquivo) {
     return *provedores_;
 }
 
+void AppServerStandin::ExecutaDeOutroUsuario(const String& sql) {
+    if (!provedores_) Standin::ExecutaDeOutroUsuario(sql);
+    provedores_->Executa(sql);
+}
+
 void AppServerStandin::SetResposta(int opcode, Resposta r) {
     std::lock_guard<std::mutex> g(lock_);
     respostas_[opcode] = std::move(r);

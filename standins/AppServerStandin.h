@@ -73,6 +73,10 @@ public:
     ProvedoresStandin& AtivaProvedores(const String& arquivo = String());
     ProvedoresStandin* Provedores() const { return provedores_.get(); }
 
+protected:
+    // On the providers' database (AtivaProvedores).
+    void ExecutaDeOutroUsuario(const String& sql) override;
+
 private:
     Variant dataRequest(const String& provider, const Variant& dados);
     std::map<int, Resposta> respostas_;

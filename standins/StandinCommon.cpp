@@ -62,6 +62,13 @@ Falha Falha::Derrubada(const String& metodo, Falha::Queda quando) {
     return f;
 }
 
+Falha Falha::ReiniciadoAposExecutar(const String& metodo) {
+    Falha f = ServidorReiniciado();
+    f.SoMetodo = metodo;
+    f.DepoisDeExecutar = true;
+    return f;
+}
+
 Standin::Standin(String nome, std::shared_ptr<CallLog> log)
     : nome_(std::move(nome)), log_(log ? std::move(log) : std::make_shared<CallLog>()) {}
 
@@ -102,15 +109,63 @@ void Standin::DerrubaConexoes() {
     if (server_) server_->DropConnections();
 }
 
+int Standin::ExecutaAtrasados() {
+    std::vector<std::function<void()>> fila;
+    {
+        std::lock_guard<std::mutex> g(atrasadosLock_);
+        fila.swap(atrasados_);
+    }
+    for (auto& f : fila) {
+        try {
+            f();
+        } catch (...) {
+            // Nobody waits for its answer: a failure only means it did not commit.
+        }
+    }
+    return static_cast<int>(fila.size());
+}
+
+void Standin::ExecutaDeOutroUsuario(const String&) {
+    throw remoting::EROException(QStringLiteral("This peer holds no data for another user to change"));
+}
+
 void Standin::Registra(const String& servico, const String& metodo, remoting::MethodHandler h) {
     dispatcher_.Register(servico, metodo, [this, servico, metodo, h](const remoting::Params& in, remoting::Params& out) {
-        const bool derrubaDepois = antes(servico, metodo, in);
-        h(in, out);
-        if (derrubaDepois) throw remoting::DropConnection{};
+        const std::optional<Falha> falha = antes(servico, metodo, in);
+        if (!falha) {
+            h(in, out);
+            return;
+        }
+        auto outroUsuario = [&] {
+            if (!falha->SqlDeOutroUsuario.isEmpty()) ExecutaDeOutroUsuario(falha->SqlDeOutroUsuario);
+        };
+        switch (falha->Derruba) {
+        case Falha::Queda::AntesDeExecutar:
+            outroUsuario();
+            throw remoting::DropConnection{};
+        case Falha::Queda::Tarde: {
+            std::lock_guard<std::mutex> g(atrasadosLock_);
+            atrasados_.push_back([h, in] {
+                remoting::Params semResposta;
+                h(in, semResposta);
+            });
+        }
+            outroUsuario();
+            throw remoting::DropConnection{};
+        case Falha::Queda::DepoisDeExecutar:
+            h(in, out);
+            outroUsuario();
+            throw remoting::DropConnection{};
+        case Falha::Queda::Nenhuma:
+            break;
+        }
+        if (falha->DepoisDeExecutar) h(in, out);
+        outroUsuario();
+        throw FalhaInjetada(falha->Classe, falha->Mensagem, falha->Campos);
     });
 }
 
-bool Standin::antes(const String& servico, const String& metodo, const remoting::Params& in) {
+std::optional<Falha> Standin::antes(const String& servico, const String& metodo, const remoting::Params& in) {
     const String nome = servico + QLatin1Char('.') + metodo;
     log_->Add(Chamada{nome_, nome, in});
     int atraso = 0;
@@ -128,16 +183,7 @@ bool Standin::antes(const String& servico, const String& metodo, const remoting:
         }
     }
     if (atraso > 0) std::this_thread::sleep_for(std::chrono::milliseconds(atraso));
-    if (!falha) return false;
-    switch (falha->Derruba) {
-    case Falha::Queda::AntesDeExecutar:
-        throw remoting::DropConnection{};
-    case Falha::Queda::DepoisDeExecutar:
-        return true;
-    case Falha::Queda::Nenhuma:
-        break;
-    }
-    throw FalhaInjetada(falha->Classe, falha->Mensagem, falha->Campos);
+    return falha;
 }
 
 }  // namespace standins

@@ -64,9 +64,16 @@ struct Falha {
     remoting::FieldList Campos;
     String SoMetodo;  // empty: the next request of any method; else only that method
     // Instead of an exception, the connection closes without a reply: before
-    // the request runs, or after it ran (and committed).
-    enum class Queda { Nenhuma, AntesDeExecutar, DepoisDeExecutar };
+    // the request runs, after it ran (and committed), or before it runs while
+    // the request is kept to run later, after the client gave up
+    // (ExecutaAtrasados), as a server thread that goes on does.
+    enum class Queda { Nenhuma, AntesDeExecutar, DepoisDeExecutar, Tarde };
     Queda Derruba = Queda::Nenhuma;
+    // The failure is answered after the request ran (and committed).
+    bool DepoisDeExecutar = false;
+    // Run on the peer's database at the drop or the failure, as another
+    // user's change that lands before the client can read anything back.
+    String SqlDeOutroUsuario;
 
     static Falha Conexao(const String& texto = QStringLiteral("Falha de comunicação com o servidor remoto"));
     static Falha ServidorReiniciado();  // "SERVER WAS RESET"
@@ -74,6 +81,8 @@ struct Falha {
     static Falha VersaoIncompativel();
     static Falha OxRO(int codigo, const String& texto);  // class EOxROException with its fields
     static Falha Derrubada(const String& metodo, Queda quando);
+    // The request runs, then "SERVER WAS RESET" is answered.
+    static Falha ReiniciadoAposExecutar(const String& metodo);
 };
 
 // Base of the peers: a dispatcher, the log, queued failures, optional hosting.
@@ -100,16 +109,22 @@ public:
     void Para();
     // Closes open connections (a dropped link); the server keeps listening.
     void DerrubaConexoes();
+    // Runs the requests kept by a Tarde drop, in arrival order; returns how
+    // many ran (a request that fails counts too: it ran).
+    int ExecutaAtrasados();
 
 protected:
     // Registers a method whose requests are logged and may fail on demand.
     void Registra(const String& servico, const String& metodo, remoting::MethodHandler h);
+    // Runs another user's statement on the peer's data (Falha::SqlDeOutroUsuario).
+    virtual void ExecutaDeOutroUsuario(const String& sql);
     mutable std::mutex lock_;  // guards the state of the derived peers
 
 private:
-    // Logs the request and raises its queued failure; true when the
-    // connection is to drop once the request has run.
-    bool antes(const String& servico, const String& metodo, const remoting::Params& in);
+    // Logs the request and takes its queued failure, if any.
+    std::optional<Falha> antes(const String& servico, const String& metodo, const remoting::Params& in);
+    std::mutex atrasadosLock_;
+    std::vector<std::function<void()>> atrasados_;
     String nome_;
     std::shared_ptr<CallLog> log_;
     remoting::Dispatcher dispatcher_;

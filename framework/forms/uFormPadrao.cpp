@@ -21,7 +21,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <optional>
 
 using rtl::Variant;
 using namespace ui;
@@ -41,34 +40,6 @@ struct CursorEspera {
     CursorEspera() { SetScreenCursor(crSQLWait); }
     ~CursorEspera() { SetScreenCursor(crDefault); }
 };
-
-// ------------------------------------------------ an apply whose reply was lost
-
-const char* const TextoGravacaoIncerta =
-    "A resposta do servidor à gravação não chegou (a conexão caiu ou o tempo de espera acabou), e não é possível "
-    "saber se as alterações foram gravadas: não foram confirmadas. Para não gravá-las em dobro, elas não foram "
-    "enviadas de novo e foram descartadas nesta janela, que mostra os dados lidos de novo do servidor. Confira-os "
-    "e refaça as alterações que não estiverem lá.";
-
-// After an apply of unknown outcome the pending changes cannot be kept for a
-// second save (it could store them twice): they are dropped and the rows are
-// read again, so the user sees what the server holds.
-void recarregaAposGravacaoIncerta(const std::vector<data::TDataSource*>& Lista) {
-    std::vector<TOxClientDataSet*> abertos;
-    for (data::TDataSource* f : Lista)
-        if (TOxClientDataSet* ds = oxDe(f); ds && ds->Active()) {
-            ds->CancelUpdates();
-            if (!ds->ProviderName().isEmpty()) abertos.push_back(ds);
-        }
-    for (TOxClientDataSet* ds : abertos) {
-        try {
-            ds->Close();
-            ds->Open();
-        } catch (const rtl::Exception&) {
-            // Still unreachable: the message already asks the user to check.
-        }
-    }
-}
 
 // A menu item owned by the form, appended to a parent.
 TMenuItem* item(classes::TComponent* dono, TMenuItem* pai, const char* legenda, const char* nome = nullptr,
@@ -570,8 +541,15 @@ bool TFormPadrao::GravaAlteracoes() {
                 std::unique_ptr<TOxClientDataSet> copia(new TOxClientDataSet(nullptr));
                 copia->SetData(ds->Data());
                 ds->Close();
-                const Variant p = ChamaServidor(ds->ServidorRemoto(), {Variant(9), Variant(String()),
-                                                                       Variant(ds->TableOwner), Variant(ds->TableName)});
+                Variant p;
+                try {
+                    p = ChamaServidor(ds->ServidorRemoto(), {Variant(9), Variant(String()), Variant(ds->TableOwner),
+                                                             Variant(ds->TableName)});
+                } catch (...) {
+                    // The user's changes never go with the copy.
+                    ds->SetData(copia->Data());
+                    throw;
+                }
                 ds->SetProviderName(rtl::VarToStr(p));
                 ds->SetData(copia->Data());
                 ChamaServidor(ds->ServidorRemoto(), {Variant(56), Variant(ds->ProviderName()), Variant(ds->TableOwner),
@@ -595,46 +573,34 @@ bool TFormPadrao::GravaAlteracoes() {
             provedor.AS_ApplyUpdates(provedores, deltas, 0, erros, dono);
         } catch (const rtl::Exception& e) {
             // The apply went out whole and its reply never came: the server
-            // may have stored it, and sending it again could store it twice.
-            // What it holds is read back; only an apply known not to be there
-            // goes on to the usual retry.
-            std::optional<EOxNaoExecutado> naoGravada;
-            if (enviado && remoting::RequestMayHaveRun(e)) {
+            // may have stored it, or may store it later, and sending it again
+            // could store it twice or undo what someone did since. Only what
+            // the server holds can show it done; it is never sent again.
+            if (enviado && PodeTerExecutado(e)) {
                 AbandonaSessao(servidor);
-                const TDesfechoGravacao d = ConfereGravacao(servidor, enviados);
-                if (d == TDesfechoGravacao::Gravada) continue;
-                if (d == TDesfechoGravacao::Incerta) {
-                    recarregaAposGravacaoIncerta(lista);
-                    SetAlterado(false);
-                    throw EOxDesfechoIncerto(QString::fromUtf8(TextoGravacaoIncerta) + QStringLiteral("\r\n( ") +
-                                             e.Message + QStringLiteral(" )"));
-                }
-                // Known not stored: an ordinary connection failure from here on.
-                naoGravada.emplace(e.Message);
+                if (ConfereGravacao(servidor, enviados) == TDesfechoGravacao::Gravada) continue;
+                // The changes stay pending, as after any failed save: saving
+                // them again is the user's choice, once they have checked.
+                throw EOxDesfechoIncerto(MensagemGravacaoIncerta(e.Message));
             }
-            const rtl::Exception& falha = naoGravada ? static_cast<const rtl::Exception&>(*naoGravada) : e;
-            auto relanca = [&naoGravada]() {
-                if (naoGravada) throw *naoGravada;
-                throw;
-            };
-            if (!ErroGravacao(falha)) {
+            if (!ErroGravacao(e)) {
                 // A subclass asked for the apply again; it may not ask forever.
-                if (++repeticoes > MaxRepeticoesErroGravacao) relanca();
+                if (++repeticoes > MaxRepeticoesErroGravacao) throw;
                 concluido = false;
                 continue;
             }
-            VerificaIncompatibilidade(falha);
+            VerificaIncompatibilidade(e);
             servidor->SetConnected(false);
             bool feito = true;
-            if (!AvaliaErroServidor(falha, tentativas, feito)) {
-                if (falha.Message.contains(QLatin1String("mecanismo externo")) ||
-                    falha.Message.contains(QLatin1String("sistema será encerrado")))
-                    EncerraPorDesconexao(&falha);
-                relanca();
+            if (!AvaliaErroServidor(e, tentativas, feito)) {
+                if (e.Message.contains(QLatin1String("mecanismo externo")) ||
+                    e.Message.contains(QLatin1String("sistema será encerrado")))
+                    EncerraPorDesconexao(&e);
+                throw;
             }
-            // A reset server may have dropped the apply: the changes stay
-            // pending and the failure is reported, never taken as saved.
-            if (feito) relanca();
+            // A request the classifier ended is a failure: the changes stay
+            // pending, never taken as saved.
+            if (feito) throw;
             concluido = false;
             if (!servidor->Connected()) VerificaSessao();
         }

@@ -59,8 +59,8 @@ bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluid
             return false;
         }
         if (msg.contains(QLatin1String("SERVER WAS RESET"))) {
-            // The request was not carried out: one more try on a new session;
-            // a second reset ends the request with its failure.
+            // A read (writes never reach here with a reset): one more try on
+            // a new session; a second reset ends it with its failure.
             if (Tentativas == 0) {
                 Tentativas = 1;
                 Concluido = false;

@@ -28,8 +28,10 @@ class TControl;
 // Concluido False is given at most once per request without the user's Yes,
 // so a loop that obeys it cannot spin. A failure after which the server may
 // have run the request (a lost reply, a time-out, EOxDesfechoIncerto) is never
-// accepted: the caller turns one it may send again into EOxNaoExecutado,
-// which counts as a connection failure. Never raises.
+// accepted: the caller turns one it may send again (a read) into
+// EOxNaoExecutado, which counts as a connection failure. "SERVER WAS RESET"
+// reaches it only from reads: a caller that writes stops there itself. Never
+// raises.
 bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluido) noexcept;
 
 // ------------------------------------------------------------------ padrão

@@ -198,9 +198,17 @@ void TOxClientDataSet::desconecta() {
     }
 }
 
-bool TOxClientDataSet::servidorReiniciado(const rtl::Exception& E) {
-    return E.Message.contains(QLatin1String("SERVER WAS RESET"), Qt::CaseInsensitive);
+namespace {
+
+// A lookup's provider request that only reads: "E", "P", "L", "M" and "SQLAtual".
+bool comandoDeLeitura(const Variant& Dados) {
+    if (!Dados.IsArray() || Dados.Count() == 0) return false;
+    const String c = rtl::VarToStr(Dados[Dados.LowBound()]).toUpper();
+    return c == QLatin1String("E") || c == QLatin1String("P") || c == QLatin1String("L") || c == QLatin1String("M") ||
+           c == QLatin1String("SQLATUAL");
 }
+
+}  // namespace
 
 template <class Corpo>
 auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo(false)) {
@@ -219,20 +227,9 @@ auto TOxClientDataSet::noServidor(const Regra& R, Corpo corpo) -> decltype(corpo
             conecta();
             return corpo(renovar);
         } catch (const rtl::Exception& e) {
-            if (!R.ReenviaAposReset && servidorReiniciado(e)) {
-                // The server may have done the work before the reset: sending
-                // it again could do it twice, so the caller keeps it pending.
-                if (servidor_) servidor_->Logado = false;
-                desconecta();
-                throw EOxError(QStringLiteral("A conexão com o servidor foi reiniciada durante a gravação.\r\n"
-                                              "As alterações continuam pendentes e não foram reenviadas.\r\n"
-                                              "Verifique se foram gravadas antes de gravar novamente.\r\n(") +
-                               e.Message + QLatin1Char(')'));
-            }
             // A failure known only by its text may have followed a save the
             // server kept: the user is asked before it goes again.
-            if (R.PerguntaAntesDeRepetir && tentativas == 0 && !e.InheritsFrom(QStringLiteral("EOxNaoExecutado")))
-                tentativas = 1;
+            if (R.PerguntaAntesDeRepetir && tentativas == 0) tentativas = 1;
             // What reaches here with a lost reply only read: it may be sent again.
             const bool leitura = remoting::RequestMayHaveRun(e);
             const EOxNaoExecutado repetivel(e.Message);
@@ -442,31 +439,36 @@ int TOxClientDataSet::MoveBy(int Distance) {
 }
 
 Variant TOxClientDataSet::DataRequest(const Variant& Data) {
-    return noServidor(Regra{}, [&](bool) { return data::TClientDataSet::DataRequest(Data); });
+    return noServidor(Regra{}, [&](bool) {
+        try {
+            return data::TClientDataSet::DataRequest(Data);
+        } catch (const rtl::Exception& e) {
+            // The lookup's commands read, except "S", which takes a sequence's
+            // next value: that one is never taken twice.
+            if (!PodeTerExecutado(e) || comandoDeLeitura(Data)) throw;
+            AbandonaSessao(servidor_);
+            throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
+        }
+    });
 }
 
 Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, int& ErrorCount) {
     // Nothing is merged on a failure: the changes stay pending for the caller.
     Regra regra;
-    regra.ReenviaAposReset = false;
     regra.PerguntaAntesDeRepetir = true;
     return noServidor(regra, [&](bool) -> Variant {
         try {
             return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
         } catch (const rtl::Exception& e) {
-            if (!remoting::RequestMayHaveRun(e)) throw;
-            // The save went out and its reply never came: what the server
-            // holds decides, never a blind second send.
+            if (!PodeTerExecutado(e)) throw;
+            // The save went out and its reply never came: it may have been
+            // stored, or be stored later. Only what the server holds can say
+            // it is done; it is never sent again.
             AbandonaSessao(servidor_);
-            switch (ConfereGravacao(servidor_, {{this, Delta}})) {
-            case TDesfechoGravacao::Gravada:
-                ErrorCount = 0;
-                return Variant::Null();
-            case TDesfechoGravacao::NaoGravada:
-                throw EOxNaoExecutado(e.Message);
-            default:
+            if (ConfereGravacao(servidor_, {{this, Delta}}) != TDesfechoGravacao::Gravada)
                 throw EOxDesfechoIncerto(MensagemGravacaoIncerta(e.Message));
-            }
+            ErrorCount = 0;
+            return Variant::Null();
         }
     });
 }
@@ -484,7 +486,7 @@ void TOxClientDataSet::ExecutaSQL() {
             Execute();
         } catch (const rtl::Exception& e) {
             // A command may have run although its reply never came.
-            if (!remoting::RequestMayHaveRun(e)) throw;
+            if (!PodeTerExecutado(e)) throw;
             AbandonaSessao(servidor_);
             throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
         }

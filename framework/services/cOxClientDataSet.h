@@ -171,18 +171,16 @@ private:
     // (the body is told to renew it). Nested inside another such loop it runs
     // once and leaves the failure to the outer one. A lost reply that reaches
     // it came from a read and is repeated like any connection failure: a body
-    // that writes turns its own lost reply into EOxDesfechoIncerto or, when
-    // it provably did not run, EOxNaoExecutado.
+    // that writes turns its own lost reply, time-out or "SERVER WAS RESET"
+    // into EOxDesfechoIncerto (or, for a save read back whole, success).
     struct Regra {
         bool RenovaProvider = false;   // a forgotten provider is replaced once
-        bool ReenviaAposReset = true;  // False: a reset never sends it again
-        // True: no silent first repeat, except of a request found not run (EOxNaoExecutado)
+        // True: no silent first repeat
         bool PerguntaAntesDeRepetir = false;
         std::function<void()> AoReconectar;  // after a reconnect, before the repeat
     };
     template <class Corpo>
     auto noServidor(const Regra& R, Corpo corpo) -> decltype(corpo(false));
-    static bool servidorReiniciado(const rtl::Exception& E);
     bool erroProvider(const rtl::Exception& E) const;
     void providerTabela();
     void renovaProvider(bool Igualdade);

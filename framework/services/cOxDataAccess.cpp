@@ -339,8 +339,10 @@ bool EnviaKeepAlive(TOxRemoteServer* Server) {
         return false;
     }
     if (MinutosKeepAlive <= 4) return false;
-    ChamaServidor(Server, {Variant::Typed(rtl::varByte, 55)});
+    // Counted as sent before it goes: one whose reply was lost is not sent
+    // again when the caller repeats its work.
     MinutosKeepAlive = 0;
+    ChamaServidor(Server, {Variant::Typed(rtl::varByte, 55)});
     return true;
 }
 
@@ -473,14 +475,13 @@ Variant ChamaServidor(TOxRemoteServer* Server, const std::vector<Variant>& Valor
             enviado = true;
             return ReconstroiResposta(Server->AS_DataRequest(String(), pedido));
         } catch (const rtl::Exception& e) {
+            // A request that went out may have run, or may still run: only a
+            // read is sent again. A lost login reply leaves the request unsent.
+            if (enviado && PodeTerExecutado(e) && !OpcodeRepetivel(opcode)) {
+                AbandonaSessao(Server);
+                throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
+            }
             if (remoting::RequestMayHaveRun(e)) {
-                // A request that went out may have run: only one that reads or
-                // changes nothing when run twice is sent again. A lost login
-                // reply leaves the request itself unsent.
-                if (enviado && !OpcodeRepetivel(opcode)) {
-                    AbandonaSessao(Server);
-                    throw EOxDesfechoIncerto(MensagemPedidoIncerto(e.Message));
-                }
                 if (!RepeteAposFalhaServidor(Server, EOxNaoExecutado(e.Message), tentativas)) throw;
                 continue;
             }

@@ -197,7 +197,8 @@ bool RepeteAposFalhaServidor(TOxRemoteServer* Server, const rtl::Exception& E, i
 
 // Sends [opcode, arguments...] as one data request with an empty provider,
 // reconnecting and retrying on connection failures. A request whose reply was
-// lost is sent again only for an opcode of OpcodeRepetivel; any other raises
+// lost, that timed out or was answered "SERVER WAS RESET" is sent again only
+// for an opcode of OpcodeRepetivel (a read); any other raises
 // EOxDesfechoIncerto. The first two-dimensional
 // argument travels flattened behind "ArrayMultiDimensional;"; answers carrying
 // that header are rebuilt.

@@ -4,6 +4,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxDataAccess.h"
 #include "data/DataPacket.h"
+#include "remoting/Exceptions.h"
 
 #include <algorithm>
 #include <array>
@@ -18,93 +19,129 @@ bool mesmoValor(const Variant& a, const Variant& b) {
     return a == b || rtl::VarToStr(a) == rtl::VarToStr(b);
 }
 
+Variant Op(int opcode) { return Variant::Typed(opcode <= 255 ? rtl::varByte : rtl::varWord, opcode); }
+
+// A provider of its own over one table, made for a query by key and released
+// with the reader: the dataset's provider, its query and its cursor are never
+// touched, so rows it does not select or has not fetched read like any other.
+class LeitorPorChave {
+public:
+    LeitorPorChave(TOxRemoteServer* Servidor, const String& Owner, const String& Tabela, const QStringList& Chave)
+        : servidor_(Servidor) {
+        QStringList condicoes;
+        for (int i = 0; i < Chave.size(); ++i) condicoes << QStringLiteral("%1 = :CHAVE%2").arg(Chave[i]).arg(i);
+        sql_ = QStringLiteral("SELECT * FROM %1.%2 WHERE %3").arg(Owner, Tabela, condicoes.join(QStringLiteral(" AND ")));
+        // Sent directly: a failure here ends the read-back with the outcome
+        // unknown, with no retry and no question to the user.
+        servidor_->SetConnected(true);
+        provedor_ = rtl::VarToStr(servidor_->AS_DataRequest(
+            String(), Variant::Of({Op(9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(Owner), Variant(Tabela),
+                                   Variant(sql_)})));
+    }
+    ~LeitorPorChave() {
+        try {
+            servidor_->AS_DataRequest(String(), Variant::Of({Op(10), Variant(provedor_)}));
+        } catch (...) {
+            // Releasing is a courtesy to the server.
+        }
+    }
+    // The rows (none or one) holding these key values, with field names.
+    data::TDataPacket Le(const std::vector<std::pair<data::TFieldType, Variant>>& Valores) {
+        data::TParams params;
+        for (size_t i = 0; i < Valores.size(); ++i)
+            params.CreateParam(Valores[i].first, QStringLiteral("CHAVE%1").arg(i), data::ptInput).SetValue(Valores[i].second);
+        Variant p = params.Pack(), dono;
+        int lidas = 0;
+        TOxProvedorRemoto provedor(servidor_);
+        return data::TDataPacket::FromVariant(
+            provedor.AS_GetRecords(provedor_, -1, lidas, data::grMetaData | data::grReset, sql_, p, dono));
+    }
+
+private:
+    TOxRemoteServer* servidor_;
+    String sql_, provedor_;
+};
+
+// Every change of one dataset's delta is on the server exactly as sent.
+bool deltaGravado(TOxRemoteServer* Servidor, TOxClientDataSet* Ds, const Variant& Delta) {
+    const data::TDataPacket d = data::TDataPacket::FromVariant(Delta);
+    std::vector<size_t> chave;
+    QStringList nomes;
+    for (size_t k = 0; k < d.Fields.size(); ++k)
+        if (d.Fields[k].ProviderFlags & data::pfInKey) {
+            chave.push_back(k);
+            nomes << d.Fields[k].Name;
+        }
+    // Without a key equal rows cannot be told apart; without a table there is
+    // nothing to read it from.
+    if (chave.empty() || Ds->TableOwner.isEmpty() || Ds->TableName.isEmpty()) return false;
+    LeitorPorChave leitor(Ds->ServidorRemoto() ? Ds->ServidorRemoto() : Servidor, Ds->TableOwner, Ds->TableName, nomes);
+    // The row stored under the key these values hold, or none.
+    auto le = [&](const std::vector<Variant>& v, data::TDataPacket& lido) -> const data::TPacketRow* {
+        std::vector<std::pair<data::TFieldType, Variant>> valores;
+        for (size_t k : chave) {
+            if (k >= v.size() || v[k].IsEmptyOrNull()) return nullptr;
+            valores.emplace_back(d.Fields[k].DataType, v[k]);
+        }
+        lido = leitor.Le(valores);
+        if (lido.Rows.size() > 1) throw EOxError(QStringLiteral("Mais de uma linha com a mesma chave"));
+        return lido.Rows.empty() ? nullptr : &lido.Rows.front();
+    };
+    // The row read holds these values in the fields given.
+    auto tem = [&](const data::TDataPacket& lido, const data::TPacketRow& linha, const std::vector<Variant>& v,
+                   const std::vector<size_t>& campos) {
+        for (size_t k : campos) {
+            const int i = lido.FieldIndex(d.Fields[k].Name);
+            if (i < 0 || !mesmoValor(linha.Values[static_cast<size_t>(i)], v[k])) return false;
+        }
+        return true;
+    };
+    for (const data::TPacketRow& linha : d.Rows) {
+        data::TDataPacket lido;
+        switch (linha.Status) {
+        case data::usInserted: {
+            std::vector<size_t> escritos;  // the values the row was sent with
+            for (size_t k = 0; k < d.Fields.size() && k < linha.Values.size(); ++k)
+                if (!linha.Values[k].IsEmptyOrNull()) escritos.push_back(k);
+            const data::TPacketRow* a = le(linha.Values, lido);
+            if (!a || !tem(lido, *a, linha.Values, escritos)) return false;
+            break;
+        }
+        case data::usModified: {
+            if (linha.Original.size() != linha.Values.size()) return false;
+            std::vector<size_t> mudados;
+            bool chaveMudou = false;
+            for (size_t k = 0; k < d.Fields.size() && k < linha.Values.size(); ++k)
+                if (!mesmoValor(linha.Values[k], linha.Original[k])) {
+                    mudados.push_back(k);
+                    chaveMudou = chaveMudou || std::find(chave.begin(), chave.end(), k) != chave.end();
+                }
+            const data::TPacketRow* a = le(linha.Values, lido);
+            if (!a || !tem(lido, *a, linha.Values, mudados)) return false;
+            // A new key: the row left its old one.
+            if (data::TDataPacket antigo; chaveMudou && le(linha.Original, antigo)) return false;
+            break;
+        }
+        case data::usDeleted:
+            // A key that cannot be read with proves nothing.
+            for (size_t k : chave)
+                if (k >= linha.Values.size() || linha.Values[k].IsEmptyOrNull()) return false;
+            if (le(linha.Values, lido)) return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TDesfechoGravacao ConfereGravacao(TOxRemoteServer* Servidor, const std::vector<TGravacaoEnviada>& Enviados) {
     try {
-        int gravadas = 0, ausentes = 0;
-        for (const auto& [ds, delta] : Enviados) {
-            const data::TDataPacket d = data::TDataPacket::FromVariant(delta);
-            std::vector<int> chave;
-            for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k)
-                if (d.Fields[static_cast<size_t>(k)].ProviderFlags & data::pfInKey) chave.push_back(k);
-            if (chave.empty()) return TDesfechoGravacao::Incerta;
-            TOxRemoteServer* r = ds->ServidorRemoto() ? ds->ServidorRemoto() : Servidor;
-            r->SetConnected(true);
-            // The read below starts the provider over: rows the dataset has
-            // not fetched yet come first, or they would never come.
-            while (ds->GetNextPacket() > 0) {
-            }
-            TOxProvedorRemoto provedor(r);
-            int lidas = 0;
-            Variant params = ds->Params().Pack(), dono;
-            const data::TDataPacket atual = data::TDataPacket::FromVariant(provedor.AS_GetRecords(
-                ds->ProviderName(), -1, lidas, data::grMetaData | data::grReset, ds->CommandText, params, dono));
-            // Delta field k is field onde[k] of the rows read (-1: not read).
-            std::vector<int> onde;
-            for (const data::TPacketField& f : d.Fields) onde.push_back(atual.FieldIndex(f.Name));
-            for (int k : chave)
-                if (onde[static_cast<size_t>(k)] < 0) return TDesfechoGravacao::Incerta;
-            // The row read with the key of these values, or nullptr.
-            auto acha = [&](const std::vector<Variant>& v) -> const data::TPacketRow* {
-                for (const data::TPacketRow& linha : atual.Rows) {
-                    bool igual = true;
-                    for (int k : chave)
-                        igual = igual && mesmoValor(linha.Values[static_cast<size_t>(onde[static_cast<size_t>(k)])],
-                                                    v[static_cast<size_t>(k)]);
-                    if (igual) return &linha;
-                }
-                return nullptr;
-            };
-            // The row holds these values in the given fields (those not read aside).
-            auto tem = [&](const data::TPacketRow* linha, const std::vector<Variant>& v, const std::vector<int>& campos) {
-                for (int k : campos)
-                    if (onde[static_cast<size_t>(k)] >= 0 &&
-                        !mesmoValor(linha->Values[static_cast<size_t>(onde[static_cast<size_t>(k)])], v[static_cast<size_t>(k)]))
-                        return false;
-                return true;
-            };
-            for (const data::TPacketRow& linha : d.Rows) {
-                std::vector<int> campos;  // the fields this row writes
-                for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) {
-                    const size_t i = static_cast<size_t>(k);
-                    if (linha.Status == data::usInserted ? !linha.Values[i].IsEmptyOrNull()
-                        : linha.Status == data::usModified ? i < linha.Original.size() &&
-                                                                 !mesmoValor(linha.Values[i], linha.Original[i])
-                                                           : false)
-                        campos.push_back(k);
-                }
-                if (linha.Status == data::usModified && linha.Original.size() != linha.Values.size())
-                    return TDesfechoGravacao::Incerta;
-                switch (linha.Status) {
-                case data::usInserted:
-                    if (const data::TPacketRow* a = acha(linha.Values)) {
-                        if (!tem(a, linha.Values, campos)) return TDesfechoGravacao::Incerta;
-                        ++gravadas;
-                    } else {
-                        ++ausentes;
-                    }
-                    break;
-                case data::usModified:
-                    if (const data::TPacketRow* a = acha(linha.Values); a && tem(a, linha.Values, campos))
-                        ++gravadas;
-                    else if (const data::TPacketRow* o = acha(linha.Original); o && tem(o, linha.Original, campos))
-                        ++ausentes;
-                    else
-                        return TDesfechoGravacao::Incerta;
-                    break;
-                case data::usDeleted:
-                    if (acha(linha.Values)) ++ausentes;
-                    else ++gravadas;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        if (ausentes == 0) return TDesfechoGravacao::Gravada;
-        if (gravadas == 0) return TDesfechoGravacao::NaoGravada;
-        return TDesfechoGravacao::Incerta;
+        for (const auto& [ds, delta] : Enviados)
+            if (!deltaGravado(Servidor, ds, delta)) return TDesfechoGravacao::Incerta;
+        return TDesfechoGravacao::Gravada;
     } catch (...) {
         // The rows could not be read: nothing can be told.
         return TDesfechoGravacao::Incerta;
@@ -122,27 +159,33 @@ void AbandonaSessao(TOxRemoteServer* Servidor) noexcept {
 }
 
 String MensagemGravacaoIncerta(const String& Falha) {
-    return QStringLiteral("A resposta do servidor à gravação não chegou (a conexão caiu ou o tempo de espera acabou), e "
-                          "não foi possível confirmar que as alterações foram gravadas. Para não gravá-las em dobro, elas "
-                          "não foram enviadas de novo e continuam pendentes: confira os dados no servidor antes de gravar "
-                          "novamente.\r\n( ") +
+    return QStringLiteral("A resposta do servidor à gravação não chegou (a conexão caiu, o tempo de espera acabou ou o "
+                          "servidor foi reiniciado), e não foi possível confirmar que as alterações foram gravadas: o "
+                          "servidor pode não tê-las gravado, ou gravá-las ainda. Elas não foram enviadas de novo e "
+                          "continuam pendentes nesta janela. Antes de gravar novamente, confira no servidor (por "
+                          "exemplo, consultando os registros em outra janela) se cada alteração já está lá: gravar de "
+                          "novo o que já foi gravado pode duplicar registros ou desfazer o que outro usuário alterou "
+                          "depois.\r\n( ") +
            Falha + QStringLiteral(" )");
 }
 
 String MensagemPedidoIncerto(const String& Falha) {
-    return QStringLiteral("A resposta do servidor não chegou (a conexão caiu ou o tempo de espera acabou), e não é "
-                          "possível saber se o pedido foi executado. Para não executá-lo em dobro, ele não foi enviado "
-                          "de novo.\r\n( ") +
+    return QStringLiteral("A resposta do servidor não chegou (a conexão caiu, o tempo de espera acabou ou o servidor foi "
+                          "reiniciado), e não é possível saber se o pedido foi executado. Para não executá-lo em dobro, "
+                          "ele não foi enviado de novo.\r\n( ") +
            Falha + QStringLiteral(" )");
 }
 
+bool PodeTerExecutado(const rtl::Exception& E) {
+    return remoting::RequestMayHaveRun(E) || E.Message.contains(QLatin1String("SERVER WAS RESET"), Qt::CaseInsensitive);
+}
+
 bool OpcodeRepetivel(int Opcode) {
-    // Reads (padrão, providers, dates, data packets, versions, messages,
-    // scripts, window information), the release of a provider, the keep-alive
-    // and the settings of the session (a provider's command, the form's
-    // number, the working period). Every other opcode may change data: a next
-    // code taken, a module opened or closed, an error or idle time recorded.
-    static constexpr std::array<int, 22> repetiveis{1,  9,  10, 16, 22, 23,  24,  45,  46,  54,  55,
-                                                    56, 61, 63, 67, 71, 204, 205, 211, 508, 543, 544};
-    return std::find(repetiveis.begin(), repetiveis.end(), Opcode) != repetiveis.end();
+    // The padrão, the server's dates, the levels' data packets, the session
+    // id, versions, message records, audit data, window information and
+    // scripts. Providers made or released, the keep-alive, a provider's
+    // command, the form's number and the working period told to the server,
+    // next codes and module and idle notices all change something there.
+    static constexpr std::array<int, 16> leituras{1, 16, 22, 23, 24, 45, 46, 54, 63, 67, 204, 205, 211, 508, 543, 544};
+    return std::find(leituras.begin(), leituras.end(), Opcode) != leituras.end();
 }

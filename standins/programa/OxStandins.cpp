@@ -142,9 +142,16 @@ int main(int argc, char** argv) {
         //   falha <method> <class>|<message>   the next request of that method fails so
         //   provedor <name> <select>           a provider of that query with no table to apply to
         //   sql <statement>                    runs on the providers' database
-        //   derruba <method> antes|depois      the next request of that method closes the
-        //                                      connection without a reply, before it runs
-        //                                      or after it ran and committed
+        //   derruba <method> antes|depois|tarde [sql]
+        //                                      the next request of that method closes the
+        //                                      connection without a reply: before it runs,
+        //                                      after it ran and committed, or before it runs
+        //                                      while it is kept to run at "atrasados"; the
+        //                                      statement, when given, runs at the drop as
+        //                                      another user's change
+        //   reinicia <method>                  the next request of that method runs and is
+        //                                      answered "SERVER WAS RESET"
+        //   atrasados                          runs the requests kept by "derruba ... tarde"
         while (std::getline(std::cin, linha)) {
             const QString cmd = QString::fromStdString(linha).trimmed();
             try {
@@ -162,12 +169,21 @@ int main(int argc, char** argv) {
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("derruba "))) {
                     const QString quando = cmd.section(QLatin1Char(' '), 2, 2);
-                    if (quando != QLatin1String("antes") && quando != QLatin1String("depois"))
-                        throw std::runtime_error("derruba wants antes or depois");
-                    app.InjetaFalha(standins::Falha::Derrubada(cmd.section(QLatin1Char(' '), 1, 1),
-                                                               quando == QLatin1String("antes")
-                                                                   ? standins::Falha::Queda::AntesDeExecutar
-                                                                   : standins::Falha::Queda::DepoisDeExecutar));
+                    using Q = standins::Falha::Queda;
+                    const Q queda = quando == QLatin1String("antes")    ? Q::AntesDeExecutar
+                                    : quando == QLatin1String("depois") ? Q::DepoisDeExecutar
+                                    : quando == QLatin1String("tarde")  ? Q::Tarde
+                                                                        : Q::Nenhuma;
+                    if (queda == Q::Nenhuma) throw std::runtime_error("derruba wants antes, depois or tarde");
+                    standins::Falha f = standins::Falha::Derrubada(cmd.section(QLatin1Char(' '), 1, 1), queda);
+                    f.SqlDeOutroUsuario = cmd.section(QLatin1Char(' '), 3);
+                    app.InjetaFalha(f);
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd.startsWith(QLatin1String("reinicia "))) {
+                    app.InjetaFalha(standins::Falha::ReiniciadoAposExecutar(cmd.section(QLatin1Char(' '), 1, 1)));
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd == QLatin1String("atrasados")) {
+                    app.ExecutaAtrasados();
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("sql "))) {
                     app.Provedores()->Executa(cmd.mid(4));

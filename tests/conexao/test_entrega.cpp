@@ -88,6 +88,9 @@ TEST_P(Entrega, AnApplyCutOffAfterTheServerSavedIsFoundSavedAndSavesNothingTwice
     ds.SetName(QStringLiteral("Cds_Cidade_"));
     ds.SetServidorRemoto(servidor.get());
     ds.SetProviderName(nome);
+    // The table its rows are read back from by key.
+    ds.TableOwner = QStringLiteral("OXGLO");
+    ds.TableName = QStringLiteral("GLO_CIDADE");
     ds.Open();
     ds.Append();
     ds.FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetAsInteger(4);

@@ -133,11 +133,15 @@ TEST_F(Conexao, ApplicationErrorPassesThroughAndResetNeverAnswersEmpty) {
     EXPECT_TRUE(servidor->Connected());
     EXPECT_EQ(app.Logins().size(), logins);
 
-    // A reset server: the request is sent again on a new session, once.
+    // A reset server may have run the request: one that may write is not
+    // sent again; a read is, once, on a new session.
     app.InjetaFalha(NosPedidos(standins::Falha::ServidorReiniciado()));
-    EXPECT_EQ(ChamaServidor(servidor.get(), {Op(77), 5}), Variant::Of({77, 5}));
+    EXPECT_TRUE(MensagemDe([&] { ChamaServidor(servidor.get(), {Op(77), 5}); })
+                    .contains(QStringLiteral("não é possível saber se o pedido foi executado")));
+    app.InjetaFalha(NosPedidos(standins::Falha::ServidorReiniciado()));
+    EXPECT_EQ(ChamaServidor(servidor.get(), {Op(46)}).AsString(), QString::fromLatin1(standins::AppServerStandin::VersaoServidor));
     app.InjetaFalha(NosPedidos(standins::Falha::ServidorReiniciado()), 2);
-    EXPECT_TRUE(MensagemDe([&] { ChamaServidor(servidor.get(), {Op(77)}); }).contains(QLatin1String("SERVER WAS RESET")));
+    EXPECT_TRUE(MensagemDe([&] { ChamaServidor(servidor.get(), {Op(46)}); }).contains(QLatin1String("SERVER WAS RESET")));
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());
 }
 

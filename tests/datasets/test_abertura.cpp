@@ -267,7 +267,7 @@ TEST_F(Abertura, ExecutaSQLRetriesWithinTheClassifiersBounds) {
     const Caso casos[] = {
         {"clean", {}, true, 1},
         {"one connection failure", {"RPC server unavailable"}, true, 2},
-        {"reset twice ends", {"SERVER WAS RESET", "SERVER WAS RESET"}, false, 2},
+        {"a reset: it may have run, not sent again", {"SERVER WAS RESET"}, false, 1},
         {"connection failures with no one to ask end", {"BUSY", "BUSY", "BUSY"}, false, 2},
         {"application error", {"ORA-20199: x"}, false, 1},
     };

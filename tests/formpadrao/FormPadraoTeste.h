@@ -3,6 +3,7 @@
 // starts the stand-ins program and points the general module at it.
 #pragma once
 
+#include "framework/forms/uFormPadrao.h"
 #include "framework/services/cUtilErros.h"
 #include "tests/dm_geral/ServidorGeral.h"
 #include "ui/MsgCtrls.h"
@@ -31,6 +32,32 @@ inline TOxClientDataSet* ConjuntoTeste(classes::TComponent* dono, const char* no
     ds->TableName = QString::fromLatin1(tabela);
     return ds;
 }
+
+// A data form over one table of the stand-in, through the query given (empty:
+// the whole table), named before the form is created.
+class TFormTabela : public TFormPadrao {
+public:
+    static inline QString Tabela, Sql;
+    static inline bool RepeteNoErro = false;  // a form that asks for the apply again on any failure
+    explicit TFormTabela(classes::TComponent* AOwner = nullptr) : TFormPadrao(AOwner) {
+        SetName(QStringLiteral("FormTabela"));
+        CL_Tabela_ = ConjuntoTeste(this, "CL_Tabela_", Tabela.toLatin1().constData());
+        if (!Sql.isEmpty()) CL_Tabela_->SQL().SetText(Sql);
+        Ds_Tabela = new TOxDataSource(this);
+        Ds_Tabela->SetName(QStringLiteral("Ds_Tabela"));
+        Ds_Tabela->SetDataSet(CL_Tabela_);
+    }
+    TOxClientDataSet* CL_Tabela_;
+    TOxDataSource* Ds_Tabela;
+
+protected:
+    bool ErroGravacao(const rtl::Exception& E) override { return RepeteNoErro ? false : TFormPadrao::ErroGravacao(E); }
+    void FormCreate(classes::TObject* Sender) override {
+        TFormPadrao::FormCreate(Sender);
+        CL_Tabela_->Open();
+        RegistraDataSources({Ds_Tabela});
+    }
+};
 
 // Two equal notes in a table without a unique key (only a count tells a new
 // one apart), and a city nobody lives in (so that it can go).
@@ -66,4 +93,14 @@ protected:
     }
     CaixaTeste caixa;
     IExibidorMensagens* antes_ = nullptr;
+};
+
+// The data form fixture over the tables of SemeiaTabelasDeQueda.
+class ServidorComQuedas : public ServidorFormPadrao {
+protected:
+    void SetUp() override {
+        ServidorFormPadrao::SetUp();
+        if (HasFatalFailure()) return;
+        SemeiaTabelasDeQueda(*standins);
+    }
 };

@@ -80,6 +80,23 @@ protected:
         if (ds->State() == data::dsBrowse) ds->Edit();
         ds->FieldByName(QString::fromLatin1(campo))->SetValue(v);
     }
+    // A form whose additional source reads GLO_UF through a query provider
+    // and holds one change (the name of SC); the table name is the one its
+    // table provider is asked for. Null when the set-up failed.
+    TOxClientDataSet* ConsultaAlterada(const char* tabela) {
+        if (standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_UF SELECT * FROM OXGLO.GLO_UF ORDER BY 1")) !=
+            QStringLiteral("FEITO"))
+            return nullptr;
+        form = CriaForm<TFormCadastro>(nullptr);
+        auto* consulta = conjunto(form, "CL_Consulta_", tabela);
+        consulta->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_UF"));
+        consulta->Open();
+        form->RegistraDataSources({form->Ds_UF});
+        form->AddDataSource(fonte(form, "Ds_Consulta", consulta));
+        if (!consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {})) return nullptr;
+        Escreve(consulta, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+        return consulta;
+    }
     void Falha(const QString& metodo, const QString& classe, const QString& texto) {
         ASSERT_EQ(standins->Comando(QStringLiteral("falha %1 %2|%3").arg(metodo, classe, texto)), QStringLiteral("FEITO"));
     }
@@ -231,26 +248,33 @@ TEST_F(FormPadrao, AConnectionFailureDuringTheSaveIsRecoveredWithoutDuplicates) 
     EXPECT_EQ(applies.size(), 2 + 3 + 2);
 }
 
-TEST_F(FormPadrao, AResetServerDuringTheSaveIsNeverTakenAsSaved) {
-    // One reset: sent again on a new session, the row arrives once. Two: the
-    // save fails and nothing is merged, never a silent success.
+TEST_F(FormPadrao, AResetServerDuringTheSaveIsNeverTakenAsSavedNorSentAgain) {
+    // "SERVER WAS RESET" says nothing of whether the server ran the apply: it
+    // is read back, never sent again. Reset after it ran: found stored, done.
+    // Reset before: unknown, the changes stay pending, and the user's own
+    // save stores the row once.
     struct Caso {
         const char* uf;
-        int resets;
-        bool gravado;
+        bool executou;
     };
-    for (const Caso& c : {Caso{"RJ", 1, true}, Caso{"ES", 2, false}}) {
+    for (const Caso& c : {Caso{"RJ", true}, Caso{"ES", false}}) {
         SCOPED_TRACE(c.uf);
         TFormCadastro* f = Abre();
         f->CL_UF_->Append();
         Escreve(f->CL_UF_, "UF_ST_SIGLA", QString::fromLatin1(c.uf));
         Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Estado"));
-        EXPECT_EQ(GravaComFalhas(f, c.resets, QStringLiteral("Session expired: SERVER WAS RESET")), c.gravado);
-        EXPECT_EQ(f->CL_UF_->ChangeCount(), c.gravado ? 0 : 1);
+        const int antes = De(standins->Recebidos(), QStringLiteral("AS_ApplyUpdates")).size();
+        if (c.executou)
+            ASSERT_EQ(standins->Comando(QStringLiteral("reinicia AS_ApplyUpdates")), QStringLiteral("FEITO"));
+        const bool gravado =
+            c.executou ? f->Grava() : GravaComFalhas(f, 1, QStringLiteral("Session expired: SERVER WAS RESET"));
+        EXPECT_EQ(gravado, c.executou);
+        EXPECT_EQ(De(standins->Recebidos(), QStringLiteral("AS_ApplyUpdates")).size(), antes + 1);
+        EXPECT_EQ(f->CL_UF_->ChangeCount(), c.executou ? 0 : 1);
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = '%1'").arg(c.uf);
-        EXPECT_EQ(Linhas(sql), QStringList{c.gravado ? QStringLiteral("1") : QStringLiteral("0")});
-        if (!c.gravado) {
-            // Saved again once the server is back: the row arrives exactly once.
+        EXPECT_EQ(Linhas(sql), QStringList{c.executou ? QStringLiteral("1") : QStringLiteral("0")});
+        if (!c.executou) {
+            // Saved again by the user: the row arrives exactly once.
             EXPECT_TRUE(f->Grava());
             EXPECT_EQ(Linhas(sql), QStringList{QStringLiteral("1")});
         }
@@ -590,16 +614,8 @@ TEST_F(FormPadrao, AScriptAddsASourceByName) {
 }
 
 TEST_F(FormPadrao, AQueryProviderGetsATableProviderBeforeTheApply) {
-    ASSERT_EQ(standins->Comando(QStringLiteral("provedor RDM_PR_CONSULTA_UF SELECT * FROM OXGLO.GLO_UF ORDER BY 1")),
-              QStringLiteral("FEITO"));
-    form = CriaForm<TFormCadastro>(nullptr);
-    auto* consulta = conjunto(form, "CL_Consulta_", "GLO_UF");
-    consulta->SetProviderName(QStringLiteral("RDM_PR_CONSULTA_UF"));
-    consulta->Open();
-    form->RegistraDataSources({form->Ds_UF});
-    form->AddDataSource(fonte(form, "Ds_Consulta", consulta));
-    ASSERT_TRUE(consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
-    Escreve(consulta, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+    TOxClientDataSet* consulta = ConsultaAlterada("GLO_UF");
+    ASSERT_NE(consulta, nullptr);
     EXPECT_TRUE(form->Grava());
     const QString novo = consulta->ProviderName();
     EXPECT_TRUE(novo.startsWith(QStringLiteral("PR_OXFASTSCRIPT_"))) << novo.toStdString();
@@ -618,6 +634,20 @@ TEST_F(FormPadrao, AQueryProviderGetsATableProviderBeforeTheApply) {
     const int i56 = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 56$")), iApply);
     const int i9 = pedidos.lastIndexOf(QRegularExpression(QStringLiteral(".*AS_DataRequest 9$")), i56);
     EXPECT_TRUE(i9 >= 0 && i9 < i56 && i56 < iApply) << i9 << " " << i56 << " " << iApply;
+}
+
+// The table's provider cannot be had (here: the table is unknown to the
+// server): the save fails and the query dataset keeps the user's change.
+TEST_F(FormPadrao, AQueryProviderWhoseTableProviderFailsKeepsItsChanges) {
+    TOxClientDataSet* consulta = ConsultaAlterada("GLO_UF_INEXISTENTE");
+    ASSERT_NE(consulta, nullptr);
+    EXPECT_THROW(form->Grava(), rtl::Exception);
+    ASSERT_TRUE(consulta->Active());
+    EXPECT_EQ(consulta->ChangeCount(), 1);
+    ASSERT_TRUE(consulta->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
+    EXPECT_EQ(consulta->FieldByName(QStringLiteral("UF_ST_NOME"))->AsString(), QStringLiteral("Santa Catarina (SC)"));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT UF_ST_NOME FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'SC'")),
+              QStringList{QStringLiteral("Santa Catarina")});
 }
 
 TEST_F(FormPadrao, SourcesOpenCloseAndEmptyByName) {

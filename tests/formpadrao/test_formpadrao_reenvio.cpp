@@ -11,30 +11,6 @@ using rtl::Variant;
 
 namespace {
 
-// A form over one table of the stand-in, named before the form is created.
-class TFormTabela : public TFormPadrao {
-public:
-    static inline QString Tabela;
-    static inline bool RepeteNoErro = false;  // a form that asks for the apply again on any failure
-    explicit TFormTabela(classes::TComponent* AOwner = nullptr) : TFormPadrao(AOwner) {
-        SetName(QStringLiteral("FormTabela"));
-        CL_Tabela_ = ConjuntoTeste(this, "CL_Tabela_", Tabela.toLatin1().constData());
-        Ds_Tabela = new TOxDataSource(this);
-        Ds_Tabela->SetName(QStringLiteral("Ds_Tabela"));
-        Ds_Tabela->SetDataSet(CL_Tabela_);
-    }
-    TOxClientDataSet* CL_Tabela_;
-    TOxDataSource* Ds_Tabela;
-
-protected:
-    bool ErroGravacao(const rtl::Exception& E) override { return RepeteNoErro ? false : TFormPadrao::ErroGravacao(E); }
-    void FormCreate(classes::TObject* Sender) override {
-        TFormPadrao::FormCreate(Sender);
-        CL_Tabela_->Open();
-        RegistraDataSources({Ds_Tabela});
-    }
-};
-
 struct Caso {
     const char* nome;
     const char* tabela;    // GLO_CIDADE has a primary key; GLO_ANOTACAO has no unique key
@@ -47,14 +23,10 @@ struct Caso {
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
-const QString kIncerto = QStringLiteral("não é possível saber se as alterações foram gravadas");
+const QString kIncerto = QStringLiteral("não foi possível confirmar que as alterações foram gravadas");
 
-class Reenvio : public ServidorFormPadrao, public ::testing::WithParamInterface<Caso> {
+class Reenvio : public ServidorComQuedas, public ::testing::WithParamInterface<Caso> {
 protected:
-    void SetUp() override {
-        ServidorFormPadrao::SetUp();
-        SemeiaTabelasDeQueda(*standins);
-    }
     void TearDown() override {
         delete form;
         form = nullptr;
@@ -117,6 +89,7 @@ TEST_P(Reenvio, TheApplyIsNeverSentBlindlyAgainAndItsOutcomeIsReportedTruly) {
     const bool chave = QLatin1String(c.tabela) == QLatin1String("GLO_CIDADE");
     ASSERT_EQ(Tabela(chave), (chave ? kCidadesAntes : kNotasAntes).join(QStringLiteral("; ")).toStdString());
     TFormTabela::Tabela = QString::fromLatin1(c.tabela);
+    TFormTabela::Sql.clear();
     TFormTabela::RepeteNoErro = c.repete;
     form = CriaForm<TFormTabela>(nullptr);
     form->Show();
@@ -141,11 +114,10 @@ TEST_P(Reenvio, TheApplyIsNeverSentBlindlyAgainAndItsOutcomeIsReportedTruly) {
         EXPECT_EQ(form->CL_Tabela_->ChangeCount(), 0);
         EXPECT_TRUE(mostradas.isEmpty()) << mostradas.join(QLatin1Char('\n')).toStdString();
     } else {
-        // Told that the outcome is unknown, and shown what the server holds.
+        // Told that the outcome is unknown; what the user typed stays pending.
         ASSERT_EQ(mostradas.size(), 1) << mostradas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(mostradas[0].contains(kIncerto)) << mostradas[0].toStdString();
-        EXPECT_EQ(form->CL_Tabela_->ChangeCount(), 0);
-        EXPECT_EQ(form->CL_Tabela_->RecordCount(), c.linhas.size());
+        EXPECT_EQ(form->CL_Tabela_->ChangeCount(), chave ? 3 : 2);
     }
     EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
     delete form;
@@ -162,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                            kCidadesGravadas},
                       Caso{"UnkeyedTableReplyLostAfterCommitIsNotDuplicated", "GLO_ANOTACAO", "depois", false, 1,
                            kNotasGravadas},
-                      Caso{"KeyedTableDroppedBeforeRunningIsSentAgain", "GLO_CIDADE", "antes", true, 2,
-                           kCidadesGravadas},
+                      Caso{"KeyedTableDroppedBeforeRunningIsReportedUnknown", "GLO_CIDADE", "antes", false, 1,
+                           kCidadesAntes},
                       Caso{"UnkeyedTableDroppedBeforeRunningIsReportedUnknown", "GLO_ANOTACAO", "antes", false, 1,
                            kNotasAntes},
                       Caso{"AFormAskingForRepeatsStillNeverResendsAnApplyThatMayHaveRun", "GLO_ANOTACAO", "depois",
@@ -176,6 +148,7 @@ using ReenvioExclusao = Reenvio;
 // made before its reply was lost is found done by key, and not sent again.
 TEST_F(ReenvioExclusao, AFormsDeleteWhoseReplyWasLostIsFoundDone) {
     TFormTabela::Tabela = QStringLiteral("GLO_CIDADE");
+    TFormTabela::Sql.clear();
     TFormTabela::RepeteNoErro = false;
     form = CriaForm<TFormTabela>(nullptr);
     form->Show();

@@ -5,6 +5,7 @@
 // request lines it printed. Every question is answered Yes, so a request sent
 // again on a Yes would show in both.
 #include "framework/forms/uFormPadrao.h"
+#include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxGravacaoIncerta.h"
 #include "tests/formpadrao/FormPadraoTeste.h"
 
@@ -15,11 +16,10 @@ using rtl::Variant;
 
 namespace {
 
-class GravacaoIncerta : public ServidorFormPadrao {
+class GravacaoIncerta : public ServidorComQuedas {
 protected:
     void SetUp() override {
-        ServidorFormPadrao::SetUp();
-        SemeiaTabelasDeQueda(*standins);
+        ServidorComQuedas::SetUp();
         if (HasFatalFailure()) return;
         caixa.Respostas.clear();  // Yes to everything
     }
@@ -89,8 +89,8 @@ class ApplyDoConjunto : public GravacaoIncerta, public ::testing::WithParamInter
 }  // namespace
 
 // The dataset's own save (the configuration and script stores, the form's
-// delete): stored changes count as done, changes provably not run are sent
-// once more, anything else is reported unknown and never sent again.
+// delete): changes found stored exactly as sent count as done; anything else
+// is reported unknown and never sent again.
 TEST_P(ApplyDoConjunto, ALostReplyIsReadBackByKeyAndNeverSentTwice) {
     const CasoApply& c = GetParam();
     const bool nota = QLatin1String(c.alteracao) == QLatin1String("nota");
@@ -143,9 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoApply{"KeyedEditStoredCountsAsDone", "edita", "depois", false, 1,
                   "1|Curitiba; 2|Joinville – Norte; 3|Campinas; 9|Sem uso"},
         CasoApply{"KeyedDeleteStoredCountsAsDone", "exclui", "depois", false, 1, "1|Curitiba; 2|Joinville; 3|Campinas"},
-        CasoApply{"KeyedInsertNeverRunIsSentOnceMore", "insere", "antes", false, 2,
-                  "1|Curitiba; 2|Joinville; 3|Campinas; 4|Londrina d'Oeste – Καλημέρα; 9|Sem uso"},
-        CasoApply{"KeyedDeleteNeverRunIsSentOnceMore", "exclui", "antes", false, 2, "1|Curitiba; 2|Joinville; 3|Campinas"},
+        // Nothing found proves nothing: the server may still run it.
+        CasoApply{"KeyedInsertNeverRunIsUnknownAndNotSentAgain", "insere", "antes", true, 1,
+                  "1|Curitiba; 2|Joinville; 3|Campinas; 9|Sem uso"},
+        CasoApply{"KeyedDeleteNeverRunIsUnknownAndNotSentAgain", "exclui", "antes", true, 1,
+                  "1|Curitiba; 2|Joinville; 3|Campinas; 9|Sem uso"},
         CasoApply{"KeylessInsertStoredIsUnknownAndNotDuplicated", "nota", "depois", true, 1,
                   "Lembrete|1; Lembrete|1; Lembrete|1"},
         CasoApply{"KeylessInsertNeverRunIsUnknownAndNotSentAgain", "nota", "antes", true, 1, "Lembrete|1; Lembrete|1"}),
@@ -157,7 +159,7 @@ struct CasoOpcode {
     const char* nome;
     int opcode;
     std::vector<Variant> argumentos;
-    const char* queda;
+    const char* queda;  // depois, antes, or reinicia: run, then answered "SERVER WAS RESET"
     bool incerto;  // raises EOxDesfechoIncerto instead of answering
     int recebidos;  // requests of that opcode the stand-in received
 };
@@ -173,6 +175,12 @@ int UltimoCodigo(const QString& banco, int tabela) {
     return l.isEmpty() ? 0 : l[0].toInt();
 }
 
+// Providers alive on the stand-in.
+int Provedores(TOxRemoteServer* s) {
+    s->SetConnected(true);
+    return TOxProvedorRemoto(s).AS_GetProviderNames().Count();
+}
+
 }  // namespace
 
 // A numbered request is sent again after a lost reply only when it reads or
@@ -184,7 +192,10 @@ TEST_P(OpcodeIncerto, OnlyARequestThatCanRunTwiceIsSentAgain) {
     const int codigoAntes = UltimoCodigo(banco, 77);
     const int modulosAntes = LinhasNoBanco(banco, QStringLiteral("SELECT * FROM OXGLO.STANDIN_AVISO_MODULO")).size();
     const int antes = Opcodes(c.opcode);
-    ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest %1").arg(QLatin1String(c.queda))),
+    const bool reinicia = QLatin1String(c.queda) == QLatin1String("reinicia");
+    const int provedoresAntes = Provedores(s);
+    ASSERT_EQ(standins->Comando(reinicia ? QStringLiteral("reinicia AS_DataRequest")
+                                         : QStringLiteral("derruba AS_DataRequest %1").arg(QLatin1String(c.queda))),
               QStringLiteral("FEITO"));
 
     std::vector<Variant> pedido{Variant(c.opcode)};
@@ -194,7 +205,7 @@ TEST_P(OpcodeIncerto, OnlyARequestThatCanRunTwiceIsSentAgain) {
 
     EXPECT_EQ(Opcodes(c.opcode) - antes, c.recebidos);
     EXPECT_FALSE(PerguntouSeRepete());
-    const bool rodou = QLatin1String(c.queda) == QLatin1String("depois");
+    const bool rodou = QLatin1String(c.queda) != QLatin1String("antes");
     if (c.incerto) {
         EXPECT_EQ(classe, QStringLiteral("EOxDesfechoIncerto"));
         EXPECT_TRUE(mensagem.contains(QStringLiteral("não é possível saber se o pedido foi executado"))) << mensagem.toStdString();
@@ -208,6 +219,8 @@ TEST_P(OpcodeIncerto, OnlyARequestThatCanRunTwiceIsSentAgain) {
         EXPECT_EQ(ChamaServidor(s, {Variant(2), Variant(77)}).AsInteger(), codigoAntes + (rodou ? 2 : 1));
         EXPECT_EQ(UltimoCodigo(banco, 77), codigoAntes + (rodou ? 2 : 1));
     }
+    // One provider made, not a second one left orphaned.
+    if (c.opcode == 9) EXPECT_EQ(Provedores(s), provedoresAntes + (rodou ? 1 : 0));
     if (c.opcode == 50)
         EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT * FROM OXGLO.STANDIN_AVISO_MODULO")).size(),
                   modulosAntes + (rodou ? 1 : 0));
@@ -218,7 +231,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoOpcode{"NextCodeRunIsNotRunAgain", 2, {Variant(77)}, "depois", true, 1},
                       CasoOpcode{"NextCodeNeverRunIsUnknownAndNotSentAgain", 2, {Variant(77)}, "antes", true, 1},
                       CasoOpcode{"ModuleClosedIsNotRecordedTwice", 50, {Variant(12)}, "depois", true, 1},
-                      CasoOpcode{"ServerDateIsReadAgain", 16, {}, "depois", false, 2}),
+                      CasoOpcode{"ServerDateIsReadAgain", 16, {}, "depois", false, 2},
+                      CasoOpcode{"NextCodeRunThenResetIsNotRunAgain", 2, {Variant(77)}, "reinicia", true, 1},
+                      CasoOpcode{"ModuleClosedThenResetIsNotRecordedTwice", 50, {Variant(12)}, "reinicia", true, 1},
+                      CasoOpcode{"ProviderMadeIsNotMadeTwice", 9,
+                                 {Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(QStringLiteral("OXGLO")),
+                                  Variant(QStringLiteral("GLO_CIDADE"))},
+                                 "depois", true, 1},
+                      CasoOpcode{"ProviderMadeThenResetIsNotMadeTwice", 9,
+                                 {Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(QStringLiteral("OXGLO")),
+                                  Variant(QStringLiteral("GLO_CIDADE"))},
+                                 "reinicia", true, 1},
+                      CasoOpcode{"ServerDateAfterAResetIsReadAgain", 16, {}, "reinicia", false, 2}),
     [](const ::testing::TestParamInfo<CasoOpcode>& i) { return std::string(i.param.nome); });
 
 // A command is not a read: one whose reply was lost is not run again.
@@ -235,3 +259,59 @@ TEST_F(GravacaoIncerta, ACommandWhoseReplyWasLostIsNotRunAgain) {
     EXPECT_FALSE(PerguntouSeRepete());
 }
 
+
+// A lookup's provider requests read, except "S", which takes a sequence's
+// next value: that one is never taken twice after a lost reply.
+TEST_F(GravacaoIncerta, OnlyALookupsReadingRequestIsSentAgain) {
+    struct Caso {
+        const char* nome;
+        std::vector<Variant> pedido;
+        bool incerto;
+        int recebidos;
+        int sequencia;  // SEQ_GLO_CIDADE's value afterwards (3 before)
+    };
+    const Caso casos[] = {
+        {"sequence", {Variant(QStringLiteral("S")), Variant(QStringLiteral("SEQ_GLO_CIDADE")), Variant(String())}, true, 1, 4},
+        {"row by key", {Variant(QStringLiteral("L")), Variant(), Variant(QStringLiteral("CID_IN_CODIGO")), Variant(2)}, false, 2, 4},
+    };
+    Abre("GLO_CIDADE");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString comando = QStringLiteral(" ") + c.pedido[0].AsString();
+        auto enviados = [&] {
+            int n = 0;
+            for (const QString& l : standins->Recebidos())
+                if (l.contains(QLatin1String("AS_DataRequest")) && l.endsWith(comando)) ++n;
+            return n;
+        };
+        // Connected first, so that the drop meets the lookup's request.
+        ds->ServidorRemoto()->SetConnected(true);
+        const int antes = enviados();
+        ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
+        Variant pedido = Variant::CreateArray(0, static_cast<int>(c.pedido.size()) - 1);
+        for (size_t i = 0; i < c.pedido.size(); ++i) pedido[static_cast<int>(i)] = c.pedido[i];
+        Variant resposta;
+        const String classe = Falha([&] { resposta = ds->DataRequest(pedido); });
+        EXPECT_EQ(enviados() - antes, c.recebidos);
+        EXPECT_EQ(classe, c.incerto ? QStringLiteral("EOxDesfechoIncerto") : String()) << mensagem.toStdString();
+        if (!c.incerto) EXPECT_FALSE(resposta.IsEmpty());
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT VALOR FROM SEQUENCIAS WHERE NOME = 'SEQ_GLO_CIDADE'")),
+                  QStringList{QString::number(c.sequencia)});
+        EXPECT_FALSE(PerguntouSeRepete());
+    }
+}
+
+// The keep-alive before an open is not a read: one whose reply was lost is
+// not sent again, and the open goes on.
+TEST_F(GravacaoIncerta, AnOpenWhoseKeepAliveReplyWasLostSendsItOnce) {
+    DM_Geral->Rs_Orvex2000->SetConnected(true);
+    MinutosKeepAlive = 10;
+    const int antes = Opcodes(55);
+    ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
+
+    EXPECT_TRUE(Falha([&] { Abre("GLO_CIDADE"); }).isEmpty()) << mensagem.toStdString();
+
+    EXPECT_EQ(Opcodes(55) - antes, 1);
+    EXPECT_EQ(QString::number(ds->RecordCount()), LinhasNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE")).value(0));
+    EXPECT_FALSE(PerguntouSeRepete());
+}
