@@ -24,6 +24,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QTreeView>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
@@ -136,6 +143,13 @@ struct Tela {
         Coluna("PES_CH_ATIVO")->SetProperties(std::move(cb));
     }
     void Abre() { vista->DataController().SetDataSource(fonte); }
+    // Opened and shown on screen.
+    void Mostra() {
+        Abre();
+        form.SetBounds(0, 0, 520, 320);
+        form.Show();
+        QCoreApplication::processEvents();
+    }
     TOxCxGridDBColumn* Coluna(const char* campo) {
         return dynamic_cast<TOxCxGridDBColumn*>(vista->ColumnByFieldName(QString::fromLatin1(campo)));
     }
@@ -176,6 +190,8 @@ protected:
         LayoutsServidor::SetUp();
         ui::EnsureQtApplication();
         if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
+        // The grid unit's start-up, as the program runs it: views, classes, texts.
+        InicializaOxCxGrid();
         SetAbreArquivo(&abertos);
         app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_PESSOA"));
         app.Provedores()->Executa(QStringLiteral(
@@ -185,6 +201,7 @@ protected:
     }
     void TearDown() override {
         SetAbreArquivo(nullptr);
+        while (QWidget* w = QApplication::activePopupWidget()) w->close();
         app_.reset();
         LayoutsServidor::TearDown();
     }
@@ -326,36 +343,265 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
     EXPECT_EQ(doForm, antes + 1);
 }
 
-TEST_F(GradeCx, HeaderMenuNeverOffersFieldChooserOrRemoveColumn) {
-    Tela t(servidor.get());
-    t.Abre();
-    t.grade->DoEnter();
-    grid::TcxGridPopupMenu* menu = TOxCxGrid::GridPopupMenu();
-    ASSERT_EQ(menu->Grid, t.grade);
-    // With the suite's own texts, then after start-up has put them in Portuguese.
-    struct Caso {
-        bool inicializa;
-        QStringList ocultos;
-    };
-    for (const Caso& c : {Caso{false, {"Remove This Column", "Field Chooser"}},
-                          Caso{true, {"Remover esta Coluna", "Escolher Campos"}}}) {
-        if (c.inicializa) InicializaOxCxGrid();
-        ASSERT_TRUE(menu->PopupHeaderMenu(t.Coluna("PES_ST_NOME")));
-        QStringList ocultos;
-        int visiveis = 0;
-        for (int i = 0; i < menu->HeaderMenu()->Items()->Count(); ++i) {
-            ui::TMenuItem* m = menu->HeaderMenu()->Items()->Items(i);
-            if (m->Visible) ++visiveis;
-            else ocultos << m->Caption;
+// ---------------------------------------------------------------- the user's mouse and keys
+
+using WSI = QWindowSystemInterface;
+
+QStringList LinhasPlanilha(const String& xls, const String& pasta);
+
+// One mouse event at a point of the widget, through the window system.
+void Mouse(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao, Qt::MouseButtons estado) {
+    QWidget* janela = alvo->window();
+    QWindow* w = janela->windowHandle();
+    ASSERT_NE(w, nullptr);
+    const QPointF local = alvo->mapTo(janela, ponto);
+    // The pointer is where the user's mouse is.
+    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
+                                                    tipo);
+    QCoreApplication::processEvents();
+}
+
+void CliqueDireito(QWidget* alvo, QPoint ponto) {
+    Mouse(alvo, ponto, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    Mouse(alvo, ponto, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+}
+
+// The left button pressed at `de`, moved in steps and released at `para` (both in alvo's coordinates).
+void Arrasta(QWidget* alvo, QPoint de, QPoint para) {
+    Mouse(alvo, de, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+        Mouse(alvo, de + (para - de) * i / 8, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    Mouse(alvo, para, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+}
+
+void Tecla(QWidget* alvo, int tecla) {
+    QWindow* w = alvo->window()->windowHandle();
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyPress, tecla, Qt::NoModifier, QStringLiteral(" "));
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyRelease, tecla, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::processEvents();
+}
+
+QMenu* MenuAberto() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// The texts of a menu on screen, separators left out.
+QStringList Textos(QMenu* m) {
+    QStringList r;
+    for (QAction* a : m ? m->actions() : QList<QAction*>())
+        if (a->isVisible() && !a->isSeparator()) r << a->text();
+    return r;
+}
+
+// Clicks the item of that text in the menu on screen.
+void Escolhe(QMenu* m, const QString& texto) {
+    ASSERT_NE(m, nullptr) << "no menu on screen for " << texto.toStdString();
+    for (QAction* a : m->actions())
+        if (a->isVisible() && a->text() == texto) {
+            const QPoint p = m->actionGeometry(a).center();
+            Mouse(m, p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            Mouse(m, p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+            return;
         }
-        EXPECT_EQ(ocultos, c.ocultos);
-        EXPECT_EQ(visiveis, menu->HeaderMenu()->Items()->Count() - 2);
+    FAIL() << "no item " << texto.toStdString() << " in " << Textos(m).join(QLatin1Char('|')).toStdString();
+}
+
+void FechaMenus() {
+    while (QWidget* w = QApplication::activePopupWidget()) w->close();
+    QCoreApplication::processEvents();
+}
+
+// The form with the menus open over it, as the user sees the screen.
+QImage Captura(QWidget* janela) {
+    QImage img = janela->grab().toImage();
+    QPainter p(&img);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(w) && w->isVisible()) p.drawImage(janela->mapFromGlobal(w->pos()), w->grab().toImage());
+    return img;
+}
+
+QTreeView* Janela(TOxCxGrid* g) { return qobject_cast<QTreeView*>(g->Handle()); }
+
+// The headers on screen, left to right.
+QStringList Cabecalhos(QTreeView* t) {
+    QStringList r;
+    for (int v = 0; v < t->header()->count(); ++v)
+        r << t->model()->headerData(t->header()->logicalIndex(v), Qt::Horizontal).toString();
+    return r;
+}
+
+// A point in the middle of the header of that caption.
+QPoint NoCabecalho(QTreeView* t, const QString& titulo) {
+    for (int i = 0; i < t->header()->count(); ++i)
+        if (t->model()->headerData(i, Qt::Horizontal).toString() == titulo)
+            return {t->header()->sectionViewportPosition(i) + t->header()->sectionSize(i) / 2, t->header()->height() / 2};
+    ADD_FAILURE() << "no header " << titulo.toStdString();
+    return {};
+}
+
+String Pt(cx::TcxArea area, const char* ingles) { return cx::cxGetResourceString(area, QString::fromLatin1(ingles)); }
+
+TEST_F(GradeCx, ARightClickOpensTheGridsCommandsAndOnAHeaderItsTrimmedMenu) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+
+    // Over the rows: the fifteen commands.
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(1, 0)).center());
+    EXPECT_EQ(Textos(MenuAberto()), (QStringList{"Configuração", "Expandir todos", "Agrupar todos", "Exportar para Excel",
+                                                 "Exportar para HTML", "Salvar Configuração", "Imprimir"}));
+    EXPECT_TRUE(Captura(t.form.Handle()).save(pasta + QStringLiteral("/popup.png")));
+    Escolhe(MenuAberto(), QStringLiteral("Configuração"));
+    EXPECT_EQ(Textos(MenuAberto()), (QStringList{"Edição", "Config. Original"}));
+    FechaMenus();
+
+    // Over a header: the grid is entered and its header menu shows without
+    // the field chooser and the remove-column item, in Portuguese.
+    CliqueDireito(arv->header()->viewport(), NoCabecalho(arv, QStringLiteral("Cidade")));
+    EXPECT_EQ(TOxCxGrid::GridPopupMenu()->Grid, t.grade);
+    const QStringList cabecalho = Textos(MenuAberto());
+    EXPECT_TRUE(cabecalho.contains(QStringLiteral("Ordenação Ascendente"))) << cabecalho.join('|').toStdString();
+    EXPECT_TRUE(cabecalho.contains(QStringLiteral("Agrupar por este Campo")));
+    EXPECT_FALSE(cabecalho.contains(QStringLiteral("Remover esta Coluna")));
+    EXPECT_FALSE(cabecalho.contains(QStringLiteral("Escolher Campos")));
+    for (const char* ingles : {"Sort Ascending", "Sort Descending", "Clear Sorting", "Group By This Field", "Group By Box",
+                               "Footer", "Best Fit", "Best Fit (all columns)"})
+        EXPECT_FALSE(cabecalho.contains(QString::fromLatin1(ingles))) << ingles;
+    EXPECT_TRUE(Captura(t.form.Handle()).save(pasta + QStringLiteral("/cabecalho.png")));
+
+    // Grouping from the header menu, then collapsing from the grid's popup.
+    Escolhe(MenuAberto(), QStringLiteral("Agrupar por este Campo"));
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"Nome", "Limite", "Ativo"}));
+    ASSERT_EQ(arv->model()->rowCount(), 3) << "Campinas, Curitiba, Joinville";
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Agrupar todos"));
+    for (int i = 0; i < arv->model()->rowCount(); ++i) EXPECT_FALSE(arv->isExpanded(arv->model()->index(i, 0))) << i;
+}
+
+TEST_F(GradeCx, AFormPopupShowsOnARightClickWithTheFormsHandlerRun) {
+    Tela t(servidor.get());
+    ToxPopupMenu popup(&t.form);
+    popup.SetName(QStringLiteral("PmPessoas"));
+    int doForm = 0;
+    popup.OnPopup = [&](classes::TObject*) { ++doForm; };
+    popup.AddItem(QStringLiteral("Abrir ficha"), 0, nullptr);
+    t.grade->SetPopupMenu(&popup);
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    EXPECT_EQ(doForm, 1);
+    const QStringList textos = Textos(MenuAberto());
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_EQ(textos.front(), QStringLiteral("Abrir ficha"));
+    EXPECT_TRUE(textos.contains(QStringLiteral("Exportar para Excel")));
+}
+
+TEST_F(GradeCx, WhatTheUserArrangesOnScreenIsWhatTheSavedLayoutBringsBack) {
+    const String pasta = Pasta();
+    {
+        Tela t(servidor.get());
+        t.Mostra();
+        QTreeView* arv = Janela(t.grade);
+        QHeaderView* cab = arv->header();
+        ASSERT_EQ(Cabecalhos(arv), (QStringList{"Nome", "Cidade", "Limite", "Ativo"}));
+        // The border of "Nome" dragged 60 pixels to the right.
+        const QPoint borda(cab->sectionViewportPosition(0) + cab->sectionSize(0) - 1, cab->height() / 2);
+        Arrasta(cab->viewport(), borda, borda + QPoint(60, 0));
+        EXPECT_EQ(cab->sectionSize(cab->logicalIndexAt(10)), 160);
+        // "Limite" dragged before "Nome".
+        Arrasta(cab->viewport(), NoCabecalho(arv, QStringLiteral("Limite")), QPoint(4, cab->height() / 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Cabecalhos(arv), (QStringList{"Limite", "Nome", "Cidade", "Ativo"}));
+        // "Cidade" dropped on the group-by box above the headers.
+        Arrasta(cab->viewport(), NoCabecalho(arv, QStringLiteral("Cidade")), QPoint(30, -15));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Cabecalhos(arv), (QStringList{"Limite", "Nome", "Ativo"}));
+        EXPECT_EQ(arv->model()->rowCount(), 3);
+        // The footer from the header menu, and the sum under "Limite" from the footer's menu.
+        CliqueDireito(cab->viewport(), NoCabecalho(arv, QStringLiteral("Limite")));
+        Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, "Footer"));
+        const int baixo = arv->viewport()->geometry().bottom() + 6;
+        CliqueDireito(arv, QPoint(cab->sectionViewportPosition(cab->logicalIndexAt(10)) + 20, baixo));
+        Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, "Sum"));
+        EXPECT_TRUE(arv->grab().save(pasta + QStringLiteral("/rodape.png")));
+        // Saved under a title, from the grid's popup.
+        teste::QuandoModalAbrir titulo([&](ui::TCustomForm* f) {
+            f->Find<ui::TEdit>(QStringLiteral("Edit_0"))->SetText(QStringLiteral("Arrumada"));
+            f->Find<ui::TButton>(QStringLiteral("Bt_Ok"))->Click();
+        });
+        CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+        Escolhe(MenuAberto(), QStringLiteral("Salvar Configuração"));
+        EXPECT_TRUE(titulo.Visto());
     }
-    FinalizaOxCxGrid();
-    // A destroyed grid is no longer served.
-    delete t.grade;
-    t.grade = nullptr;
-    EXPECT_EQ(menu->Grid, nullptr);
+    // Opened again: the user's widths, order, grouping and footer.
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"Limite", "Nome", "Ativo"}));
+    EXPECT_EQ(arv->header()->sectionSize(arv->header()->logicalIndex(1)), 160);
+    EXPECT_EQ(arv->model()->rowCount(), 3) << "grouped by city";
+    dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/arrumada"));
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Exportar para Excel"));
+    // 10.5 - 3 + 1234.25 under "Limite" closes the sheet.
+    EXPECT_EQ(LinhasPlanilha(pasta + QStringLiteral("/arrumada.xls"), pasta),
+              (QStringList{QStringLiteral("Limite,Nome,Ativo"), QStringLiteral("Cidade : Campinas,,"),
+                           QStringLiteral(",\"João \"\"Jô\"\" d'Ávila\",Falso"), QStringLiteral("Cidade : Curitiba,,"),
+                           QStringLiteral("10.5,Ana,Verdadeiro"), QStringLiteral("-3,Zé,Falso"),
+                           QStringLiteral("Cidade : Joinville,,"), QStringLiteral("1234.25,Ωμέγα,Verdadeiro"),
+                           QStringLiteral("1241.75,,")}));
+}
+
+TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain) {
+    // A plain grid of the suite with its own menu of headers.
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 420, 240);
+    data::TClientDataSet cds(&form);
+    cds.FieldDefs().Add(QStringLiteral("NOME"), data::ftString, 20);
+    cds.FieldDefs().Add(QStringLiteral("ATIVO"), data::ftBoolean);
+    cds.CreateDataSet();
+    for (auto [nome, ativo] : {std::pair{"Ana", true}, std::pair{"Zé", false}}) {
+        cds.Append();
+        cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QString::fromUtf8(nome));
+        cds.FieldByName(QStringLiteral("ATIVO"))->SetValue(Variant(ativo));
+        cds.Post();
+    }
+    data::TDataSource fonte(&form);
+    fonte.SetDataSet(&cds);
+    auto* g = new grid::TcxGrid(&form);
+    g->SetParent(&form);
+    g->SetBounds(0, 0, 400, 220);
+    grid::TcxGridPopupMenu menu(&form);
+    menu.Grid = g;
+    grid::TcxCustomGridView* v = g->CreateView();
+    v->DataController().SetDataSource(&fonte);
+    v->CreateAllItems();
+    form.Show();
+    QCoreApplication::processEvents();
+    auto* arv = qobject_cast<QTreeView*>(g->Handle());
+    // Boolean cells read in Portuguese.
+    QStringList ativos;
+    for (int i = 0; i < arv->model()->rowCount(); ++i) ativos << arv->model()->index(i, 1).data().toString();
+    EXPECT_EQ(ativos, (QStringList{"Verdadeiro", "Falso"}));
+
+    CliqueDireito(arv->header()->viewport(), NoCabecalho(arv, QStringLiteral("NOME")));
+    Escolhe(MenuAberto(), QStringLiteral("Remover esta Coluna"));
+    EXPECT_EQ(Cabecalhos(arv), QStringList{"ATIVO"});
+    CliqueDireito(arv->header()->viewport(), NoCabecalho(arv, QStringLiteral("ATIVO")));
+    Escolhe(MenuAberto(), QStringLiteral("Escolher Campos"));
+    QListWidget* lista = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("EscolheCampos")) lista = w->findChild<QListWidget*>();
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(lista->count(), 1);
+    EXPECT_EQ(lista->item(0)->text(), QStringLiteral("NOME"));
+    const QPoint p = lista->visualItemRect(lista->item(0)).center();
+    Mouse(lista->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    Mouse(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    Mouse(lista->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+    Mouse(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"NOME", "ATIVO"}));
+    lista->window()->close();
 }
 
 TEST_F(GradeCx, StartUpRegistersTheViewsAndTheFrameworksLookAndFeels) {
@@ -613,9 +859,9 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
     EXPECT_EQ(dialogos.dialogs.FileDialogs[0].InitialDir, QStringLiteral("Meus Documentos"));
     EXPECT_EQ(LinhasPlanilha(xls, pasta),
               (QStringList{QStringLiteral("Nome,Limite,Ativo"), QStringLiteral("Cidade : Campinas,,"),
-                           QStringLiteral("\"João \"\"Jô\"\" d'Ávila\",,False"), QStringLiteral("Cidade : Curitiba,,"),
-                           QStringLiteral("Ana,10.5,True"), QStringLiteral("Zé,-3,False"),
-                           QStringLiteral("Cidade : Joinville,,"), QStringLiteral("Ωμέγα,1234.25,True")}));
+                           QStringLiteral("\"João \"\"Jô\"\" d'Ávila\",,Falso"), QStringLiteral("Cidade : Curitiba,,"),
+                           QStringLiteral("Ana,10.5,Verdadeiro"), QStringLiteral("Zé,-3,Falso"),
+                           QStringLiteral("Cidade : Joinville,,"), QStringLiteral("Ωμέγα,1234.25,Verdadeiro")}));
 
     dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/pessoas"));
     t.Clica({QStringLiteral("Exportar para HTML")});
@@ -623,9 +869,9 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
     ASSERT_TRUE(QFile::exists(html));
     EXPECT_EQ(LinhasHtml(html),
               (QStringList{QStringLiteral("Nome|Limite|Ativo"), QStringLiteral("Cidade : Campinas"),
-                           QStringLiteral("João \"Jô\" d'Ávila||False"), QStringLiteral("Cidade : Curitiba"),
-                           QStringLiteral("Ana|10.5|True"), QStringLiteral("Zé|-3|False"),
-                           QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|True")}));
+                           QStringLiteral("João \"Jô\" d'Ávila||Falso"), QStringLiteral("Cidade : Curitiba"),
+                           QStringLiteral("Ana|10.5|Verdadeiro"), QStringLiteral("Zé|-3|Falso"),
+                           QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|Verdadeiro")}));
 
     // What the user sees: the grouped rows in the grid's window.
     t.grade->ExpandeTodos();
