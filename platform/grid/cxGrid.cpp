@@ -753,6 +753,34 @@ TcxGridPopupMenu* TcxGrid::GridPopupMenu() const {
     return nullptr;
 }
 
+// Headers that draw their column's glyph where the column aligns it.
+class CabecalhoGrade : public QHeaderView {
+public:
+    CabecalhoGrade(QWidget* pai, TcxGrid* g) : QHeaderView(Qt::Horizontal, pai), grade_(g) {
+        // As a tree view's own header.
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& r, int secao) const override {
+        // The style leaves an empty clip behind: the glyph is drawn with the painter as it was.
+        p->save();
+        QHeaderView::paintSection(p, r, secao);
+        p->restore();
+        const TcxGridColumn* c = grade_->colunaDaSecao(secao);
+        if (!c || c->HeaderGlyph.isNull()) return;
+        const QSize t = c->HeaderGlyph.size();
+        int x = r.left() + 4;
+        if (c->HeaderGlyphAlignmentHorz & Qt::AlignHCenter) x = r.left() + (r.width() - t.width()) / 2;
+        else if (c->HeaderGlyphAlignmentHorz & Qt::AlignRight) x = r.right() - 4 - t.width();
+        p->drawImage(QPoint(x, r.top() + (r.height() - t.height()) / 2), c->HeaderGlyph);
+    }
+
+private:
+    TcxGrid* grade_;
+};
+
 // The grid's window: the rows with their headers, the group-by box above the
 // headers and the footer of summaries under the rows. What the user does
 // there (a right-click, a border or header dragged, a header dropped on the
@@ -938,6 +966,7 @@ TcxGridSite::TcxGridSite(QWidget* pai, TcxGrid* g) : QTreeView(pai), grade_(g) {
     rodape_ = new Rodape(this);
     caixa_->hide();
     rodape_->hide();
+    setHeader(new CabecalhoGrade(this, g));
     setModel(new QStandardItemModel(this));
     setRootIsDecorated(true);
     header()->setSectionsClickable(true);
@@ -1099,7 +1128,6 @@ void TcxGrid::UpdatePeer() {
         QStandardItem* h = m->horizontalHeaderItem(static_cast<int>(i));
         TcxGridColumn* c = visiveis[i];
         if (!h) continue;
-        if (!c->HeaderGlyph.isNull()) h->setData(QIcon(QPixmap::fromImage(c->HeaderGlyph)), Qt::DecorationRole);
         if (!c->HeaderHint.isEmpty()) h->setToolTip(String(c->HeaderHint).replace(QLatin1Char('\r'), QLatin1Char('\n')));
         h->setTextAlignment(c->HeaderAlignmentHorz | Qt::AlignVCenter);
     }

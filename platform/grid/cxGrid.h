@@ -378,6 +378,7 @@ protected:
 private:
     friend class TcxCustomGridView;
     friend class TcxGridSite;
+    friend class CabecalhoGrade;
     // The active view's column shown in a header section, nullptr when none.
     TcxGridColumn* colunaDaSecao(int Secao) const;
     std::vector<TcxCustomGridView*> views_;

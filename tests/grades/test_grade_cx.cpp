@@ -901,11 +901,30 @@ QStringList Oferecidos(TFormPropriedadesGridEd* ed) {
     return r;
 }
 
+// The row of a field in the editor's list on screen.
+QModelIndex LinhaDoCampo(TFormPropriedadesGridEd* ed, const QString& campo) {
+    auto* arv = qobject_cast<QTreeView*>(ed->Gd_SelecaoColunas->Handle());
+    grid::TcxGridDataController& dc = ed->Tv_SelecaoColunas->DataController();
+    for (int i = 0; i < arv->model()->rowCount(); ++i) {
+        const QModelIndex x = arv->model()->index(i, 0);
+        const int rec = x.data(grid::TcxCustomGridView::PapelRegistro).toInt();
+        if (rtl::VarToStr(dc.Value(rec, QStringLiteral("COL_ST_FIELD"))) == campo) return x;
+    }
+    return {};
+}
+
+// The user clicks the field's "Visível" box when it does not read valor yet.
 void Marca(TFormPropriedadesGridEd* ed, const char* campo, const char* valor) {
-    ASSERT_TRUE(ed->CL_Colunas_->Locate(QStringLiteral("COL_ST_FIELD"), Variant(QString::fromLatin1(campo))));
-    ed->CL_Colunas_->Edit();
-    ed->CL_Colunas_->FieldByName(QStringLiteral("COL_BO_VISIVEL"))->SetAsString(QString::fromLatin1(valor));
-    ed->Tv_SelecaoColunasCOL_BO_VISIVELPropertiesEditValueChanged();
+    auto* arv = qobject_cast<QTreeView*>(ed->Gd_SelecaoColunas->Handle());
+    const QModelIndex x = LinhaDoCampo(ed, QString::fromLatin1(campo));
+    ASSERT_TRUE(x.isValid()) << campo;
+    const bool quer = QByteArray(valor) == "S";
+    if ((x.data(Qt::CheckStateRole).toInt() == Qt::Checked) != quer) {
+        arv->scrollTo(x);
+        teste::CliqueJanela(arv->viewport(), arv->visualRect(x).center());
+    }
+    EXPECT_EQ(LinhaDoCampo(ed, QString::fromLatin1(campo)).data(Qt::CheckStateRole).toInt() == Qt::Checked, quer)
+        << campo;
 }
 
 QStringList Lista(TFormPropriedadesGrid* f) {
@@ -1105,6 +1124,132 @@ TEST_F(GradeCx, AnEmptyTitleOrACancelledEditorLeavesNothingBehind) {
     t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
     EXPECT_TRUE(lista.Visto());
     EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+}
+
+
+// A 13 x 13 frame of one colour in the image, within the rectangle: its top-left corner, or (-1, -1).
+QPoint Moldura(const QImage& img, const QRect& r, QRgb cor) {
+    for (int y = r.top(); y + 12 <= r.bottom(); ++y)
+        for (int x = r.left(); x + 12 <= r.right(); ++x) {
+            bool ok = true;
+            for (int i = 0; i <= 12 && ok; ++i)
+                ok = img.pixel(x + i, y) == cor && img.pixel(x + i, y + 12) == cor && img.pixel(x, y + i) == cor &&
+                     img.pixel(x + 12, y + i) == cor;
+            if (ok) return {x, y};
+        }
+    return {-1, -1};
+}
+
+TEST_F(GradeCx, TheCheckBoxHeaderIsDrawnAndItsCellsToggleByClickAndSpace) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Coluna("PES_CH_ATIVO")->SetShowCheckBoxHeader(true);
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    QHeaderView* cab = arv->header();
+    const int secao = cab->count() - 1;
+    EXPECT_EQ(cab->model()->headerData(secao, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Utilize esta coluna para marcar\nou desmarcar os registros"));
+    const QRect area(cab->sectionViewportPosition(secao), 0, cab->sectionSize(secao), cab->height());
+    // The header shows an empty box, centred in its section.
+    QImage antes = cab->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    antes.save(pasta + QStringLiteral("/cabecalho.png"));
+    const QPoint caixa = Moldura(antes, area, qRgb(0x80, 0x80, 0x80));
+    ASSERT_NE(caixa, QPoint(-1, -1)) << "no check box drawn in the header";
+    EXPECT_LE(std::abs((caixa.x() + 6) - area.center().x()), 4);
+    auto pretos = [](const QImage& img, QPoint c) {
+        int n = 0;
+        for (int y = c.y() + 1; y < c.y() + 12; ++y)
+            for (int x = c.x() + 1; x < c.x() + 12; ++x) n += qGray(img.pixel(x, y)) < 64;
+        return n;
+    };
+    EXPECT_EQ(pretos(antes, caixa), 0);
+    auto valores = [&] {
+        QStringList r;
+        for (t.cds->First(); !t.cds->Eof(); t.cds->Next())
+            r << t.cds->FieldByName(QStringLiteral("PES_ST_NOME"))->AsString() + QLatin1Char('=') +
+                     t.cds->FieldByName(QStringLiteral("PES_CH_ATIVO"))->AsString();
+        return r;
+    };
+    // A click on the header marks every row and ticks the box.
+    teste::CliqueJanela(cab->viewport(), area.center());
+    EXPECT_EQ(valores(), (QStringList{"Ana=S", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=S"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    QImage depois = cab->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint marcada = Moldura(depois, area, qRgb(0x80, 0x80, 0x80));
+    ASSERT_NE(marcada, QPoint(-1, -1));
+    EXPECT_GT(pretos(depois, marcada), 5) << "the box is ticked";
+    EXPECT_TRUE(arv->grab().save(pasta + QStringLiteral("/marcados.png")));
+
+    // One row at a time: a click on Zé's box, Space on Ana's.
+    auto celula = [&](int linha) { return arv->model()->index(linha, secao); };
+    teste::CliqueJanela(arv->viewport(), arv->visualRect(celula(2)).center());
+    EXPECT_EQ(valores(), (QStringList{"Ana=S", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=N"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    EXPECT_EQ(celula(2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    teste::CliqueJanela(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Tecla(arv, Qt::Key_Space);
+    EXPECT_EQ(valores(), (QStringList{"Ana=N", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=N"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    EXPECT_EQ(celula(0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(GradeCx, TheLayoutEditorPreviewsTheGridWhileItsFormIsOnScreen) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Mostra();
+    QuandoAbrir<TFormPropriedadesGrid> lista([&](TFormPropriedadesGrid* f) {
+        QuandoAbrir<TFormPropriedadesGridEd> insere([&](TFormPropriedadesGridEd* ed) {
+            QTreeView* previa = Janela(t.grade);
+            EXPECT_EQ(previa->window(), ed->Handle()) << "the grid's window is inside the editor";
+            EXPECT_TRUE(ed->Gb_ConfigTemp->Handle()->isAncestorOf(previa));
+            EXPECT_TRUE(previa->isVisible());
+            // The user unticks "Nome" with a click, then ticks it again with Space.
+            Marca(ed, "PES_ST_NOME", "N");
+            EXPECT_FALSE(Cabecalhos(previa).contains(QStringLiteral("Nome")));
+            QImage lado(t.form.Handle()->width() + ed->Handle()->width(),
+                        std::max(t.form.Handle()->height(), ed->Handle()->height()), QImage::Format_RGB32);
+            lado.fill(Qt::white);
+            QPainter p(&lado);
+            p.drawImage(0, 0, t.form.Handle()->grab().toImage());
+            p.drawImage(t.form.Handle()->width(), 0, ed->Handle()->grab().toImage());
+            p.end();
+            EXPECT_TRUE(lado.save(pasta + QStringLiteral("/editor_ao_lado.png")));
+            auto* selecao = qobject_cast<QTreeView*>(ed->Gd_SelecaoColunas->Handle());
+            selecao->setCurrentIndex(LinhaDoCampo(ed, QStringLiteral("PES_ST_NOME")));
+            Tecla(selecao, Qt::Key_Space);
+            EXPECT_TRUE(Cabecalhos(previa).contains(QStringLiteral("Nome")));
+            Marca(ed, "PES_RE_LIMITE", "N");
+            ed->Ed_Titulo->SetText(QStringLiteral("Sem limite"));
+            teste::CliqueJanela(ed->Bt_Ok->Handle());
+        });
+        teste::CliqueJanela(f->Bt_InsereConfig->Handle());
+        EXPECT_TRUE(insere.Visto());
+        // A double click on the row opens it in the editor.
+        QuandoAbrir<TFormPropriedadesGridEd> edita([&](TFormPropriedadesGridEd* ed) {
+            EXPECT_EQ(ed->Ed_Titulo->Text(), QStringLiteral("Sem limite"));
+            EXPECT_EQ(Janela(t.grade)->window(), ed->Handle());
+            teste::CliqueJanela(ed->Bt_Ok->Handle());
+        });
+        auto* arv = qobject_cast<QTreeView*>(f->Gd_ListaConfig->Handle());
+        const QPoint p = arv->visualRect(arv->model()->index(0, 0)).center();
+        Mouse(arv->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        Mouse(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        Mouse(arv->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+        Mouse(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        EXPECT_TRUE(edita.Visto());
+        teste::CliqueJanela(f->Bt_Fechar->Handle());
+    });
+    QTreeView* arv = Janela(t.grade);
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Configuração"));
+    Escolhe(MenuAberto(), QStringLiteral("Edição"));
+    EXPECT_TRUE(lista.Visto());
+    // Back on its form, wearing the layout just made.
+    arv = Janela(t.grade);
+    EXPECT_EQ(arv->window(), t.form.Handle());
+    EXPECT_TRUE(arv->isVisible());
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"Nome", "Cidade", "Ativo"}));
 }
 
 }  // namespace
