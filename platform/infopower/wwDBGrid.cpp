@@ -54,10 +54,21 @@ public:
     explicit TwwGridModel(TwwDBGrid* grid) : grid_(grid) {}
 
     void Rebuild() {
+        TDataSet* ds = grid_->DataSet();
+        if (ds && ds->Active() && grid_->DataLink()->Active() && ds->State() != data::dsBrowse) {
+            // Editing: only the current record can be read; its row shows what was typed
+            // and the other rows stay as they were.
+            current_ = rowTexts();
+            const int linha = ds->RecNo() - 1;
+            if (linha >= 0 && linha < rowCount() && ds->State() == data::dsEdit) {
+                rows_[static_cast<size_t>(linha)] = current_;
+                emit dataChanged(index(linha, 0), index(linha, std::max(0, columnCount() - 1)));
+            }
+            return;
+        }
         beginResetModel();
         rows_.clear();
-        TDataSet* ds = grid_->DataSet();
-        if (ds && ds->Active() && grid_->DataLink()->Active() && ds->State() == data::dsBrowse) {
+        if (ds && ds->Active() && grid_->DataLink()->Active()) {
             // Reading the rows moves the cursor: the form's scroll handlers stay out of it.
             const int keep = ds->RecNo();
             const auto antes = ds->BeforeScroll, depois = ds->AfterScroll;
@@ -78,9 +89,6 @@ public:
                 throw;
             }
             restaura();
-        } else if (ds && ds->Active() && grid_->DataLink()->Active()) {
-            // Editing or inserting: only the current record can be read.
-            current_ = rowTexts();
         }
         endResetModel();
     }
@@ -110,7 +118,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
         TField* field = grid_->ColumnField(index.column());
-        if ((grid_->Options & dgEditing) && field && !field->ReadOnly && grid_->Column(index.column()).ReadOnly != "T")
+        // Blobs and memos are not typed into a cell: their own editors open on them.
+        if ((grid_->Options & dgEditing) && field && !field->ReadOnly && !field->IsBlob() &&
+            grid_->Column(index.column()).ReadOnly != "T")
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -229,6 +239,8 @@ protected:
     }
     void focusOutEvent(QFocusEvent* e) override {
         QTableView::focusOutEvent(e);
+        // The focus going into a cell's editor stays in the grid.
+        if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) return;
         bool refused = true;
         RunGuarded(grid_, [&] {
             grid_->DoExit();
@@ -241,6 +253,18 @@ protected:
         QTableView::currentChanged(current, previous);
         if (refusing || !current.isValid()) return;
         grid_->userMovedTo(current.row(), current.column());
+    }
+    // Tab out of a cell's editor moves on only when the grid lets the column go;
+    // a refused move leaves no editor open in the next cell.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        const bool segue = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+        QTableView::closeEditor(editor, segue ? QAbstractItemDelegate::NoHint : hint);
+        if (!segue) return;
+        const QModelIndex destino =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (!destino.isValid()) return;
+        setCurrentIndex(destino);
+        if (currentIndex() == destino && (destino.flags() & Qt::ItemIsEditable)) edit(destino);
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         if (!grid_->PopupMenu) return;
