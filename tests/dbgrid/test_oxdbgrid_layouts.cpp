@@ -9,7 +9,6 @@
 #include "ui/Menus.h"
 
 #include <QApplication>
-#include <QXmlStreamReader>
 
 using rtl::String;
 using ui::TMenuItem;
@@ -30,20 +29,6 @@ const char* const kDiretorio = "FORMPESSOAS_GRPESSOAS_CONFIG";
 const char* const kEntradaCidade =
     "<DOCUMENT><TITULO>Por cidade</TITULO><FIELDS><FIELD NAME=\"CIDADE;15;Cidade;F\"/>"
     "<FIELD NAME=\"NOME;30;Nome da pessoa;T\"/></FIELDS></DOCUMENT>";
-
-// An entry as Qt's own XML reader sees it: "TITULO=..." then each FIELD's NAME, in order.
-QStringList EntradaLida(const String& xml) {
-    QStringList r;
-    QXmlStreamReader x(xml);
-    while (!x.atEnd()) {
-        x.readNext();
-        if (!x.isStartElement()) continue;
-        if (x.name() == QLatin1String("TITULO")) r << QStringLiteral("TITULO=") + x.readElementText();
-        else if (x.name() == QLatin1String("FIELD")) r << x.attributes().value(QLatin1String("NAME")).toString();
-    }
-    if (x.hasError()) r << QStringLiteral("error: ") + x.errorString();
-    return r;
-}
 
 class GradeLayouts : public LayoutsServidor {
 protected:
@@ -163,8 +148,8 @@ TEST_F(GradeLayouts, SavingAsksATitleOnceThenOverwritesTheSameEntry) {
     const String entrada = grid->ConfigNodeName();
     EXPECT_EQ(entrada, "FORMPESSOAS_GRPESSOAS_CONFIG_1");
     EXPECT_EQ(grid->Titulo, QString::fromUtf8("Só nomes"));
-    EXPECT_EQ(EntradaLida(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
-              QStringList({QString::fromUtf8("TITULO=Só nomes"), "NOME;25;Nome;T", "CODIGO;4;Cod;F"}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", QString::fromUtf8("TITULO=Só nomes"), "FIELDS", "FIELD=NOME;25;Nome;T", "FIELD=CODIGO;4;Cod;F"}));
     EXPECT_EQ(padraoUsuario(), "7-FORMPESSOAS_GRPESSOAS_CONFIG_1");
 
     // The second save asks nothing and replaces the entry's layout.
@@ -172,8 +157,8 @@ TEST_F(GradeLayouts, SavingAsksATitleOnceThenOverwritesTheSameEntry) {
     grid->ApplySelected();
     comando("Salvar Configuração")->Click();
     EXPECT_EQ(teste::FormModal(), nullptr);
-    EXPECT_EQ(EntradaLida(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
-              QStringList({QString::fromUtf8("TITULO=Só nomes"), "CIDADE;10;Cidade;F"}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", QString::fromUtf8("TITULO=Só nomes"), "FIELDS", "FIELD=CIDADE;10;Cidade;F"}));
     EXPECT_EQ(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2"), "(none)");
 }
 
@@ -195,8 +180,8 @@ TEST_F(GradeLayouts, SavingAfterChoosingALayoutWritesTheChosenEntryOnly) {
     EXPECT_EQ(teste::FormModal(), nullptr) << "a chosen layout is saved without a title prompt";
     // A keeps what it held; B holds B's columns under B's title.
     EXPECT_EQ(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1"), QString::fromUtf8(entradaA));
-    EXPECT_EQ(EntradaLida(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2")),
-              QStringList({"TITULO=Layout B", "CIDADE;15;Cidade;F", "CODIGO;6;Cod;T"}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2")),
+              QStringList({"DOCUMENT", "TITULO=Layout B", "FIELDS", "FIELD=CIDADE;15;Cidade;F", "FIELD=CODIGO;6;Cod;T"}));
     EXPECT_EQ(FilhosDiretorio(Conteudo(7, kDiretorio)),
               QStringList({"DEFAULT=7-FORMPESSOAS_GRPESSOAS_CONFIG_2", "FORMPESSOAS_GRPESSOAS_CONFIG_1=Layout A",
                            "FORMPESSOAS_GRPESSOAS_CONFIG_2=Layout B"}));
@@ -215,10 +200,10 @@ TEST_F(GradeLayouts, AFieldsGridSavesItsVisibleFieldsWithTheirReadOnlyFlag) {
     comando("Salvar Configuração")->Click();
     ASSERT_TRUE(espera.Visto());
     const int largura = ds->FieldByName("NOME")->DisplayWidth();
-    EXPECT_EQ(EntradaLida(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
-              QStringList({QStringLiteral("TITULO=Campos"),
-                           QStringLiteral("CODIGO;%1;CODIGO;T").arg(ds->FieldByName("CODIGO")->DisplayWidth()),
-                           QStringLiteral("NOME;%1;Nome; completo;F").arg(largura)}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({QStringLiteral("DOCUMENT"), QStringLiteral("TITULO=Campos"), QStringLiteral("FIELDS"),
+                           QStringLiteral("FIELD=CODIGO;%1;CODIGO;T").arg(ds->FieldByName("CODIGO")->DisplayWidth()),
+                           QStringLiteral("FIELD=NOME;%1;Nome; completo;F").arg(largura)}));
 }
 
 TEST_F(GradeLayouts, AnEmptyTitleSavesNothing) {
