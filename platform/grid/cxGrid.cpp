@@ -913,6 +913,15 @@ protected:
         rodape_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), hr);
         ajustando_ = false;
     }
+    void paintEvent(QPaintEvent* e) override {
+        QTreeView::paintEvent(e);
+        if (model()->rowCount() > 0 || !grade_->ActiveView()) return;
+        // A view without rows says so.
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   cx::cxGetResourceString(cx::TcxArea::Grid, QStringLiteral("<No data to display>")));
+    }
     void focusInEvent(QFocusEvent* e) override {
         QTreeView::focusInEvent(e);
         ui::RunGuarded(grade_, [&] { grade_->DoEnter(); });

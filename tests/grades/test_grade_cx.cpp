@@ -1252,4 +1252,49 @@ TEST_F(GradeCx, TheLayoutEditorPreviewsTheGridWhileItsFormIsOnScreen) {
     EXPECT_EQ(Cabecalhos(arv), (QStringList{"Nome", "Cidade", "Ativo"}));
 }
 
+
+TEST_F(GradeCx, AnEmptyGridSaysSoInPortuguese) {
+    const String pasta = Pasta();
+    app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_PESSOA"));
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    ASSERT_EQ(arv->model()->rowCount(), 0);
+    const QImage img = arv->viewport()->grab().toImage();
+    EXPECT_TRUE(img.save(pasta + QStringLiteral("/vazia.png")));
+    // The text's width in the grid's font, centred at the top of the rows' area.
+    const int largura = arv->fontMetrics().horizontalAdvance(QStringLiteral("<Nenhum Registro Encontrado>"));
+    int esquerda = img.width(), direita = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                esquerda = std::min(esquerda, x);
+                direita = std::max(direita, x);
+            }
+    ASSERT_GE(direita, 0) << "nothing written";
+    EXPECT_LE(std::abs((direita - esquerda + 1) - largura), 3);
+    EXPECT_LE(std::abs((esquerda + direita) / 2 - img.width() / 2), 3);
+}
+
+TEST_F(GradeCx, AControlMovedIntoAParentWithoutAWindowLeavesItsOldWindow) {
+    Tela t(servidor.get());
+    t.Mostra();
+    ui::TForm outra(nullptr);
+    outra.SetBounds(0, 0, 300, 200);
+    auto* caixa = new ui::TGroupBox(&outra);
+    caixa->SetParent(&outra);
+    caixa->SetBounds(0, 0, 280, 180);
+    ASSERT_FALSE(caixa->HandleAllocated());
+    t.grade->SetParent(caixa);
+    for (QWidget* w : t.form.Handle()->findChildren<QWidget*>())
+        EXPECT_NE(w->objectName(), QLatin1String("TcxGridSite")) << "the grid is gone from its old form";
+    outra.Show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(caixa->Handle()->isAncestorOf(t.grade->Handle()));
+    EXPECT_TRUE(t.grade->Handle()->isVisible());
+    t.grade->SetParent(&t.form);
+    EXPECT_EQ(t.grade->Handle()->window(), t.form.Handle());
+    EXPECT_TRUE(t.grade->Handle()->isVisible());
+}
+
 }  // namespace
