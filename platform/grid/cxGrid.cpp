@@ -1039,6 +1039,7 @@ bool TcxGridSite::eventFilter(QObject* o, QEvent* e) {
                 menuCabecalho(c, m->globalPos());
             return true;
         }
+        case QEvent::MouseButtonDblClick:  // a double click on a border fits the column to its texts
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() != Qt::LeftButton) break;

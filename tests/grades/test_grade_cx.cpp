@@ -79,6 +79,103 @@ void AbrePopup(ui::TPopupMenu& p) {
     if (QWidget* w = QApplication::activePopupWidget()) w->close();
 }
 
+// ---------------------------------------------------------------- the user's mouse and keys
+
+using WSI = QWindowSystemInterface;
+
+QStringList LinhasPlanilha(const String& xls, const String& pasta);
+
+// One mouse event at a point of the widget, through the window system.
+void Mouse(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao, Qt::MouseButtons estado) {
+    QWidget* janela = alvo->window();
+    QWindow* w = janela->windowHandle();
+    ASSERT_NE(w, nullptr);
+    const QPointF local = alvo->mapTo(janela, ponto);
+    // The pointer is where the user's mouse is.
+    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
+                                                    tipo);
+    QCoreApplication::processEvents();
+}
+
+void CliqueDireito(QWidget* alvo, QPoint ponto) {
+    Mouse(alvo, ponto, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    Mouse(alvo, ponto, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+}
+
+// The left button pressed at `de`, moved in steps and released at `para` (both in alvo's coordinates).
+void Arrasta(QWidget* alvo, QPoint de, QPoint para) {
+    Mouse(alvo, de, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+        Mouse(alvo, de + (para - de) * i / 8, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    Mouse(alvo, para, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+}
+
+void Tecla(QWidget* alvo, int tecla) {
+    QWindow* w = alvo->window()->windowHandle();
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyPress, tecla, Qt::NoModifier, QStringLiteral(" "));
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyRelease, tecla, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::processEvents();
+}
+
+QMenu* MenuAberto() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// The texts of a menu on screen, separators left out.
+QStringList Textos(QMenu* m) {
+    QStringList r;
+    for (QAction* a : m ? m->actions() : QList<QAction*>())
+        if (a->isVisible() && !a->isSeparator()) r << a->text();
+    return r;
+}
+
+// Clicks the item of that text in the menu on screen.
+void Escolhe(QMenu* m, const QString& texto) {
+    ASSERT_NE(m, nullptr) << "no menu on screen for " << texto.toStdString();
+    for (QAction* a : m->actions())
+        if (a->isVisible() && a->text() == texto) {
+            const QPoint p = m->actionGeometry(a).center();
+            Mouse(m, p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            Mouse(m, p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+            return;
+        }
+    FAIL() << "no item " << texto.toStdString() << " in " << Textos(m).join(QLatin1Char('|')).toStdString();
+}
+
+void FechaMenus() {
+    while (QWidget* w = QApplication::activePopupWidget()) w->close();
+    QCoreApplication::processEvents();
+}
+
+// The form with the menus open over it, as the user sees the screen.
+QImage Captura(QWidget* janela) {
+    QImage img = janela->grab().toImage();
+    QPainter p(&img);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(w) && w->isVisible()) p.drawImage(janela->mapFromGlobal(w->pos()), w->grab().toImage());
+    return img;
+}
+
+QTreeView* Janela(TOxCxGrid* g) { return qobject_cast<QTreeView*>(g->Handle()); }
+
+// The headers on screen, left to right.
+QStringList Cabecalhos(QTreeView* t) {
+    QStringList r;
+    for (int v = 0; v < t->header()->count(); ++v)
+        r << t->model()->headerData(t->header()->logicalIndex(v), Qt::Horizontal).toString();
+    return r;
+}
+
+// A point in the middle of the header of that caption.
+QPoint NoCabecalho(QTreeView* t, const QString& titulo) {
+    for (int i = 0; i < t->header()->count(); ++i)
+        if (t->model()->headerData(i, Qt::Horizontal).toString() == titulo)
+            return {t->header()->sectionViewportPosition(i) + t->header()->sectionSize(i) / 2, t->header()->height() / 2};
+    ADD_FAILURE() << "no header " << titulo.toStdString();
+    return {};
+}
+
+String Pt(cx::TcxArea area, const char* ingles) { return cx::cxGetResourceString(area, QString::fromLatin1(ingles)); }
+
 const QStringList kComandos{
     QStringLiteral("- 1"),
     QStringLiteral("Configuração 1"),
@@ -325,13 +422,22 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
         QWidget* sob;
         bool visivel;
     };
+    const QStringList comandos{"Configuração", "Expandir todos", "Agrupar todos", "Exportar para Excel",
+                               "Exportar para HTML", "Salvar Configuração", "Imprimir"};
     for (const Caso& c : {Caso{t.grade->Handle(), true}, Caso{botao->Handle(), false}, Caso{outra->Handle(), true}}) {
-        QCursor::setPos(c.sob->mapToGlobal(c.sob->rect().center()));
         const int antes = doForm;
-        AbrePopup(popup);
+        if (auto* arv = qobject_cast<QTreeView*>(c.sob)) {
+            // The user's right-click over a grid's rows.
+            CliqueDireito(arv->viewport(), arv->viewport()->rect().center());
+        } else {
+            // Elsewhere the form opens the popup itself, where the pointer is.
+            QCursor::setPos(c.sob->mapToGlobal(c.sob->rect().center()));
+            popup.Popup(QCursor::pos().x(), QCursor::pos().y());
+            QCoreApplication::processEvents();
+        }
         EXPECT_EQ(doForm, antes + 1) << "the form's own handler still runs";
-        for (int i = 0; i < popup.Items()->Count(); ++i)
-            EXPECT_EQ(popup.Items()->Items(i)->Visible, c.visivel) << i;
+        EXPECT_EQ(Textos(MenuAberto()), c.visivel ? comandos : QStringList());
+        FechaMenus();
     }
     // A grid that goes away leaves no handler or item of its own behind.
     delete outra;
@@ -342,103 +448,6 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
     AbrePopup(popup);
     EXPECT_EQ(doForm, antes + 1);
 }
-
-// ---------------------------------------------------------------- the user's mouse and keys
-
-using WSI = QWindowSystemInterface;
-
-QStringList LinhasPlanilha(const String& xls, const String& pasta);
-
-// One mouse event at a point of the widget, through the window system.
-void Mouse(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao, Qt::MouseButtons estado) {
-    QWidget* janela = alvo->window();
-    QWindow* w = janela->windowHandle();
-    ASSERT_NE(w, nullptr);
-    const QPointF local = alvo->mapTo(janela, ponto);
-    // The pointer is where the user's mouse is.
-    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
-    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
-                                                    tipo);
-    QCoreApplication::processEvents();
-}
-
-void CliqueDireito(QWidget* alvo, QPoint ponto) {
-    Mouse(alvo, ponto, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
-    Mouse(alvo, ponto, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
-}
-
-// The left button pressed at `de`, moved in steps and released at `para` (both in alvo's coordinates).
-void Arrasta(QWidget* alvo, QPoint de, QPoint para) {
-    Mouse(alvo, de, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 8; ++i)
-        Mouse(alvo, de + (para - de) * i / 8, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    Mouse(alvo, para, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-}
-
-void Tecla(QWidget* alvo, int tecla) {
-    QWindow* w = alvo->window()->windowHandle();
-    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyPress, tecla, Qt::NoModifier, QStringLiteral(" "));
-    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyRelease, tecla, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::processEvents();
-}
-
-QMenu* MenuAberto() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-// The texts of a menu on screen, separators left out.
-QStringList Textos(QMenu* m) {
-    QStringList r;
-    for (QAction* a : m ? m->actions() : QList<QAction*>())
-        if (a->isVisible() && !a->isSeparator()) r << a->text();
-    return r;
-}
-
-// Clicks the item of that text in the menu on screen.
-void Escolhe(QMenu* m, const QString& texto) {
-    ASSERT_NE(m, nullptr) << "no menu on screen for " << texto.toStdString();
-    for (QAction* a : m->actions())
-        if (a->isVisible() && a->text() == texto) {
-            const QPoint p = m->actionGeometry(a).center();
-            Mouse(m, p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-            Mouse(m, p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-            return;
-        }
-    FAIL() << "no item " << texto.toStdString() << " in " << Textos(m).join(QLatin1Char('|')).toStdString();
-}
-
-void FechaMenus() {
-    while (QWidget* w = QApplication::activePopupWidget()) w->close();
-    QCoreApplication::processEvents();
-}
-
-// The form with the menus open over it, as the user sees the screen.
-QImage Captura(QWidget* janela) {
-    QImage img = janela->grab().toImage();
-    QPainter p(&img);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMenu*>(w) && w->isVisible()) p.drawImage(janela->mapFromGlobal(w->pos()), w->grab().toImage());
-    return img;
-}
-
-QTreeView* Janela(TOxCxGrid* g) { return qobject_cast<QTreeView*>(g->Handle()); }
-
-// The headers on screen, left to right.
-QStringList Cabecalhos(QTreeView* t) {
-    QStringList r;
-    for (int v = 0; v < t->header()->count(); ++v)
-        r << t->model()->headerData(t->header()->logicalIndex(v), Qt::Horizontal).toString();
-    return r;
-}
-
-// A point in the middle of the header of that caption.
-QPoint NoCabecalho(QTreeView* t, const QString& titulo) {
-    for (int i = 0; i < t->header()->count(); ++i)
-        if (t->model()->headerData(i, Qt::Horizontal).toString() == titulo)
-            return {t->header()->sectionViewportPosition(i) + t->header()->sectionSize(i) / 2, t->header()->height() / 2};
-    ADD_FAILURE() << "no header " << titulo.toStdString();
-    return {};
-}
-
-String Pt(cx::TcxArea area, const char* ingles) { return cx::cxGetResourceString(area, QString::fromLatin1(ingles)); }
 
 TEST_F(GradeCx, ARightClickOpensTheGridsCommandsAndOnAHeaderItsTrimmedMenu) {
     const String pasta = Pasta();
