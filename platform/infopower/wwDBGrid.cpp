@@ -182,10 +182,22 @@ public:
     explicit TwwGridView(TwwDBGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
         setItemDelegate(new CellDelegate(grid, this));
         horizontalHeader()->viewport()->installEventFilter(this);
+        horizontalHeader()->setSectionsMovable(true);
         verticalHeader()->setDefaultSectionSize(18);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int secao, int, int nova) {
+            if (arrastando_) RunGuarded(grid_, [&] { grid_->userResizedColumn(secao, nova); });
+        });
+        // The move is taken once the header is done with the mouse.
+        connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int de, int para) {
+            if (!arrastando_) return;
+            QMetaObject::invokeMethod(
+                this, [this, de, para] { RunGuarded(grid_, [&] { grid_->userMovedColumn(de, para); }); },
+                Qt::QueuedConnection);
+        });
     }
     TwwDBGrid* grid_;
     bool refusing = false;
+    bool arrastando_ = false;  // a button is down on the titles: resizes and moves are the user's
 
 protected:
     // Title clicks reach the grid as mouse down and up in the grid's coordinates.
@@ -199,7 +211,12 @@ protected:
                 if (e->type() == QEvent::MouseButtonPress) grid_->MouseDown(me->button(), shift, p.x(), p.y());
                 else grid_->MouseUp(me->button(), shift, p.x(), p.y());
             });
-            return true;
+            // With resizing allowed the titles also take the user's border drags and moves.
+            if (!(grid_->Options & dgColumnResize) || me->button() != Qt::LeftButton) return true;
+            if (e->type() == QEvent::MouseButtonPress) arrastando_ = true;
+            else  // the release still moves the title it carries
+                QMetaObject::invokeMethod(this, [this] { arrastando_ = false; }, Qt::QueuedConnection);
+            return false;
         }
         return QTableView::eventFilter(o, e);
     }
@@ -482,6 +499,33 @@ void TwwDBGrid::syncCurrentRow() {
     v->setCurrentIndex(model_->index(row, std::clamp(selectedIndex_, 0, std::max(0, ColumnCount() - 1))));
     view->refusing = false;
     syncing_ = false;
+}
+
+void TwwDBGrid::userResizedColumn(int column, int pixels) {
+    const int x = QFontMetrics(Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));
+    const int largura = std::max(1, (pixels - 4 + x / 2) / std::max(1, x));
+    if (UseTFields()) {
+        if (TField* f = ColumnField(column)) f->SetDisplayWidth(largura);
+        return;
+    }
+    if (column < 0 || column >= Selected.size()) return;
+    QStringList partes = Selected[column].split(QLatin1Char('\t'));
+    while (partes.size() < 2) partes << String();
+    partes[1] = QString::number(largura);
+    Selected[column] = partes.join(QLatin1Char('\t'));
+}
+
+void TwwDBGrid::userMovedColumn(int from, int to) {
+    // A fields grid keeps its dataset's order; a column list takes the new one.
+    if (!UseTFields() && from >= 0 && to >= 0 && from < Selected.size() && to < Selected.size())
+        Selected.move(from, to);
+    if (QTableView* v = View()) {
+        // The titles show in the column list's order again.
+        QHeaderView* h = v->horizontalHeader();
+        for (int i = 0; i < h->count(); ++i)
+            if (h->visualIndex(i) != i) h->moveSection(h->visualIndex(i), i);
+    }
+    DataChanged();
 }
 
 void TwwDBGrid::userMovedTo(int row, int column) {

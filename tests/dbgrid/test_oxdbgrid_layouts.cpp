@@ -9,6 +9,10 @@
 #include "ui/Menus.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTableView>
+#include <QHeaderView>
 
 using rtl::String;
 using ui::TMenuItem;
@@ -185,6 +189,46 @@ TEST_F(GradeLayouts, SavingAfterChoosingALayoutWritesTheChosenEntryOnly) {
     EXPECT_EQ(FilhosDiretorio(Conteudo(7, kDiretorio)),
               QStringList({"DEFAULT=7-FORMPESSOAS_GRPESSOAS_CONFIG_2", "FORMPESSOAS_GRPESSOAS_CONFIG_1=Layout A",
                            "FORMPESSOAS_GRPESSOAS_CONFIG_2=Layout B"}));
+}
+
+TEST_F(GradeLayouts, TheUsersDraggedWidthsAndOrderAreWhatTheSaveKeeps) {
+    abre();
+    form->SetBounds(0, 0, 560, 260);
+    grid->SetBounds(0, 0, 540, 240);
+    form->Show();
+    QApplication::processEvents();
+    auto* vista = static_cast<QTableView*>(grid->Handle());
+    QHeaderView* h = vista->horizontalHeader();
+    // "Nome" widened by ten characters of the grid's font, then moved before "Código".
+    const int x = QFontMetrics(grid->Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));
+    const QPoint borda(h->sectionViewportPosition(1) + h->sectionSize(1) - 1, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, borda);
+    for (int i = 1; i <= 5; ++i) {
+        QMouseEvent m(QEvent::MouseMove, QPointF(borda + QPoint(10 * x * i / 5, 0)), h->viewport()->mapToGlobal(borda),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(h->viewport(), &m);
+    }
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, borda + QPoint(10 * x, 0));
+    const QPoint nome(h->sectionViewportPosition(1) + 20, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, nome);
+    for (int i = 1; i <= 5; ++i) {
+        const QPoint p(nome.x() - (nome.x() - 3) * i / 5, nome.y());
+        QMouseEvent m(QEvent::MouseMove, QPointF(p), h->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(h->viewport(), &m);
+    }
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(3, nome.y()));
+    QApplication::processEvents();
+    EXPECT_EQ(vista->model()->headerData(h->logicalIndex(0), Qt::Horizontal).toString(), "Nome");
+    teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+        d->Find<ui::TEdit>("Edit_0")->SetText("Arrastada");
+        d->Find<ui::TButton>("Bt_Ok")->Click();
+    });
+    comando("Salvar Configuração")->Click();
+    EXPECT_TRUE(espera.Visto());
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", "TITULO=Arrastada", "FIELDS", "FIELD=NOME;40;Nome;F",
+                           QString::fromUtf8("FIELD=CODIGO;6;Código;F")}));
 }
 
 TEST_F(GradeLayouts, AFieldsGridSavesItsVisibleFieldsWithTheirReadOnlyFlag) {
