@@ -63,7 +63,7 @@ public:
     void HeaderMenuPopup(classes::TObject* Sender);
     void GridContextPopup(classes::TObject* Sender, QPoint MousePos, bool& Handled);
     // Entering the grid points the shared header menu at it.
-    void DoEnter();
+    void DoEnter() override;
 
     // The process-wide platform menu of headers, footers and group rows.
     static grid::TcxGridPopupMenu* GridPopupMenu();

@@ -443,6 +443,8 @@ void TOxDBGrid::escolheLayout(TMenuItem* item) {
     String entrada;
     if (!TConfiguracoesGrid::SeparaChave(chave, grupo, entrada)) return;
     CarregaConfiguracao(grupo, entrada);
+    // A later save goes to the layout now worn, never over the one worn before.
+    configNodeName_ = entrada;
     if (MontaNomeConfiguracao()) TConfiguracoesGrid(nomeBase_).EscolheLayout(chave);
 }
 

@@ -100,6 +100,9 @@ TFormPropriedadesGrid::TFormPropriedadesGrid(classes::TComponent* AOwner, ui::TW
     Gd_ListaConfig->AddView(Tv_ListaConfig);
     Coluna(Tv_ListaConfig, "CFG_ST_NOME", 100, false, "CFG_ST_NOME");
     Coluna(Tv_ListaConfig, "CFG_ST_TITULO", 400, true, "Título");
+    Tv_ListaConfig->OptionsDataEditing = false;
+    Tv_ListaConfig->OptionsViewGroupByBox = false;
+    Tv_ListaConfig->OnDblClick = [this](grid::TcxCustomGridView* v) { Tv_ListaConfigDblClick(v); };
 
     Bt_InsereConfig->OnClick = [this](classes::TObject* s) { Bt_InsereConfigClick(s); };
     Bt_EditaConfig->OnClick = [this](classes::TObject* s) { Bt_EditaConfigClick(s); };
@@ -260,6 +263,10 @@ TFormPropriedadesGridEd::TFormPropriedadesGridEd(TFormPropriedadesGrid* AOwner, 
     cb->ValueChecked = rtl::Variant(QStringLiteral("S"));
     cb->ValueUnchecked = rtl::Variant(QStringLiteral("N"));
     visivel->SetProperties(std::move(cb));
+    visivel->OnEditValueChanged = [this](grid::TcxGridColumn* c) {
+        Tv_SelecaoColunasCOL_BO_VISIVELPropertiesEditValueChanged(c);
+    };
+    Tv_SelecaoColunas->OptionsViewGroupByBox = false;
     Coluna(Tv_SelecaoColunas, "COL_ST_FIELD", 100, false, "COL_ST_FIELD");
     Coluna(Tv_SelecaoColunas, "COL_ST_NOMECAMPO", 122, true, "Campo");
     Coluna(Tv_SelecaoColunas, "COL_ST_DESCRICAO", 392, true, "Descrição");

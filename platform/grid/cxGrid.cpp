@@ -2,8 +2,16 @@
 
 #include "cxclasses/cxClasses.h"
 
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QMap>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -13,6 +21,13 @@
 #include <algorithm>
 
 namespace grid {
+
+namespace {
+// The suite's Boolean texts, as the resource table has them.
+String TextoLogico(bool v) {
+    return cx::cxGetResourceString(cx::TcxArea::Editors, v ? QStringLiteral("True") : QStringLiteral("False"));
+}
+}  // namespace
 
 // ---------------------------------------------------------------- columns
 
@@ -83,7 +98,7 @@ void TcxGridColumn::SetStoredValue(const String& n, const Variant& v) {
     else if (n == QLatin1String("SortIndex")) SortIndex = t.toInt();
     else if (n == QLatin1String("GroupIndex")) GroupIndex = t.toInt();
     else if (n == QLatin1String("Caption")) Caption = t;
-    else if (n == QLatin1String("Summary")) FooterSummary = static_cast<TcxSummaryKind>(std::clamp(t.toInt(), 0, 4));
+    else if (n == QLatin1String("Summary")) FooterSummary = static_cast<TcxSummaryKind>(std::clamp(t.toInt(), 0, 5));
 }
 
 String TcxGridColumn::DataText(int RecordIndex) const {
@@ -91,12 +106,35 @@ String TcxGridColumn::DataText(int RecordIndex) const {
     if (view_ && !fieldName_.isEmpty()) {
         const Variant v = view_->DataController().Value(RecordIndex, fieldName_);
         if (auto* cb = dynamic_cast<TcxCheckBoxProperties*>(properties_.get()))
-            t = rtl::VarToStr(v) == rtl::VarToStr(cb->ValueChecked) ? QStringLiteral("True") : QStringLiteral("False");
+            t = TextoLogico(rtl::VarToStr(v) == rtl::VarToStr(cb->ValueChecked));
+        else if (v.VarType() == rtl::varBoolean)
+            t = TextoLogico(v.AsBoolean());
         else
             t = rtl::VarToStr(v);
     }
     if (OnGetDataText) OnGetDataText(const_cast<TcxGridColumn*>(this), RecordIndex, t);
     return t;
+}
+
+bool TcxGridColumn::ToggleCheckValue(int RecordIndex) {
+    auto* cb = dynamic_cast<TcxCheckBoxProperties*>(properties_.get());
+    if (!cb || !view_ || !view_->OptionsDataEditing) return false;
+    data::TField* f = Field();
+    data::TDataSet* ds = view_->DataController().DataSet();
+    if (!f || !ds || !ds->Active() || RecordIndex < 0 || RecordIndex >= ds->RecordCount() || f->ReadOnly) return false;
+    const bool marcado = rtl::VarToStr(view_->DataController().Value(RecordIndex, fieldName_)) ==
+                         rtl::VarToStr(cb->ValueChecked);
+    ds->SetRecNo(RecordIndex + 1);
+    ds->Edit();
+    try {
+        f->SetValue(marcado ? cb->ValueUnchecked : cb->ValueChecked);
+        ds->Post();
+    } catch (...) {
+        ds->Cancel();
+        throw;
+    }
+    if (OnEditValueChanged) OnEditValueChanged(this);
+    return true;
 }
 
 // ---------------------------------------------------------------- data controller
@@ -383,8 +421,14 @@ Variant TcxGridDataController::Summary(const TcxGridColumn* c) const {
         case skCount: return Variant(n);
         case skMin: return menor;
         case skMax: return maior;
+        case skAverage: return n > 0 ? Variant(soma / n) : Variant();
         default: return Variant();
     }
+}
+
+String TcxGridDataController::SummaryText(const TcxGridColumn* c) const {
+    if (!c || c->FooterSummary == skNone) return String();
+    return rtl::VarToStr(Summary(c));
 }
 
 // ---------------------------------------------------------------- views
@@ -593,6 +637,53 @@ void TcxCustomGridView::DoColumnHeaderClick(TcxGridColumn* Column) {
     if (ordena && OnSortingChanged) OnSortingChanged(this);
 }
 
+bool TcxCustomGridView::FooterShown() const {
+    if (OptionsViewFooter) return true;
+    for (TcxGridColumn* c : columns_)
+        if (c->FooterSummary != skNone && c->Visible) return true;
+    return false;
+}
+
+namespace {
+std::vector<TcxGridColumn*> ColunasNaTela(const TcxCustomGridView* v) {
+    std::vector<TcxGridColumn*> r;
+    for (int i = 0; v && i < v->ColumnCount(); ++i)
+        if (v->Columns(i)->Visible && v->Columns(i)->GroupIndex < 0) r.push_back(v->Columns(i));
+    return r;
+}
+}  // namespace
+
+void TcxCustomGridView::MoveVisibleColumn(int From, int To) {
+    std::vector<TcxGridColumn*> vis = ColunasNaTela(this);
+    const int n = static_cast<int>(vis.size());
+    if (From < 0 || From >= n || To < 0 || To >= n || From == To) return;
+    TcxGridColumn* c = vis[static_cast<size_t>(From)];
+    vis.erase(vis.begin() + From);
+    vis.insert(vis.begin() + To, c);
+    columns_.erase(std::remove(columns_.begin(), columns_.end(), c), columns_.end());
+    // Hidden and grouped columns keep their places: c goes just before the
+    // column now shown after it, or just after the one shown before it.
+    auto pos = To + 1 < n ? std::find(columns_.begin(), columns_.end(), vis[static_cast<size_t>(To) + 1])
+                          : std::find(columns_.begin(), columns_.end(), vis[static_cast<size_t>(To) - 1]) + 1;
+    columns_.insert(pos, c);
+    if (grid_ && grid_->ActiveView() == this) grid_->LayoutChanged();
+}
+
+void TcxCustomGridView::GroupByColumn(TcxGridColumn* Column, bool Group) {
+    if (!Column || (Column->GroupIndex >= 0) == Group) return;
+    if (Group) {
+        int ultimo = -1;
+        for (TcxGridColumn* c : columns_) ultimo = std::max(ultimo, c->GroupIndex);
+        Column->GroupIndex = ultimo + 1;
+    } else {
+        const int saiu = Column->GroupIndex;
+        Column->GroupIndex = -1;
+        for (TcxGridColumn* c : columns_)
+            if (c->GroupIndex > saiu) --c->GroupIndex;
+    }
+    DataController().Refresh();
+}
+
 // ---------------------------------------------------------------- registry
 
 namespace {
@@ -643,40 +734,348 @@ bool TcxGrid::DoContextPopup(QPoint MousePos) {
     return !handled;
 }
 
-QWidget* TcxGrid::CreatePeer(QWidget* parentWidget) {
-    auto* t = new QTreeView(parentWidget);
-    t->setObjectName(QString::fromLatin1(SiteClassName()));
-    t->setModel(new QStandardItemModel(t));
-    t->setRootIsDecorated(true);
-    t->header()->setSectionsClickable(true);
-    // The operator moving the window's current row moves the view's focused record.
-    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentRowChanged, t,
-                     [this](const QModelIndex& atual, const QModelIndex&) {
-                         if (enchendo_ || !active_ || !atual.isValid()) return;
-                         const QVariant r = atual.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro);
-                         if (!r.isValid()) return;
-                         ui::RunGuarded(this, [&] { active_->DataController().SetFocusedRecordIndex(r.toInt()); });
-                     });
-    // A click on a header is the view's header click on that column.
-    QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int secao) {
-        if (!active_) return;
-        int n = 0;
-        for (int i = 0; i < active_->ColumnCount(); ++i) {
-            TcxGridColumn* c = active_->Columns(i);
-            if (!c->Visible || c->GroupIndex >= 0) continue;
-            if (n++ == secao) {
-                ui::RunGuarded(this, [&] { active_->DoColumnHeaderClick(c); });
+TcxGridColumn* TcxGrid::colunaDaSecao(int Secao) const {
+    const std::vector<TcxGridColumn*> vis = ColunasNaTela(active_);
+    return Secao >= 0 && Secao < static_cast<int>(vis.size()) ? vis[static_cast<size_t>(Secao)] : nullptr;
+}
+
+namespace {
+// Menus built per right-click by the platform menu of each grid.
+std::vector<TcxGridPopupMenu*>& MenusDeGrade() {
+    static std::vector<TcxGridPopupMenu*> m;
+    return m;
+}
+}  // namespace
+
+TcxGridPopupMenu* TcxGrid::GridPopupMenu() const {
+    for (TcxGridPopupMenu* m : MenusDeGrade())
+        if (m->Grid == this) return m;
+    return nullptr;
+}
+
+// Headers that draw their column's glyph where the column aligns it.
+class CabecalhoGrade : public QHeaderView {
+public:
+    CabecalhoGrade(QWidget* pai, TcxGrid* g) : QHeaderView(Qt::Horizontal, pai), grade_(g) {
+        // As a tree view's own header.
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& r, int secao) const override {
+        // The style leaves an empty clip behind: the glyph is drawn with the painter as it was.
+        p->save();
+        QHeaderView::paintSection(p, r, secao);
+        p->restore();
+        const TcxGridColumn* c = grade_->colunaDaSecao(secao);
+        if (!c || c->HeaderGlyph.isNull()) return;
+        const QSize t = c->HeaderGlyph.size();
+        int x = r.left() + 4;
+        if (c->HeaderGlyphAlignmentHorz & Qt::AlignHCenter) x = r.left() + (r.width() - t.width()) / 2;
+        else if (c->HeaderGlyphAlignmentHorz & Qt::AlignRight) x = r.right() - 4 - t.width();
+        p->drawImage(QPoint(x, r.top() + (r.height() - t.height()) / 2), c->HeaderGlyph);
+    }
+
+private:
+    TcxGrid* grade_;
+};
+
+// The grid's window: the rows with their headers, the group-by box above the
+// headers and the footer of summaries under the rows. What the user does
+// there (a right-click, a border or header dragged, a header dropped on the
+// box, a check cell clicked or given Space) goes to the grid's view.
+class TcxGridSite : public QTreeView {
+public:
+    TcxGridSite(QWidget* pai, TcxGrid* g);
+
+    // The box above the headers.
+    class Caixa : public QWidget {
+    public:
+        Caixa(TcxGridSite* s) : QWidget(s), site_(s) {}
+        // Grouped columns as the box draws them, left to right.
+        std::vector<std::pair<TcxGridColumn*, QRect>> Itens() const {
+            std::vector<std::pair<TcxGridColumn*, QRect>> r;
+            TcxCustomGridView* v = site_->grade_->ActiveView();
+            if (!v) return r;
+            std::vector<TcxGridColumn*> g;
+            for (int i = 0; i < v->ColumnCount(); ++i)
+                if (v->Columns(i)->GroupIndex >= 0) g.push_back(v->Columns(i));
+            std::stable_sort(g.begin(), g.end(), [](auto* a, auto* b) { return a->GroupIndex < b->GroupIndex; });
+            int x = 6;
+            const QFontMetrics fm(font());
+            for (TcxGridColumn* c : g) {
+                const int w = fm.horizontalAdvance(c->Caption) + 16;
+                r.push_back({c, QRect(x, 5, w, height() - 10)});
+                x += w + 6;
+            }
+            return r;
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), palette().color(QPalette::Dark));
+            const auto itens = Itens();
+            if (itens.empty()) {
+                p.setPen(palette().color(QPalette::BrightText));
+                p.drawText(rect().adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                           cx::cxGetResourceString(cx::TcxArea::Grid,
+                                                   QStringLiteral("Drag a column header here to group by that column")));
+                return;
+            }
+            for (const auto& [c, r] : itens) {
+                p.fillRect(r, palette().color(QPalette::Button));
+                p.setPen(palette().color(QPalette::Shadow));
+                p.drawRect(r.adjusted(0, 0, -1, -1));
+                p.setPen(palette().color(QPalette::ButtonText));
+                p.drawText(r, Qt::AlignCenter, c->Caption);
+            }
+        }
+        void contextMenuEvent(QContextMenuEvent* e) override {
+            for (const auto& [c, r] : Itens())
+                if (r.contains(e->pos())) {
+                    site_->menuCabecalho(c, e->globalPos());
+                    return;
+                }
+        }
+
+    private:
+        TcxGridSite* site_;
+    };
+
+    // The footer: one cell of summary under each header.
+    class Rodape : public QWidget {
+    public:
+        Rodape(TcxGridSite* s) : QWidget(s), site_(s) {}
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), palette().color(QPalette::Button));
+            TcxCustomGridView* v = site_->grade_->ActiveView();
+            if (!v) return;
+            QHeaderView* h = site_->header();
+            for (int i = 0; i < h->count(); ++i) {
+                TcxGridColumn* c = site_->grade_->colunaDaSecao(i);
+                const String texto = c ? v->DataController().SummaryText(c) : String();
+                const QRect r(h->sectionViewportPosition(i), 2, h->sectionSize(i), height() - 4);
+                if (texto.isEmpty()) continue;
+                p.setPen(palette().color(QPalette::Shadow));
+                p.drawRect(r.adjusted(1, 0, -2, -1));
+                p.setPen(palette().color(QPalette::ButtonText));
+                p.drawText(r.adjusted(3, 0, -5, 0), Qt::AlignVCenter | Qt::AlignRight, texto);
+            }
+        }
+        void contextMenuEvent(QContextMenuEvent* e) override {
+            QHeaderView* h = site_->header();
+            TcxGridColumn* c = site_->grade_->colunaDaSecao(h->logicalIndexAt(e->pos().x()));
+            if (!c) return;
+            site_->entra();
+            if (TcxGridPopupMenu* m = site_->grade_->GridPopupMenu()) m->ShowFooterMenu(c, e->globalPos());
+        }
+
+    private:
+        TcxGridSite* site_;
+    };
+
+    // The right-click on a header: the grid is entered, then its header menu shows.
+    void menuCabecalho(TcxGridColumn* c, QPoint global) {
+        entra();
+        if (TcxGridPopupMenu* m = grade_->GridPopupMenu()) m->ShowHeaderMenu(c, global);
+    }
+    // The click that lands in the grid enters it.
+    void entra() {
+        if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+        // A window not yet active delivers the focus later; the grid is entered now.
+        if (!hasFocus()) ui::RunGuarded(grade_, [&] { grade_->DoEnter(); });
+    }
+    void Atualiza() {
+        caixa_->setVisible(grade_->ActiveView() && grade_->ActiveView()->OptionsViewGroupByBox);
+        rodape_->setVisible(grade_->ActiveView() && grade_->ActiveView()->FooterShown());
+        updateGeometries();
+        caixa_->update();
+        rodape_->update();
+    }
+
+protected:
+    void updateGeometries() override {
+        if (ajustando_) return;
+        ajustando_ = true;
+        QTreeView::updateGeometries();
+        const int hc = header()->isHidden() ? 0 : header()->height();
+        const int hg = caixa_->isVisibleTo(this) ? 34 : 0;
+        const int hr = rodape_->isVisibleTo(this) ? fontMetrics().height() + 10 : 0;
+        setViewportMargins(0, hg + hc, 0, hr);
+        const QRect vg = viewport()->geometry();
+        header()->setGeometry(vg.left(), vg.top() - hc, vg.width(), hc);
+        caixa_->setGeometry(vg.left(), vg.top() - hc - hg, vg.width(), hg);
+        rodape_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), hr);
+        ajustando_ = false;
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QTreeView::paintEvent(e);
+        if (model()->rowCount() > 0 || !grade_->ActiveView()) return;
+        // A view without rows says so.
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   cx::cxGetResourceString(cx::TcxArea::Grid, QStringLiteral("<No data to display>")));
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QTreeView::focusInEvent(e);
+        ui::RunGuarded(grade_, [&] { grade_->DoEnter(); });
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        ui::RunGuarded(grade_, [&] {
+            if (!grade_->DoContextPopup(e->pos())) return;
+            if (ui::TPopupMenu* p = grade_->PopupMenu()) p->Popup(e->globalPos().x(), e->globalPos().y());
+        });
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier) {
+            const QModelIndex x = currentIndex();
+            const QVariant r = x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro);
+            TcxGridColumn* c = grade_->colunaDaSecao(x.column());
+            if (!dynamic_cast<TcxCheckBoxProperties*>(c ? c->Properties() : nullptr)) c = colunaMarcavelUnica();
+            if (r.isValid() && c) {
+                ui::RunGuarded(grade_, [&] { c->ToggleCheckValue(r.toInt()); });
                 return;
             }
         }
+        QTreeView::keyPressEvent(e);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    // The row's only check-box column on screen, Space's target when the focused cell is another.
+    TcxGridColumn* colunaMarcavelUnica() const {
+        TcxGridColumn* r = nullptr;
+        for (int i = 0; i < header()->count(); ++i) {
+            TcxGridColumn* c = grade_->colunaDaSecao(i);
+            if (!dynamic_cast<TcxCheckBoxProperties*>(c ? c->Properties() : nullptr)) continue;
+            if (r) return nullptr;
+            r = c;
+        }
+        return r;
+    }
+    friend class TcxGrid;
+    TcxGrid* grade_;
+    Caixa* caixa_;
+    Rodape* rodape_;
+    bool ajustando_ = false;
+    bool arrastando_ = false;     // a button is down on the headers: resizes and moves are the user's
+    int secaoPressionada_ = -1;   // the header pressed, while it may be dropped on the box
+    bool soltaNaCaixa_ = false;   // that header was just dropped on the box: it groups, it neither moves nor sorts
+};
+
+TcxGridSite::TcxGridSite(QWidget* pai, TcxGrid* g) : QTreeView(pai), grade_(g) {
+    setObjectName(QString::fromLatin1(TcxGrid::SiteClassName()));
+    caixa_ = new Caixa(this);
+    rodape_ = new Rodape(this);
+    caixa_->hide();
+    rodape_->hide();
+    setHeader(new CabecalhoGrade(this, g));
+    setModel(new QStandardItemModel(this));
+    setRootIsDecorated(true);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(true);
+    header()->setFirstSectionMovable(true);
+    header()->viewport()->installEventFilter(this);
+    // The operator moving the window's current row moves the view's focused record.
+    QObject::connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                     [this](const QModelIndex& atual, const QModelIndex&) {
+                         TcxCustomGridView* v = grade_->active_;
+                         if (grade_->enchendo_ || !v || !atual.isValid()) return;
+                         const QVariant r = atual.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro);
+                         if (!r.isValid()) return;
+                         ui::RunGuarded(grade_, [&] { v->DataController().SetFocusedRecordIndex(r.toInt()); });
+                     });
+    // A click on a header is the view's header click on that column.
+    QObject::connect(header(), &QHeaderView::sectionClicked, this, [this](int secao) {
+        TcxGridColumn* c = grade_->colunaDaSecao(secao);
+        if (!c || soltaNaCaixa_) return;
+        ui::RunGuarded(grade_, [&] { grade_->active_->DoColumnHeaderClick(c); });
     });
-    QObject::connect(t, &QTreeView::doubleClicked, t, [this](const QModelIndex& x) {
-        if (!active_ || !active_->OnDblClick || !x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro).isValid())
-            return;
-        ui::RunGuarded(this, [&] { active_->OnDblClick(active_); });
+    // A border the user drags is the column's width.
+    QObject::connect(header(), &QHeaderView::sectionResized, this, [this](int secao, int, int nova) {
+        rodape_->update();
+        if (grade_->enchendo_ || !arrastando_) return;
+        if (TcxGridColumn* c = grade_->colunaDaSecao(secao)) c->Width = nova;
     });
-    return t;
+    // A header the user moves moves its column; the window is then filled again in the new order.
+    QObject::connect(header(), &QHeaderView::sectionMoved, this, [this](int, int de, int para) {
+        if (grade_->enchendo_ || soltaNaCaixa_) return;
+        TcxCustomGridView* v = grade_->active_;
+        if (!v) return;
+        QMetaObject::invokeMethod(
+            this, [this, v, de, para] {
+                if (grade_->active_ == v) ui::RunGuarded(grade_, [&] { v->MoveVisibleColumn(de, para); });
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(header(), &QHeaderView::geometriesChanged, rodape_, [this] { rodape_->update(); });
+    QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, rodape_, [this] { rodape_->update(); });
+    // A left click on a check-box cell changes its value.
+    QObject::connect(this, &QTreeView::clicked, this, [this](const QModelIndex& x) {
+        const QVariant r = x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro);
+        TcxGridColumn* c = grade_->colunaDaSecao(x.column());
+        if (!r.isValid() || !c || !dynamic_cast<TcxCheckBoxProperties*>(c->Properties())) return;
+        ui::RunGuarded(grade_, [&] { c->ToggleCheckValue(r.toInt()); });
+    });
+    QObject::connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& x) {
+        TcxCustomGridView* v = grade_->active_;
+        if (!v || !v->OnDblClick || !x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro).isValid()) return;
+        ui::RunGuarded(grade_, [&] { v->OnDblClick(v); });
+    });
 }
+
+bool TcxGridSite::eventFilter(QObject* o, QEvent* e) {
+    if (o != header()->viewport()) return QTreeView::eventFilter(o, e);
+    switch (e->type()) {
+        case QEvent::ContextMenu: {
+            auto* m = static_cast<QContextMenuEvent*>(e);
+            if (TcxGridColumn* c = grade_->colunaDaSecao(header()->logicalIndexAt(m->pos())))
+                menuCabecalho(c, m->globalPos());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:  // a double click on a border fits the column to its texts
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton) break;
+            arrastando_ = true;
+            secaoPressionada_ = header()->logicalIndexAt(m->position().toPoint());
+            soltaNaCaixa_ = false;
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton) break;
+            TcxGridColumn* c = grade_->colunaDaSecao(secaoPressionada_);
+            const QPoint naCaixa = caixa_->mapFromGlobal(m->globalPosition().toPoint());
+            if (c && caixa_->isVisible() && caixa_->rect().contains(naCaixa)) {
+                // Dropped on the box: the header's own move and click are left out.
+                soltaNaCaixa_ = true;
+                TcxCustomGridView* v = grade_->active_;
+                QMetaObject::invokeMethod(
+                    this, [this, v, c] {
+                        soltaNaCaixa_ = false;
+                        if (grade_->active_ == v && grade_->colunaDaSecao(secaoPressionada_) == c)
+                            ui::RunGuarded(grade_, [&] { v->GroupByColumn(c, true); });
+                        else grade_->LayoutChanged();
+                        secaoPressionada_ = -1;
+                    },
+                    Qt::QueuedConnection);
+            }
+            arrastando_ = false;
+            break;
+        }
+        default: break;
+    }
+    return QTreeView::eventFilter(o, e);
+}
+
+QWidget* TcxGrid::CreatePeer(QWidget* parentWidget) { return new TcxGridSite(parentWidget, this); }
 
 namespace {
 QModelIndex indiceDoRegistro(QStandardItemModel* m, int Registro) {
@@ -731,6 +1130,17 @@ void TcxGrid::UpdatePeer() {
             titulos << (active_->Columns(i)->ShowCaption ? active_->Columns(i)->Caption : String());
         }
     m->setHorizontalHeaderLabels(titulos);
+    // Headers show in the order of the view's columns, with their glyph, hint and alignment.
+    QHeaderView* cab = t->header();
+    for (int i = 0; i < cab->count(); ++i)
+        if (cab->visualIndex(i) != i) cab->moveSection(cab->visualIndex(i), i);
+    for (size_t i = 0; i < visiveis.size(); ++i) {
+        QStandardItem* h = m->horizontalHeaderItem(static_cast<int>(i));
+        TcxGridColumn* c = visiveis[i];
+        if (!h) continue;
+        if (!c->HeaderHint.isEmpty()) h->setToolTip(String(c->HeaderHint).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        h->setTextAlignment(c->HeaderAlignmentHorz | Qt::AlignVCenter);
+    }
     std::vector<QStandardItem*> pais{m->invisibleRootItem()};
     TcxGridDataController& dc = active_->DataController();
     for (int i = 0; i < dc.RowCount(); ++i) {
@@ -749,6 +1159,14 @@ void TcxGrid::UpdatePeer() {
             String texto = c->DataText(r.RecordIndex);
             if (active_->OnBeforeDrawField) active_->OnBeforeDrawField(active_, r.RecordIndex, c, texto);
             auto* item = new QStandardItem(texto);
+            // A check-box cell shows its box; its text stays for readers of the cell.
+            if (auto* cb = dynamic_cast<TcxCheckBoxProperties*>(c->Properties())) {
+                const bool marcado = rtl::VarToStr(dc.Value(r.RecordIndex, c->FieldName())) ==
+                                     rtl::VarToStr(cb->ValueChecked);
+                item->setData(marcado ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+                item->setData(String(), Qt::DisplayRole);
+                item->setData(texto, Qt::AccessibleTextRole);
+            }
             if (active_->OnGetContentStyle || active_->OnCustomDrawCell) {
                 TcxContentStyle estilo;
                 if (active_->OnGetContentStyle) active_->OnGetContentStyle(active_, r.RecordIndex, c, estilo);
@@ -791,6 +1209,7 @@ void TcxGrid::UpdatePeer() {
         const QModelIndex x = indiceDoRegistro(m, r);
         if (x.isValid()) t->selectionModel()->select(x, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    if (auto* site = dynamic_cast<TcxGridSite*>(t)) site->Atualiza();
     const int focado = dc.FocusedRecordIndex();
     const QModelIndex atual = focado >= 0 ? indiceDoRegistro(m, focado) : QModelIndex();
     if (atual.isValid())
@@ -844,25 +1263,171 @@ ui::TMenuItem* FindMenuItemByCaption(const ui::TMenuItem* Parent, const String& 
 }
 
 TcxGridPopupMenu::TcxGridPopupMenu(classes::TComponent* AOwner)
-    : classes::TComponent(AOwner), header_(std::make_unique<ui::TPopupMenu>()) {}
+    : classes::TComponent(AOwner), header_(std::make_unique<ui::TPopupMenu>()),
+      footer_(std::make_unique<ui::TPopupMenu>()) {
+    MenusDeGrade().push_back(this);
+}
 
-TcxGridPopupMenu::~TcxGridPopupMenu() = default;
+TcxGridPopupMenu::~TcxGridPopupMenu() {
+    auto& m = MenusDeGrade();
+    m.erase(std::remove(m.begin(), m.end(), this), m.end());
+}
 
-bool TcxGridPopupMenu::PopupHeaderMenu(TcxGridColumn*) {
+namespace {
+
+String TextoMenu(const char* Ingles, int Ocorrencia = 1) {
+    return cx::cxGetResourceString(cx::TcxArea::GridMenus, QString::fromLatin1(Ingles), Ocorrencia);
+}
+
+// The column, when the grid's active view still holds it.
+TcxGridColumn* ColunaViva(TcxGrid* g, TcxGridColumn* c) {
+    TcxCustomGridView* v = g ? g->ActiveView() : nullptr;
+    for (int i = 0; v && i < v->ColumnCount(); ++i)
+        if (v->Columns(i) == c) return c;
+    return nullptr;
+}
+
+// The width that shows the caption and every cell's text of the column.
+int LarguraIdeal(TcxGrid* g, TcxGridColumn* c) {
+    const QFontMetrics fm(g->HandleAllocated() ? g->Handle()->font() : QFont());
+    int w = fm.horizontalAdvance(c->Caption) + 24;
+    TcxGridDataController& dc = c->GridView()->DataController();
+    for (int i = 0; i < dc.RowCount(); ++i)
+        if (!dc.Rows(i).Group) w = std::max(w, fm.horizontalAdvance(c->DataText(dc.Rows(i).RecordIndex)) + 12);
+    return w;
+}
+
+// The field chooser: the hidden columns of the view; a double click shows one again.
+void EscolheCampos(TcxGrid* g) {
+    TcxCustomGridView* v = g->ActiveView();
+    if (!v) return;
+    auto* d = new QDialog(g->HandleAllocated() ? g->Handle()->window() : nullptr, Qt::Tool);
+    d->setObjectName(QStringLiteral("EscolheCampos"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(cx::cxGetResourceString(cx::TcxArea::Grid, QStringLiteral("Customization")));
+    auto* lista = new QListWidget(d);
+    auto* l = new QVBoxLayout(d);
+    l->addWidget(lista);
+    auto enche = [g, v, lista] {
+        lista->clear();
+        if (g->ActiveView() != v) return;
+        for (int i = 0; i < v->ColumnCount(); ++i)
+            if (!v->Columns(i)->Visible) {
+                auto* item = new QListWidgetItem(v->Columns(i)->Caption, lista);
+                item->setData(Qt::UserRole, i);
+            }
+    };
+    enche();
+    QObject::connect(lista, &QListWidget::itemDoubleClicked, d, [g, v, enche](QListWidgetItem* item) {
+        const int i = item->data(Qt::UserRole).toInt();
+        if (g->ActiveView() != v || i >= v->ColumnCount()) return;
+        v->Columns(i)->Visible = true;
+        g->LayoutChanged();
+        enche();
+    });
+    d->resize(180, 240);
+    d->show();
+}
+
+}  // namespace
+
+bool TcxGridPopupMenu::PopupHeaderMenu(TcxGridColumn* Column) {
     ui::TMenuItem* raiz = header_->Items();
     ClearMenuItem(raiz);
-    for (const char* id : {"Sort Ascending", "Sort Descending", "Clear Sorting", "-", "Group By This Field",
-                           "Group By Box", "-", "Remove This Column", "Field Chooser", "-", "Best Fit"}) {
+    TcxGrid* g = Grid;
+    auto item = [&](const String& caption, std::function<void(TcxGridColumn*)> acao, bool marcado = false) {
         auto* i = new ui::TMenuItem(header_.get());
-        i->Caption = *id == '-' ? QStringLiteral("-")
-                                : cx::cxGetResourceString(cx::TcxArea::GridMenus, QString::fromLatin1(id));
+        i->Caption = caption;
+        i->Checked = marcado;
+        if (acao)
+            i->OnClick = [g, Column, acao](classes::TObject*) {
+                if (TcxGridColumn* c = ColunaViva(g, Column)) acao(c);
+            };
+        raiz->Add(i);
+    };
+    auto linha = [&] { item(QStringLiteral("-"), nullptr); };
+    auto ordena = [g](TcxDataSortOrder o) {
+        return [g, o](TcxGridColumn* c) {
+            for (int i = 0; i < c->GridView()->ColumnCount(); ++i)
+                if (c->GridView()->Columns(i) != c && c->GridView()->Columns(i)->GroupIndex < 0)
+                    c->GridView()->Columns(i)->SortOrder = soNone;
+            c->SortOrder = o;
+            c->SortIndex = o == soNone ? -1 : 0;
+            c->GridView()->DataController().Refresh();
+            if (c->GridView()->OnSortingChanged) c->GridView()->OnSortingChanged(c->GridView());
+            (void)g;
+        };
+    };
+    TcxCustomGridView* v = Column ? Column->GridView() : nullptr;
+    const bool agrupada = Column && Column->GroupIndex >= 0;
+    item(TextoMenu("Sort Ascending"), ordena(soAscending), Column && Column->SortOrder == soAscending);
+    item(TextoMenu("Sort Descending"), ordena(soDescending), Column && Column->SortOrder == soDescending);
+    item(TextoMenu("Clear Sorting"), ordena(soNone));
+    linha();
+    item(agrupada ? TextoMenu("Remove from grouping") : TextoMenu("Group By This Field"),
+         [agrupada](TcxGridColumn* c) { c->GridView()->GroupByColumn(c, !agrupada); });
+    item(TextoMenu("Group By Box"), [g](TcxGridColumn* c) {
+        c->GridView()->OptionsViewGroupByBox = !c->GridView()->OptionsViewGroupByBox;
+        g->LayoutChanged();
+    }, v && v->OptionsViewGroupByBox);
+    item(TextoMenu("Footer"), [g](TcxGridColumn* c) {
+        c->GridView()->OptionsViewFooter = !c->GridView()->OptionsViewFooter;
+        g->LayoutChanged();
+    }, v && v->OptionsViewFooter);
+    linha();
+    item(TextoMenu("Remove This Column"), [g](TcxGridColumn* c) {
+        c->Visible = false;
+        if (c->GroupIndex >= 0) c->GridView()->GroupByColumn(c, false);
+        g->LayoutChanged();
+    });
+    item(TextoMenu("Field Chooser"), [g](TcxGridColumn*) { EscolheCampos(g); });
+    linha();
+    item(TextoMenu("Best Fit"), [g](TcxGridColumn* c) {
+        c->Width = LarguraIdeal(g, c);
+        g->LayoutChanged();
+    });
+    item(TextoMenu("Best Fit (all columns)"), [g](TcxGridColumn* c) {
+        TcxCustomGridView* vv = c->GridView();
+        for (int i = 0; i < vv->ColumnCount(); ++i)
+            if (vv->Columns(i)->Visible) vv->Columns(i)->Width = LarguraIdeal(g, vv->Columns(i));
+        g->LayoutChanged();
+    });
+    bool permite = true;
+    if (OnPopup) OnPopup(this, header_.get(), gpmHeader, permite);
+    return permite;
+}
+
+void TcxGridPopupMenu::ShowHeaderMenu(TcxGridColumn* Column, QPoint Global) {
+    // The menu appearing runs its own OnPopup (the framework's trimming hooks there).
+    if (PopupHeaderMenu(Column)) header_->Popup(Global.x(), Global.y());
+}
+
+void TcxGridPopupMenu::ShowFooterMenu(TcxGridColumn* Column, QPoint Global) {
+    ui::TMenuItem* raiz = footer_->Items();
+    ClearMenuItem(raiz);
+    TcxGrid* g = Grid;
+    const struct {
+        const char* ingles;
+        int ocorrencia;
+        TcxSummaryKind tipo;
+    } tipos[] = {{"Sum", 1, skSum}, {"Min", 1, skMin}, {"Max", 1, skMax}, {"Count", 1, skCount},
+                 {"Average", 1, skAverage}, {"None", 1, skNone}};
+    for (const auto& t : tipos) {
+        auto* i = new ui::TMenuItem(footer_.get());
+        i->Caption = TextoMenu(t.ingles, t.ocorrencia);
+        i->Checked = Column && Column->FooterSummary == t.tipo;
+        const TcxSummaryKind tipo = t.tipo;
+        i->OnClick = [g, Column, tipo](classes::TObject*) {
+            if (TcxGridColumn* c = ColunaViva(g, Column)) {
+                c->FooterSummary = tipo;
+                g->LayoutChanged();
+            }
+        };
         raiz->Add(i);
     }
     bool permite = true;
-    if (OnPopup) OnPopup(this, header_.get(), gpmHeader, permite);
-    // The menu is about to appear.
-    if (permite && header_->OnPopup) header_->OnPopup(header_.get());
-    return permite;
+    if (OnPopup) OnPopup(this, footer_.get(), gpmFooter, permite);
+    if (permite) footer_->Popup(Global.x(), Global.y());
 }
 
 }  // namespace grid

@@ -23,7 +23,7 @@ using rtl::Variant;
 
 enum TcxDataSortOrder { soNone, soAscending, soDescending };
 enum TcxLookAndFeelKind { lfFlat, lfStandard, lfUltraFlat, lfOffice11, lfOther };
-enum TcxSummaryKind { skNone, skSum, skCount, skMin, skMax };
+enum TcxSummaryKind { skNone, skSum, skCount, skMin, skMax, skAverage };
 
 // Editor properties of a column; only the check box's are distinct.
 class TcxCustomEditProperties : public classes::TPersistent {
@@ -41,6 +41,7 @@ public:
 
 class TcxCustomGridView;
 class TcxGrid;
+class TcxGridPopupMenu;
 
 class TcxGridColumn : public classes::TComponent {
     OX_OBJECT(TcxGridColumn, classes::TComponent)
@@ -84,6 +85,11 @@ public:
     // The text shown for a record; OnGetDataText may change it.
     virtual String DataText(int RecordIndex) const;
     std::function<void(TcxGridColumn* Sender, int RecordIndex, String& Text)> OnGetDataText;
+    // A check-box cell changed by the user (click or Space), after its record was posted.
+    std::function<void(TcxGridColumn* Sender)> OnEditValueChanged;
+    // The user's toggle of a check-box cell: the record is edited, given the
+    // other value and posted; false when the column or view cannot be edited.
+    bool ToggleCheckValue(int RecordIndex);
 
 private:
     friend class TcxCustomGridView;
@@ -168,6 +174,8 @@ public:
     std::function<void(TcxGridDataController* Sender)> OnGroupingChanged;
     int GroupingCount() const;
     Variant Summary(const TcxGridColumn* c) const;
+    // The footer's text for a column: its summary, '' without one.
+    String SummaryText(const TcxGridColumn* c) const;
 
     void BeginUpdate() { ++updating_; }
     void EndUpdate();
@@ -230,6 +238,17 @@ public:
     // One column per dataset field, named view name + field name.
     void CreateAllItems();
     TcxLookAndFeelKind LookAndFeelKind = lfStandard;
+    // Cells the user may change (check boxes toggle on a click or Space).
+    bool OptionsDataEditing = true;
+    // The box above the headers where a header dropped groups by its column.
+    bool OptionsViewGroupByBox = true;
+    // The footer row of summaries; also shown while a column has a summary.
+    bool OptionsViewFooter = false;
+    bool FooterShown() const;
+    // The user's moves on screen: a column shown at another place among the
+    // visible ungrouped ones, grouped (at the end of the grouping) or not.
+    void MoveVisibleColumn(int From, int To);
+    void GroupByColumn(TcxGridColumn* Column, bool Group);
 
     // Layout: written under StoreName, marking its own end, so data may follow.
     void StoreToStream(rtl::TStream& Stream, const String& StoreName, const TcxStoreOptions& Options);
@@ -341,6 +360,10 @@ public:
     bool DoContextPopup(QPoint MousePos);
     // Fills the window from the active view's rows.
     void LayoutChanged();
+    // The grid received the focus.
+    virtual void DoEnter() {}
+    // The platform menu of headers, footers and group rows serving this grid, or nullptr.
+    TcxGridPopupMenu* GridPopupMenu() const;
     // Moves the window's current row to the active view's focused row.
     void FocusChanged();
     // The inner window's class name, as the popup hooks compare it.
@@ -354,6 +377,10 @@ protected:
 
 private:
     friend class TcxCustomGridView;
+    friend class TcxGridSite;
+    friend class CabecalhoGrade;
+    // The active view's column shown in a header section, nullptr when none.
+    TcxGridColumn* colunaDaSecao(int Secao) const;
     std::vector<TcxCustomGridView*> views_;
     TcxCustomGridView* active_ = nullptr;
     ui::TPopupMenu* popup_ = nullptr;
@@ -374,11 +401,17 @@ public:
     std::function<void(TcxGridPopupMenu* Sender, ui::TPopupMenu* Menu, TcxGridPopupMenuKind Kind, bool& AllowPopup)>
         OnPopup;
     ui::TPopupMenu* HeaderMenu() const { return header_.get(); }
-    // Prepares the header menu of Column; false when it is not to appear.
+    ui::TPopupMenu* FooterMenu() const { return footer_.get(); }
+    // Builds the header menu of Column and asks OnPopup; false when it is not to appear.
     bool PopupHeaderMenu(TcxGridColumn* Column);
+    // The user's right-click on a header: the menu built, then shown at that screen point.
+    void ShowHeaderMenu(TcxGridColumn* Column, QPoint Global);
+    // The user's right-click on the footer under Column.
+    void ShowFooterMenu(TcxGridColumn* Column, QPoint Global);
 
 private:
     std::unique_ptr<ui::TPopupMenu> header_;
+    std::unique_ptr<ui::TPopupMenu> footer_;
 };
 // Frees a menu item with its sub-items (items do not own their sub-items).
 void FreeMenuItem(ui::TMenuItem* Item);

@@ -88,6 +88,18 @@ void ExportGridToExcel(const String& FileName, TcxGrid* Grid, bool, bool, bool, 
         }
         w.writeEndElement();
     }
+    // The footer's summaries close the table, as the grid shows them.
+    if (v && v->FooterShown()) {
+        w.writeStartElement(ss, QStringLiteral("Row"));
+        for (TcxGridColumn* c : t.colunas) {
+            const Variant x = c->FooterSummary == skNone ? Variant() : v->DataController().Summary(c);
+            if (x.IsNumeric())
+                celula(QStringLiteral("Number"), QString::number(x.AsDouble(), 'g', 17));
+            else
+                celula(QStringLiteral("String"), v->DataController().SummaryText(c));
+        }
+        w.writeEndElement();
+    }
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndElement();
@@ -115,8 +127,14 @@ void ExportGridToHTML(const String& FileName, TcxGrid* Grid, bool, bool, const S
         }
         h += QStringLiteral("</tr>\n");
     }
-    h += QStringLiteral("</tbody>\n</table>\n</body>\n</html>\n");
-    (void)v;
+    h += QStringLiteral("</tbody>\n");
+    if (v && v->FooterShown()) {
+        h += QStringLiteral("<tfoot><tr>");
+        for (TcxGridColumn* c : t.colunas)
+            h += QStringLiteral("<td>%1</td>").arg(v->DataController().SummaryText(c).toHtmlEscaped());
+        h += QStringLiteral("</tr></tfoot>\n");
+    }
+    h += QStringLiteral("</table>\n</body>\n</html>\n");
     Grava(ComExtensao(FileName, Ext), h.toUtf8());
 }
 

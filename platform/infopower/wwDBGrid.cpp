@@ -54,10 +54,21 @@ public:
     explicit TwwGridModel(TwwDBGrid* grid) : grid_(grid) {}
 
     void Rebuild() {
+        TDataSet* ds = grid_->DataSet();
+        if (ds && ds->Active() && grid_->DataLink()->Active() && ds->State() != data::dsBrowse) {
+            // Editing: only the current record can be read; its row shows what was typed
+            // and the other rows stay as they were.
+            current_ = rowTexts();
+            const int linha = ds->RecNo() - 1;
+            if (linha >= 0 && linha < rowCount() && ds->State() == data::dsEdit) {
+                rows_[static_cast<size_t>(linha)] = current_;
+                emit dataChanged(index(linha, 0), index(linha, std::max(0, columnCount() - 1)));
+            }
+            return;
+        }
         beginResetModel();
         rows_.clear();
-        TDataSet* ds = grid_->DataSet();
-        if (ds && ds->Active() && grid_->DataLink()->Active() && ds->State() == data::dsBrowse) {
+        if (ds && ds->Active() && grid_->DataLink()->Active()) {
             // Reading the rows moves the cursor: the form's scroll handlers stay out of it.
             const int keep = ds->RecNo();
             const auto antes = ds->BeforeScroll, depois = ds->AfterScroll;
@@ -78,9 +89,6 @@ public:
                 throw;
             }
             restaura();
-        } else if (ds && ds->Active() && grid_->DataLink()->Active()) {
-            // Editing or inserting: only the current record can be read.
-            current_ = rowTexts();
         }
         endResetModel();
     }
@@ -110,7 +118,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
         TField* field = grid_->ColumnField(index.column());
-        if ((grid_->Options & dgEditing) && field && !field->ReadOnly && grid_->Column(index.column()).ReadOnly != "T")
+        // Blobs and memos are not typed into a cell: their own editors open on them.
+        if ((grid_->Options & dgEditing) && field && !field->ReadOnly && !field->IsBlob() &&
+            grid_->Column(index.column()).ReadOnly != "T")
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -172,10 +182,22 @@ public:
     explicit TwwGridView(TwwDBGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
         setItemDelegate(new CellDelegate(grid, this));
         horizontalHeader()->viewport()->installEventFilter(this);
+        horizontalHeader()->setSectionsMovable(true);
         verticalHeader()->setDefaultSectionSize(18);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int secao, int, int nova) {
+            if (arrastando_) RunGuarded(grid_, [&] { grid_->userResizedColumn(secao, nova); });
+        });
+        // The move is taken once the header is done with the mouse.
+        connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int de, int para) {
+            if (!arrastando_) return;
+            QMetaObject::invokeMethod(
+                this, [this, de, para] { RunGuarded(grid_, [&] { grid_->userMovedColumn(de, para); }); },
+                Qt::QueuedConnection);
+        });
     }
     TwwDBGrid* grid_;
     bool refusing = false;
+    bool arrastando_ = false;  // a button is down on the titles: resizes and moves are the user's
 
 protected:
     // Title clicks reach the grid as mouse down and up in the grid's coordinates.
@@ -189,7 +211,12 @@ protected:
                 if (e->type() == QEvent::MouseButtonPress) grid_->MouseDown(me->button(), shift, p.x(), p.y());
                 else grid_->MouseUp(me->button(), shift, p.x(), p.y());
             });
-            return true;
+            // With resizing allowed the titles also take the user's border drags and moves.
+            if (!(grid_->Options & dgColumnResize) || me->button() != Qt::LeftButton) return true;
+            if (e->type() == QEvent::MouseButtonPress) arrastando_ = true;
+            else  // the release still moves the title it carries
+                QMetaObject::invokeMethod(this, [this] { arrastando_ = false; }, Qt::QueuedConnection);
+            return false;
         }
         return QTableView::eventFilter(o, e);
     }
@@ -229,6 +256,8 @@ protected:
     }
     void focusOutEvent(QFocusEvent* e) override {
         QTableView::focusOutEvent(e);
+        // The focus going into a cell's editor stays in the grid.
+        if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) return;
         bool refused = true;
         RunGuarded(grid_, [&] {
             grid_->DoExit();
@@ -241,6 +270,18 @@ protected:
         QTableView::currentChanged(current, previous);
         if (refusing || !current.isValid()) return;
         grid_->userMovedTo(current.row(), current.column());
+    }
+    // Tab out of a cell's editor moves on only when the grid lets the column go;
+    // a refused move leaves no editor open in the next cell.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        const bool segue = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+        QTableView::closeEditor(editor, segue ? QAbstractItemDelegate::NoHint : hint);
+        if (!segue) return;
+        const QModelIndex destino =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (!destino.isValid()) return;
+        setCurrentIndex(destino);
+        if (currentIndex() == destino && (destino.flags() & Qt::ItemIsEditable)) edit(destino);
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         if (!grid_->PopupMenu) return;
@@ -458,6 +499,33 @@ void TwwDBGrid::syncCurrentRow() {
     v->setCurrentIndex(model_->index(row, std::clamp(selectedIndex_, 0, std::max(0, ColumnCount() - 1))));
     view->refusing = false;
     syncing_ = false;
+}
+
+void TwwDBGrid::userResizedColumn(int column, int pixels) {
+    const int x = QFontMetrics(Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));
+    const int largura = std::max(1, (pixels - 4 + x / 2) / std::max(1, x));
+    if (UseTFields()) {
+        if (TField* f = ColumnField(column)) f->SetDisplayWidth(largura);
+        return;
+    }
+    if (column < 0 || column >= Selected.size()) return;
+    QStringList partes = Selected[column].split(QLatin1Char('\t'));
+    while (partes.size() < 2) partes << String();
+    partes[1] = QString::number(largura);
+    Selected[column] = partes.join(QLatin1Char('\t'));
+}
+
+void TwwDBGrid::userMovedColumn(int from, int to) {
+    // A fields grid keeps its dataset's order; a column list takes the new one.
+    if (!UseTFields() && from >= 0 && to >= 0 && from < Selected.size() && to < Selected.size())
+        Selected.move(from, to);
+    if (QTableView* v = View()) {
+        // The titles show in the column list's order again.
+        QHeaderView* h = v->horizontalHeader();
+        for (int i = 0; i < h->count(); ++i)
+            if (h->visualIndex(i) != i) h->moveSection(h->visualIndex(i), i);
+    }
+    DataChanged();
 }
 
 void TwwDBGrid::userMovedTo(int row, int column) {

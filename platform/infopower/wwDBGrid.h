@@ -155,6 +155,10 @@ private:
     friend class TwwGridView;
     void syncCurrentRow();
     void userMovedTo(int row, int column);
+    // The user dragged a column's border or moved its title: the column list
+    // (or the field's display width) follows, so a saved layout keeps it.
+    void userResizedColumn(int column, int pixels);
+    void userMovedColumn(int from, int to);
     class TwwGridLink* link_;
     // Dies with the peer that holds it.
     QPointer<class TwwGridModel> model_;

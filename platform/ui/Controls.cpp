@@ -123,6 +123,10 @@ void TControl::SetParent(TWinControl* parent) {
                 peer_->setVisible(Visible());
             }
             Handle();
+        } else if (peer_) {
+            // Our window cannot stay in the old parent's: it is made again
+            // inside the new parent's window once that exists.
+            destroyPeer();
         }
         parent_->Realign();
     } else if (peer_) {

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <qpa/qwindowsysteminterface.h>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -360,6 +361,46 @@ TEST_F(GradeTest, LeavingTheGridWithATakenKeyBringsTheFocusBack) {
     QApplication::processEvents();
     EXPECT_TRUE(outro->Focused());
     EXPECT_EQ(dlg.dialogs.Messages.size(), 1u);
+}
+
+TEST_F(GradeTest, ACodeTypedInItsCellThatAnotherRecordHoldsKeepsTheUserInTheColumn) {
+    ds->FieldUK = "CODIGO";
+    auto* campo = dynamic_cast<TOxCampo*>(ds->FieldByName("CODIGO"));
+    ASSERT_NE(campo, nullptr);
+    // The form's own rule: a code another person has is marked as taken.
+    ds->FieldByName("CODIGO")->OnChange = [&](TField* f) {
+        const int typed = f->AsInteger();
+        campo->UKInValida = typed == 3 || typed == 1 || typed == 2;
+    };
+    mostra();
+    form->Handle()->activateWindow();
+    QApplication::processEvents();
+    // Élio's code (row 3): typed over with Ana's 1, then Tab.
+    const QRect r = vista()->visualRect(vista()->model()->index(2, 0));
+    QTest::mouseClick(vista()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(ds->FieldByName("NOME")->AsString(), QString::fromUtf8("Élio & Cia"));
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(dlg.dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dlg.dialogs.Messages[0].Text, QString::fromUtf8("Código 1 já está cadastrado."));
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    EXPECT_EQ(vista()->model()->index(2, 0).data().toString(), "1") << "the row shows what was typed";
+    EXPECT_EQ(vista()->model()->rowCount(), 4);
+    // A free code lets the user on; leaving the row stores it.
+    ASSERT_EQ(QApplication::focusWidget(), vista()) << "no editor left open in the next cell";
+    QTest::keyClicks(vista(), "7");
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.dialogs.Messages.size(), 1u);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    QTest::keyClick(vista(), Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(ds->State(), data::dsBrowse);
+    EXPECT_EQ(ordem("CODIGO"), QStringList({"3", "1", "7", "2"}));
+    // A memo cell takes no typing: the rich-text editor is its editor.
+    EXPECT_FALSE(vista()->model()->flags(vista()->model()->index(0, 3)) & Qt::ItemIsEditable);
 }
 
 TEST_F(GradeTest, CellTextsHintAndAfterEvents) {

@@ -9,6 +9,10 @@
 #include "ui/Menus.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTableView>
+#include <QHeaderView>
 
 using rtl::String;
 using ui::TMenuItem;
@@ -148,11 +152,8 @@ TEST_F(GradeLayouts, SavingAsksATitleOnceThenOverwritesTheSameEntry) {
     const String entrada = grid->ConfigNodeName();
     EXPECT_EQ(entrada, "FORMPESSOAS_GRPESSOAS_CONFIG_1");
     EXPECT_EQ(grid->Titulo, QString::fromUtf8("Só nomes"));
-    String titulo;
-    QStringList campos;
-    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
-    EXPECT_EQ(titulo, QString::fromUtf8("Só nomes"));
-    EXPECT_EQ(campos, QStringList({"NOME;25;Nome;T", "CODIGO;4;Cod;F"}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", QString::fromUtf8("TITULO=Só nomes"), "FIELDS", "FIELD=NOME;25;Nome;T", "FIELD=CODIGO;4;Cod;F"}));
     EXPECT_EQ(padraoUsuario(), "7-FORMPESSOAS_GRPESSOAS_CONFIG_1");
 
     // The second save asks nothing and replaces the entry's layout.
@@ -160,9 +161,74 @@ TEST_F(GradeLayouts, SavingAsksATitleOnceThenOverwritesTheSameEntry) {
     grid->ApplySelected();
     comando("Salvar Configuração")->Click();
     EXPECT_EQ(teste::FormModal(), nullptr);
-    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
-    EXPECT_EQ(campos, QStringList({"CIDADE;10;Cidade;F"}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", QString::fromUtf8("TITULO=Só nomes"), "FIELDS", "FIELD=CIDADE;10;Cidade;F"}));
     EXPECT_EQ(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2"), "(none)");
+}
+
+TEST_F(GradeLayouts, SavingAfterChoosingALayoutWritesTheChosenEntryOnly) {
+    const char* entradaA =
+        "<DOCUMENT><TITULO>Layout A</TITULO><FIELDS><FIELD NAME=\"NOME;30;Nome;F\"/></FIELDS></DOCUMENT>";
+    Linha(7, kDiretorio,
+          "<DOCUMENT><DEFAULT>7-FORMPESSOAS_GRPESSOAS_CONFIG_1</DEFAULT>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_1>Layout A</FORMPESSOAS_GRPESSOAS_CONFIG_1>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_2>Layout B</FORMPESSOAS_GRPESSOAS_CONFIG_2></DOCUMENT>");
+    Linha(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1", entradaA);
+    Linha(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2",
+          "<DOCUMENT><TITULO>Layout B</TITULO><FIELDS><FIELD NAME=\"CIDADE;15;Cidade;F\"/>"
+          "<FIELD NAME=\"CODIGO;6;Cod;T\"/></FIELDS></DOCUMENT>");
+    abre();
+    ASSERT_EQ(itens(true), QStringList{"Layout A"});
+    item("Layout B")->Click();
+    comando("Salvar Configuração")->Click();
+    EXPECT_EQ(teste::FormModal(), nullptr) << "a chosen layout is saved without a title prompt";
+    // A keeps what it held; B holds B's columns under B's title.
+    EXPECT_EQ(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1"), QString::fromUtf8(entradaA));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2")),
+              QStringList({"DOCUMENT", "TITULO=Layout B", "FIELDS", "FIELD=CIDADE;15;Cidade;F", "FIELD=CODIGO;6;Cod;T"}));
+    EXPECT_EQ(FilhosDiretorio(Conteudo(7, kDiretorio)),
+              QStringList({"DEFAULT=7-FORMPESSOAS_GRPESSOAS_CONFIG_2", "FORMPESSOAS_GRPESSOAS_CONFIG_1=Layout A",
+                           "FORMPESSOAS_GRPESSOAS_CONFIG_2=Layout B"}));
+}
+
+TEST_F(GradeLayouts, TheUsersDraggedWidthsAndOrderAreWhatTheSaveKeeps) {
+    abre();
+    form->SetBounds(0, 0, 560, 260);
+    grid->SetBounds(0, 0, 540, 240);
+    form->Show();
+    QApplication::processEvents();
+    auto* vista = static_cast<QTableView*>(grid->Handle());
+    QHeaderView* h = vista->horizontalHeader();
+    // "Nome" widened by ten characters of the grid's font, then moved before "Código".
+    const int x = QFontMetrics(grid->Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));
+    const QPoint borda(h->sectionViewportPosition(1) + h->sectionSize(1) - 1, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, borda);
+    for (int i = 1; i <= 5; ++i) {
+        QMouseEvent m(QEvent::MouseMove, QPointF(borda + QPoint(10 * x * i / 5, 0)), h->viewport()->mapToGlobal(borda),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(h->viewport(), &m);
+    }
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, borda + QPoint(10 * x, 0));
+    const QPoint nome(h->sectionViewportPosition(1) + 20, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, nome);
+    for (int i = 1; i <= 5; ++i) {
+        const QPoint p(nome.x() - (nome.x() - 3) * i / 5, nome.y());
+        QMouseEvent m(QEvent::MouseMove, QPointF(p), h->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(h->viewport(), &m);
+    }
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(3, nome.y()));
+    QApplication::processEvents();
+    EXPECT_EQ(vista->model()->headerData(h->logicalIndex(0), Qt::Horizontal).toString(), "Nome");
+    teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+        d->Find<ui::TEdit>("Edit_0")->SetText("Arrastada");
+        d->Find<ui::TButton>("Bt_Ok")->Click();
+    });
+    comando("Salvar Configuração")->Click();
+    EXPECT_TRUE(espera.Visto());
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", "TITULO=Arrastada", "FIELDS", "FIELD=NOME;40;Nome;F",
+                           QString::fromUtf8("FIELD=CODIGO;6;Código;F")}));
 }
 
 TEST_F(GradeLayouts, AFieldsGridSavesItsVisibleFieldsWithTheirReadOnlyFlag) {
@@ -177,12 +243,11 @@ TEST_F(GradeLayouts, AFieldsGridSavesItsVisibleFieldsWithTheirReadOnlyFlag) {
     });
     comando("Salvar Configuração")->Click();
     ASSERT_TRUE(espera.Visto());
-    String titulo;
-    QStringList campos;
-    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
     const int largura = ds->FieldByName("NOME")->DisplayWidth();
-    EXPECT_EQ(campos, QStringList({QStringLiteral("CODIGO;%1;CODIGO;T").arg(ds->FieldByName("CODIGO")->DisplayWidth()),
-                                   QStringLiteral("NOME;%1;Nome; completo;F").arg(largura)}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({QStringLiteral("DOCUMENT"), QStringLiteral("TITULO=Campos"), QStringLiteral("FIELDS"),
+                           QStringLiteral("FIELD=CODIGO;%1;CODIGO;T").arg(ds->FieldByName("CODIGO")->DisplayWidth()),
+                           QStringLiteral("FIELD=NOME;%1;Nome; completo;F").arg(largura)}));
 }
 
 TEST_F(GradeLayouts, AnEmptyTitleSavesNothing) {

@@ -26,6 +26,31 @@ inline QStringList FilhosDiretorio(const rtl::String& xml) {
     return r;
 }
 
+// A list-grid entry as Qt's own XML reader sees it: each element in document
+// order as "NAME", "NAME=text" for TITULO, "FIELD=" + its NAME attribute.
+inline QStringList ElementosEntradaLista(QXmlStreamReader& x) {
+    QStringList r;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement()) continue;
+        const QString nome = x.name().toString();
+        if (nome == QLatin1String("TITULO")) r << nome + QLatin1Char('=') + x.readElementText();
+        else if (nome == QLatin1String("FIELD")) r << nome + QLatin1Char('=') + x.attributes().value(QLatin1String("NAME")).toString();
+        else r << nome;
+    }
+    if (x.hasError()) r << QStringLiteral("error: ") + x.errorString();
+    return r;
+}
+inline QStringList ElementosEntradaLista(const rtl::String& xml) {
+    QXmlStreamReader x(xml);
+    return ElementosEntradaLista(x);
+}
+// Bytes: the reader takes the encoding the document declares.
+inline QStringList ElementosEntradaLista(const QByteArray& bytes) {
+    QXmlStreamReader x(bytes);
+    return ElementosEntradaLista(x);
+}
+
 class LayoutsServidor : public ServidorConectado {
 protected:
     void SetUp() override {

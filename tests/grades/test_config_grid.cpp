@@ -163,14 +163,23 @@ TEST_F(Layouts, OverAThousandRecordsTheSortOrderStaysOut) {
     }
 }
 
-TEST(EntradaLista, TitleAndFieldsGoRoundWhole) {
+TEST(EntradaLista, WrittenInTheEntryFormatAndReadFromIt) {
+    // A title of 300 characters is kept whole in a list-grid entry.
     const String titulo = String(300, QLatin1Char('t')) + QStringLiteral(" çã");
     const QStringList campos{QStringLiteral("PES_ST_NOME;120;Nome;F"), QStringLiteral("PES_IN_CODIGO;40;Código \"x\";T")};
+    EXPECT_EQ(ElementosEntradaLista(MontaEntradaLista(titulo, campos)),
+              (QStringList{QStringLiteral("DOCUMENT"), QStringLiteral("TITULO=") + titulo, QStringLiteral("FIELDS"),
+                           QStringLiteral("FIELD=PES_ST_NOME;120;Nome;F"),
+                           QStringLiteral("FIELD=PES_IN_CODIGO;40;Código \"x\";T")}));
+    // An entry as another client writes it.
+    const QByteArray escrito =
+        "<DOCUMENT><TITULO>Por cidade &amp; nome</TITULO><FIELDS><FIELD NAME=\"CIDADE;15;Cidade;F\"/>"
+        "<FIELD NAME=\"NOME;30;Nome &quot;completo&quot;;T\"/></FIELDS></DOCUMENT>";
     String t;
     QStringList c;
-    ASSERT_TRUE(LeEntradaLista(MontaEntradaLista(titulo, campos), t, c));
-    EXPECT_EQ(t, titulo);
-    EXPECT_EQ(c, campos);
+    ASSERT_TRUE(LeEntradaLista(escrito, t, c));
+    EXPECT_EQ(t, QStringLiteral("Por cidade & nome"));
+    EXPECT_EQ(c, (QStringList{QStringLiteral("CIDADE;15;Cidade;F"), QStringLiteral("NOME;30;Nome \"completo\";T")}));
     EXPECT_FALSE(LeEntradaLista(QByteArray("<DOCUMENT><TITULO>"), t, c));
 }
 

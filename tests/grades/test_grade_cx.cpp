@@ -24,6 +24,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QTreeView>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
@@ -71,6 +78,103 @@ void AbrePopup(ui::TPopupMenu& p) {
     QCoreApplication::processEvents();
     if (QWidget* w = QApplication::activePopupWidget()) w->close();
 }
+
+// ---------------------------------------------------------------- the user's mouse and keys
+
+using WSI = QWindowSystemInterface;
+
+QStringList LinhasPlanilha(const String& xls, const String& pasta);
+
+// One mouse event at a point of the widget, through the window system.
+void Mouse(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao, Qt::MouseButtons estado) {
+    QWidget* janela = alvo->window();
+    QWindow* w = janela->windowHandle();
+    ASSERT_NE(w, nullptr);
+    const QPointF local = alvo->mapTo(janela, ponto);
+    // The pointer is where the user's mouse is.
+    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
+                                                    tipo);
+    QCoreApplication::processEvents();
+}
+
+void CliqueDireito(QWidget* alvo, QPoint ponto) {
+    Mouse(alvo, ponto, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    Mouse(alvo, ponto, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+}
+
+// The left button pressed at `de`, moved in steps and released at `para` (both in alvo's coordinates).
+void Arrasta(QWidget* alvo, QPoint de, QPoint para) {
+    Mouse(alvo, de, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+        Mouse(alvo, de + (para - de) * i / 8, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    Mouse(alvo, para, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+}
+
+void Tecla(QWidget* alvo, int tecla) {
+    QWindow* w = alvo->window()->windowHandle();
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyPress, tecla, Qt::NoModifier, QStringLiteral(" "));
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyRelease, tecla, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::processEvents();
+}
+
+QMenu* MenuAberto() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// The texts of a menu on screen, separators left out.
+QStringList Textos(QMenu* m) {
+    QStringList r;
+    for (QAction* a : m ? m->actions() : QList<QAction*>())
+        if (a->isVisible() && !a->isSeparator()) r << a->text();
+    return r;
+}
+
+// Clicks the item of that text in the menu on screen.
+void Escolhe(QMenu* m, const QString& texto) {
+    ASSERT_NE(m, nullptr) << "no menu on screen for " << texto.toStdString();
+    for (QAction* a : m->actions())
+        if (a->isVisible() && a->text() == texto) {
+            const QPoint p = m->actionGeometry(a).center();
+            Mouse(m, p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            Mouse(m, p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+            return;
+        }
+    FAIL() << "no item " << texto.toStdString() << " in " << Textos(m).join(QLatin1Char('|')).toStdString();
+}
+
+void FechaMenus() {
+    while (QWidget* w = QApplication::activePopupWidget()) w->close();
+    QCoreApplication::processEvents();
+}
+
+// The form with the menus open over it, as the user sees the screen.
+QImage Captura(QWidget* janela) {
+    QImage img = janela->grab().toImage();
+    QPainter p(&img);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(w) && w->isVisible()) p.drawImage(janela->mapFromGlobal(w->pos()), w->grab().toImage());
+    return img;
+}
+
+QTreeView* Janela(TOxCxGrid* g) { return qobject_cast<QTreeView*>(g->Handle()); }
+
+// The headers on screen, left to right.
+QStringList Cabecalhos(QTreeView* t) {
+    QStringList r;
+    for (int v = 0; v < t->header()->count(); ++v)
+        r << t->model()->headerData(t->header()->logicalIndex(v), Qt::Horizontal).toString();
+    return r;
+}
+
+// A point in the middle of the header of that caption.
+QPoint NoCabecalho(QTreeView* t, const QString& titulo) {
+    for (int i = 0; i < t->header()->count(); ++i)
+        if (t->model()->headerData(i, Qt::Horizontal).toString() == titulo)
+            return {t->header()->sectionViewportPosition(i) + t->header()->sectionSize(i) / 2, t->header()->height() / 2};
+    ADD_FAILURE() << "no header " << titulo.toStdString();
+    return {};
+}
+
+String Pt(cx::TcxArea area, const char* ingles) { return cx::cxGetResourceString(area, QString::fromLatin1(ingles)); }
 
 const QStringList kComandos{
     QStringLiteral("- 1"),
@@ -136,6 +240,13 @@ struct Tela {
         Coluna("PES_CH_ATIVO")->SetProperties(std::move(cb));
     }
     void Abre() { vista->DataController().SetDataSource(fonte); }
+    // Opened and shown on screen.
+    void Mostra() {
+        Abre();
+        form.SetBounds(0, 0, 520, 320);
+        form.Show();
+        QCoreApplication::processEvents();
+    }
     TOxCxGridDBColumn* Coluna(const char* campo) {
         return dynamic_cast<TOxCxGridDBColumn*>(vista->ColumnByFieldName(QString::fromLatin1(campo)));
     }
@@ -176,6 +287,8 @@ protected:
         LayoutsServidor::SetUp();
         ui::EnsureQtApplication();
         if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
+        // The grid unit's start-up, as the program runs it: views, classes, texts.
+        InicializaOxCxGrid();
         SetAbreArquivo(&abertos);
         app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_PESSOA"));
         app.Provedores()->Executa(QStringLiteral(
@@ -185,6 +298,7 @@ protected:
     }
     void TearDown() override {
         SetAbreArquivo(nullptr);
+        while (QWidget* w = QApplication::activePopupWidget()) w->close();
         app_.reset();
         LayoutsServidor::TearDown();
     }
@@ -308,13 +422,22 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
         QWidget* sob;
         bool visivel;
     };
+    const QStringList comandos{"Configuração", "Expandir todos", "Agrupar todos", "Exportar para Excel",
+                               "Exportar para HTML", "Salvar Configuração", "Imprimir"};
     for (const Caso& c : {Caso{t.grade->Handle(), true}, Caso{botao->Handle(), false}, Caso{outra->Handle(), true}}) {
-        QCursor::setPos(c.sob->mapToGlobal(c.sob->rect().center()));
         const int antes = doForm;
-        AbrePopup(popup);
+        if (auto* arv = qobject_cast<QTreeView*>(c.sob)) {
+            // The user's right-click over a grid's rows.
+            CliqueDireito(arv->viewport(), arv->viewport()->rect().center());
+        } else {
+            // Elsewhere the form opens the popup itself, where the pointer is.
+            QCursor::setPos(c.sob->mapToGlobal(c.sob->rect().center()));
+            popup.Popup(QCursor::pos().x(), QCursor::pos().y());
+            QCoreApplication::processEvents();
+        }
         EXPECT_EQ(doForm, antes + 1) << "the form's own handler still runs";
-        for (int i = 0; i < popup.Items()->Count(); ++i)
-            EXPECT_EQ(popup.Items()->Items(i)->Visible, c.visivel) << i;
+        EXPECT_EQ(Textos(MenuAberto()), c.visivel ? comandos : QStringList());
+        FechaMenus();
     }
     // A grid that goes away leaves no handler or item of its own behind.
     delete outra;
@@ -326,36 +449,168 @@ TEST_F(GradeCx, ASharedPopupWithHandlerShowsTheCommandsOnlyOverAGrid) {
     EXPECT_EQ(doForm, antes + 1);
 }
 
-TEST_F(GradeCx, HeaderMenuNeverOffersFieldChooserOrRemoveColumn) {
+TEST_F(GradeCx, ARightClickOpensTheGridsCommandsAndOnAHeaderItsTrimmedMenu) {
+    const String pasta = Pasta();
     Tela t(servidor.get());
-    t.Abre();
-    t.grade->DoEnter();
-    grid::TcxGridPopupMenu* menu = TOxCxGrid::GridPopupMenu();
-    ASSERT_EQ(menu->Grid, t.grade);
-    // With the suite's own texts, then after start-up has put them in Portuguese.
-    struct Caso {
-        bool inicializa;
-        QStringList ocultos;
-    };
-    for (const Caso& c : {Caso{false, {"Remove This Column", "Field Chooser"}},
-                          Caso{true, {"Remover esta Coluna", "Escolher Campos"}}}) {
-        if (c.inicializa) InicializaOxCxGrid();
-        ASSERT_TRUE(menu->PopupHeaderMenu(t.Coluna("PES_ST_NOME")));
-        QStringList ocultos;
-        int visiveis = 0;
-        for (int i = 0; i < menu->HeaderMenu()->Items()->Count(); ++i) {
-            ui::TMenuItem* m = menu->HeaderMenu()->Items()->Items(i);
-            if (m->Visible) ++visiveis;
-            else ocultos << m->Caption;
-        }
-        EXPECT_EQ(ocultos, c.ocultos);
-        EXPECT_EQ(visiveis, menu->HeaderMenu()->Items()->Count() - 2);
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+
+    // Over the rows: the fifteen commands.
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(1, 0)).center());
+    EXPECT_EQ(Textos(MenuAberto()), (QStringList{"Configuração", "Expandir todos", "Agrupar todos", "Exportar para Excel",
+                                                 "Exportar para HTML", "Salvar Configuração", "Imprimir"}));
+    EXPECT_TRUE(Captura(t.form.Handle()).save(pasta + QStringLiteral("/popup.png")));
+    Escolhe(MenuAberto(), QStringLiteral("Configuração"));
+    EXPECT_EQ(Textos(MenuAberto()), (QStringList{"Edição", "Config. Original"}));
+    FechaMenus();
+
+    // Over a header: the grid is entered and its header menu shows without
+    // the field chooser and the remove-column item, in Portuguese.
+    CliqueDireito(arv->header()->viewport(), NoCabecalho(arv, QStringLiteral("Cidade")));
+    EXPECT_EQ(TOxCxGrid::GridPopupMenu()->Grid, t.grade);
+    const QStringList cabecalho = Textos(MenuAberto());
+    EXPECT_TRUE(cabecalho.contains(QStringLiteral("Ordenação Ascendente"))) << cabecalho.join('|').toStdString();
+    EXPECT_TRUE(cabecalho.contains(QStringLiteral("Agrupar por este Campo")));
+    EXPECT_FALSE(cabecalho.contains(QStringLiteral("Remover esta Coluna")));
+    EXPECT_FALSE(cabecalho.contains(QStringLiteral("Escolher Campos")));
+    for (const char* ingles : {"Sort Ascending", "Sort Descending", "Clear Sorting", "Group By This Field", "Group By Box",
+                               "Footer", "Best Fit", "Best Fit (all columns)"})
+        EXPECT_FALSE(cabecalho.contains(QString::fromLatin1(ingles))) << ingles;
+    EXPECT_TRUE(Captura(t.form.Handle()).save(pasta + QStringLiteral("/cabecalho.png")));
+
+    // Grouping from the header menu, then collapsing from the grid's popup.
+    Escolhe(MenuAberto(), QStringLiteral("Agrupar por este Campo"));
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"Nome", "Limite", "Ativo"}));
+    ASSERT_EQ(arv->model()->rowCount(), 3) << "Campinas, Curitiba, Joinville";
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Agrupar todos"));
+    for (int i = 0; i < arv->model()->rowCount(); ++i) EXPECT_FALSE(arv->isExpanded(arv->model()->index(i, 0))) << i;
+}
+
+TEST_F(GradeCx, AFormPopupShowsOnARightClickWithTheFormsHandlerRun) {
+    Tela t(servidor.get());
+    ToxPopupMenu popup(&t.form);
+    popup.SetName(QStringLiteral("PmPessoas"));
+    int doForm = 0;
+    popup.OnPopup = [&](classes::TObject*) { ++doForm; };
+    popup.AddItem(QStringLiteral("Abrir ficha"), 0, nullptr);
+    t.grade->SetPopupMenu(&popup);
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    EXPECT_EQ(doForm, 1);
+    const QStringList textos = Textos(MenuAberto());
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_EQ(textos.front(), QStringLiteral("Abrir ficha"));
+    EXPECT_TRUE(textos.contains(QStringLiteral("Exportar para Excel")));
+}
+
+TEST_F(GradeCx, WhatTheUserArrangesOnScreenIsWhatTheSavedLayoutBringsBack) {
+    const String pasta = Pasta();
+    {
+        Tela t(servidor.get());
+        t.Mostra();
+        QTreeView* arv = Janela(t.grade);
+        QHeaderView* cab = arv->header();
+        ASSERT_EQ(Cabecalhos(arv), (QStringList{"Nome", "Cidade", "Limite", "Ativo"}));
+        // The border of "Nome" dragged 60 pixels to the right.
+        const QPoint borda(cab->sectionViewportPosition(0) + cab->sectionSize(0) - 1, cab->height() / 2);
+        Arrasta(cab->viewport(), borda, borda + QPoint(60, 0));
+        EXPECT_EQ(cab->sectionSize(cab->logicalIndexAt(10)), 160);
+        // "Limite" dragged before "Nome".
+        Arrasta(cab->viewport(), NoCabecalho(arv, QStringLiteral("Limite")), QPoint(4, cab->height() / 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Cabecalhos(arv), (QStringList{"Limite", "Nome", "Cidade", "Ativo"}));
+        // "Cidade" dropped on the group-by box above the headers.
+        Arrasta(cab->viewport(), NoCabecalho(arv, QStringLiteral("Cidade")), QPoint(30, -15));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Cabecalhos(arv), (QStringList{"Limite", "Nome", "Ativo"}));
+        EXPECT_EQ(arv->model()->rowCount(), 3);
+        // The footer from the header menu, and the sum under "Limite" from the footer's menu.
+        CliqueDireito(cab->viewport(), NoCabecalho(arv, QStringLiteral("Limite")));
+        Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, "Footer"));
+        const int baixo = arv->viewport()->geometry().bottom() + 6;
+        CliqueDireito(arv, QPoint(cab->sectionViewportPosition(cab->logicalIndexAt(10)) + 20, baixo));
+        Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, "Sum"));
+        EXPECT_TRUE(arv->grab().save(pasta + QStringLiteral("/rodape.png")));
+        // Saved under a title, from the grid's popup.
+        teste::QuandoModalAbrir titulo([&](ui::TCustomForm* f) {
+            f->Find<ui::TEdit>(QStringLiteral("Edit_0"))->SetText(QStringLiteral("Arrumada"));
+            f->Find<ui::TButton>(QStringLiteral("Bt_Ok"))->Click();
+        });
+        CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+        Escolhe(MenuAberto(), QStringLiteral("Salvar Configuração"));
+        EXPECT_TRUE(titulo.Visto());
     }
-    FinalizaOxCxGrid();
-    // A destroyed grid is no longer served.
-    delete t.grade;
-    t.grade = nullptr;
-    EXPECT_EQ(menu->Grid, nullptr);
+    // Opened again: the user's widths, order, grouping and footer.
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"Limite", "Nome", "Ativo"}));
+    EXPECT_EQ(arv->header()->sectionSize(arv->header()->logicalIndex(1)), 160);
+    EXPECT_EQ(arv->model()->rowCount(), 3) << "grouped by city";
+    dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/arrumada"));
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Exportar para Excel"));
+    // 10.5 - 3 + 1234.25 under "Limite" closes the sheet.
+    EXPECT_EQ(LinhasPlanilha(pasta + QStringLiteral("/arrumada.xls"), pasta),
+              (QStringList{QStringLiteral("Limite,Nome,Ativo"), QStringLiteral("Cidade : Campinas,,"),
+                           QStringLiteral(",\"João \"\"Jô\"\" d'Ávila\",Falso"), QStringLiteral("Cidade : Curitiba,,"),
+                           QStringLiteral("10.5,Ana,Verdadeiro"), QStringLiteral("-3,Zé,Falso"),
+                           QStringLiteral("Cidade : Joinville,,"), QStringLiteral("1234.25,Ωμέγα,Verdadeiro"),
+                           QStringLiteral("1241.75,,")}));
+}
+
+TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain) {
+    // A plain grid of the suite with its own menu of headers.
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 420, 240);
+    data::TClientDataSet cds(&form);
+    cds.FieldDefs().Add(QStringLiteral("NOME"), data::ftString, 20);
+    cds.FieldDefs().Add(QStringLiteral("ATIVO"), data::ftBoolean);
+    cds.CreateDataSet();
+    for (auto [nome, ativo] : {std::pair{"Ana", true}, std::pair{"Zé", false}}) {
+        cds.Append();
+        cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QString::fromUtf8(nome));
+        cds.FieldByName(QStringLiteral("ATIVO"))->SetValue(Variant(ativo));
+        cds.Post();
+    }
+    data::TDataSource fonte(&form);
+    fonte.SetDataSet(&cds);
+    auto* g = new grid::TcxGrid(&form);
+    g->SetParent(&form);
+    g->SetBounds(0, 0, 400, 220);
+    grid::TcxGridPopupMenu menu(&form);
+    menu.Grid = g;
+    grid::TcxCustomGridView* v = g->CreateView();
+    v->DataController().SetDataSource(&fonte);
+    v->CreateAllItems();
+    form.Show();
+    QCoreApplication::processEvents();
+    auto* arv = qobject_cast<QTreeView*>(g->Handle());
+    // Boolean cells read in Portuguese.
+    QStringList ativos;
+    for (int i = 0; i < arv->model()->rowCount(); ++i) ativos << arv->model()->index(i, 1).data().toString();
+    EXPECT_EQ(ativos, (QStringList{"Verdadeiro", "Falso"}));
+
+    CliqueDireito(arv->header()->viewport(), NoCabecalho(arv, QStringLiteral("NOME")));
+    Escolhe(MenuAberto(), QStringLiteral("Remover esta Coluna"));
+    EXPECT_EQ(Cabecalhos(arv), QStringList{"ATIVO"});
+    CliqueDireito(arv->header()->viewport(), NoCabecalho(arv, QStringLiteral("ATIVO")));
+    Escolhe(MenuAberto(), QStringLiteral("Escolher Campos"));
+    QListWidget* lista = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("EscolheCampos")) lista = w->findChild<QListWidget*>();
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(lista->count(), 1);
+    EXPECT_EQ(lista->item(0)->text(), QStringLiteral("NOME"));
+    const QPoint p = lista->visualItemRect(lista->item(0)).center();
+    Mouse(lista->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    Mouse(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    Mouse(lista->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+    Mouse(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"NOME", "ATIVO"}));
+    lista->window()->close();
 }
 
 TEST_F(GradeCx, StartUpRegistersTheViewsAndTheFrameworksLookAndFeels) {
@@ -613,9 +868,9 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
     EXPECT_EQ(dialogos.dialogs.FileDialogs[0].InitialDir, QStringLiteral("Meus Documentos"));
     EXPECT_EQ(LinhasPlanilha(xls, pasta),
               (QStringList{QStringLiteral("Nome,Limite,Ativo"), QStringLiteral("Cidade : Campinas,,"),
-                           QStringLiteral("\"João \"\"Jô\"\" d'Ávila\",,False"), QStringLiteral("Cidade : Curitiba,,"),
-                           QStringLiteral("Ana,10.5,True"), QStringLiteral("Zé,-3,False"),
-                           QStringLiteral("Cidade : Joinville,,"), QStringLiteral("Ωμέγα,1234.25,True")}));
+                           QStringLiteral("\"João \"\"Jô\"\" d'Ávila\",,Falso"), QStringLiteral("Cidade : Curitiba,,"),
+                           QStringLiteral("Ana,10.5,Verdadeiro"), QStringLiteral("Zé,-3,Falso"),
+                           QStringLiteral("Cidade : Joinville,,"), QStringLiteral("Ωμέγα,1234.25,Verdadeiro")}));
 
     dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/pessoas"));
     t.Clica({QStringLiteral("Exportar para HTML")});
@@ -623,9 +878,9 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
     ASSERT_TRUE(QFile::exists(html));
     EXPECT_EQ(LinhasHtml(html),
               (QStringList{QStringLiteral("Nome|Limite|Ativo"), QStringLiteral("Cidade : Campinas"),
-                           QStringLiteral("João \"Jô\" d'Ávila||False"), QStringLiteral("Cidade : Curitiba"),
-                           QStringLiteral("Ana|10.5|True"), QStringLiteral("Zé|-3|False"),
-                           QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|True")}));
+                           QStringLiteral("João \"Jô\" d'Ávila||Falso"), QStringLiteral("Cidade : Curitiba"),
+                           QStringLiteral("Ana|10.5|Verdadeiro"), QStringLiteral("Zé|-3|Falso"),
+                           QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|Verdadeiro")}));
 
     // What the user sees: the grouped rows in the grid's window.
     t.grade->ExpandeTodos();
@@ -655,11 +910,30 @@ QStringList Oferecidos(TFormPropriedadesGridEd* ed) {
     return r;
 }
 
+// The row of a field in the editor's list on screen.
+QModelIndex LinhaDoCampo(TFormPropriedadesGridEd* ed, const QString& campo) {
+    auto* arv = qobject_cast<QTreeView*>(ed->Gd_SelecaoColunas->Handle());
+    grid::TcxGridDataController& dc = ed->Tv_SelecaoColunas->DataController();
+    for (int i = 0; i < arv->model()->rowCount(); ++i) {
+        const QModelIndex x = arv->model()->index(i, 0);
+        const int rec = x.data(grid::TcxCustomGridView::PapelRegistro).toInt();
+        if (rtl::VarToStr(dc.Value(rec, QStringLiteral("COL_ST_FIELD"))) == campo) return x;
+    }
+    return {};
+}
+
+// The user clicks the field's "Visível" box when it does not read valor yet.
 void Marca(TFormPropriedadesGridEd* ed, const char* campo, const char* valor) {
-    ASSERT_TRUE(ed->CL_Colunas_->Locate(QStringLiteral("COL_ST_FIELD"), Variant(QString::fromLatin1(campo))));
-    ed->CL_Colunas_->Edit();
-    ed->CL_Colunas_->FieldByName(QStringLiteral("COL_BO_VISIVEL"))->SetAsString(QString::fromLatin1(valor));
-    ed->Tv_SelecaoColunasCOL_BO_VISIVELPropertiesEditValueChanged();
+    auto* arv = qobject_cast<QTreeView*>(ed->Gd_SelecaoColunas->Handle());
+    const QModelIndex x = LinhaDoCampo(ed, QString::fromLatin1(campo));
+    ASSERT_TRUE(x.isValid()) << campo;
+    const bool quer = QByteArray(valor) == "S";
+    if ((x.data(Qt::CheckStateRole).toInt() == Qt::Checked) != quer) {
+        arv->scrollTo(x);
+        teste::CliqueJanela(arv->viewport(), arv->visualRect(x).center());
+    }
+    EXPECT_EQ(LinhaDoCampo(ed, QString::fromLatin1(campo)).data(Qt::CheckStateRole).toInt() == Qt::Checked, quer)
+        << campo;
 }
 
 QStringList Lista(TFormPropriedadesGrid* f) {
@@ -859,6 +1133,177 @@ TEST_F(GradeCx, AnEmptyTitleOrACancelledEditorLeavesNothingBehind) {
     t.Clica({QStringLiteral("Configuração"), QStringLiteral("Edição")});
     EXPECT_TRUE(lista.Visto());
     EXPECT_EQ(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG"), QStringLiteral("(none)"));
+}
+
+
+// A 13 x 13 frame of one colour in the image, within the rectangle: its top-left corner, or (-1, -1).
+QPoint Moldura(const QImage& img, const QRect& r, QRgb cor) {
+    for (int y = r.top(); y + 12 <= r.bottom(); ++y)
+        for (int x = r.left(); x + 12 <= r.right(); ++x) {
+            bool ok = true;
+            for (int i = 0; i <= 12 && ok; ++i)
+                ok = img.pixel(x + i, y) == cor && img.pixel(x + i, y + 12) == cor && img.pixel(x, y + i) == cor &&
+                     img.pixel(x + 12, y + i) == cor;
+            if (ok) return {x, y};
+        }
+    return {-1, -1};
+}
+
+TEST_F(GradeCx, TheCheckBoxHeaderIsDrawnAndItsCellsToggleByClickAndSpace) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Coluna("PES_CH_ATIVO")->SetShowCheckBoxHeader(true);
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    QHeaderView* cab = arv->header();
+    const int secao = cab->count() - 1;
+    EXPECT_EQ(cab->model()->headerData(secao, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Utilize esta coluna para marcar\nou desmarcar os registros"));
+    const QRect area(cab->sectionViewportPosition(secao), 0, cab->sectionSize(secao), cab->height());
+    // The header shows an empty box, centred in its section.
+    QImage antes = cab->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    antes.save(pasta + QStringLiteral("/cabecalho.png"));
+    const QPoint caixa = Moldura(antes, area, qRgb(0x80, 0x80, 0x80));
+    ASSERT_NE(caixa, QPoint(-1, -1)) << "no check box drawn in the header";
+    EXPECT_LE(std::abs((caixa.x() + 6) - area.center().x()), 4);
+    auto pretos = [](const QImage& img, QPoint c) {
+        int n = 0;
+        for (int y = c.y() + 1; y < c.y() + 12; ++y)
+            for (int x = c.x() + 1; x < c.x() + 12; ++x) n += qGray(img.pixel(x, y)) < 64;
+        return n;
+    };
+    EXPECT_EQ(pretos(antes, caixa), 0);
+    auto valores = [&] {
+        QStringList r;
+        for (t.cds->First(); !t.cds->Eof(); t.cds->Next())
+            r << t.cds->FieldByName(QStringLiteral("PES_ST_NOME"))->AsString() + QLatin1Char('=') +
+                     t.cds->FieldByName(QStringLiteral("PES_CH_ATIVO"))->AsString();
+        return r;
+    };
+    // A click on the header marks every row and ticks the box.
+    teste::CliqueJanela(cab->viewport(), area.center());
+    EXPECT_EQ(valores(), (QStringList{"Ana=S", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=S"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    QImage depois = cab->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint marcada = Moldura(depois, area, qRgb(0x80, 0x80, 0x80));
+    ASSERT_NE(marcada, QPoint(-1, -1));
+    EXPECT_GT(pretos(depois, marcada), 5) << "the box is ticked";
+    EXPECT_TRUE(arv->grab().save(pasta + QStringLiteral("/marcados.png")));
+
+    // One row at a time: a click on Zé's box, Space on Ana's.
+    auto celula = [&](int linha) { return arv->model()->index(linha, secao); };
+    teste::CliqueJanela(arv->viewport(), arv->visualRect(celula(2)).center());
+    EXPECT_EQ(valores(), (QStringList{"Ana=S", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=N"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    EXPECT_EQ(celula(2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    teste::CliqueJanela(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Tecla(arv, Qt::Key_Space);
+    EXPECT_EQ(valores(), (QStringList{"Ana=N", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=N"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    EXPECT_EQ(celula(0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(GradeCx, TheLayoutEditorPreviewsTheGridWhileItsFormIsOnScreen) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Mostra();
+    QuandoAbrir<TFormPropriedadesGrid> lista([&](TFormPropriedadesGrid* f) {
+        QuandoAbrir<TFormPropriedadesGridEd> insere([&](TFormPropriedadesGridEd* ed) {
+            QTreeView* previa = Janela(t.grade);
+            EXPECT_EQ(previa->window(), ed->Handle()) << "the grid's window is inside the editor";
+            EXPECT_TRUE(ed->Gb_ConfigTemp->Handle()->isAncestorOf(previa));
+            EXPECT_TRUE(previa->isVisible());
+            // The user unticks "Nome" with a click, then ticks it again with Space.
+            Marca(ed, "PES_ST_NOME", "N");
+            EXPECT_FALSE(Cabecalhos(previa).contains(QStringLiteral("Nome")));
+            QImage lado(t.form.Handle()->width() + ed->Handle()->width(),
+                        std::max(t.form.Handle()->height(), ed->Handle()->height()), QImage::Format_RGB32);
+            lado.fill(Qt::white);
+            QPainter p(&lado);
+            p.drawImage(0, 0, t.form.Handle()->grab().toImage());
+            p.drawImage(t.form.Handle()->width(), 0, ed->Handle()->grab().toImage());
+            p.end();
+            EXPECT_TRUE(lado.save(pasta + QStringLiteral("/editor_ao_lado.png")));
+            auto* selecao = qobject_cast<QTreeView*>(ed->Gd_SelecaoColunas->Handle());
+            selecao->setCurrentIndex(LinhaDoCampo(ed, QStringLiteral("PES_ST_NOME")));
+            Tecla(selecao, Qt::Key_Space);
+            EXPECT_TRUE(Cabecalhos(previa).contains(QStringLiteral("Nome")));
+            Marca(ed, "PES_RE_LIMITE", "N");
+            ed->Ed_Titulo->SetText(QStringLiteral("Sem limite"));
+            teste::CliqueJanela(ed->Bt_Ok->Handle());
+        });
+        teste::CliqueJanela(f->Bt_InsereConfig->Handle());
+        EXPECT_TRUE(insere.Visto());
+        // A double click on the row opens it in the editor.
+        QuandoAbrir<TFormPropriedadesGridEd> edita([&](TFormPropriedadesGridEd* ed) {
+            EXPECT_EQ(ed->Ed_Titulo->Text(), QStringLiteral("Sem limite"));
+            EXPECT_EQ(Janela(t.grade)->window(), ed->Handle());
+            teste::CliqueJanela(ed->Bt_Ok->Handle());
+        });
+        auto* arv = qobject_cast<QTreeView*>(f->Gd_ListaConfig->Handle());
+        const QPoint p = arv->visualRect(arv->model()->index(0, 0)).center();
+        Mouse(arv->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        Mouse(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        Mouse(arv->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+        Mouse(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        EXPECT_TRUE(edita.Visto());
+        teste::CliqueJanela(f->Bt_Fechar->Handle());
+    });
+    QTreeView* arv = Janela(t.grade);
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Configuração"));
+    Escolhe(MenuAberto(), QStringLiteral("Edição"));
+    EXPECT_TRUE(lista.Visto());
+    // Back on its form, wearing the layout just made.
+    arv = Janela(t.grade);
+    EXPECT_EQ(arv->window(), t.form.Handle());
+    EXPECT_TRUE(arv->isVisible());
+    EXPECT_EQ(Cabecalhos(arv), (QStringList{"Nome", "Cidade", "Ativo"}));
+}
+
+
+TEST_F(GradeCx, AnEmptyGridSaysSoInPortuguese) {
+    const String pasta = Pasta();
+    app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_PESSOA"));
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    ASSERT_EQ(arv->model()->rowCount(), 0);
+    const QImage img = arv->viewport()->grab().toImage();
+    EXPECT_TRUE(img.save(pasta + QStringLiteral("/vazia.png")));
+    // The text's width in the grid's font, centred at the top of the rows' area.
+    const int largura = arv->fontMetrics().horizontalAdvance(QStringLiteral("<Nenhum Registro Encontrado>"));
+    int esquerda = img.width(), direita = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                esquerda = std::min(esquerda, x);
+                direita = std::max(direita, x);
+            }
+    ASSERT_GE(direita, 0) << "nothing written";
+    EXPECT_LE(std::abs((direita - esquerda + 1) - largura), 3);
+    EXPECT_LE(std::abs((esquerda + direita) / 2 - img.width() / 2), 3);
+}
+
+TEST_F(GradeCx, AControlMovedIntoAParentWithoutAWindowLeavesItsOldWindow) {
+    Tela t(servidor.get());
+    t.Mostra();
+    ui::TForm outra(nullptr);
+    outra.SetBounds(0, 0, 300, 200);
+    auto* caixa = new ui::TGroupBox(&outra);
+    caixa->SetParent(&outra);
+    caixa->SetBounds(0, 0, 280, 180);
+    ASSERT_FALSE(caixa->HandleAllocated());
+    t.grade->SetParent(caixa);
+    for (QWidget* w : t.form.Handle()->findChildren<QWidget*>())
+        EXPECT_NE(w->objectName(), QLatin1String("TcxGridSite")) << "the grid is gone from its old form";
+    outra.Show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(caixa->Handle()->isAncestorOf(t.grade->Handle()));
+    EXPECT_TRUE(t.grade->Handle()->isVisible());
+    t.grade->SetParent(&t.form);
+    EXPECT_EQ(t.grade->Handle()->window(), t.form.Handle());
+    EXPECT_TRUE(t.grade->Handle()->isVisible());
 }
 
 }  // namespace

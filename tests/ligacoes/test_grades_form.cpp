@@ -198,11 +198,9 @@ TEST_F(GradesDoForm, EdicaoOnTheListGridInsertsAndRenamesALayoutThroughTheListFo
     EXPECT_EQ(g->Parent(), form);
     EXPECT_EQ(FilhosDiretorio(Conteudo(7, kDirLista)),
               QStringList({"DEFAULT=7-FormLigada_GrPessoas_CONFIG_1", "FormLigada_GrPessoas_CONFIG_1=Por cidade"}));
-    String titulo;
-    QStringList campos;
-    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMLIGADA_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
-    EXPECT_EQ(titulo, "Por cidade");
-    EXPECT_EQ(campos, QStringList({"NOME;30;NOME;F", "CIDADE;" + largura + ";CIDADE;F"}));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMLIGADA_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", "TITULO=Por cidade", "FIELDS", "FIELD=NOME;30;NOME;F",
+                           "FIELD=CIDADE;" + largura + ";CIDADE;F"}));
     // The list's default is the layout the grid now wears, and the form was told.
     EXPECT_EQ(g->ConfigNodeName().toUpper(), "FORMLIGADA_GRPESSOAS_CONFIG_1");
     EXPECT_GE(form->Avisos, 1);
@@ -226,8 +224,9 @@ TEST_F(GradesDoForm, EdicaoOnTheListGridInsertsAndRenamesALayoutThroughTheListFo
     EXPECT_EQ(FilhosDiretorio(Conteudo(7, kDirLista)),
               QStringList({"DEFAULT=7-FormLigada_GrPessoas_CONFIG_1",
                            QString::fromUtf8("FormLigada_GrPessoas_CONFIG_1=Cidades – ΩΜ")}));
-    ASSERT_TRUE(LeEntradaLista(Conteudo(7, "FORMLIGADA_GRPESSOAS_CONFIG_1").toUtf8(), titulo, campos));
-    EXPECT_EQ(titulo, QString::fromUtf8("Cidades – ΩΜ"));
+    const QStringList lida = ElementosEntradaLista(Conteudo(7, "FORMLIGADA_GRPESSOAS_CONFIG_1"));
+    ASSERT_GE(lida.size(), 2);
+    EXPECT_EQ(lida[1], QString::fromUtf8("TITULO=Cidades – ΩΜ"));
 }
 
 }  // namespace
