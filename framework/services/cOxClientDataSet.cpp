@@ -65,8 +65,6 @@ bool emEdicao(data::TDataSet* ds) {
     return ds && (ds->State() == data::dsEdit || ds->State() == data::dsInsert || ds->State() == data::dsSetKey);
 }
 
-void registraPropriedades();
-
 // The SQL-wait cursor while a packet is fetched.
 class EsperaSQL {
 public:
@@ -95,7 +93,7 @@ protected:
 // ================================================================ construction
 
 TOxClientDataSet::TOxClientDataSet(classes::TComponent* AOwner) : data::TClientDataSet(AOwner) {
-    registraPropriedades();
+    RegistraClassesOxClientDataSet();  // also for a dataset made before the start-up
     Marcador = QStringLiteral("DEBUG");
     OnReconcileError = ErroAtualizacao;
     sql_ = std::make_unique<rtl::TStringList>();
@@ -1050,9 +1048,7 @@ void ApagaCacheReabre(TOxClientDataSet* DataSet) {
 
 // ================================================================ published properties
 
-namespace {
-
-void registraPropriedades() {
+void RegistraClassesOxClientDataSet() {
     static std::once_flag uma;
     std::call_once(uma, [] {
         RegistraClassesCampos();
@@ -1116,5 +1112,3 @@ void registraPropriedades() {
         classes::RegisterComponentClass<TOxClientDataSet>();
     });
 }
-
-}  // namespace
