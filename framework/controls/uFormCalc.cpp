@@ -467,7 +467,8 @@ ToxCalculator::ToxCalculator(classes::TComponent* AOwner) : TForm(AOwner) {
         FormShow();
         FormActivate();
     };
-    FormCreate();
+    OnCreate = [this](TObject*) { FormCreate(); };
+    DoCreate();
 }
 
 void ToxCalculator::FormCreate() {

@@ -96,6 +96,10 @@ TFormPadraoPrimManutencao::TFormPadraoPrimManutencao(classes::TComponent* AOwner
     Ed_Procurar->SetHint(QStringLiteral("Valor a ser pesquisado"));
     Ed_ProcurarNum = cria<ToxEdit>(this, Pn_Combo, "Ed_ProcurarNum");
     Ed_ProcurarFloat = cria<TOxDBNumEdit>(this, Pn_Combo, "Ed_ProcurarFloat");
+    // Its separators are the data-aware edit's own, set by its loading step.
+    Ed_ProcurarFloat->SetDecimalFigures(2);
+    Ed_ProcurarFloat->AllowNegativeNumber = true;
+    Ed_ProcurarFloat->SetButtonVisible(false);
     Ed_ProcurarDate = cria<TOxDBDateEdit>(this, Pn_Combo, "Ed_ProcurarDate");
     for (TControl* e : std::initializer_list<TControl*>{Ed_Procurar, Ed_ProcurarNum, Ed_ProcurarFloat, Ed_ProcurarDate})
         e->SetBounds(272, 22, 140, 21);

@@ -429,4 +429,50 @@ TEST_F(FiltroManutencao, ASecondSearchKeepsUnsavedChangesOfTheWorkingRows) {
               QStringList{QStringLiteral("Campinas d'Oeste")});
 }
 
+// The search bar's number edit, built with the window, takes the decimal comma
+// of the data-aware edits and no calculator button: the rows found are those
+// SQLite holds with the value typed.
+TEST_F(FiltroManutencao, TheNumberSearchFindsTheValueTypedWithADecimalComma) {
+    for (const char* sql :
+         {"INSERT INTO main.DICIONARIO (OWNER, TABELA, CAMPO, ROTULO, PROTEGIDO, HABILITADO) VALUES "
+          "('OXGLO', 'GLO_CIDADE', 'CID_RE_ALIQUOTA', 'Alíquota', 'N', 'S')",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 5 WHERE CID_IN_CODIGO IN (11, 13)",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 500 WHERE CID_IN_CODIGO = 14",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 1234.56 WHERE CID_IN_CODIGO = 12",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 123.456 WHERE CID_IN_CODIGO = 15"})
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql ") + QString::fromUtf8(sql)), QStringLiteral("FEITO"));
+    struct Caso {
+        const char* Digitado;
+        const char* Mostrado;
+        const char* Valor;  // as SQLite reads it
+    };
+    for (const Caso& c : {Caso{"5", "5,00", "5"}, Caso{"1234,56", "1.234,56", "1234.56"}}) {
+        SCOPED_TRACE(c.Digitado);
+        TFormCidades* f = Abre();
+        // "Alíquota" comes first by label.
+        f->Cb_Procurar->SetFocus();
+        QApplication::processEvents();
+        Tecla(f, Qt::Key_Home);
+        ASSERT_EQ(f->Cb_Procurar->Text(), QStringLiteral("Alíquota"));
+        ASSERT_TRUE(f->Ed_ProcurarFloat->Visible());
+        EXPECT_FALSE(f->Ed_ProcurarFloat->ButtonVisible());
+        Condicao(1);  // "Igual a"
+        f->Ed_ProcurarFloat->SetFocus();
+        QApplication::processEvents();
+        Digita(f, QString::fromUtf8(c.Digitado));
+        EXPECT_EQ(f->Ed_ProcurarFloat->Text(), QString::fromUtf8(c.Mostrado));
+        Tecla(f, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
+        const QStringList esperado = Codigos(
+            banco, QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE WHERE CID_RE_ALIQUOTA = ? ORDER BY 1"),
+            {QString::fromUtf8(c.Valor)});
+        ASSERT_FALSE(esperado.isEmpty());
+        QStringList visto = CodigosNaGrade();
+        std::sort(visto.begin(), visto.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        EXPECT_EQ(visto, esperado);
+        delete form;
+        form = nullptr;
+    }
+}
+
 }  // namespace

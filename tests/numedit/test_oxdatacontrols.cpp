@@ -10,6 +10,7 @@
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
+#include "tests/IniciaFramework.h"
 #include "tests/numedit/PaisDeGrade.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
@@ -50,10 +51,7 @@ public:
 class FormaComDados : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        if (!Application) app_ = std::make_unique<TApplication>();
-        InicializaCUtil();  // the process's date and number formats, as at start-up
-        RegistraClassesOxDataControls();
+        teste::IniciaFrameworkComoPrograma();
         form = new FormaDeTeste(nullptr);
         form->SetBounds(0, 0, 400, 300);
         ds = std::make_unique<data::TClientDataSet>();
@@ -110,13 +108,12 @@ protected:
         num->SetName("NumSaldo");
         num->SetParent(form);
         num->SetBounds(10, 10, 120, 18);
-        num->BeginLoading();
-        num->Loaded();
         num->SetDataSource(src);
         num->SetDataField("SALDO");
         outro = new ToxEdit(form);
         outro->SetParent(form);
         outro->SetBounds(10, 40, 120, 21);
+        form->DoCreate();  // the form is built: its components' loading step
 
         num->Foco().OnBeforeEnter = [this](TObject*) { log << "BeforeEnter"; };
         num->OnEnter = [this](TObject*) { log << "Enter"; };
