@@ -232,6 +232,44 @@ TEST_F(DataControlsTest, CalculatorChangeIsRememberedOnExit) {
     EXPECT_EQ(ultimo(), "30,00");
 }
 
+// Backspace with the whole text selected (as entering selects it) deletes it
+// all, as Delete does; the emptied text stays empty and the value is 0.
+TEST_F(DataControlsTest, BackspaceOverTheWholeTextEmptiesIt) {
+    ds->Edit();
+    ds->FieldByName("SALDO")->SetAsFloat(-7.25);
+    ds->Post();
+    foca(outro);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);  // back into the edit
+    ASSERT_TRUE(num->Focused());
+    ASSERT_EQ(num->Text(), "-7,25");
+    ASSERT_EQ(num->SelLength(), num->Text().size());
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Backspace);
+    EXPECT_EQ(num->Text(), "");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(num->Handle())->text(), "");
+    foca(outro);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 0);
+}
+
+// On an emptied text the minus comes first; every digit typed after it counts.
+TEST_F(DataControlsTest, DigitsTypedAfterAMinusOnAnEmptiedTextAreAllKept) {
+    struct Caso {
+        const char* Digitado;
+        const char* Mostrado;
+        double Valor;
+    };
+    for (const Caso& c : {Caso{"-50", "-50,00", -50}, Caso{"-5.5", "-5,50", -5.5}, Caso{"-1234,56", "-1.234,56", -1234.56},
+                          Caso{"-7", "-7,00", -7}}) {
+        SCOPED_TRACE(c.Digitado);
+        foca(num);
+        QTest::keyClick(janela->windowHandle(), Qt::Key_Delete);  // the whole text, selected on entry
+        ASSERT_EQ(num->Text(), "");
+        digita(QString::fromLatin1(c.Digitado));
+        EXPECT_EQ(num->Text(), QString::fromLatin1(c.Mostrado));
+        foca(outro);
+        EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), c.Valor);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the other bound controls
