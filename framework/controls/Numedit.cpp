@@ -165,6 +165,14 @@ void TCustomNumberEdit::Loaded() {
 
 void TCustomNumberEdit::SetText(const String& t) { setTextInternal(t); }
 
+void TCustomNumberEdit::ShowMessageText(const String& t) {
+    const bool antes = formatting_;
+    formatting_ = true;
+    setTextInternal(t);
+    formatting_ = antes;
+    SetSelStart(0);
+}
+
 void TCustomNumberEdit::setTextInternal(const String& t) {
     if (t == text_) return;
     text_ = t;

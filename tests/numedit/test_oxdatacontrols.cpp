@@ -4,6 +4,7 @@
 #include "data/DBClient.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxDBEditConsulta.h"
+#include "framework/controls/uFormCalc.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilPropriedades.h"
@@ -27,6 +28,7 @@
 #include <deque>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -268,6 +270,42 @@ TEST_F(DataControlsTest, DigitsTypedAfterAMinusOnAnEmptiedTextAreAllKept) {
         foca(outro);
         EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), c.Valor);
     }
+}
+
+// A failure in the calculator shows in its display, and its OK button then
+// leaves the bound value as it was.
+TEST_F(DataControlsTest, ACalculatorFailureIsShownAndItsOkWritesNothing) {
+    ds->Edit();
+    ds->FieldByName("SALDO")->SetAsFloat(12.5);
+    ds->Post();
+    foca(num);
+    QString mostrado;
+    bool abertoAposOk = false;
+    QTimer::singleShot(0, [&] {
+        ToxCalculator* calc = nullptr;
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<ToxCalculator*>(Application->Components(i))) calc = c;
+        ASSERT_NE(calc, nullptr);
+        QWindow* w = calc->Handle()->windowHandle();
+        calc->Handle()->activateWindow();
+        QApplication::processEvents();
+        for (char k : {'7', '/', '0'}) QTest::keyClick(w, k);
+        QTest::mouseClick(calc->btnEqual->Handle(), Qt::LeftButton);
+        mostrado = qobject_cast<QLineEdit*>(calc->NumberEdit1->Handle())->text();
+        calc->RenderToImage().save(QDir::current().filePath("calculadora_erro.png"));
+        QTest::mouseClick(calc->btnOK->Handle(), Qt::LeftButton);
+        QApplication::processEvents();
+        abertoAposOk = calc->Handle()->isVisible();
+        if (abertoAposOk) QTest::keyClick(w, Qt::Key_Escape);
+    });
+    num->Button()->Click();
+    EXPECT_EQ(mostrado, "Error");
+    EXPECT_TRUE(abertoAposOk);
+    EXPECT_EQ(num->Text(), "12,50");
+    janela->activateWindow();
+    QApplication::processEvents();
+    foca(outro);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 12.5);
 }
 
 }  // namespace
