@@ -222,6 +222,28 @@ TEST_F(CxConsultaServidor, TypingNarrowsTheListOnTheServer) {
     img.save(QStringLiteral("cxconsulta.png"));
 }
 
+// A query whose own condition has an OR is narrowed as a whole: the rows are
+// those SQLite gives for (condition) AND the typed start.
+TEST_F(CxConsultaServidor, TypingNarrowsAQueryWhoseConditionHasAnOr) {
+    for (const char* linha : {"(20, 'Jundiaí', 'SP', NULL)", "(21, 'Jacarezinho', 'PR', NULL)", "(22, 'Sorocaba', 'SP', NULL)"})
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES ") + QString::fromUtf8(linha)),
+                  QStringLiteral("FEITO"));
+    cds->SQL().SetText(
+        QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE\nWHERE UF_ST_SIGLA='SP' OR UF_ST_SIGLA='SC'\nORDER BY CID_IN_CODIGO"));
+    Mostra();
+    ASSERT_TRUE(cds->Active());
+    QWidget* ed = form->Ed_Posiciona->Handle();
+    ed->activateWindow();
+    ed->setFocus();
+    QTest::keyClicks(ed, QStringLiteral("j"));
+    form->oxTimer1->OnTimer(form->oxTimer1);  // the 1.5 s pause after the last key
+    const QStringList esperadas = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE (UF_ST_SIGLA='SP' OR UF_ST_SIGLA='SC') "
+                              "AND UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME"));
+    ASSERT_EQ(esperadas, (QStringList{QStringLiteral("Joinville"), QStringLiteral("Jundiaí")}));
+    EXPECT_EQ(Nomes(), esperadas);
+}
+
 TEST_F(CxConsultaServidor, TheWindowShowsTheRowsTheDatasetHolds) {
     Mostra();
     ASSERT_TRUE(cds->Active());
