@@ -152,6 +152,9 @@ TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadraoCxGri
     SetClientWidth(697);
     SetClientHeight(416);
     OnCloseQuery = [this](classes::TObject* s, bool& pode) { FormCloseQuery(s, pode); };
+    // No main menu here: the data form's menu bar goes (its items stay, unseen).
+    for (int i = ComponentCount() - 1; i >= 0; --i)
+        if (Components(i)->ClassName() == QLatin1String("TBarraMenu")) delete Components(i);
 
     Ds_Consulta = new TOxDataSource(this);
     Ds_Consulta->SetName(QStringLiteral("Ds_Consulta"));

@@ -603,6 +603,14 @@ void TOxClientDataSet::CreateFields() {
     const bool padrao = Fields().Count() == 0;
     data::TClientDataSet::CreateFields();
     if (padrao)
+        // A field the server's dictionary disables is disabled here too (searches,
+        // captions and bound controls read "Habilitado").
+        for (int i = 0; i < Fields().Count(); ++i)
+            if (auto* campo = dynamic_cast<TOxCampo*>(Fields()[i]))
+                for (const auto& [nome, valor] : Fields()[i]->Attributes)
+                    if (nome.compare(QLatin1String("Habilitado"), Qt::CaseInsensitive) == 0 && !valor.IsEmptyOrNull())
+                        campo->Habilitado = valor.AsBoolean();
+    if (padrao)
         for (const data::TFieldDef& d : calculados_) {
             if (FindField(d.Name)) continue;
             data::TField* f = d.CreateField(this, this);

@@ -15,6 +15,7 @@
 #include "tests/EntradaJanela.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QHeaderView>
@@ -242,6 +243,14 @@ TEST_F(CxConsultaServidor, TypingNarrowsAQueryWhoseConditionHasAnOr) {
                               "AND UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME"));
     ASSERT_EQ(esperadas, (QStringList{QStringLiteral("Joinville"), QStringLiteral("Jundiaí")}));
     EXPECT_EQ(Nomes(), esperadas);
+}
+
+// The query window has no main menu: nothing above its tool bar.
+TEST_F(CxConsultaServidor, TheWindowHasNoMenuBar) {
+    Mostra();
+    for (int i = 0; i < form->ControlCount(); ++i)
+        EXPECT_NE(form->Controls(i)->ClassName(), QStringLiteral("TBarraMenu"));
+    EXPECT_EQ(form->Handle()->findChildren<QMenuBar*>().size(), 0);
 }
 
 TEST_F(CxConsultaServidor, TheWindowShowsTheRowsTheDatasetHolds) {
