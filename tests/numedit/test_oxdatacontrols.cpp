@@ -443,17 +443,13 @@ TEST_F(BoundControlsTest, MemoHandsCtrlQToItsForm) {
     EXPECT_EQ(recebidas.size(), 1u);
 }
 
-TEST_F(BoundControlsTest, DateEditLeftUnchangedOrWithoutLimitAsksNothing) {
+// Without a parameter source there is no limit: a far date typed passes unasked.
+// (An unchanged date beyond a real limit: test_datafutura, against the stand-ins.)
+TEST_F(BoundControlsTest, DateEditWithoutLimitAsksNothing) {
     rtl::ScopedFakeClock relogio(46000.5);
     auto* d = liga<TOxDBDateEdit>("DtData", "DATA", 10);
     auto* e = liga<TOxDBEdit>("EdNome", "NOME", 40);
     mostra();
-    // The cache lives for the process: in a fresh one it is still unloaded here.
-    const bool carregado = !ModoLimiteDataFutura().IsEmptyOrNull();
-    foca(d);
-    foca(e);
-    EXPECT_TRUE(perguntas.Textos.isEmpty());
-    EXPECT_EQ(!ModoLimiteDataFutura().IsEmptyOrNull(), carregado);  // an unchanged date loads nothing
     foca(d);
     digita("01/01/2099");
     EXPECT_GE(registroAlterado, 10);
