@@ -165,6 +165,14 @@ void TCustomNumberEdit::Loaded() {
 
 void TCustomNumberEdit::SetText(const String& t) { setTextInternal(t); }
 
+void TCustomNumberEdit::ShowMessageText(const String& t) {
+    const bool antes = formatting_;
+    formatting_ = true;
+    setTextInternal(t);
+    formatting_ = antes;
+    SetSelStart(0);
+}
+
 void TCustomNumberEdit::setTextInternal(const String& t) {
     if (t == text_) return;
     text_ = t;
@@ -474,6 +482,13 @@ void TCustomNumberEdit::KeyPress(QChar& Key) {
         }
     }
 
+    // Backspace over the whole text deletes it all, as Delete does: the caret
+    // steps below would drop the selection and delete one character only.
+    if (Key == bs && wholeSelection_ && selLength_ > 0) {
+        TCustomEdit::KeyPress(Key);
+        return;
+    }
+
     if (Key == bs) {
         decimalBackspace_ = true;
         if (selStart_ >= text_.size() - sufixo().size() - decimalFigures_) {
@@ -662,6 +677,7 @@ void TCustomNumberEdit::Change() {
     const int caretAntes = selStart_;
     const int tamAntes = text_.size();
     const bool tinhaMenos = text_.contains(QLatin1Char('-'));
+    const bool tinhaDecimais = text_.contains(decimalSeparator_);
     bool ok = true;
     try {
         double v = 0;
@@ -686,6 +702,10 @@ void TCustomNumberEdit::Change() {
             int pos = text_.size() + caretAntes - (tamAntes - removidos);
             if (tinhaMenos && !text_.contains(QLatin1Char('-'))) --pos;
             const int dec = text_.indexOf(decimalSeparator_);
+            // Typed without decimals ("-5" after "-" on an emptied text): the
+            // caret keeps its place before the decimals the formatting added,
+            // or the next digits would land after the last decimal and be lost.
+            if (!tinhaDecimais && dec >= 0) pos = dec - (tamAntes - removidos - caretAntes);
             if (dec >= 0 && pos > dec && decimalBackspace_) pos += backspace_ ? -1 : 1;
             if (wholeSelection_ && decimalFigures_ > 0 && dec >= 0) pos = dec;
             SetSelStart(pos);

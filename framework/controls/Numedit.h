@@ -99,6 +99,9 @@ public:
     String FormatNumber(double v) const;
     // Re-formats the text from the value unless formatting is in progress.
     void Invalidate() override;
+    // Shows a word in place of the number (a calculator's failure) without
+    // reading it as one: the value stays, and Invalidate shows it again.
+    void ShowMessageText(const String& t);
     // Selects the whole text and replaces it, as one undoable edit.
     virtual void ReplaceText(const String& t);
 

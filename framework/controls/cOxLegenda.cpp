@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 using namespace ui;
 
@@ -14,6 +15,8 @@ class TOxLegendaPainel : public TPanel {
 public:
     using TPanel::TPanel;
     int BevelWidth = 1;
+    int BorderWidth = 0;               // panel colour between the outer and the inner bevel
+    TBorderStyle BorderStyle = bsNone;  // bsSingle: a sunken edge around it all
 
     void Refresh() { UpdatePeer(); Repaint(); }
 
@@ -35,21 +38,29 @@ protected:
         const QRect r = rect();
         p.fillRect(r, ColorToQColor(painel_->EffectiveColor()));
         int inset = 0;
+        auto linhas = [&](const QColor& claroSuperior, const QColor& escuroInferior) {
+            const QRect b = r.adjusted(inset, inset, -inset - 1, -inset - 1);
+            p.setPen(claroSuperior);
+            p.drawLine(b.topLeft(), b.topRight());
+            p.drawLine(b.topLeft(), b.bottomLeft());
+            p.setPen(escuroInferior);
+            p.drawLine(b.bottomLeft(), b.bottomRight());
+            p.drawLine(b.topRight(), b.bottomRight());
+            ++inset;
+        };
+        if (painel_->BorderStyle == bsSingle) {
+            // The sunken window edge: shadow and highlight, then dark shadow and light.
+            linhas(QColor(128, 128, 128), QColor(255, 255, 255));
+            linhas(QColor(0, 0, 0), QColor(192, 192, 192));
+        }
         auto bevel = [&](TBevelCut cut) {
             if (cut == bvNone) return;
             const QColor light(255, 255, 255), dark(128, 128, 128);
             const bool raised = cut == bvRaised;
-            for (int i = 0; i < painel_->BevelWidth; ++i, ++inset) {
-                const QRect b = r.adjusted(inset, inset, -inset - 1, -inset - 1);
-                p.setPen(raised ? light : dark);
-                p.drawLine(b.topLeft(), b.topRight());
-                p.drawLine(b.topLeft(), b.bottomLeft());
-                p.setPen(raised ? dark : light);
-                p.drawLine(b.bottomLeft(), b.bottomRight());
-                p.drawLine(b.topRight(), b.bottomRight());
-            }
+            for (int i = 0; i < painel_->BevelWidth; ++i) linhas(raised ? light : dark, raised ? dark : light);
         };
         bevel(painel_->BevelOuter);
+        inset += std::max(0, painel_->BorderWidth);
         bevel(painel_->BevelInner);
         if (!painel_->Caption().isEmpty()) {
             p.setPen(palette().color(QPalette::WindowText));
@@ -127,6 +138,8 @@ void TOxLegenda::applyToSquare() {
     quadro_->BevelInner = bevelInner_;
     quadro_->BevelOuter = bevelOuter_;
     quadro_->BevelWidth = bevelWidth_;
+    quadro_->BorderWidth = borderWidth_;
+    quadro_->BorderStyle = borderStyle_;
     quadro_->Refresh();
     Realign();
 }

@@ -3,6 +3,9 @@
 #include "cOxAdditional.h"
 #include "cOxButton.h"
 #include "cOxDialogs.h"
+#include "cOxDBEditConsulta.h"
+#include "cOxDataControls.h"
+#include "uFormCalc.h"
 
 #include "framework/services/cUtilPropriedades.h"
 #include "ui/ExtCtrls.h"
@@ -586,6 +589,11 @@ void RegistraClassesControles() {
         RegistraClassesOxDialogs();
         RegistraClassesOxStandard();
         RegistraClassesRichEdit();
+        // The data-aware controls (number edit and its calculator included)
+        // and the lookup edits: forms and routines read them by name.
+        RegistraClassesOxDataControls();
+        RegistraClassesOxDBEditConsulta();
+        RegistraClassesFormCalc();
         return true;
     }();
     (void)feito;

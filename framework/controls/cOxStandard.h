@@ -299,5 +299,6 @@ void ChamaOnHintAplicacao();
 // platform's); runs at start-up, later calls do nothing.
 void RegistraClassesOxStandard();
 // Registers every class of the framework's controls (buttons, additional,
-// dialogs, standard) once; the framework's start-up calls it.
+// dialogs, standard, rich text, data-aware controls, number edit and
+// calculator, lookup edits) once; the framework's start-up calls it.
 void RegistraClassesControles();

@@ -41,7 +41,17 @@ void TMotorCalculadora::empilha() {
 
 void TMotorCalculadora::erro(const String& texto) {
     Legenda = texto;
+    // The display panel lies under the display: the display itself shows the
+    // word, so a failure is never taken for a result.
+    EmErro = true;
+    display_->ShowMessageText(texto);
     if (OnLegenda) OnLegenda(texto);
+}
+
+void TMotorCalculadora::saiDoErro() {
+    if (!EmErro) return;
+    EmErro = false;
+    display_->Invalidate();
 }
 
 double TMotorCalculadora::angulo() const {
@@ -50,6 +60,7 @@ double TMotorCalculadora::angulo() const {
 }
 
 void TMotorCalculadora::novoNumeroSeDevido() {
+    saiDoErro();
     if (!NovaEntrada) return;
     if (ResultadoMostrado) empilha();
     display_->SetValue(0);
@@ -64,17 +75,20 @@ void TMotorCalculadora::BotaoNumero(QChar c) {
 }
 
 void TMotorCalculadora::BotaoLimpa() {
+    saiDoErro();
     empilha();
     display_->SetValue(0);
     display_->SetSelStart(1);
 }
 
 void TMotorCalculadora::BotaoTrocaSinal() {
+    saiDoErro();
     display_->SetValue(-display_->Value());
     display_->SetSelStart(display_->Text().size() - display_->DecimalFigures() - 1);
 }
 
 void TMotorCalculadora::BotaoOperador(const String& caption, const String& operador) {
+    saiDoErro();
     BotaoIgual();
     empilha();
     entradaFita(caption);
@@ -82,6 +96,7 @@ void TMotorCalculadora::BotaoOperador(const String& caption, const String& opera
 }
 
 bool TMotorCalculadora::BotaoIgual() {
+    if (EmErro) return false;
     if (Operador.isEmpty()) return true;
     empilha();
     ResultadoMostrado = true;
@@ -101,10 +116,10 @@ bool TMotorCalculadora::BotaoIgual() {
         else r = std::exp(c * std::log(p));
     }
     if (!falhou && !std::isfinite(r)) falhou = true;
-    if (falhou) erro(QStringLiteral("Error"));
-    else display_->SetValue(r);
+    if (!falhou) display_->SetValue(r);
     Operador.clear();
     entradaFita(display_->Text());
+    if (falhou) erro(QStringLiteral("Error"));
     return !falhou;
 }
 
@@ -119,6 +134,7 @@ bool TMotorCalculadora::Funcao(int codigo) {
     for (const F& t : tabela)
         if (t.codigo == codigo) f = &t;
     if (!f) return false;
+    saiDoErro();
     empilha();
     entradaFita(QString::fromLatin1(f->fita));
     const double v = display_->Value();
@@ -173,6 +189,7 @@ TAcaoCalculadora TMotorCalculadora::trataCodigo(int codigo, QChar& Key, bool vei
         return BotaoIgual() ? TAcaoCalculadora::FechaOk : TAcaoCalculadora::Nada;
     }
     if (codigo == '*' || codigo == '+' || codigo == '-' || codigo == '/') {
+        saiDoErro();
         if (!NovaEntrada) BotaoIgual();
         empilha();
         entradaFita(String(c));
@@ -317,7 +334,10 @@ ToxCalculator::ToxCalculator(classes::TComponent* AOwner) : TForm(AOwner) {
     btnOK->SetCanBeFocused(false);
     btnOK->SetGlyph(&BitBtnKindGlyph(bkOK));
     btnOK->NumGlyphs = 2;
-    btnOK->OnClick = [this](TObject*) { SetModalResult(mrOk); };
+    // Never while a failure shows: the display holds no result then.
+    btnOK->OnClick = [this](TObject*) {
+        if (!motor_->EmErro) SetModalResult(mrOk);
+    };
 
     btnCancel = new TOxSpeedButton(this);
     btnCancel->SetName(QStringLiteral("btnCancel"));
@@ -467,7 +487,8 @@ ToxCalculator::ToxCalculator(classes::TComponent* AOwner) : TForm(AOwner) {
         FormShow();
         FormActivate();
     };
-    FormCreate();
+    OnCreate = [this](TObject*) { FormCreate(); };
+    DoCreate();
 }
 
 void ToxCalculator::FormCreate() {

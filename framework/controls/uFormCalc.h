@@ -36,6 +36,7 @@ public:
     QStringList Fita;                // the tape
     int LinhaFita = -1;              // its selected line
     String Legenda;                  // the display panel's caption ("Error")
+    bool EmErro = false;             // a failure shows in the display until the next key acts
     std::function<void(const String&)> OnLegenda;
 
     bool ResultadoCalculado() const override { return ResultadoMostrado; }
@@ -48,7 +49,8 @@ public:
     void BotaoTrocaSinal();
     // "+", "-", "*", "/" with the caption as operator; the power button passes "y^x".
     void BotaoOperador(const String& caption, const String& operador);
-    // "=": false when the computation failed ("Error" shown).
+    // "=": false when the computation failed ("Error" shown) and while a
+    // failure shows (nothing is computed then).
     bool BotaoIgual();
 
     // ---- the keyboard (the form sees every key first)
@@ -64,6 +66,7 @@ private:
     void empilha();
     void entradaFita(const String& s);
     void erro(const String& texto);
+    void saiDoErro();
     void novoNumeroSeDevido();
     double angulo() const;
     TCustomNumberEdit* display_;

@@ -8,9 +8,7 @@
 #include <QRubberBand>
 #include <QWidget>
 
-void RegistraClassesOxStandard();
-void RegistraClassesOxDataControls();
-void RegistraClassesOxDBEditConsulta();
+#include "framework/controls/cOxStandard.h"
 
 namespace designer {
 
@@ -163,9 +161,8 @@ const String kTempPrefix = QStringLiteral("_X_X_");
 
 void RegisterDesignElements() {
     static const bool done = [] {
-        RegistraClassesOxStandard();
-        RegistraClassesOxDataControls();
-        RegistraClassesOxDBEditConsulta();
+        // The controls the designer copies are the framework's (registered at start-up).
+        RegistraClassesControles();
         RegisterDesignerClasses();
         classes::RegisterComponentClass<TCRFormDesigner>();
         publishElement<TCRDesignLabel>();

@@ -138,6 +138,15 @@ void AjustaValorProcurar(Variant& Valor, uint8_t Condicao, bool EmMaiusculas) {
     Valor = Variant(rtl::AnsiUpperCase(rtl::VarToStr(Valor)));
 }
 
+String AgrupaCondicaoComOr(const String& Consulta) {
+    const int fimWhere = PosPalavrasSQL(Consulta, {QStringLiteral("where")}, true);
+    if (fimWhere <= 0 || PosPalavrasSQL(Consulta.mid(fimWhere - 1), {QStringLiteral("or")}, false) <= 0) return Consulta;
+    // AND binds tighter than OR: keep the query's own condition whole.
+    String r = Consulta.left(fimWhere - 1) + QStringLiteral(" (") + Consulta.mid(fimWhere - 1);
+    if (!TerminaEmQuebra(r)) r += kQuebra;
+    return r + QStringLiteral(")");
+}
+
 String InsereFiltroProcurar(const String& SQLProvider, const rtl::TStrings& Condicoes) {
     const String W = Condicoes.Text();
     if (rtl::Trim(W).isEmpty()) return SQLProvider;
@@ -175,12 +184,7 @@ String InsereFiltroProcurar(const String& SQLProvider, const rtl::TStrings& Cond
         }
 
         const int fimWhere = PosPalavrasSQL(parte, {QStringLiteral("where")}, true);
-        if (fimWhere > 0 && PosPalavrasSQL(parte.mid(fimWhere - 1), {QStringLiteral("or")}, false) > 0) {
-            // AND binds tighter than OR: keep the part's own condition whole.
-            parte = parte.left(fimWhere - 1) + QStringLiteral(" (") + parte.mid(fimWhere - 1);
-            if (!TerminaEmQuebra(parte)) parte += kQuebra;
-            parte += QStringLiteral(")");
-        }
+        parte = AgrupaCondicaoComOr(parte);
         if (!TerminaEmQuebra(parte)) parte += kQuebra;
         parte += kInicio + kQuebra + (fimWhere > 0 ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + W;
         parte += kFim + kQuebra + cauda + uniao;

@@ -51,4 +51,9 @@ void AjustaValorProcurar(rtl::Variant& Valor, uint8_t Condicao, bool EmMaiuscula
 // as it came. A part whose own WHERE holds a top-level OR has that condition
 // parenthesised, so the filter narrows the whole of it.
 String InsereFiltroProcurar(const String& SQLProvider, const rtl::TStrings& Condicoes);
+// A query without its closing clauses whose top-level WHERE condition holds a
+// top-level OR, with that condition put in parentheses (on a line of its own
+// for the closing one), so that a condition added with AND narrows all of it.
+// Any other query comes back as it is.
+String AgrupaCondicaoComOr(const String& Consulta);
 

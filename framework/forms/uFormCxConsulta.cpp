@@ -1,8 +1,10 @@
 #include "framework/forms/uFormCxConsulta.h"
 
 #include "framework/forms/uDataModuleStyles.h"
+#include "framework/forms/uFiltroProcurar.h"
 #include "framework/services/cOxConsulta.h"
 #include "framework/services/cOxFields.h"
+#include "framework/services/cUtil.h"
 #include "framework/services/uDM_OxReportAbs.h"
 #include "rtl/SysUtils.h"
 #include "ui/Cursors.h"
@@ -150,6 +152,9 @@ TFormCxConsulta::TFormCxConsulta(classes::TComponent* AOwner) : TFormPadraoCxGri
     SetClientWidth(697);
     SetClientHeight(416);
     OnCloseQuery = [this](classes::TObject* s, bool& pode) { FormCloseQuery(s, pode); };
+    // No main menu here: the data form's menu bar goes (its items stay, unseen).
+    for (int i = ComponentCount() - 1; i >= 0; --i)
+        if (Components(i)->ClassName() == QLatin1String("TBarraMenu")) delete Components(i);
 
     Ds_Consulta = new TOxDataSource(this);
     Ds_Consulta->SetName(QStringLiteral("Ds_Consulta"));
@@ -461,8 +466,12 @@ void TFormCxConsulta::oxTimer1Timer(classes::TObject*) {
         }
     while (!linhas.isEmpty() && linhas.last().trimmed().isEmpty()) linhas.removeLast();
     if (!c.W.isEmpty()) {
-        linhas << (linhas.join(QLatin1Char('\n')).toUpper().contains(QLatin1String("WHERE")) ? QStringLiteral("AND")
-                                                                                           : QStringLiteral("WHERE"));
+        // Only the query's own WHERE takes the AND (one inside a sub-query does
+        // not), and a condition of its own with an OR is kept whole.
+        const String consulta = linhas.join(QLatin1Char('\n'));
+        const bool temWhere = PosPalavrasSQL(consulta, {QStringLiteral("where")}, false) > 0;
+        linhas = AgrupaCondicaoComOr(consulta).split(QRegularExpression(QStringLiteral("\r?\n")));
+        linhas << (temWhere ? QStringLiteral("AND") : QStringLiteral("WHERE"));
         linhas << c.W << QStringLiteral("Order By ") + c.R;
     }
     DataSetConsulta->SQL().SetText(linhas.join(QLatin1Char('\n')));

@@ -96,6 +96,10 @@ TFormPadraoPrimManutencao::TFormPadraoPrimManutencao(classes::TComponent* AOwner
     Ed_Procurar->SetHint(QStringLiteral("Valor a ser pesquisado"));
     Ed_ProcurarNum = cria<ToxEdit>(this, Pn_Combo, "Ed_ProcurarNum");
     Ed_ProcurarFloat = cria<TOxDBNumEdit>(this, Pn_Combo, "Ed_ProcurarFloat");
+    // Its separators are the data-aware edit's own, set by its loading step.
+    Ed_ProcurarFloat->SetDecimalFigures(2);
+    Ed_ProcurarFloat->AllowNegativeNumber = true;
+    Ed_ProcurarFloat->SetButtonVisible(false);
     Ed_ProcurarDate = cria<TOxDBDateEdit>(this, Pn_Combo, "Ed_ProcurarDate");
     for (TControl* e : std::initializer_list<TControl*>{Ed_Procurar, Ed_ProcurarNum, Ed_ProcurarFloat, Ed_ProcurarDate})
         e->SetBounds(272, 22, 140, 21);
@@ -683,7 +687,25 @@ String tabelaDe(data::TDataSet* ds) {
     return t.toUpper();
 }
 
+// Changes not yet sent: in the change log, or a record being edited.
+bool temPendentes(data::TDataSet* ds) {
+    auto* cds = dynamic_cast<data::TClientDataSet*>(ds);
+    return cds && cds->Active() &&
+           (cds->ChangeCount() > 0 || cds->State() == data::dsEdit || cds->State() == data::dsInsert);
+}
+
 }  // namespace
+
+bool TFormPadraoPrimManutencao::confirmaReleitura() {
+    if (!temPendentes(DataSetOrigem)) return true;
+    const int r = MensagemDlg(QStringLiteral("Grava as alterações efetuadas?"), tmConfirmar, {bmYes, bmNo, bmCancel});
+    if (r == mrYes) return Grava();
+    if (r == mrNo) {
+        Cancela();
+        return true;
+    }
+    return false;
+}
 
 void TFormPadraoPrimManutencao::ativaPagina(TTabSheet* Pagina) {
     const bool antes = mudandoPagina_;
@@ -751,11 +773,7 @@ void TFormPadraoPrimManutencao::Sb_ProcurarClick(classes::TObject*) {
     }
     // 4. The working dataset as the server has it, on the same record. Pending
     // changes are not dropped for it: reopening would lose them unasked.
-    auto* pendente = dynamic_cast<data::TClientDataSet*>(DataSetOrigem);
-    const bool temPendentes = pendente && pendente->Active() &&
-                              (pendente->ChangeCount() > 0 || pendente->State() == data::dsEdit ||
-                               pendente->State() == data::dsInsert);
-    if (DataSetOrigem && !temPendentes) {
+    if (DataSetOrigem && !temPendentes(DataSetOrigem)) {
         const Variant chave = camposChave(DataSetOrigem).isEmpty() ? Variant() : RetornaValoresChave(DataSetOrigem);
         DataSetOrigem->Close();
         DataSetOrigem->Open();
@@ -986,6 +1004,11 @@ void TFormPadraoPrimManutencao::LiberaProviderFiltro() {
 
 void TFormPadraoPrimManutencao::SincronizaFiltro() {
     if (!DataSetFiltro->Active() || DataSetFiltro->IsEmpty()) return;
+    // On the filter page the working rows are replaced by the filter's: never
+    // over unsaved changes. Asked before the framework's own field writes begin.
+    if (Pc_Grid->ActivePage() == Ts_Filtro && DataSetTrabalho() &&
+        tabelaDe(DataSetTrabalho()) == tabelaDe(DataSetFiltro) && !confirmaReleitura())
+        throw rtl::EAbort(QStringLiteral("Operation aborted"));
     const bool antes = AtualizandoCampos;
     AtualizandoCampos = true;
     try {

@@ -155,6 +155,10 @@ private:
     // Sets a page from code: the page handlers run only for the user's changes.
     void ativaPagina(ui::TTabSheet* Pagina);
     void liberaFormProcurar();
+    // Before the working rows are read again over unsaved changes: asks
+    // "Grava as alterações efetuadas?"; Yes saves (true when the save worked),
+    // No drops them, Cancel keeps all (false). True without changes.
+    bool confirmaReleitura();
     void vigiaZoom();
     bool mudandoPagina_ = false, dentroZoom_ = false, vigiandoZoom_ = false;
     QMetaObject::Connection vigiaZoom_;

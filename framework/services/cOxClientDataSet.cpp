@@ -65,8 +65,6 @@ bool emEdicao(data::TDataSet* ds) {
     return ds && (ds->State() == data::dsEdit || ds->State() == data::dsInsert || ds->State() == data::dsSetKey);
 }
 
-void registraPropriedades();
-
 // The SQL-wait cursor while a packet is fetched.
 class EsperaSQL {
 public:
@@ -95,7 +93,7 @@ protected:
 // ================================================================ construction
 
 TOxClientDataSet::TOxClientDataSet(classes::TComponent* AOwner) : data::TClientDataSet(AOwner) {
-    registraPropriedades();
+    RegistraClassesOxClientDataSet();  // also for a dataset made before the start-up
     Marcador = QStringLiteral("DEBUG");
     OnReconcileError = ErroAtualizacao;
     sql_ = std::make_unique<rtl::TStringList>();
@@ -607,6 +605,14 @@ void TOxClientDataSet::CreateFields() {
     const bool padrao = Fields().Count() == 0;
     data::TClientDataSet::CreateFields();
     if (padrao)
+        // A field the server's dictionary disables is disabled here too (searches,
+        // captions and bound controls read "Habilitado").
+        for (int i = 0; i < Fields().Count(); ++i)
+            if (auto* campo = dynamic_cast<TOxCampo*>(Fields()[i]))
+                for (const auto& [nome, valor] : Fields()[i]->Attributes)
+                    if (nome.compare(QLatin1String("Habilitado"), Qt::CaseInsensitive) == 0 && !valor.IsEmptyOrNull())
+                        campo->Habilitado = valor.AsBoolean();
+    if (padrao)
         for (const data::TFieldDef& d : calculados_) {
             if (FindField(d.Name)) continue;
             data::TField* f = d.CreateField(this, this);
@@ -1052,9 +1058,7 @@ void ApagaCacheReabre(TOxClientDataSet* DataSet) {
 
 // ================================================================ published properties
 
-namespace {
-
-void registraPropriedades() {
+void RegistraClassesOxClientDataSet() {
     static std::once_flag uma;
     std::call_once(uma, [] {
         RegistraClassesCampos();
@@ -1118,5 +1122,3 @@ void registraPropriedades() {
         classes::RegisterComponentClass<TOxClientDataSet>();
     });
 }
-
-}  // namespace

@@ -204,6 +204,10 @@ private:
 
 // ------------------------------------------------------------------ routines
 
+// Registers the dataset class and the field classes and publishes their
+// properties; the framework's start-up runs it, later calls do nothing.
+void RegistraClassesOxClientDataSet();
+
 int IndiceParametro(data::TClientDataSet* DataSet, const String& Nome);
 data::TParam& ParametroPorNome(data::TClientDataSet* DataSet, const String& Nome);
 // Cuts from SQL the first line holding "ORDER" and all after it; returns them

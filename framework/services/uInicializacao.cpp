@@ -3,6 +3,7 @@
 #include "data/DBClient.h"
 #include "framework/services/OrvexLibrary_Intf.h"
 #include "framework/services/cOxAppServer.h"
+#include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cOxROException.h"
@@ -31,6 +32,7 @@ void InicializaFramework() {
     etapa("cOxLoadBalance", [] { InicializaOxLoadBalance(); });
     etapa("cOxDataAccess", [] {
         data::RegisterClientDataClasses();
+        RegistraClassesOxClientDataSet();
         InicializaOxDataAccess();
     });
     etapa("cUtil", [] { InicializaCUtil(); });

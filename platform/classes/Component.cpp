@@ -220,7 +220,19 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent
 
 void TComponent::SetParentComponent(TComponent*) {}
 
-void TComponent::Loaded() { state_ &= ~unsigned(csLoading | csReading); }
+void TComponent::Loaded() {
+    state_ &= ~unsigned(csLoading | csReading);
+    loaded_ = true;
+}
+
+void LoadOwnedComponents(TComponent* Owner) {
+    if (!Owner) return;
+    // Components that a Loaded creates are run-time ones: they are left alone.
+    std::vector<TComponent*> lista;
+    for (int i = 0; i < Owner->ComponentCount(); ++i) lista.push_back(Owner->Components(i));
+    for (TComponent* c : lista)
+        if (!c->WasLoaded()) c->Loaded();
+}
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
     // Components owned here hear about every insertion and removal too.

@@ -168,6 +168,8 @@ public:
     // Loading from a form description: BeginLoading, set properties, then Loaded.
     void BeginLoading() { state_ |= csLoading | csReading; }
     virtual void Loaded();
+    // True once Loaded has run (streamed, or through LoadOwnedComponents).
+    bool WasLoaded() const { return loaded_; }
 
     // Component streaming: the components written nested inside this one
     // (those owned by root), and the component a read one is placed into.
@@ -188,9 +190,16 @@ private:
     String name_;
     int tag_ = 0;
     TComponentState state_ = 0;
+    bool loaded_ = false;
     std::vector<TComponent*> components_;
     std::vector<TComponent*> freeNotifies_;
 };
+
+// The loading step of a form or data module built in code: runs Loaded on each
+// component that Owner holds and that has not been loaded yet, in creation
+// order, as reading a form description does for the components it reads.
+// Components created later (at run time) are not touched.
+void LoadOwnedComponents(TComponent* Owner);
 
 // Frees a component and clears the pointer.
 template <class T>

@@ -20,6 +20,7 @@ TDataModule::~TDataModule() {
 }
 
 void TDataModule::DoCreate() {
+    LoadOwnedComponents(this);
     if (OnCreate) OnCreate(this);
 }
 

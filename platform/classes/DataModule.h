@@ -13,7 +13,8 @@ public:
     ~TDataModule() override;
 
     std::function<void(TObject* Sender)> OnCreate, OnDestroy;
-    // Runs the creation handler; a module built in code calls it once its components exist.
+    // A module built in code calls it once its components exist: their
+    // loading step (LoadOwnedComponents), then the creation handler.
     void DoCreate();
 };
 

@@ -99,6 +99,7 @@ void TCustomForm::SetModalResult(int r) {
 }
 
 void TCustomForm::DoCreate() {
+    classes::LoadOwnedComponents(this);
     if (OnCreate) OnCreate(this);
 }
 

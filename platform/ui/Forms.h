@@ -36,7 +36,9 @@ public:
     std::function<void(TObject*, TCloseAction&)> OnClose;
     std::function<void(TObject*, bool&)> OnCloseQuery;
 
-    // Runs the creation handler; a form built in code calls it once its components exist.
+    // A form built in code calls it once its components exist: the components
+    // built so far get their loading step (LoadOwnedComponents), then the
+    // creation handler runs.
     void DoCreate();
     void Show();
     int ShowModal();

@@ -1,3 +1,4 @@
+#include "tests/IniciaFramework.h"
 #include "framework/controls/cOxAdditional.h"
 #include "framework/controls/cOxButton.h"
 #include "framework/controls/cOxDialogs.h"
@@ -24,11 +25,7 @@ namespace {
 class ButtonsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        RegistraClassesControles();
-        if (!Application) {
-            app_ = std::make_unique<TApplication>();
-        }
+        teste::IniciaFrameworkComoPrograma();
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 300, 200);
         form->SetVisible(true);  // focusable without showing a window
@@ -50,7 +47,6 @@ protected:
     }
 
     TForm* form = nullptr;
-    std::unique_ptr<TApplication> app_;
 };
 
 // ---------------------------------------------------------------- defaults, read by name

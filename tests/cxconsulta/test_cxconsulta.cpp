@@ -15,6 +15,7 @@
 #include "tests/EntradaJanela.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QHeaderView>
@@ -220,6 +221,36 @@ TEST_F(CxConsultaServidor, TypingNarrowsTheListOnTheServer) {
     EXPECT_EQ(Nomes().size(), LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE")).size());
     const QImage img = form->Handle()->grab().toImage();
     img.save(QStringLiteral("cxconsulta.png"));
+}
+
+// A query whose own condition has an OR is narrowed as a whole: the rows are
+// those SQLite gives for (condition) AND the typed start.
+TEST_F(CxConsultaServidor, TypingNarrowsAQueryWhoseConditionHasAnOr) {
+    for (const char* linha : {"(20, 'Jundiaí', 'SP', NULL)", "(21, 'Jacarezinho', 'PR', NULL)", "(22, 'Sorocaba', 'SP', NULL)"})
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES ") + QString::fromUtf8(linha)),
+                  QStringLiteral("FEITO"));
+    cds->SQL().SetText(
+        QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE\nWHERE UF_ST_SIGLA='SP' OR UF_ST_SIGLA='SC'\nORDER BY CID_IN_CODIGO"));
+    Mostra();
+    ASSERT_TRUE(cds->Active());
+    QWidget* ed = form->Ed_Posiciona->Handle();
+    ed->activateWindow();
+    ed->setFocus();
+    QTest::keyClicks(ed, QStringLiteral("j"));
+    form->oxTimer1->OnTimer(form->oxTimer1);  // the 1.5 s pause after the last key
+    const QStringList esperadas = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE (UF_ST_SIGLA='SP' OR UF_ST_SIGLA='SC') "
+                              "AND UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME"));
+    ASSERT_EQ(esperadas, (QStringList{QStringLiteral("Joinville"), QStringLiteral("Jundiaí")}));
+    EXPECT_EQ(Nomes(), esperadas);
+}
+
+// The query window has no main menu: nothing above its tool bar.
+TEST_F(CxConsultaServidor, TheWindowHasNoMenuBar) {
+    Mostra();
+    for (int i = 0; i < form->ControlCount(); ++i)
+        EXPECT_NE(form->Controls(i)->ClassName(), QStringLiteral("TBarraMenu"));
+    EXPECT_EQ(form->Handle()->findChildren<QMenuBar*>().size(), 0);
 }
 
 TEST_F(CxConsultaServidor, TheWindowShowsTheRowsTheDatasetHolds) {

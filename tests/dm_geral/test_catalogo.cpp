@@ -26,6 +26,122 @@ public:
     std::vector<uint8_t> Tipos;
 };
 
+// The catalogue as the specification's table gives it, written out by hand:
+// name, provider, "OWNER.TABLE", key, title, records per packet (-1: not
+// stated), index, filter, server ('O' Rs_Orvex2000, 'U' Rs_Usuario, 'N' none,
+// 'M' in memory) and whether it is a detail of another dataset. The six
+// datasets of the per-form scripts are described elsewhere and left out.
+struct LinhaParte {
+    const char *Nome, *Provider, *Tabela, *Chave, *Titulo;
+    int Pacote;
+    const char *Indice, *Filtro;
+    char Servidor;
+    bool Detalhe;
+};
+
+const char* const ChaveOrg = "ORG_TAB_IN_CODIGO;ORG_PAD_IN_CODIGO;ORG_IN_CODIGO;ORG_TAU_ST_CODIGO";
+const char* const ChaveAcao = "ACAO_TAB_IN_CODIGO;ACAO_PAD_IN_CODIGO;ACAO_IN_CODIGO";
+const char* const ChaveNivel = "TAB_IN_CODIGO;PAD_IN_CODIGO;IDE_ST_CODIGO;NIV_IN_CODIGO";
+const char* const ChaveClasse = "ACAO_TAB_IN_CODIGO;ACAO_PAD_IN_CODIGO;ACAO_IN_CODIGO;ACAOCL_IN_TIPO;CLA_TAB_IN_CODIGO;"
+                                "CLA_PAD_IN_CODIGO;CLA_IDE_ST_CODIGO;CLA_IN_REDUZIDO";
+
+const LinhaParte TabelaParte[] = {
+    {"CL_UsuarioSel_", "Pr_UsuarioSel_", "OXGLO.GLO_GRUPO_USUARIO", "GRU_IN_CODIGO", "Usuários", -1, "", "", 'O', false},
+    {"CL_UsuarioAtual_", "Pr_UsuarioAtual_", "OXGLO.GLO_GRUPO_USUARIO", "GRU_IN_CODIGO", "Usuários", -1, "", "", 'O', false},
+    {"CL_MenuUsuariosSel_", "Pr_MenuUsuariosSel_", "OXGLO.GLO_MENUUSUARIOS", "GRU_IN_CODIGO;MNU_IN_CODIGO",
+     "Menu do Usuário", -1, "", "", 'O', false},
+    {"CL_Org_Atual_", "Pr_Org_Atual_", "OXGLO.GLO_ORGANIZACAO", ChaveOrg, "", -1, "ORG_ST_ORDEM",
+     "FIL_CH_STATUS = 'A'", 'O', false},
+    {"CL_Acao_", "Pr_Acao_", "OXGLO.GLO_ACAO", ChaveAcao, "Ação", -1, "", "", 'O', false},
+    {"CL_AcaoMovimento_", "Pr_AcaoMovimento_", "OXGLO.GLO_ACAOMOVIMENTO",
+     "ORG_TAB_IN_CODIGO;ORG_PAD_IN_CODIGO;ORG_IN_CODIGO;ORG_TAU_ST_CODIGO;ACAOM_IN_SEQUENCIA", "Ação Movimento", -1, "", "",
+     'O', false},
+    {"CL_TipoAcao_", "Pr_TipoAcao_", "", "", "", -1, "", "", 'O', false},
+    {"CL_Relatorios_", "Pr_Relatorios_", "OXGLO.GLO_RELATORIOS", "SIS_IN_CODIGO;REL_ST_MENU;REL_ST_NOME", "Relatórios", -1,
+     "", "", 'O', false},
+    {"CL_Sequencia_", "Pr_Sequencia_", "OXGLO.GLO_SEQUENCIA",
+     "ORG_TAB_IN_CODIGO;ORG_PAD_IN_CODIGO;ORG_IN_CODIGO;ORG_TAU_ST_CODIGO;TAB_IN_CODIGO;SEQ_IN_CODIGO", "Sequencia", -1, "",
+     "", 'O', false},
+    {"CL_PegaDefinicao_", "Pr_PegaDefinicao_", "", "", "", -1, "", "", 'O', false},
+    {"CL_RelTabelas_", "Pr_RelTabelas_", "OXGLO.GLO_RELTABELAS", "RTB_ST_TABELA", "Tabelas Gerador", -1, "", "", 'O', false},
+    {"CL_Tabela_", "Pr_Tabela_", "OXGLO.GLO_TABELA", "TAB_IN_CODIGO", "Tabelas", -1, "", "", 'O', false},
+    {"CL_Padrao_", "Pr_Padrao_", "OXGLO.GLO_PADRAO", "TAB_IN_CODIGO;PAD_IN_CODIGO", "Padrões", -1, "", "", 'O', false},
+    {"CL_Auxiliar_", "Pr_Auxiliar_", "OXGLO.GLO_TABELAAUX", "TAU_ST_CODIGO", "Auxiliar", -1, "", "", 'O', false},
+    {"CL_Sistema_", "Pr_Sistema_", "OXGLO.GLO_SISTEMA", "SIS_IN_CODIGO", "", -1, "", "SIS_CH_TIPO <> 'S'", 'O', false},
+    {"Cl_Ident_", "Pr_Ident_", "OXGLO.GLO_IDENTIFICADOR", "TAB_IN_CODIGO;PAD_IN_CODIGO;IDE_ST_CODIGO", "Identificador", 15,
+     "", "", 'O', false},
+    {"CL_Nivel_", "Pr_Nivel_", "OXGLO.GLO_NIVEL", ChaveNivel, "", 15, ChaveNivel, "", 'O', false},
+    {"CL_IdentNivel_", "Pr_IdentNivel_", "OXGLO.GLO_IDENTNIVEL",
+     "TAB_IN_CODIGO;PAD_IN_CODIGO;IDE_ST_CODIGO;NIV_IN_CODIGO;IDN_IN_CODIGO", "Descrições", 0, "", "", 'O', true},
+    {"CL_RelCampos_", "Pr_Campos_", "", "", "", -1, "", "", 'N', false},
+    {"CL_RelCamposParam_", "Pr_CamposParam_", "", "", "", -1, "", "", 'N', false},
+    {"CL_AcaoClasse0_", "Pr_AcaoClasse0_", "OXGLO.GLO_ACAOCLASSE", ChaveClasse, "Ação Classe 0", 0, "", "", 'O', true},
+    {"CL_AcaoClasse1_", "Pr_AcaoClasse1_", "OXGLO.GLO_ACAOCLASSE", ChaveClasse, "Ação Classe 1", 0, "", "", 'O', true},
+    {"CL_AcaoClasse2_", "Pr_AcaoClasse2_", "OXGLO.GLO_ACAOCLASSE", ChaveClasse, "Ação Classe 2", 0, "", "", 'O', true},
+    {"CL_AcaoContab0_", "Pr_AcaoContab0_", "OXGLO.GLO_ACAOCONTAB",
+     "ACAO_TAB_IN_CODIGO;ACAO_PAD_IN_CODIGO;ACAO_IN_CODIGO;ACAOCT_IN_TIPO;CONT_TAB_IN_CODIGO;CONT_PAD_IN_CODIGO;"
+     "CONT_TAC_ST_CODIGO;CONT_CON_IN_SEQUENCIA",
+     "Ação Contab 0", 0, "", "", 'O', true},
+    {"CL_AcaoTREF_", "Pr_AcaoTREF_", "OXGLO.GLO_ACAOTREF",
+     "ACAO_TAB_IN_CODIGO;ACAO_PAD_IN_CODIGO;ACAO_IN_CODIGO;TREF_ST_CODIGO;CONT_TAB_IN_CODIGO;CONT_PAD_IN_CODIGO;"
+     "CONT_TAC_ST_CODIGO;CONT_CON_IN_SEQUENCIA",
+     "Açoes / Tipo de ref.", 0, "", "", 'O', true},
+    {"LkCL_Pai_Acao_", "Pr_Acao_", "OXGLO.GLO_ACAO", ChaveAcao, "Ação", -1, "", "", 'O', false},
+    {"CL_Seguranca_", "Pr_Seguranca_", "OXSYS.GLO_ORVEX_COMPONENTE", "SIS_IN_CODIGO;FORM_IN_CODIGO;COM_ST_COMPNAME", "", 15,
+     "COM_ST_TIPO;COM_ST_DESCRICAO", "", 'O', false},
+    {"CL_EncerraSistema_", "Pr_EncerraSistema_", "OXGLO.GLO_ENCERRASISTEMA",
+     "ORG_TAB_IN_CODIGO;ORG_PAD_IN_CODIGO;ORG_TAU_ST_CODIGO;ORG_IN_CODIGO;FIL_IN_CODIGO;SIS_IN_CODIGO",
+     "Encerramento dos Sistemas", -1, "", "", 'O', false},
+    {"Cl_Log_EncerramentoSistema_", "Pr_Log_EncerraSistema_", "OXGLO.GLO_LOG_ENCERRASISTEMA", "LOG_IN_SEQUENCIAL",
+     "Log de Encerramento dos Sistemas", 0, "", "", 'O', true},
+    {"CL_AgendaInt_", "Pr_AgendaInt_", "OXGLO.GLO_AGENDAINT", "SIS_IN_CODIGO;COMP_ST_NOME", "Agenda de Integração", -1, "",
+     "", 'O', false},
+    {"CL_Relatorio_", "Pr_Relatorio_", "OXGLO.GLO_RELATORIO", "REL_IN_CODIGO", "Relatórios/Listagens", -1, "", "", 'O',
+     false},
+    {"LkCl_Relatorio_", "LkPr_Relatorio_", "OXGLO.GLO_RELATORIO", "REL_IN_CODIGO", "Relatórios/Listagens", 15, "", "", 'O',
+     false},
+    {"CL_Org_PaginaRel_", "Pr_Org_PaginaRel_", "OXGLO.GLO_ORG_PAGINAREL",
+     "REL_IN_CODIGO;ORG_TAB_IN_CODIGO;ORG_PAD_IN_CODIGO;ORG_IN_CODIGO;ORG_TAU_ST_CODIGO", "Registro de Páginas", -1, "", "",
+     'O', false},
+    {"CL_Rel_Registro_", "Pr_Rel_Registro_", "OXGLO.GLO_REL_REGISTRO", "REL_IN_CODIGO;ORG_IN_CODIGO", "Registro de Emissão",
+     -1, "", "", 'O', false},
+    {"CL_HierarquiaUsuario_", "Pr_HierarquiaUsuario_", "OXGLO.GLO_HIERARQUIAOPERACIONAL", "SIS_IN_CODIGO;HOP_ST_NIVEL", "",
+     -1, "", "", 'O', false},
+    {"CL_Processo_", "Pr_Processo_", "OXGLO.GLO_ORVEX2000PROCESSO", "PRC_IN_CODIGO", "Processo", -1, "", "", 'O', false},
+    {"CL_LogProcesso_", "Pr_LogProcesso_", "OXGLO.GLO_ORVEX2000PROCESSOLOG", "PRC_IN_CHAVE", "Log", -1, "", "", 'O', false},
+    {"CL_LogAux_", "Pr_LogAux_", "", "", "", 0, "", "", 'O', true},
+    {"Cl_CamposEspecificos_", "", "", "", "", 0, "", "", 'M', false},
+    {"CL_Orvex2000Parametros_", "Pr_Orvex2000Parametros_", "OXGLO.GLO_ORVEX2000PARAMETROS", "",
+     "Tabela de parametros gerais", -1, "", "", 'O', false},
+    {"CL_ConfigDataFutura_", "Pr_ConfigDataFutura_", "OXGLO.GLO_ORVEX2000PARAMETROS", "", "Configuração de data futura",
+     -1, "", "", 'O', false},
+    {"CL_ConfigEmail_", "Pr_ConfigEmail_", "OXGLO.GLO_ORVEX2000PARAMETROS", "",
+     "Configuração de servidores SMTP e POP3", -1, "", "", 'O', false},
+    {"CL_ConfiguraInternet_", "Pr_ConfiguraInternet_", "OXGLO.GLO_ORVEX2000PARAMETROS", "", "Configuração de Internet",
+     -1, "", "", 'O', false},
+    {"CL_Usuario_", "Pr_Usuario_", "", "", "", -1, "", "", 'U', false},
+    {"CL_LookupBpl_", "Pr_LookupBpl_", "OXGLO.GLO_LOOKUPBPL", "LKB_ST_NOME", "Bibliotecas de Lookups da Versão", 15, "", "",
+     'O', false},
+    {"CL_LookupCrystal_", "Pr_LookupCrystal_", "OXGLO.GLO_LOOKUPCRYSTAL", "LKC_ST_SISTEMA;LKC_ST_NOME",
+     "Consultas disponíveis para o menu de relatórios", 15, "", "", 'O', false},
+    {"CL_ArquivoRelatorio_", "Pr_ArquivoRelatorio_", "OXGLO.GLO_RELARQUIVO", "RLA_IN_SEQUENCIAL", "Cadastro de Relatórios",
+     -1, "RLA_IN_SEQUENCIAL", "", 'O', false},
+    {"LkCL_ArquivoRelatorio_", "Pr_ArquivoRelatorio_", "OXGLO.GLO_RELARQUIVO", "RLA_IN_SEQUENCIAL",
+     "Cadastro de Relatórios", -1, "RLA_IN_SEQUENCIAL", "", 'O', false},
+    {"CL_MenuRelatorio_", "Pr_MenuRelatorio_", "OXGLO.GLO_RELMENU", "RLM_IN_SEQUENCIAL", "Cadastro de Relatórios", -1,
+     "RLM_IN_SEQUENCIAL", "", 'O', false},
+    {"LkCL_MenuRelatorio_", "Pr_MenuRelatorio_", "OXGLO.GLO_RELMENU", "RLM_IN_SEQUENCIAL",
+     "Cadastro de Menu de Relatórios", -1, "RLM_IN_SEQUENCIAL", "", 'O', false},
+    {"CL_RelArquivoMenu_", "Pr_RelatorioArqMenu_", "OXGLO.GLO_RELARQUIVOMENU", "RAM_IN_SEQUENCIAL",
+     "Cadastro de Relatórios", -1, "RAM_IN_SEQUENCIAL", "", 'O', false},
+    {"LkCL_RelArquivoMenu_", "Pr_RelatorioArqMenu_", "OXGLO.GLO_RELARQUIVOMENU", "RAM_IN_SEQUENCIAL",
+     "Cadastro de Relatórios", -1, "RAM_IN_SEQUENCIAL", "", 'O', false},
+    {"CL_GerenciadorRel_", "Pr_GerenciadorRel_", "OXGLO.GLO_RELARQUIVOMENU", "RAM_IN_SEQUENCIAL",
+     "Gerenciador de Relatórios", -1, "RAM_ST_MODULO;RAM_IN_SEQUENCIAL", "", 'O', false},
+    {"LkCL_RelMenuSistema_", "Pr_RelMenuSistema_", "OXGLO.GLO_RELMENUSISTEMA", "SIS_IN_CODIGO;RMS_ST_MENU",
+     "Menus de acesso dos relatórios", -1, "SIS_IN_CODIGO;RMS_ST_MENU", "", 'O', false},
+};
+
 class Catalogo : public ServidorGeral {
 protected:
     void SetUp() override {
@@ -84,9 +200,10 @@ TEST_F(Catalogo, EveryServedDatasetOpensOnItsProviderWithItsTableRows) {
         {"CL_Processo_", "SELECT COUNT(*) FROM OXGLO.GLO_ORVEX2000PROCESSO"},
         {"CL_ConfigEmail_", "SELECT COUNT(*) FROM OXGLO.GLO_ORVEX2000PARAMETROS"},
     };
-    int abertos = 0;
-    for (const TItemCatalogo& i : CatalogoDataSets()) {
-        if (i.Servidor != TServidorCatalogo::Orvex2000 || *i.Mestre) continue;
+    int abertos = 0, servidos = 0;
+    for (const LinhaParte& i : TabelaParte) {
+        if (i.Servidor != 'O' || i.Detalhe) continue;
+        ++servidos;
         const QString nome = QString::fromUtf8(i.Nome);
         SCOPED_TRACE(nome.toStdString());
         TOxClientDataSet* d = modulo->DataSet(nome);
@@ -100,11 +217,48 @@ TEST_F(Catalogo, EveryServedDatasetOpensOnItsProviderWithItsTableRows) {
             EXPECT_EQ(QString::number(linhas), NoBanco(it->second).value(0));
         }
     }
-    EXPECT_GE(abertos, 40);
+    EXPECT_EQ(abertos, servidos);
+    EXPECT_EQ(servidos, 42);
     // Flag columns shown as check boxes.
     EXPECT_EQ(Ds("CL_Seguranca_")->ControlType().Text().trimmed(), QStringLiteral("COM_CH_STATUS;CheckBox;S;N"));
     EXPECT_EQ(Ds("CL_EncerraSistema_")->ControlType().Text().trimmed(), QStringLiteral("SEL_CH_SELECIONADO;CheckBox;S;N"));
     EXPECT_EQ(rtl::ExitCode, 0);
+}
+
+// Each dataset of the specification's table, with its provider, table, key,
+// title, packet size, index and filter; and the catalogue holds no other.
+TEST_F(Catalogo, EveryDatasetIsAsTheTableDescribesIt) {
+    QStringList daParte;
+    for (const LinhaParte& i : TabelaParte) {
+        const QString nome = QString::fromUtf8(i.Nome);
+        daParte << nome;
+        SCOPED_TRACE(nome.toStdString());
+        TOxClientDataSet* d = modulo->DataSet(nome);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->ProviderName(), QString::fromUtf8(i.Provider));
+        const QString tabela = QString::fromUtf8(i.Tabela);
+        EXPECT_EQ(d->TableOwner, tabela.section(QLatin1Char('.'), 0, 0));
+        EXPECT_EQ(d->TableName, tabela.section(QLatin1Char('.'), 1, 1));
+        EXPECT_EQ(d->PkFields(), QString::fromUtf8(i.Chave));
+        EXPECT_EQ(d->Titulo, QString::fromUtf8(i.Titulo));
+        if (i.Pacote >= 0) EXPECT_EQ(d->PacketRecords, i.Pacote);
+        EXPECT_EQ(d->IndexFieldNames(), QString::fromUtf8(i.Indice));
+        EXPECT_EQ(d->Filter(), QString::fromUtf8(i.Filtro));
+        if (*i.Filtro) EXPECT_TRUE(d->Filtered());
+        switch (i.Servidor) {
+        case 'O': EXPECT_EQ(d->ServidorRemoto(), modulo->Rs_Orvex2000); break;
+        case 'U': EXPECT_EQ(d->ServidorRemoto(), modulo->Rs_Usuario); break;
+        default: EXPECT_EQ(d->ServidorRemoto(), nullptr); break;
+        }
+    }
+    // The per-form scripts' datasets are the only others.
+    const QStringList scripts{"Cl_Formula_", "LkCl_Formula_", "LkCl_Formula_Agente_", "CL_Usu_For_", "CL_Forms_",
+                              "Cl_FormsCache_"};
+    for (const TItemCatalogo& i : CatalogoDataSets()) {
+        const QString nome = QString::fromUtf8(i.Nome);
+        EXPECT_TRUE(daParte.contains(nome) || scripts.contains(nome)) << nome.toStdString();
+    }
+    EXPECT_EQ(int(CatalogoDataSets().size()), daParte.size() + scripts.size());
 }
 
 TEST_F(Catalogo, OpeningParametersSelectTheRows) {
@@ -211,7 +365,10 @@ TEST_F(Catalogo, NewActionRowsTakeTheDefaultsAndTheCodeLimit) {
         a->Append();
         a->OnCLNewRecord = anterior;
         EXPECT_EQ(a->FieldByName(QStringLiteral("ACAO_IN_CODIGO"))->IsNull(), c.limpo) << c.codigo;
-        EXPECT_EQ(mensagens.Textos, c.limpo ? QStringList{QString::fromUtf8(MensagemLimiteAcao)} : QStringList{});
+        EXPECT_EQ(mensagens.Textos,
+                  c.limpo ? QStringList{QStringLiteral("O limite da numeração do Código de Ação (999 registros) foi atingido, "
+                                                       "preencha o Código da Ação com um número ainda não utilizado!")}
+                          : QStringList{});
         EXPECT_EQ(a->State(), data::dsInsert);  // the new row stays
         EXPECT_EQ(a->FieldByName(QStringLiteral("ACAO_CH_TIPOVINCDOC"))->AsString(), QStringLiteral("S"));
         a->Cancel();

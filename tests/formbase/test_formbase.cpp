@@ -22,6 +22,11 @@ using rtl::String;
 
 namespace {
 
+// The search colours as the form resource and the field search give them:
+// every hit yellow ($FFFF), the current one 4495863, the counter 16640452,
+// the counter without hits 11319547.
+constexpr ui::TColor Amarelo = 0x00FFFF, Laranja = 4495863, CorContador = 16640452, CorSemAchados = 11319547;
+
 class BaseForm : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,17 +141,17 @@ TEST_F(BaseForm, CtrlFSlidesTheStripInAndTypingFindsFieldsByCaption) {
     EXPECT_EQ(Achados(f), (QStringList{"Lb_Cliente", "Ck_Nota"} + pagina1));
     EXPECT_EQ(f->TextoContador(), QStringLiteral("1 de 4"));
     f->Handle()->grab().save(QStringLiteral("formbase-pesquisa.png"));
-    EXPECT_EQ(f->LbCliente->Color(), CorAtualPesquisa);
+    EXPECT_EQ(f->LbCliente->Color(), Laranja);
     EXPECT_FALSE(f->LbCliente->Transparent);
-    EXPECT_EQ(f->LbFantasia->Color(), CorMarcaPesquisa);
-    EXPECT_EQ(f->CkNota->Color(), CorMarcaPesquisa);
+    EXPECT_EQ(f->LbFantasia->Color(), Amarelo);
+    EXPECT_EQ(f->CkNota->Color(), Amarelo);
     EXPECT_TRUE(f->LbOculto->ParentColor());
 
     // Ctrl+N walks on, switching pages; after the last it wraps to the first.
     Tecla(f, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(f->TextoContador(), QStringLiteral("2 de 4"));
-    EXPECT_EQ(f->CkNota->Color(), CorAtualPesquisa);
-    EXPECT_EQ(f->LbCliente->Color(), CorMarcaPesquisa);
+    EXPECT_EQ(f->CkNota->Color(), Laranja);
+    EXPECT_EQ(f->LbCliente->Color(), Amarelo);
     Tecla(f, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(f->Pc->ActivePage(), f->Abas[1]);
     Tecla(f, Qt::Key_N, Qt::ControlModifier);
@@ -169,14 +174,14 @@ TEST_F(BaseForm, TheCounterTellsNoHitsAndEscClosesTheStrip) {
     ASSERT_EQ(f->TextoContador(), QStringLiteral("1 de 1"));
     Digita(f, QStringLiteral("zz"));
     EXPECT_EQ(f->TextoContador(), QStringLiteral("0 de 0"));
-    EXPECT_EQ(f->Lb_Qtdd->Color(), CorSemResultado);
+    EXPECT_EQ(f->Lb_Qtdd->Color(), CorSemAchados);
     EXPECT_TRUE(f->LbCliente->ParentColor());
     // The navigation keys do nothing without hits.
     Tecla(f, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(f->TextoContador(), QStringLiteral("0 de 0"));
     f->Ed_Pesq_Campo->SetText(String());
     EXPECT_EQ(f->TextoContador(), String());
-    EXPECT_EQ(f->Lb_Qtdd->Color(), CorContadorPesquisa);
+    EXPECT_EQ(f->Lb_Qtdd->Color(), CorContador);
 
     Digita(f, QStringLiteral("nome"));
     relogio.Sleeps.clear();

@@ -134,6 +134,17 @@ protected:
         CliqueJanela(tw->tabBar(), r.center() + QPoint((vez++ % 2) ? r.width() / 4 : -r.width() / 4, 0));
     }
     int Liberacoes(const QStringList& pedidos) { return Quantos(pedidos, QStringLiteral("AS_DataRequest 10")); }
+    // A search, back to the table, Campinas renamed there and not saved, and a new search.
+    void EditaNaTabelaEProcuraDeNovo(TFormCidades* f) {
+        Condicao(2);
+        Procura(QStringLiteral("são"));
+        ClicaAba(f->Ts_Grid);
+        ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 3));
+        f->CL_Cidade_->Edit();
+        f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Campinas d'Oeste"));
+        f->CL_Cidade_->Post();
+        Procura(QStringLiteral("jos"));
+    }
 
     TFormCidades* form = nullptr;
     QStringList Excecoes;
@@ -413,20 +424,121 @@ TEST_F(FiltroManutencao, DeletingOnTheFilterPageDeletesThatRowOnly) {
 
 TEST_F(FiltroManutencao, ASecondSearchKeepsUnsavedChangesOfTheWorkingRows) {
     TFormCidades* f = Abre();
-    Condicao(2);
-    Procura(QStringLiteral("são"));
-    ClicaAba(f->Ts_Grid);
-    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 3));
-    f->CL_Cidade_->Edit();
-    f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Campinas d'Oeste"));
-    f->CL_Cidade_->Post();
-    Procura(QStringLiteral("jos"));
+    EditaNaTabelaEProcuraDeNovo(f);
     EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
     EXPECT_EQ(f->Pc_Grid->ActivePage(), f->Ts_Filtro);
     EXPECT_GT(f->CL_Cidade_->ChangeCount(), 0);
     ASSERT_TRUE(f->Grava());
     EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 3")),
               QStringList{QStringLiteral("Campinas d'Oeste")});
+}
+
+// The search bar's number edit, built with the window, takes the decimal comma
+// of the data-aware edits and no calculator button: the rows found are those
+// SQLite holds with the value typed.
+TEST_F(FiltroManutencao, TheNumberSearchFindsTheValueTypedWithADecimalComma) {
+    for (const char* sql :
+         {"INSERT INTO main.DICIONARIO (OWNER, TABELA, CAMPO, ROTULO, PROTEGIDO, HABILITADO) VALUES "
+          "('OXGLO', 'GLO_CIDADE', 'CID_RE_ALIQUOTA', 'Alíquota', 'N', 'S')",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 5 WHERE CID_IN_CODIGO IN (11, 13)",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 500 WHERE CID_IN_CODIGO = 14",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 1234.56 WHERE CID_IN_CODIGO = 12",
+          "UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = 123.456 WHERE CID_IN_CODIGO = 15"})
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql ") + QString::fromUtf8(sql)), QStringLiteral("FEITO"));
+    struct Caso {
+        const char* Digitado;
+        const char* Mostrado;
+        const char* Valor;  // as SQLite reads it
+    };
+    for (const Caso& c : {Caso{"5", "5,00", "5"}, Caso{"1234,56", "1.234,56", "1234.56"}}) {
+        SCOPED_TRACE(c.Digitado);
+        TFormCidades* f = Abre();
+        // "Alíquota" comes first by label.
+        f->Cb_Procurar->SetFocus();
+        QApplication::processEvents();
+        Tecla(f, Qt::Key_Home);
+        ASSERT_EQ(f->Cb_Procurar->Text(), QStringLiteral("Alíquota"));
+        ASSERT_TRUE(f->Ed_ProcurarFloat->Visible());
+        EXPECT_FALSE(f->Ed_ProcurarFloat->ButtonVisible());
+        Condicao(1);  // "Igual a"
+        f->Ed_ProcurarFloat->SetFocus();
+        QApplication::processEvents();
+        Digita(f, QString::fromUtf8(c.Digitado));
+        EXPECT_EQ(f->Ed_ProcurarFloat->Text(), QString::fromUtf8(c.Mostrado));
+        Tecla(f, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
+        const QStringList esperado = Codigos(
+            banco, QStringLiteral("SELECT CID_IN_CODIGO FROM OXGLO.GLO_CIDADE WHERE CID_RE_ALIQUOTA = ? ORDER BY 1"),
+            {QString::fromUtf8(c.Valor)});
+        ASSERT_FALSE(esperado.isEmpty());
+        QStringList visto = CodigosNaGrade();
+        std::sort(visto.begin(), visto.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        EXPECT_EQ(visto, esperado);
+        delete form;
+        form = nullptr;
+    }
+}
+
+// A row edited on the filter page and not yet saved: going back to the table
+// asks, as closing does. Yes saves it, No drops it, Cancel stays on the filter
+// page with the change still there to save.
+TEST_F(FiltroManutencao, LeavingTheFilterPageWithAnUnsavedEditAsksFirst) {
+    const QString pergunta = QStringLiteral("Grava as alterações efetuadas?");
+    struct Caso {
+        int Resposta;
+        const char* NoBanco;  // the name SQLite holds for city 12 in the end
+        bool NaTabela;
+    };
+    for (const Caso& c : {Caso{ui::mrYes, "ASSÃO D'ÁGUA", true}, Caso{ui::mrNo, "ASSÃO", true},
+                          Caso{ui::mrCancel, "ASSÃO D'ÁGUA", false}}) {
+        SCOPED_TRACE(c.Resposta);
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_CIDADE SET CID_ST_NOME = 'ASSÃO' WHERE CID_IN_CODIGO = 12")),
+                  QStringLiteral("FEITO"));
+        TFormCidades* f = Abre();
+        Condicao(2);
+        Procura(QStringLiteral("são"));
+        ASSERT_TRUE(f->DataSetFiltro->Locate(QStringLiteral("CID_IN_CODIGO"), 12));
+        CliqueJanela(f->Bo_Propriedades);
+        ASSERT_EQ(f->CL_Cidade_->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 12);
+        // Where a concrete window's dialog edits the row.
+        f->CL_Cidade_->Edit();
+        f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("ASSÃO D'ÁGUA"));
+        f->CL_Cidade_->Post();
+        caixa.Textos.clear();
+        caixa.Respostas = {c.Resposta};
+        ClicaAba(f->Ts_Grid);
+        EXPECT_EQ(caixa.Textos, std::vector<String>{pergunta});
+        EXPECT_EQ(f->Pc_Grid->ActivePage() == f->Ts_Grid, c.NaTabela);
+        if (!c.NaTabela) {
+            EXPECT_GT(f->CL_Cidade_->ChangeCount(), 0);
+            ASSERT_TRUE(f->Grava());
+        }
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 12")),
+                  QStringList{QString::fromUtf8(c.NoBanco)});
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_CIDADE")), QStringList{"9"});
+        delete form;
+        form = nullptr;
+    }
+}
+
+// A row edited on the table and kept across a new search: editing on the
+// filter page asks before the filter's rows take the working rows' place.
+TEST_F(FiltroManutencao, EditingOnTheFilterPageOverAnUnsavedTableEditAsksFirst) {
+    TFormCidades* f = Abre();
+    EditaNaTabelaEProcuraDeNovo(f);
+    ASSERT_EQ(f->Pc_Grid->ActivePage(), f->Ts_Filtro);
+    ASSERT_GT(f->CL_Cidade_->ChangeCount(), 0);
+    caixa.Textos.clear();
+    caixa.Respostas = {ui::mrYes};
+    CliqueJanela(f->Bo_Propriedades);
+    EXPECT_TRUE(Excecoes.isEmpty()) << Excecoes.join('\n').toStdString();
+    EXPECT_EQ(caixa.Textos, std::vector<String>{QStringLiteral("Grava as alterações efetuadas?")});
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 3")),
+              QStringList{QStringLiteral("Campinas d'Oeste")});
+    // The filter's row is the one being edited now.
+    EXPECT_EQ(f->Operacao, 1);
+    EXPECT_EQ(f->CL_Cidade_->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(),
+              f->DataSetFiltro->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger());
 }
 
 }  // namespace

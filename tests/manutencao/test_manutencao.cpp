@@ -2,6 +2,7 @@
 // Enter and Ctrl+Enter keys, the Fechar button, the sliding field search and
 // the status-bar information against the stand-ins program.
 #include "tests/EntradaJanela.h"
+#include "tests/IniciaFramework.h"
 #include "tests/formbase/FormsTeste.h"
 
 #include "framework/controls/cOxDataControls.h"
@@ -55,11 +56,7 @@ QWidget* Foco() { return QApplication::focusWidget(); }
 
 class DialogoEdicao : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegistraClassesOxDataControls();  // the controls' published properties, as at start-up
-        InicializaFormORVEX();
-    }
-    void TearDown() override { FinalizaFormORVEX(); }
+    void SetUp() override { IniciaFrameworkComoPrograma(); }
     std::unique_ptr<TDialogoTeste> Novo() { return std::unique_ptr<TDialogoTeste>(CriaForm<TDialogoTeste>(nullptr)); }
     // Shows the dialog modally, runs `acao` inside its loop, and returns the modal result.
     int Modal(TDialogoTeste* f, const std::function<void(TDialogoTeste*)>& acao, bool* visto = nullptr) {

@@ -257,25 +257,29 @@ TEST_F(Manutencao, SearchFieldsOfTheCitiesAndTheZoomPanel) {
     img.save(QStringLiteral("manutencao.png"));
 }
 
+// The search fields of the people are those the server's dictionary labels
+// and enables, read straight from the stand-in's file; a field the client
+// itself disables or hides from filters is left out too.
 TEST_F(Manutencao, SearchFieldsOfThePeopleLeaveOutDisabledAndUnlabelledOnes) {
     TFormCidades* f = Abre();
-    const QString limite = QStringLiteral("Limite de crédito\tPES_RE_LIMITE;F");
     f->CarregaCamposProcurar(f->CL_Pessoa_);
-    // The registration date and the active flag have no label.
-    EXPECT_EQ(f->Cb_Procurar->Items,
-              (QStringList{QStringLiteral("CPF\tPES_ST_CPF;S"), QStringLiteral("Cidade\tCID_IN_CODIGO;I"),
-                           QStringLiteral("Código\tPES_IN_CODIGO;I"), limite, QStringLiteral("Nome\tPES_ST_NOME;S")}));
+    const QStringList doServidor = Linhas(QStringLiteral(
+        "SELECT ROTULO FROM main.DICIONARIO WHERE OWNER = 'OXGLO' AND TABELA = 'GLO_PESSOA' AND HABILITADO = 'S' "
+        "AND ROTULO IS NOT NULL ORDER BY ROTULO"));
+    ASSERT_EQ(doServidor.size(), 4);  // "Limite de crédito" is disabled there, the date and the flag have no label
+    QStringList rotulos;
+    for (const QString& item : f->Cb_Procurar->Items) rotulos << item.section(QLatin1Char('\t'), 0, 0);
+    EXPECT_EQ(rotulos, doServidor);
     EXPECT_EQ(f->Cb_Procurar->Text(), QStringLiteral("Nome"));
     EXPECT_TRUE(f->Ed_Procurar->Visible());
     EXPECT_FALSE(f->Ed_ProcurarNum->Visible());
-    // A field disabled or hidden from filters is left out.
-    auto* campo = dynamic_cast<TOxCampo*>(f->CL_Pessoa_->FieldByName(QStringLiteral("PES_RE_LIMITE")));
+    auto* campo = dynamic_cast<TOxCampo*>(f->CL_Pessoa_->FieldByName(QStringLiteral("PES_ST_CPF")));
     ASSERT_NE(campo, nullptr);
     for (bool TOxCampo::*p : {&TOxCampo::Habilitado, &TOxCampo::FilterVisible}) {
         campo->*p = false;
         f->CarregaCamposProcurar(f->CL_Pessoa_);
-        EXPECT_FALSE(f->Cb_Procurar->Items.contains(limite));
-        EXPECT_EQ(f->Cb_Procurar->Items.size(), 4);
+        EXPECT_EQ(f->Cb_Procurar->Items.size(), 3);
+        EXPECT_FALSE(f->Cb_Procurar->Items.contains(QStringLiteral("CPF\tPES_ST_CPF;S")));
         campo->*p = true;
     }
 }

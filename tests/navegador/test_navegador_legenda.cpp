@@ -268,4 +268,39 @@ TEST_F(Legenda, ClickOnSquareOrCaptionRaisesOnClickWithThatPanel) {
     EXPECT_EQ(img.pixelColor(10 + 8, 40 + 8), QColor(0xFF, 0xC0, 0x00));
 }
 
+// The square draws its border as a panel does: a sunken edge for bsSingle
+// (two lines: shadow, then dark shadow at the top left), BorderWidth pixels of
+// its colour between the outer and the inner bevel (raised: white at the top left).
+TEST_F(Legenda, TheSquareDrawsItsBorderStyleAndBorderWidth) {
+    const QColor laranja(0xFF, 0xC0, 0x00), branco(255, 255, 255);
+    struct Caso {
+        int Largura;
+        TBorderStyle Estilo;
+        QColor Canto, Linha1, Linha3, Linha4;  // pixels at (0,0), (1,1), (3,3), (4,4) of the square
+    };
+    const Caso casos[] = {
+        {0, bsNone, branco, branco, laranja, laranja},                     // inner bevel of width 2 only
+        {3, bsNone, laranja, laranja, branco, branco},                     // 3 pixels of border first
+        {0, bsSingle, QColor(128, 128, 128), QColor(0, 0, 0), branco, laranja},  // edge, then the bevel
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Largura * 10 + int(c.Estilo));
+        auto* l = new TOxLegenda(form);
+        l->SetParent(form);
+        l->SetBounds(10, 40, 120, 30);
+        l->SetButtonColor(0x00C0FF);
+        l->SetBorderWidth(c.Largura);
+        l->SetBorderStyle(c.Estilo);
+        form->Show();
+        QApplication::processEvents();
+        const QImage img = l->Quadro()->Handle()->grab().toImage();
+        EXPECT_EQ(img.pixelColor(0, 0), c.Canto);
+        EXPECT_EQ(img.pixelColor(1, 1), c.Linha1);
+        EXPECT_EQ(img.pixelColor(3, 3), c.Linha3);
+        EXPECT_EQ(img.pixelColor(4, 4), c.Linha4);
+        EXPECT_EQ(img.pixelColor(15, 15), laranja);
+        delete l;
+    }
+}
+
 }  // namespace

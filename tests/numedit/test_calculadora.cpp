@@ -1,11 +1,14 @@
-// The calculator: its engine driven by key sequences (results worked out by
-// hand), and the form driven through the window system.
+// The calculator form driven through the window system: key sequences with
+// results worked out by hand, its resource, and the bound edit's button.
 #include "framework/controls/uFormCalc.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QWindow>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,122 +25,163 @@ namespace {
 
 struct Caso {
     const char* nome;
-    const char* sequencia;  // tokens: a key character, Fn a function key, B<x> a button, R<n> a key release
+    const char* sequencia;  // tokens: a typed character, Fn a function key, B<x> a button, K3 the keypad's 3
     bool limitado;          // ForceLimitedDecimals, as a bound edit passes it
-    const char* texto;      // the display
+    const char* texto;      // what the display shows
     const char* legenda;    // the display panel's caption
-    TAcaoCalculadora ultima;
+    int resultado;          // the modal result, or -1 while the form stays open
 };
 
+// Results worked out by hand from the calculator's rules; a failure shows its
+// word in the display itself and no key or button closes with OK after it.
 const Caso casos[] = {
-    {"sum by keys closes", "5 + 3 =", false, "8.00", "", TAcaoCalculadora::FechaOk},
-    {"sum by the button stays open", "5 + 3 B=", false, "8.00", "", TAcaoCalculadora::Nada},
-    {"division is cut when limited", "1 0 / 3 =", true, "3.33", "", TAcaoCalculadora::FechaOk},
-    {"two thirds cut to 0.66", "2 / 3 =", true, "0.66", "", TAcaoCalculadora::FechaOk},
-    {"two thirds shown rounded when not limited", "2 / 3 =", false, "0.67", "", TAcaoCalculadora::FechaOk},
-    {"division by zero by the button", "7 / 0 B=", false, "0.00", "Error", TAcaoCalculadora::Nada},
-    {"division by zero by the key stays open", "7 / 0 =", false, "0.00", "Error", TAcaoCalculadora::Nada},
-    {"subtraction takes the later from the earlier", "8 - 3 =", false, "5.00", "", TAcaoCalculadora::FechaOk},
-    {"product", "6 * 7 =", false, "42.00", "", TAcaoCalculadora::FechaOk},
-    {"chained operators compute as they go", "2 + 3 + 4 =", false, "9.00", "", TAcaoCalculadora::FechaOk},
-    {"a digit after a result starts anew", "5 + 3 = 2 + 1 =", false, "3.00", "", TAcaoCalculadora::FechaOk},
-    {"factorial of 4", "4 F1", false, "24.00", "", TAcaoCalculadora::Nada},
-    {"factorial of 2.5 fails", "2 . 5 F1", false, "2.50", "Error", TAcaoCalculadora::Nada},
-    {"factorial of 0", "0 F1", false, "1.00", "", TAcaoCalculadora::Nada},
-    {"factorial of 171 overflows", "1 7 1 F1", false, "171.00", "Error", TAcaoCalculadora::Nada},
-    {"power by the button", "2 B^ 1 0 B=", false, "1,024.00", "", TAcaoCalculadora::Nada},
-    {"power of zero base fails", "0 B^ 2 B=", false, "2.00", "Error", TAcaoCalculadora::Nada},
-    {"power of negative base fails", "2 F10 B^ 2 B=", false, "2.00", "Error", TAcaoCalculadora::Nada},
-    {"reciprocal", "4 F2", false, "0.25", "", TAcaoCalculadora::Nada},
-    {"reciprocal of zero", "0 F2", false, "0.00", "error", TAcaoCalculadora::Nada},
-    {"square", "1 2 F3", false, "144.00", "", TAcaoCalculadora::Nada},
-    {"square root", "9 F4", false, "3.00", "", TAcaoCalculadora::Nada},
-    {"square root of a negative", "4 F12 F4", false, "-4.00", "Error", TAcaoCalculadora::Nada},
-    {"sine of 30 degrees on F6", "3 0 F6", false, "0.50", "", TAcaoCalculadora::Nada},
-    {"cosine of 60 degrees on F7", "6 0 F7", false, "0.50", "", TAcaoCalculadora::Nada},
-    {"tangent of 45 degrees", "4 5 F8", false, "1.00", "", TAcaoCalculadora::Nada},
-    {"logarithm of zero", "0 F9", false, "0.00", "Error", TAcaoCalculadora::Nada},
-    {"exponential", "1 F11", false, "2.72", "", TAcaoCalculadora::Nada},
-    {"exponential overflows", "1 0 0 0 F11", false, "1,000.00", "Error", TAcaoCalculadora::Nada},
-    {"sign change", "9 F10", false, "-9.00", "", TAcaoCalculadora::Nada},
-    {"clear with C", "5 C", false, "0.00", "", TAcaoCalculadora::Nada},
-    {"clear with c", "5 c", false, "0.00", "", TAcaoCalculadora::Nada},
-    {"keypad 3 released does not clear", "5 R99", false, "5.00", "", TAcaoCalculadora::Nada},
-    {"other characters are consumed", "5 x", false, "5.00", "", TAcaoCalculadora::Nada},
-    {"escape cancels", "5 \x1b", false, "5.00", "", TAcaoCalculadora::FechaCancela},
+    {"sum by keys closes", "5 + 3 =", false, "8.00", "", mrOk},
+    {"sum by the button stays open", "5 + 3 B=", false, "8.00", "", -1},
+    {"division is cut when limited", "1 0 / 3 =", true, "3.33", "", mrOk},
+    {"two thirds cut to 0.66", "2 / 3 =", true, "0.66", "", mrOk},
+    {"two thirds shown rounded when not limited", "2 / 3 =", false, "0.67", "", mrOk},
+    {"division by zero by the button", "7 / 0 B=", false, "Error", "Error", -1},
+    {"division by zero by the key stays open", "7 / 0 =", false, "Error", "Error", -1},
+    {"equals again after a failure stays open", "7 / 0 = =", false, "Error", "Error", -1},
+    {"a digit after a failure starts anew", "7 / 0 = 4 =", false, "4.00", "Error", mrOk},
+    {"subtraction takes the later from the earlier", "8 - 3 =", false, "5.00", "", mrOk},
+    {"product", "6 * 7 =", false, "42.00", "", mrOk},
+    {"chained operators compute as they go", "2 + 3 + 4 =", false, "9.00", "", mrOk},
+    {"a digit after a result starts anew", "5 + 3 B= 2 + 1 =", false, "3.00", "", mrOk},
+    {"factorial of 4", "4 F1", false, "24.00", "", -1},
+    {"factorial of 2.5 fails", "2 . 5 F1", false, "Error", "Error", -1},
+    {"factorial of 0", "0 F1", false, "1.00", "", -1},
+    {"factorial of 171 overflows", "1 7 1 F1", false, "Error", "Error", -1},
+    {"power by the button", "2 B^ 1 0 B=", false, "1,024.00", "", -1},
+    {"power of zero base fails", "0 B^ 2 B=", false, "Error", "Error", -1},
+    {"power of negative base fails", "2 F10 B^ 2 B=", false, "Error", "Error", -1},
+    {"reciprocal", "4 F2", false, "0.25", "", -1},
+    {"reciprocal of zero", "0 F2", false, "error", "error", -1},
+    {"square", "1 2 F3", false, "144.00", "", -1},
+    {"square root", "9 F4", false, "3.00", "", -1},
+    {"square root of a negative", "4 F12 F4", false, "Error", "Error", -1},
+    {"sine of 30 degrees on F6", "3 0 F6", false, "0.50", "", -1},
+    {"cosine of 60 degrees on F7", "6 0 F7", false, "0.50", "", -1},
+    {"tangent of 45 degrees", "4 5 F8", false, "1.00", "", -1},
+    {"logarithm of zero", "0 F9", false, "Error", "Error", -1},
+    {"exponential", "1 F11", false, "2.72", "", -1},
+    {"exponential overflows", "1 0 0 0 F11", false, "Error", "Error", -1},
+    {"sign change", "9 F10", false, "-9.00", "", -1},
+    {"clear with C", "5 C", false, "0.00", "", -1},
+    {"clear with c", "5 c", false, "0.00", "", -1},
+    {"keypad 3 types 3 and its release does not clear", "5 K3", false, "53.00", "", -1},
+    {"other characters are consumed", "5 x", false, "5.00", "", -1},
+    {"escape cancels", "5 Esc", false, "5.00", "", mrCancel},
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome << ": " << c.sequencia; }
 
-class CalculatorEngine : public ::testing::TestWithParam<Caso> {
+// The calculator form as its caller opens it, driven through the window system.
+class CalculatorKeys : public ::testing::TestWithParam<Caso> {
 protected:
     void SetUp() override {
         EnsureQtApplication();
-        motor = std::make_unique<TMotorCalculadora>();
-        display = new TNumberEdit(motor.get());  // owned by the engine, which answers as its calculator
-        motor->SetDisplay(display);
-        display->SetDecimalFigures(2);
-        display->LockDecimalFigures = true;
-        display->SetValue(0);
-        display->SelectAll();
+        if (!Application) app_ = std::make_unique<TApplication>();
+        calc = new ToxCalculator(Application);
+        calc->NumberEdit1->SetDecimalFigures(2);
+        calc->NumberEdit1->SetValue(0);
     }
+    void TearDown() override { delete calc; }
 
-    // One token; returns what the last key asked of the form.
-    TAcaoCalculadora passo(const QString& t) {
-        if (t.size() > 1 && t[0] == QLatin1Char('F')) {
-            // A function key arrives only as a release.
-            return motor->TeclaSolta(static_cast<uint16_t>(111 + t.mid(1).toInt()));
-        }
-        if (t.size() > 1 && t[0] == QLatin1Char('R')) return motor->TeclaSolta(static_cast<uint16_t>(t.mid(1).toInt()));
-        if (t.size() > 1 && t[0] == QLatin1Char('B')) {
+    // One token, sent as a user gives it.
+    void passo(const QString& t) {
+        QWindow* w = calc->Handle()->windowHandle();
+        ASSERT_NE(w, nullptr);
+        if (t == QLatin1String("Esc")) QTest::keyClick(w, Qt::Key_Escape);
+        else if (t == QLatin1String("K3")) QTest::keyClick(w, Qt::Key_3, Qt::KeypadModifier);
+        else if (t.size() > 1 && t[0] == QLatin1Char('F'))
+            QTest::keyClick(w, Qt::Key(Qt::Key_F1 + t.mid(1).toInt() - 1));
+        else if (t.size() > 1 && t[0] == QLatin1Char('B')) {
             const QChar b = t[1];
-            if (b == QLatin1Char('=')) motor->BotaoIgual();
-            else if (b == QLatin1Char('^')) motor->BotaoOperador("F5 y^x", "y^x");
-            else if (b.isDigit() || b == QLatin1Char('.')) motor->BotaoNumero(b);
-            else motor->BotaoOperador(QString(b), QString(b));
-            return TAcaoCalculadora::Nada;
-        }
-        QChar k = t[0];
-        const TAcaoCalculadora a = motor->Caractere(k);
-        if (!k.isNull()) display->TypeKey(k);
-        motor->TeclaSolta(static_cast<uint16_t>(t[0].toUpper().unicode()));  // handled as a character: skipped
-        return a;
+            TOxSpeedButton* botao = b == QLatin1Char('=')   ? calc->btnEqual
+                                    : b == QLatin1Char('^') ? calc->btnPower
+                                                            : nullptr;
+            for (TOxSpeedButton* x : {calc->btn0, calc->btn1, calc->btn2, calc->btn3, calc->btn4, calc->btn5, calc->btn6,
+                                      calc->btn7, calc->btn8, calc->btn9, calc->btnPeriod, calc->btnPlus, calc->btnMinus,
+                                      calc->btnMultiply, calc->btnDivide})
+                if (!botao && x->Caption() == QString(b)) botao = x;
+            ASSERT_NE(botao, nullptr) << t.toStdString();
+            // The power button lies on a hidden tool bar: shown for this case.
+            if (!botao->Parent()->Visible()) botao->Parent()->SetVisible(true);
+            QTest::mouseClick(botao->Handle(), Qt::LeftButton);
+        } else
+            QTest::keyClick(w, t[0].toLatin1());
+        QApplication::processEvents();
     }
 
-    std::unique_ptr<TMotorCalculadora> motor;
-    TNumberEdit* display = nullptr;
+    ToxCalculator* calc = nullptr;
+    std::unique_ptr<TApplication> app_;
     ScopedScriptedDialogs dlg;
 };
 
-TEST_P(CalculatorEngine, KeySequence) {
+TEST_P(CalculatorKeys, KeySequence) {
     const Caso& c = GetParam();
-    display->ForceLimitedDecimals = c.limitado;
-    TAcaoCalculadora ultima = TAcaoCalculadora::Nada;
-    for (const QString& t : QString::fromLatin1(c.sequencia).split(' ', Qt::SkipEmptyParts)) ultima = passo(t);
-    EXPECT_EQ(display->Text(), c.texto);
-    EXPECT_EQ(motor->Legenda, c.legenda);
-    EXPECT_EQ(int(ultima), int(c.ultima));
+    calc->NumberEdit1->ForceLimitedDecimals = c.limitado;
+    QString texto, visto, legenda;
+    bool aberto = false;
+    QTimer::singleShot(0, [&] {
+        calc->Handle()->activateWindow();
+        QApplication::processEvents();
+        for (const QString& t : QString::fromLatin1(c.sequencia).split(' ', Qt::SkipEmptyParts)) passo(t);
+        auto* linha = qobject_cast<QLineEdit*>(calc->NumberEdit1->Handle());
+        visto = linha ? linha->text() : QString();
+        texto = calc->NumberEdit1->Text();
+        legenda = calc->Panel1->Caption();
+        aberto = calc->Handle()->isVisible();
+        if (aberto) QTest::keyClick(calc->Handle()->windowHandle(), Qt::Key_Escape);
+    });
+    const int r = calc->ShowModal();
+    EXPECT_EQ(texto, c.texto);
+    EXPECT_EQ(visto, c.texto);  // what the window shows
+    // The panel's caption is the display's text at showing, or the failure's word.
+    if (QString::fromLatin1(c.legenda).isEmpty()) EXPECT_EQ(legenda, QStringLiteral("0.00"));
+    else EXPECT_EQ(legenda, c.legenda);
+    if (c.resultado < 0) {
+        EXPECT_TRUE(aberto);
+        EXPECT_EQ(r, mrCancel);
+    } else {
+        EXPECT_FALSE(aberto);
+        EXPECT_EQ(r, c.resultado);
+    }
     EXPECT_TRUE(dlg.dialogs.Messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, CalculatorEngine, ::testing::ValuesIn(casos), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Casos, CalculatorKeys, ::testing::ValuesIn(casos), [](const auto& info) {
     QString n = QString::fromLatin1(info.param.nome);
     n.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
     return n.toStdString();
 });
 
-TEST_F(CalculatorEngine, CutValuesAndTheTape) {
-    display->ForceLimitedDecimals = true;
-    for (const char* t : {"1", "0", "/", "3", "="}) passo(t);
-    EXPECT_DOUBLE_EQ(display->Value(), 3.33);
-    EXPECT_EQ(motor->Fita, QStringList({"10", "/", "3", "-----------", "3.33"}));
-    EXPECT_EQ(motor->LinhaFita, 4);
-    passo("F1");
-    EXPECT_EQ(motor->Fita.mid(5), QStringList({"F1 x!"}));  // a shown result is not written again
-    EXPECT_EQ(motor->Legenda, "Error");
-    passo("6");
-    passo("F6");
-    EXPECT_EQ(motor->Fita.mid(6), QStringList({"6", "F7 sin"}));
+TEST_F(CalculatorKeys, CutValuesAndTheTape) {
+    calc->NumberEdit1->ForceLimitedDecimals = true;
+    QStringList fita1, fita2, fita3;
+    double valor = 0;
+    String legenda;
+    QTimer::singleShot(0, [&] {
+        calc->Handle()->activateWindow();
+        QApplication::processEvents();
+        for (const char* t : {"1", "0", "/", "3", "B="}) passo(QString::fromLatin1(t));
+        valor = calc->NumberEdit1->Value();
+        fita1 = calc->Motor()->Fita;
+        passo(QStringLiteral("F1"));
+        fita2 = calc->Motor()->Fita;
+        legenda = calc->Panel1->Caption();
+        passo(QStringLiteral("6"));
+        passo(QStringLiteral("F6"));
+        fita3 = calc->Motor()->Fita;
+        QTest::keyClick(calc->Handle()->windowHandle(), Qt::Key_Escape);
+    });
+    calc->ShowModal();
+    EXPECT_DOUBLE_EQ(valor, 3.33);
+    EXPECT_EQ(fita1, QStringList({"10", "/", "3", "-----------", "3.33"}));
+    EXPECT_EQ(fita2.mid(5), QStringList({"F1 x!"}));  // a shown result is not written again
+    EXPECT_EQ(legenda, "Error");
+    EXPECT_EQ(fita3.mid(6), QStringList({"6", "F7 sin"}));
 }
 
 // ---------------------------------------------------------------- the form

@@ -160,6 +160,23 @@ TEST_F(DataFutura, AbsoluteLimitAsksAboveItAndNoKeepsTheFocusYesLeaves) {
     consultouServidor();
 }
 
+// A date beyond the limit that the user enters and leaves without typing is
+// not checked; the same date typed is.
+TEST_F(DataFutura, ADateLeftUnchangedIsNotCheckedEvenBeyondTheLimit) {
+    Parametros(QStringLiteral("UPDATE GLO_ORVEX2000PARAMETROS SET PAR_CH_LIMITEDATAFUTURA = 'A', "
+                              "PAR_DT_LIMITEDATAFUTURA = %1").arg(Dia(2025, 12, 31)));
+    foca(outro);
+    ds.FieldByName("DATA")->SetAsFloat(Dia(2099, 1, 1));  // as the record was read
+    foca(edData);
+    foca(outro);
+    EXPECT_TRUE(perguntas.Vistas.empty());
+    EXPECT_FALSE(focoNaData());
+    perguntas.Respostas = {mrYes};
+    digitaESai("01/01/2099");
+    ASSERT_EQ(perguntas.Vistas.size(), 1u);
+    EXPECT_EQ(perguntas.Vistas[0].Texto, Pergunta("31/12/2025"));
+}
+
 TEST_F(DataFutura, DaysLimitCountsFromTheServersToday) {
     Parametros(QStringLiteral("UPDATE GLO_ORVEX2000PARAMETROS SET PAR_CH_LIMITEDATAFUTURA = 'D', "
                               "PAR_DT_LIMITEDATAFUTURA = NULL, PAR_IN_LIMITEDATAFUTURA = 30"));

@@ -1,6 +1,7 @@
 // The numeric edit: formatting, the key and paste state machine, entering and
 // leaving, the bound edit and its calculator button. Expected texts and carets
 // are worked out by hand from the edit's rules.
+#include "tests/IniciaFramework.h"
 #include "data/DBClient.h"
 #include "framework/controls/Numedit.h"
 #include "framework/controls/cDBNumEdit.h"
@@ -30,9 +31,7 @@ namespace {
 class NumEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        if (!Application) app_ = std::make_unique<TApplication>();
-        RegistraClassesDBNumEdit();
+        teste::IniciaFrameworkComoPrograma();
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 300, 200);
     }
@@ -47,7 +46,6 @@ protected:
 
     TForm* form = nullptr;
     ScopedScriptedDialogs dlg;
-    std::unique_ptr<TApplication> app_;
 };
 
 // ---------------------------------------------------------------- properties

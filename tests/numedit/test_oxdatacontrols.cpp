@@ -4,12 +4,14 @@
 #include "data/DBClient.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxDBEditConsulta.h"
+#include "framework/controls/uFormCalc.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
+#include "tests/IniciaFramework.h"
 #include "tests/numedit/PaisDeGrade.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
@@ -26,6 +28,7 @@
 #include <deque>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,10 +53,7 @@ public:
 class FormaComDados : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        if (!Application) app_ = std::make_unique<TApplication>();
-        InicializaCUtil();  // the process's date and number formats, as at start-up
-        RegistraClassesOxDataControls();
+        teste::IniciaFrameworkComoPrograma();
         form = new FormaDeTeste(nullptr);
         form->SetBounds(0, 0, 400, 300);
         ds = std::make_unique<data::TClientDataSet>();
@@ -110,13 +110,12 @@ protected:
         num->SetName("NumSaldo");
         num->SetParent(form);
         num->SetBounds(10, 10, 120, 18);
-        num->BeginLoading();
-        num->Loaded();
         num->SetDataSource(src);
         num->SetDataField("SALDO");
         outro = new ToxEdit(form);
         outro->SetParent(form);
         outro->SetBounds(10, 40, 120, 21);
+        form->DoCreate();  // the form is built: its components' loading step
 
         num->Foco().OnBeforeEnter = [this](TObject*) { log << "BeforeEnter"; };
         num->OnEnter = [this](TObject*) { log << "Enter"; };
@@ -233,6 +232,80 @@ TEST_F(DataControlsTest, CalculatorChangeIsRememberedOnExit) {
     QApplication::processEvents();
     foca(outro);
     EXPECT_EQ(ultimo(), "30,00");
+}
+
+// Backspace with the whole text selected (as entering selects it) deletes it
+// all, as Delete does; the emptied text stays empty and the value is 0.
+TEST_F(DataControlsTest, BackspaceOverTheWholeTextEmptiesIt) {
+    ds->Edit();
+    ds->FieldByName("SALDO")->SetAsFloat(-7.25);
+    ds->Post();
+    foca(outro);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);  // back into the edit
+    ASSERT_TRUE(num->Focused());
+    ASSERT_EQ(num->Text(), "-7,25");
+    ASSERT_EQ(num->SelLength(), num->Text().size());
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Backspace);
+    EXPECT_EQ(num->Text(), "");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(num->Handle())->text(), "");
+    foca(outro);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 0);
+}
+
+// On an emptied text the minus comes first; every digit typed after it counts.
+TEST_F(DataControlsTest, DigitsTypedAfterAMinusOnAnEmptiedTextAreAllKept) {
+    struct Caso {
+        const char* Digitado;
+        const char* Mostrado;
+        double Valor;
+    };
+    for (const Caso& c : {Caso{"-50", "-50,00", -50}, Caso{"-5.5", "-5,50", -5.5}, Caso{"-1234,56", "-1.234,56", -1234.56},
+                          Caso{"-7", "-7,00", -7}}) {
+        SCOPED_TRACE(c.Digitado);
+        foca(num);
+        QTest::keyClick(janela->windowHandle(), Qt::Key_Delete);  // the whole text, selected on entry
+        ASSERT_EQ(num->Text(), "");
+        digita(QString::fromLatin1(c.Digitado));
+        EXPECT_EQ(num->Text(), QString::fromLatin1(c.Mostrado));
+        foca(outro);
+        EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), c.Valor);
+    }
+}
+
+// A failure in the calculator shows in its display, and its OK button then
+// leaves the bound value as it was.
+TEST_F(DataControlsTest, ACalculatorFailureIsShownAndItsOkWritesNothing) {
+    ds->Edit();
+    ds->FieldByName("SALDO")->SetAsFloat(12.5);
+    ds->Post();
+    foca(num);
+    QString mostrado;
+    bool abertoAposOk = false;
+    QTimer::singleShot(0, [&] {
+        ToxCalculator* calc = nullptr;
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<ToxCalculator*>(Application->Components(i))) calc = c;
+        ASSERT_NE(calc, nullptr);
+        QWindow* w = calc->Handle()->windowHandle();
+        calc->Handle()->activateWindow();
+        QApplication::processEvents();
+        for (char k : {'7', '/', '0'}) QTest::keyClick(w, k);
+        QTest::mouseClick(calc->btnEqual->Handle(), Qt::LeftButton);
+        mostrado = qobject_cast<QLineEdit*>(calc->NumberEdit1->Handle())->text();
+        calc->RenderToImage().save(QDir::current().filePath("calculadora_erro.png"));
+        QTest::mouseClick(calc->btnOK->Handle(), Qt::LeftButton);
+        QApplication::processEvents();
+        abertoAposOk = calc->Handle()->isVisible();
+        if (abertoAposOk) QTest::keyClick(w, Qt::Key_Escape);
+    });
+    num->Button()->Click();
+    EXPECT_EQ(mostrado, "Error");
+    EXPECT_TRUE(abertoAposOk);
+    EXPECT_EQ(num->Text(), "12,50");
+    janela->activateWindow();
+    QApplication::processEvents();
+    foca(outro);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 12.5);
 }
 
 }  // namespace
@@ -370,17 +443,13 @@ TEST_F(BoundControlsTest, MemoHandsCtrlQToItsForm) {
     EXPECT_EQ(recebidas.size(), 1u);
 }
 
-TEST_F(BoundControlsTest, DateEditLeftUnchangedOrWithoutLimitAsksNothing) {
+// Without a parameter source there is no limit: a far date typed passes unasked.
+// (An unchanged date beyond a real limit: test_datafutura, against the stand-ins.)
+TEST_F(BoundControlsTest, DateEditWithoutLimitAsksNothing) {
     rtl::ScopedFakeClock relogio(46000.5);
     auto* d = liga<TOxDBDateEdit>("DtData", "DATA", 10);
     auto* e = liga<TOxDBEdit>("EdNome", "NOME", 40);
     mostra();
-    // The cache lives for the process: in a fresh one it is still unloaded here.
-    const bool carregado = !ModoLimiteDataFutura().IsEmptyOrNull();
-    foca(d);
-    foca(e);
-    EXPECT_TRUE(perguntas.Textos.isEmpty());
-    EXPECT_EQ(!ModoLimiteDataFutura().IsEmptyOrNull(), carregado);  // an unchanged date loads nothing
     foca(d);
     digita("01/01/2099");
     EXPECT_GE(registroAlterado, 10);
