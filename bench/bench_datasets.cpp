@@ -1,4 +1,4 @@
-// bench_datasets [--linhas N] [--repeticoes R] [--so-usuario]
+// bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000]
 // First the user's path: a framework dataset (TOxClientDataSet) on a remote
 // server logged in through the load balancer, fetching from the stand-ins
 // program started as its own process, every field of every row read, in
@@ -57,6 +57,7 @@ struct Opcoes {
     int linhas = 100000;
     int repeticoes = 3;
     bool soUsuario = false;
+    std::vector<int> pacotes{100, 1000, 10000};
 };
 
 Opcoes lerArgumentos(int argc, char** argv) {
@@ -68,11 +69,16 @@ Opcoes lerArgumentos(int argc, char** argv) {
             o.soUsuario = true;
             continue;
         }
-        if (ok && a == QLatin1String("--linhas")) o.linhas = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+        if (ok && a == QLatin1String("--pacotes")) {
+            o.pacotes.clear();
+            for (const QString& t : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(',')))
+                if (const int k = t.toInt(&ok); ok && k > 0 && k <= 65535) o.pacotes.push_back(k);
+                else ok = false;
+        } else if (ok && a == QLatin1String("--linhas")) o.linhas = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         else if (ok && a == QLatin1String("--repeticoes")) o.repeticoes = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         else ok = false;
         if (!ok || o.linhas < 1 || o.repeticoes < 1) {
-            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R] [--so-usuario]\n");
+            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000]\n");
             std::exit(2);
         }
     }
@@ -364,7 +370,7 @@ Leitura viaFramework(TOxRemoteServer& servidor, int linhas) {
 // The user's path in packets of 100, 1 000 and 10 000 rows against sqlite3,
 // round by round as lado_a_lado does; the client's CPU, and the client's
 // with the server's, against sqlite3's.
-void caminhoDoUsuario(const QString& arquivo, const QString& pasta, int n, int repeticoes) {
+void caminhoDoUsuario(const QString& arquivo, const QString& pasta, int n, int repeticoes, const std::vector<int>& pacotes) {
     ProgramaStandins programa(arquivo, pasta + QStringLiteral("/OxStandins.out"));
     ModoSemInterface = true;
     UsuarioLogado = 7;
@@ -388,7 +394,7 @@ void caminhoDoUsuario(const QString& arquivo, const QString& pasta, int n, int r
         std::printf("  user's path: TOxClientDataSet through the load balancer, OxStandins as its own process (tcp 127.0.0.1),\n"
                     "  every field of every row, %d rows, best of %d rounds against sqlite3 in the same rounds:\n", n, repeticoes);
         const uint16_t tamanhoAntes = TamanhoPacote;
-        for (const int pacote : {100, 1000, 10000}) {
+        for (const int pacote : pacotes) {
             TamanhoPacote = static_cast<uint16_t>(pacote);
             const QString cargaAntes = carga();
             Leitura ref, lido;
@@ -440,7 +446,7 @@ int main(int argc, char** argv) {
     std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d, load %s\n", n, o.repeticoes,
                 QThread::idealThreadCount(), qPrintable(carga()));
     std::fflush(stdout);
-    caminhoDoUsuario(arquivo, pasta.path(), n, o.repeticoes);
+    caminhoDoUsuario(arquivo, pasta.path(), n, o.repeticoes, o.pacotes);
     if (o.soUsuario) {
         app.Para();
         return 0;
