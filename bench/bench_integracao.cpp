@@ -5,8 +5,12 @@
 // (a) the run's own portal INSERT batches and ERP DELETE blocks, captured with the
 //     statement hook, their dialect parts translated, replayed straight into SQLite
 //     through its C API, one transaction per batch (120 rows);
+// (a') the same rows inserted through one prepared INSERT per table with bound
+//     values, one transaction per batch of the run (120 rows), and the same DELETE
+//     blocks replayed as in (a): the engine's cost without its parser;
 // (b) one INSERT ... SELECT + DELETE per table.
-// Also the run's peak memory (VmHWM, reset before the run). Growth: run it at two sizes.
+// Also the run's peak memory (VmHWM, reset before the run) and the whole process's
+// peak (getrusage, as /usr/bin/time reports it). Growth: run it at two sizes.
 #include "db/GeradorBases.h"
 #include "framework/services/cUtil.h"
 #include "integration/GeracaoSql.h"
@@ -19,10 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -102,6 +108,7 @@ public:
     qint64 numero(const QString& sql) { return linhas(sql).value(0).value(0).toLongLong(); }
     qint64 alteradas() const { return sqlite3_changes64(db_); }
     qint64 total() const { return sqlite3_total_changes64(db_); }
+    sqlite3* handle() const { return db_; }
     void anexa(const QString& arquivo, const QString& nome) {
         exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(QString(arquivo).replace(QLatin1Char('\''), QStringLiteral("''")), nome));
     }
@@ -174,6 +181,12 @@ double cpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The machine's load averages, as uptime prints them.
+QString carga() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QStringLiteral("?");
+}
+
 double porSegundo(qint64 linhas, double ms) { return ms > 0 ? linhas * 1000.0 / ms : 0.0; }
 
 // The process's peak resident memory is measured from here on.
@@ -188,6 +201,13 @@ qint64 picoMemoriaKiB() {
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// The peak resident memory of the whole process since it started, as /usr/bin/time
+// reports it (not reset by zeraPicoMemoria; a start again through exec keeps it).
+qint64 picoProcessoKiB() {
+    rusage u{};
+    return getrusage(RUSAGE_SELF, &u) == 0 ? static_cast<qint64>(u.ru_maxrss) : 0;
 }
 
 // The dialect parts of a captured statement, in SQLite: portal dates and getdate();
@@ -308,9 +328,10 @@ int main(int argc, char** argv) {
     const QString execucao = dir.filePath(QStringLiteral("execucao"));
     const QString direto = dir.filePath(QStringLiteral("direto"));
     const QString repeticao = dir.filePath(QStringLiteral("repeticao"));
+    const QString preparada = dir.filePath(QStringLiteral("preparada"));
     const QStorageInfo disco(pasta);
-    std::printf("machine: %d hardware threads; files in %s (%s on %s)\n", QThread::idealThreadCount(), qPrintable(pasta),
-                disco.fileSystemType().constData(), disco.device().constData());
+    std::printf("machine: %d hardware threads, load %s; files in %s (%s on %s)\n", QThread::idealThreadCount(),
+                qPrintable(carga()), qPrintable(pasta), disco.fileSystemType().constData(), disco.device().constData());
 
     // One generated pair, copied so that the run and the direct copy start from the same data.
     QElapsedTimer t;
@@ -325,6 +346,8 @@ int main(int argc, char** argv) {
     }
     copiaArquivos(execucao, direto);
     copiaArquivos(execucao, repeticao);
+    copiaArquivos(execucao, preparada);
+    const double picoGeracaoMiB = picoProcessoKiB() / 1024.0;
     std::printf("generated %lld contracts (seed %llu) in %.1f s\n", static_cast<long long>(o.contratos),
                 static_cast<unsigned long long>(o.semente), t.elapsed() / 1000.0);
 
@@ -378,6 +401,7 @@ int main(int argc, char** argv) {
     const qint64 msExecucao = relogio.elapsed();
     const double cpuExecucao = cpuMs() - cpuInicio;
     const double picoMiB = picoMemoriaKiB() / 1024.0;
+    const double picoProcessoMiB = picoProcessoKiB() / 1024.0;
     ado::SetStatementHook(nullptr);
     captura.fecha();
     delete app;
@@ -413,7 +437,9 @@ int main(int argc, char** argv) {
                 msExecucao / 1000.0, porSegundo(linhasExecucao, msExecucao));
 
     // ------------------------------------------------------------ the direct copy
-    std::printf("  peak memory of the run: %.0f MiB\n", picoMiB);
+    std::printf("  peak memory of the run: %.0f MiB (reset just before it); the whole process's so far: %.0f MiB "
+                "(as /usr/bin/time; %.0f MiB after generating the databases)\n",
+                picoMiB, picoProcessoMiB, picoGeracaoMiB);
 
     // ------------------------------------------------------------ anchor (a): the captured statements replayed
     // Staging filled by the same procedures through the same emulation, outside the timing.
@@ -449,6 +475,123 @@ int main(int argc, char** argv) {
                 "  one transaction each: %lld rows inserted, %lld deleted in %.2f s\n",
                 static_cast<long long>(lotesRepetidos), static_cast<long long>(insercoesRepetidas),
                 static_cast<long long>(apagadasRepetidas), msRepeticao / 1000.0);
+
+    // ------------------------------------------------------------ anchor (a'): the same rows, prepared and bound
+    // Each captured batch is run untimed into an empty scratch copy of its table,
+    // which gives the rows as SQLite typed them for (a); the timed part binds
+    // those values into one prepared INSERT per table shape, one transaction per
+    // batch. The DELETE blocks are replayed as in (a).
+    preencheStaging(preparada);
+    qint64 insercoesPreparadas = 0, apagadasPreparadas = 0, lotesPreparados = 0;
+    double msPreparada = 0, cpuPreparada = 0;
+    {
+        Sqlite prep;
+        prep.anexa(QDir(preparada).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
+        prep.anexa(QDir(preparada).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
+        for (const char* s : {"oxopf", "integ"})
+            prep.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
+        Sqlite rascunho;
+        rascunho.exec(QStringLiteral("ATTACH DATABASE ':memory:' AS integ"));
+        QSet<QString> criadas;
+        struct Preparado {
+            sqlite3_stmt* insercao = nullptr;
+            sqlite3_stmt* leitura = nullptr;
+            int colunas = 0;
+        };
+        QHash<QString, Preparado> preparados;  // by table and column list
+        auto prepara = [](sqlite3* db, const QString& sql) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray b = sql.toUtf8();
+            if (sqlite3_prepare_v2(db, b.constData(), static_cast<int>(b.size()), &st, nullptr) != SQLITE_OK)
+                morre(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" in ") + sql);
+            return st;
+        };
+        static const QRegularExpression reInsercao(QStringLiteral("^\\s*INSERT INTO (integ\\.\\w+)\\s*\\(([^)]*)\\)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        QFile f(dir.filePath(QStringLiteral("captura.sql")));
+        if (!f.open(QIODevice::ReadOnly)) morre(QStringLiteral("cannot read captura.sql"));
+        std::vector<sqlite3_value*> valores;
+        while (!f.atEnd()) {
+            const QByteArray cab = f.readLine().trimmed();
+            const bool portal = cab.startsWith('P');
+            const QString sql = paraSqlite(portal, QString::fromUtf8(f.read(cab.mid(2).toLongLong())));
+            if (!portal) {
+                QElapsedTimer te;
+                te.start();
+                const double c0 = cpuMs();
+                prep.exec(QStringLiteral("BEGIN"));
+                const qint64 antes = prep.total();
+                prep.exec(sql);
+                apagadasPreparadas += prep.total() - antes;
+                prep.exec(QStringLiteral("COMMIT"));
+                msPreparada += te.nsecsElapsed() / 1e6;
+                cpuPreparada += cpuMs() - c0;
+                ++lotesPreparados;
+                continue;
+            }
+            const auto m = reInsercao.match(sql);
+            if (!m.hasMatch()) morre(QStringLiteral("a captured batch is not an INSERT: ") + sql.left(200));
+            const QString tabela = m.captured(1), colunas = m.captured(2);
+            const QString chave = tabela + QLatin1Char('(') + colunas + QLatin1Char(')');
+            if (!criadas.contains(tabela)) {
+                const QString ddl = prep.linhas(QStringLiteral("SELECT sql FROM integ.sqlite_master WHERE type = 'table' AND lower(name) = lower('%1')")
+                                                    .arg(tabela.section(QLatin1Char('.'), 1)))
+                                        .value(0)
+                                        .value(0);
+                if (ddl.isEmpty()) morre(QStringLiteral("no table ") + tabela);
+                // The scratch table has the columns and types, not the constraints a batch never meets twice.
+                rascunho.exec(QString(ddl).replace(QRegularExpression(QStringLiteral("^CREATE TABLE\\s+(\\S+\\.)?"),
+                                                                      QRegularExpression::CaseInsensitiveOption),
+                                                   QStringLiteral("CREATE TABLE integ.")));
+                criadas.insert(tabela);
+            }
+            Preparado& p = preparados[chave];
+            if (!p.insercao) {
+                const QStringList nomes = colunas.split(QLatin1Char(','));
+                QStringList marcas;
+                for (int i = 0; i < nomes.size(); ++i) marcas << QStringLiteral("?");
+                p.colunas = static_cast<int>(nomes.size());
+                p.insercao = prepara(prep.handle(), QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(tabela, colunas, marcas.join(QLatin1Char(','))));
+                p.leitura = prepara(rascunho.handle(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(colunas, tabela));
+            }
+            // Untimed: the batch's rows as SQLite typed them.
+            rascunho.exec(QStringLiteral("DELETE FROM ") + tabela);
+            rascunho.exec(sql);
+            for (sqlite3_value* v : valores) sqlite3_value_free(v);
+            valores.clear();
+            while (sqlite3_step(p.leitura) == SQLITE_ROW)
+                for (int c = 0; c < p.colunas; ++c) valores.push_back(sqlite3_value_dup(sqlite3_column_value(p.leitura, c)));
+            sqlite3_reset(p.leitura);
+            const int linhas = static_cast<int>(valores.size() / static_cast<size_t>(p.colunas));
+            QElapsedTimer te;
+            te.start();
+            const double c0 = cpuMs();
+            prep.exec(QStringLiteral("BEGIN"));
+            for (int l = 0; l < linhas; ++l) {
+                for (int c = 0; c < p.colunas; ++c)
+                    sqlite3_bind_value(p.insercao, c + 1, valores[static_cast<size_t>(l) * static_cast<size_t>(p.colunas) + static_cast<size_t>(c)]);
+                if (sqlite3_step(p.insercao) != SQLITE_DONE) morre(QString::fromUtf8(sqlite3_errmsg(prep.handle())) + QStringLiteral(" in ") + chave);
+                sqlite3_reset(p.insercao);
+            }
+            prep.exec(QStringLiteral("COMMIT"));
+            msPreparada += te.nsecsElapsed() / 1e6;
+            cpuPreparada += cpuMs() - c0;
+            insercoesPreparadas += linhas;
+            ++lotesPreparados;
+        }
+        for (sqlite3_value* v : valores) sqlite3_value_free(v);
+        for (const Preparado& p : preparados) {
+            sqlite3_finalize(p.insercao);
+            sqlite3_finalize(p.leitura);
+        }
+    }
+    if (insercoesPreparadas != insercoesRepetidas || apagadasPreparadas != apagadasRepetidas)
+        morre(QStringLiteral("anchor (a') moved other rows than (a): %1/%2 against %3/%4")
+                  .arg(insercoesPreparadas).arg(apagadasPreparadas).arg(insercoesRepetidas).arg(apagadasRepetidas));
+    std::printf("\nanchor (a'): the same rows through one prepared INSERT per table with bound values, one transaction per\n"
+                "  batch, and the same DELETE blocks: %lld transactions, %lld rows inserted, %lld deleted in %.2f s\n",
+                static_cast<long long>(lotesPreparados), static_cast<long long>(insercoesPreparadas),
+                static_cast<long long>(apagadasPreparadas), msPreparada / 1000.0);
 
     // ------------------------------------------------------------ anchor (b): the direct copy
     t.restart();
@@ -530,10 +673,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(linhasExecucao));
     std::printf("  whole run: %.0f rows/s, %.1f s\n", porSegundo(linhasExecucao, msExecucao), msExecucao / 1000.0);
     std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, msRepeticao));
+    std::printf("  whole run against (a') the same rows prepared:     %.2fx slower (report)\n", razao(msExecucao, msPreparada));
     std::printf("  whole run against (b) INSERT ... SELECT + DELETE:  %.1fx slower (report)\n", razao(msExecucao, msDireto));
-    std::printf("  the same in CPU time (run %.1f s): against (a) %.2fx, against (b) %.1fx\n", cpuExecucao / 1000.0,
-                razao(cpuExecucao, cpuRepeticao), razao(cpuExecucao, cpuDireto));
+    std::printf("  the same in CPU time (run %.1f s): against (a) %.2fx, against (a') %.2fx, against (b) %.1fx\n",
+                cpuExecucao / 1000.0, razao(cpuExecucao, cpuRepeticao), razao(cpuExecucao, cpuPreparada), razao(cpuExecucao, cpuDireto));
+    std::printf("  (a') against (a): %.2fx the time (the parser's share of (a))\n", razao(msPreparada, msRepeticao));
     std::printf("  peak memory of the run:                            %.0f MiB (goal <= 150 MiB at 100 000 contracts)\n", picoMiB);
+    std::printf("  peak memory of the whole process at the run's end: %.0f MiB (as /usr/bin/time; %.0f MiB after the generation)\n",
+                picoProcessoMiB, picoGeracaoMiB);
+    std::printf("  load average at the end: %s\n", qPrintable(carga()));
     std::printf("ratio, direct copy rows/s over whole-run rows/s:          %.1f\n",
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasExecucao, msExecucao)));
     std::printf("ratio, direct copy rows/s over the run's batched steps:   %.1f\n",
