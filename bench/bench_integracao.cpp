@@ -30,6 +30,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -111,6 +112,13 @@ public:
     sqlite3* handle() const { return db_; }
     void anexa(const QString& arquivo, const QString& nome) {
         exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(QString(arquivo).replace(QLatin1Char('\''), QStringLiteral("''")), nome));
+    }
+    // The pair in a folder under the schema names the run uses, journalled as the emulation journals them.
+    void anexaPar(const QString& pasta) {
+        anexa(QDir(pasta).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
+        anexa(QDir(pasta).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
+        for (const char* s : {"oxopf", "integ"})
+            exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
     }
 
 private:
@@ -204,10 +212,13 @@ qint64 picoMemoriaKiB() {
 }
 
 // The peak resident memory of the whole process since it started, as /usr/bin/time
-// reports it (not reset by zeraPicoMemoria; a start again through exec keeps it).
+// reports it. zeraPicoMemoria also resets the figure getrusage reads, so the
+// peak before the reset is kept here (a start again through exec keeps its own).
+qint64 picoAntesDoZeroKiB = 0;
 qint64 picoProcessoKiB() {
     rusage u{};
-    return getrusage(RUSAGE_SELF, &u) == 0 ? static_cast<qint64>(u.ru_maxrss) : 0;
+    const qint64 agora = getrusage(RUSAGE_SELF, &u) == 0 ? static_cast<qint64>(u.ru_maxrss) : 0;
+    return std::max({picoAntesDoZeroKiB, agora, picoMemoriaKiB()});
 }
 
 // The dialect parts of a captured statement, in SQLite: portal dates and getdate();
@@ -284,6 +295,37 @@ private:
     bool falhou_ = false;
     std::thread escritor_;
 };
+
+// Time and CPU time of the work done in one transaction, added up; returns the rows it changed.
+struct Tempo {
+    double ms = 0, cpu = 0;
+};
+template <typename F>
+qint64 emTransacao(Sqlite& db, Tempo& t, F corpo) {
+    QElapsedTimer te;
+    te.start();
+    const double c0 = cpuMs();
+    db.exec(QStringLiteral("BEGIN"));
+    const qint64 antes = db.total();
+    corpo();
+    const qint64 alteradas = db.total() - antes;
+    db.exec(QStringLiteral("COMMIT"));
+    t.ms += te.nsecsElapsed() / 1e6;
+    t.cpu += cpuMs() - c0;
+    return alteradas;
+}
+
+// Each captured statement in the run's order, its dialect parts in SQLite: f(portal, sql).
+template <typename F>
+void percorreCaptura(const QString& arquivo, F f) {
+    QFile c(arquivo);
+    if (!c.open(QIODevice::ReadOnly)) morre(QStringLiteral("cannot read captura.sql"));
+    while (!c.atEnd()) {
+        const QByteArray cab = c.readLine().trimmed();
+        const bool portal = cab.startsWith('P');
+        f(portal, paraSqlite(portal, QString::fromUtf8(c.read(cab.mid(2).toLongLong()))));
+    }
+}
 
 // Fills the staging tables of a copied pair through the emulation, as the run's procedures do.
 void preencheStaging(const QString& pasta) {
@@ -390,6 +432,7 @@ int main(int argc, char** argv) {
         const auto m = reLog.match(sql);
         if (m.hasMatch()) marcas.append({relogio.elapsed(), m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))});
     });
+    picoAntesDoZeroKiB = picoProcessoKiB();
     zeraPicoMemoria();
     const double cpuInicio = cpuMs();
     relogio.start();
@@ -445,36 +488,19 @@ int main(int argc, char** argv) {
     // Staging filled by the same procedures through the same emulation, outside the timing.
     preencheStaging(repeticao);
     qint64 insercoesRepetidas = 0, apagadasRepetidas = 0, lotesRepetidos = 0;
-    double msRepeticao = 0, cpuRepeticao = 0;
+    Tempo tempoRepeticao;
     {
         Sqlite rep;
-        rep.anexa(QDir(repeticao).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
-        rep.anexa(QDir(repeticao).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
-        for (const char* s : {"oxopf", "integ"})
-            rep.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
-        QFile f(dir.filePath(QStringLiteral("captura.sql")));
-        if (!f.open(QIODevice::ReadOnly)) morre(QStringLiteral("cannot read captura.sql"));
-        while (!f.atEnd()) {
-            const QByteArray cab = f.readLine().trimmed();
-            const bool portal = cab.startsWith('P');
-            const QString sql = paraSqlite(portal, QString::fromUtf8(f.read(cab.mid(2).toLongLong())));
-            QElapsedTimer te;
-            te.start();
-            const double c0 = cpuMs();
-            rep.exec(QStringLiteral("BEGIN"));
-            const qint64 antes = rep.total();
-            rep.exec(sql);
-            (portal ? insercoesRepetidas : apagadasRepetidas) += rep.total() - antes;
-            rep.exec(QStringLiteral("COMMIT"));
-            msRepeticao += te.nsecsElapsed() / 1e6;
-            cpuRepeticao += cpuMs() - c0;
+        rep.anexaPar(repeticao);
+        percorreCaptura(dir.filePath(QStringLiteral("captura.sql")), [&](bool portal, const QString& sql) {
+            (portal ? insercoesRepetidas : apagadasRepetidas) += emTransacao(rep, tempoRepeticao, [&] { rep.exec(sql); });
             ++lotesRepetidos;
-        }
+        });
     }
     std::printf("\nanchor (a): %lld captured portal INSERT batches and ERP DELETE blocks replayed through the SQLite C API,\n"
                 "  one transaction each: %lld rows inserted, %lld deleted in %.2f s\n",
                 static_cast<long long>(lotesRepetidos), static_cast<long long>(insercoesRepetidas),
-                static_cast<long long>(apagadasRepetidas), msRepeticao / 1000.0);
+                static_cast<long long>(apagadasRepetidas), tempoRepeticao.ms / 1000.0);
 
     // ------------------------------------------------------------ anchor (a'): the same rows, prepared and bound
     // Each captured batch is run untimed into an empty scratch copy of its table,
@@ -483,13 +509,10 @@ int main(int argc, char** argv) {
     // batch. The DELETE blocks are replayed as in (a).
     preencheStaging(preparada);
     qint64 insercoesPreparadas = 0, apagadasPreparadas = 0, lotesPreparados = 0;
-    double msPreparada = 0, cpuPreparada = 0;
+    Tempo tempoPreparada;
     {
         Sqlite prep;
-        prep.anexa(QDir(preparada).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
-        prep.anexa(QDir(preparada).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
-        for (const char* s : {"oxopf", "integ"})
-            prep.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
+        prep.anexaPar(preparada);
         Sqlite rascunho;
         rascunho.exec(QStringLiteral("ATTACH DATABASE ':memory:' AS integ"));
         QSet<QString> criadas;
@@ -508,26 +531,12 @@ int main(int argc, char** argv) {
         };
         static const QRegularExpression reInsercao(QStringLiteral("^\\s*INSERT INTO (integ\\.\\w+)\\s*\\(([^)]*)\\)"),
                                                    QRegularExpression::CaseInsensitiveOption);
-        QFile f(dir.filePath(QStringLiteral("captura.sql")));
-        if (!f.open(QIODevice::ReadOnly)) morre(QStringLiteral("cannot read captura.sql"));
         std::vector<sqlite3_value*> valores;
-        while (!f.atEnd()) {
-            const QByteArray cab = f.readLine().trimmed();
-            const bool portal = cab.startsWith('P');
-            const QString sql = paraSqlite(portal, QString::fromUtf8(f.read(cab.mid(2).toLongLong())));
+        percorreCaptura(dir.filePath(QStringLiteral("captura.sql")), [&](bool portal, const QString& sql) {
+            ++lotesPreparados;
             if (!portal) {
-                QElapsedTimer te;
-                te.start();
-                const double c0 = cpuMs();
-                prep.exec(QStringLiteral("BEGIN"));
-                const qint64 antes = prep.total();
-                prep.exec(sql);
-                apagadasPreparadas += prep.total() - antes;
-                prep.exec(QStringLiteral("COMMIT"));
-                msPreparada += te.nsecsElapsed() / 1e6;
-                cpuPreparada += cpuMs() - c0;
-                ++lotesPreparados;
-                continue;
+                apagadasPreparadas += emTransacao(prep, tempoPreparada, [&] { prep.exec(sql); });
+                return;
             }
             const auto m = reInsercao.match(sql);
             if (!m.hasMatch()) morre(QStringLiteral("a captured batch is not an INSERT: ") + sql.left(200));
@@ -563,22 +572,16 @@ int main(int argc, char** argv) {
                 for (int c = 0; c < p.colunas; ++c) valores.push_back(sqlite3_value_dup(sqlite3_column_value(p.leitura, c)));
             sqlite3_reset(p.leitura);
             const int linhas = static_cast<int>(valores.size() / static_cast<size_t>(p.colunas));
-            QElapsedTimer te;
-            te.start();
-            const double c0 = cpuMs();
-            prep.exec(QStringLiteral("BEGIN"));
-            for (int l = 0; l < linhas; ++l) {
-                for (int c = 0; c < p.colunas; ++c)
-                    sqlite3_bind_value(p.insercao, c + 1, valores[static_cast<size_t>(l) * static_cast<size_t>(p.colunas) + static_cast<size_t>(c)]);
-                if (sqlite3_step(p.insercao) != SQLITE_DONE) morre(QString::fromUtf8(sqlite3_errmsg(prep.handle())) + QStringLiteral(" in ") + chave);
-                sqlite3_reset(p.insercao);
-            }
-            prep.exec(QStringLiteral("COMMIT"));
-            msPreparada += te.nsecsElapsed() / 1e6;
-            cpuPreparada += cpuMs() - c0;
-            insercoesPreparadas += linhas;
-            ++lotesPreparados;
-        }
+            insercoesPreparadas += emTransacao(prep, tempoPreparada, [&] {
+                for (int l = 0; l < linhas; ++l) {
+                    for (int c = 0; c < p.colunas; ++c)
+                        sqlite3_bind_value(p.insercao, c + 1, valores[static_cast<size_t>(l) * static_cast<size_t>(p.colunas) + static_cast<size_t>(c)]);
+                    if (sqlite3_step(p.insercao) != SQLITE_DONE)
+                        morre(QString::fromUtf8(sqlite3_errmsg(prep.handle())) + QStringLiteral(" in ") + chave);
+                    sqlite3_reset(p.insercao);
+                }
+            });
+        });
         for (sqlite3_value* v : valores) sqlite3_value_free(v);
         for (const Preparado& p : preparados) {
             sqlite3_finalize(p.insercao);
@@ -591,7 +594,7 @@ int main(int argc, char** argv) {
     std::printf("\nanchor (a'): the same rows through one prepared INSERT per table with bound values, one transaction per\n"
                 "  batch, and the same DELETE blocks: %lld transactions, %lld rows inserted, %lld deleted in %.2f s\n",
                 static_cast<long long>(lotesPreparados), static_cast<long long>(insercoesPreparadas),
-                static_cast<long long>(apagadasPreparadas), msPreparada / 1000.0);
+                static_cast<long long>(apagadasPreparadas), tempoPreparada.ms / 1000.0);
 
     // ------------------------------------------------------------ anchor (b): the direct copy
     t.restart();
@@ -600,10 +603,7 @@ int main(int argc, char** argv) {
 
     // Both files attached to one connection, journalled as the emulation journals them.
     Sqlite dir2;
-    dir2.anexa(QDir(direto).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
-    dir2.anexa(QDir(direto).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
-    for (const char* s : {"oxopf", "integ"})
-        dir2.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
+    dir2.anexaPar(direto);
     std::printf("\ndirect copy (one sqlite3 connection, both files attached; per batched table, in one transaction:\n"
                 "  INSERT INTO portal table SELECT the step's columns FROM its staging table, encodings as SQL\n"
                 "  expressions, then DELETE the staging rows; staging filled beforehand by the same procedures, %.1f s):\n",
@@ -672,12 +672,12 @@ int main(int argc, char** argv) {
     std::printf("\nfigures (%lld contracts, %lld rows moved):\n", static_cast<long long>(o.contratos),
                 static_cast<long long>(linhasExecucao));
     std::printf("  whole run: %.0f rows/s, %.1f s\n", porSegundo(linhasExecucao, msExecucao), msExecucao / 1000.0);
-    std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, msRepeticao));
-    std::printf("  whole run against (a') the same rows prepared:     %.2fx slower (report)\n", razao(msExecucao, msPreparada));
+    std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, tempoRepeticao.ms));
+    std::printf("  whole run against (a') the same rows prepared:     %.2fx slower (report)\n", razao(msExecucao, tempoPreparada.ms));
     std::printf("  whole run against (b) INSERT ... SELECT + DELETE:  %.1fx slower (report)\n", razao(msExecucao, msDireto));
     std::printf("  the same in CPU time (run %.1f s): against (a) %.2fx, against (a') %.2fx, against (b) %.1fx\n",
-                cpuExecucao / 1000.0, razao(cpuExecucao, cpuRepeticao), razao(cpuExecucao, cpuPreparada), razao(cpuExecucao, cpuDireto));
-    std::printf("  (a') against (a): %.2fx the time (the parser's share of (a))\n", razao(msPreparada, msRepeticao));
+                cpuExecucao / 1000.0, razao(cpuExecucao, tempoRepeticao.cpu), razao(cpuExecucao, tempoPreparada.cpu), razao(cpuExecucao, cpuDireto));
+    std::printf("  (a') against (a): %.2fx the time (the parser's share of (a))\n", razao(tempoPreparada.ms, tempoRepeticao.ms));
     std::printf("  peak memory of the run:                            %.0f MiB (goal <= 150 MiB at 100 000 contracts)\n", picoMiB);
     std::printf("  peak memory of the whole process at the run's end: %.0f MiB (as /usr/bin/time; %.0f MiB after the generation)\n",
                 picoProcessoMiB, picoGeracaoMiB);
@@ -686,5 +686,7 @@ int main(int argc, char** argv) {
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasExecucao, msExecucao)));
     std::printf("ratio, direct copy rows/s over the run's batched steps:   %.1f\n",
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasLote, msLote)));
+    std::printf("peak memory of this whole benchmark process, anchors included (compare /usr/bin/time): %.0f MiB\n",
+                picoProcessoKiB() / 1024.0);
     return 0;
 }
