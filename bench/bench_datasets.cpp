@@ -1,4 +1,4 @@
-// bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000]
+// bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000] [--programa OxStandins]
 // First the user's path: a framework dataset (TOxClientDataSet) on a remote
 // server logged in through the load balancer, fetching from the stand-ins
 // program started as its own process, every field of every row read, in
@@ -58,6 +58,7 @@ struct Opcoes {
     int repeticoes = 3;
     bool soUsuario = false;
     std::vector<int> pacotes{100, 1000, 10000};
+    QString programa = QStringLiteral(PROGRAMA_STANDINS);  // the stand-ins program to start
 };
 
 Opcoes lerArgumentos(int argc, char** argv) {
@@ -74,11 +75,13 @@ Opcoes lerArgumentos(int argc, char** argv) {
             for (const QString& t : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(',')))
                 if (const int k = t.toInt(&ok); ok && k > 0 && k <= 65535) o.pacotes.push_back(k);
                 else ok = false;
+        } else if (ok && a == QLatin1String("--programa")) {
+            o.programa = QString::fromLocal8Bit(argv[++i]);
         } else if (ok && a == QLatin1String("--linhas")) o.linhas = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         else if (ok && a == QLatin1String("--repeticoes")) o.repeticoes = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         else ok = false;
         if (!ok || o.linhas < 1 || o.repeticoes < 1) {
-            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000]\n");
+            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000] [--programa OxStandins]\n");
             std::exit(2);
         }
     }
@@ -298,8 +301,8 @@ QString carga() {
 // beforehand. Its request lines go to a file, so a full pipe never holds it up.
 class ProgramaStandins {
 public:
-    ProgramaStandins(const QString& banco, const QString& saida) : saida_(saida) {
-        p_.setProgram(QStringLiteral(PROGRAMA_STANDINS));
+    ProgramaStandins(const QString& programa, const QString& banco, const QString& saida) : saida_(saida) {
+        p_.setProgram(programa);
         p_.setArguments({QStringLiteral("--banco"), banco});
         p_.setStandardOutputFile(saida);
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -370,8 +373,9 @@ Leitura viaFramework(TOxRemoteServer& servidor, int linhas) {
 // The user's path in packets of 100, 1 000 and 10 000 rows against sqlite3,
 // round by round as lado_a_lado does; the client's CPU, and the client's
 // with the server's, against sqlite3's.
-void caminhoDoUsuario(const QString& arquivo, const QString& pasta, int n, int repeticoes, const std::vector<int>& pacotes) {
-    ProgramaStandins programa(arquivo, pasta + QStringLiteral("/OxStandins.out"));
+void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pasta) {
+    const int n = o.linhas, repeticoes = o.repeticoes;
+    ProgramaStandins programa(o.programa, arquivo, pasta + QStringLiteral("/OxStandins.out"));
     ModoSemInterface = true;
     UsuarioLogado = 7;
     // The balancer pointed at the program's connection manager (in place of
@@ -394,7 +398,7 @@ void caminhoDoUsuario(const QString& arquivo, const QString& pasta, int n, int r
         std::printf("  user's path: TOxClientDataSet through the load balancer, OxStandins as its own process (tcp 127.0.0.1),\n"
                     "  every field of every row, %d rows, best of %d rounds against sqlite3 in the same rounds:\n", n, repeticoes);
         const uint16_t tamanhoAntes = TamanhoPacote;
-        for (const int pacote : pacotes) {
+        for (const int pacote : o.pacotes) {
             TamanhoPacote = static_cast<uint16_t>(pacote);
             const QString cargaAntes = carga();
             Leitura ref, lido;
@@ -446,7 +450,7 @@ int main(int argc, char** argv) {
     std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d, load %s\n", n, o.repeticoes,
                 QThread::idealThreadCount(), qPrintable(carga()));
     std::fflush(stdout);
-    caminhoDoUsuario(arquivo, pasta.path(), n, o.repeticoes, o.pacotes);
+    caminhoDoUsuario(o, arquivo, pasta.path());
     if (o.soUsuario) {
         app.Para();
         return 0;
