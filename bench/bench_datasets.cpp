@@ -72,9 +72,12 @@ Opcoes lerArgumentos(int argc, char** argv) {
         }
         if (ok && a == QLatin1String("--pacotes")) {
             o.pacotes.clear();
-            for (const QString& t : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(',')))
-                if (const int k = t.toInt(&ok); ok && k > 0 && k <= 65535) o.pacotes.push_back(k);
-                else ok = false;
+            for (const QString& t : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','))) {
+                bool numero = false;
+                const int k = t.toInt(&numero);
+                if (!numero || k < 1 || k > 65535) ok = false;  // a packet size is 16 bits
+                else o.pacotes.push_back(k);
+            }
         } else if (ok && a == QLatin1String("--programa")) {
             o.programa = QString::fromLocal8Bit(argv[++i]);
         } else if (ok && a == QLatin1String("--linhas")) o.linhas = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
@@ -288,7 +291,6 @@ void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
                   .arg(lido.linhas).arg(lido.inteiros).arg(lido.textos).arg(lido.datas)
                   .arg(ref.linhas).arg(ref.inteiros).arg(ref.textos).arg(ref.datas));
 }
-
 
 // The machine's load averages, as uptime prints them.
 QString carga() {
