@@ -333,10 +333,14 @@ public:
             p_.waitForFinished(5000);
         }
     }
-    // Requests the program has printed so far (its first line is not one).
-    qint64 Pedidos() const {
+    // The request lines the program has printed after its first line, from the
+    // given one on; Linhas() with no argument counts them all.
+    QList<QByteArray> Linhas(qsizetype desde = 0) const {
         QFile f(saida_);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') - 1 : -1;
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> l = f.readAll().split('\n');
+        if (!l.isEmpty() && l.back().isEmpty()) l.removeLast();
+        return l.mid(1 + desde);
     }
     // CPU time of the program, every thread, in seconds (the system's ticks).
     double Cpu() const {
@@ -405,10 +409,10 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
             const QString cargaAntes = carga();
             Leitura ref, lido;
             double sqlite = 1e300, dataset = 1e300, cpuSqlite = 1e300, cpuCliente = 1e300, cpuAmbos = 1e300;
-            qint64 pedidos = 0;
+            qsizetype pedidos = 0, buscas = 0, buscasApos56 = 0;
             for (int i = 0; i < repeticoes; ++i) {
                 sqlite = std::min(sqlite, melhor(1, [&] { return viaSqlite(arquivo, n); }, ref, &cpuSqlite));
-                const qint64 p0 = programa.Pedidos();
+                const qsizetype p0 = programa.Linhas().size();
                 const double s0 = programa.Cpu(), c0 = cpu();
                 QElapsedTimer t;
                 t.start();
@@ -417,14 +421,24 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
                 const double c = cpu() - c0;
                 cpuCliente = std::min(cpuCliente, c);
                 cpuAmbos = std::min(cpuAmbos, c + programa.Cpu() - s0);
-                pedidos = programa.Pedidos() - p0;
+                // Every fetch must still follow its own registration of the SQL (opcode 56).
+                const QList<QByteArray> linhas = programa.Linhas(p0);
+                pedidos = linhas.size();
+                buscas = buscasApos56 = 0;
+                for (qsizetype k = 0; k < linhas.size(); ++k) {
+                    if (!linhas[k].contains("AS_GetRecords")) continue;
+                    ++buscas;
+                    if (k > 0 && linhas[k - 1].contains("AS_DataRequest") && linhas[k - 1].endsWith(" 56")) ++buscasApos56;
+                }
                 confere("the user's path", lido, ref);
             }
             const double meta = pacote == 100 ? 3 : pacote == 10000 ? 2 : 0;
             std::printf("  packets of %5d: %8.3f s  %6.2fx the sqlite3 time (%.3f s)", pacote, dataset, dataset / sqlite, sqlite);
             if (meta > 0) std::printf(" (goal <= %.0fx%s)", meta, pacote == 100 ? " idle, <= 4x loaded" : "");
-            std::printf("  CPU: client %.2fx, client + server %.2fx  %lld requests  load %s -> %s\n", cpuCliente / cpuSqlite,
-                        cpuAmbos / cpuSqlite, static_cast<long long>(pedidos), qPrintable(cargaAntes), qPrintable(carga()));
+            std::printf("  CPU: client %.2fx, client + server %.2fx  %lld requests, %lld fetches, %lld right after an opcode 56"
+                        "  load %s -> %s\n",
+                        cpuCliente / cpuSqlite, cpuAmbos / cpuSqlite, static_cast<long long>(pedidos), static_cast<long long>(buscas),
+                        static_cast<long long>(buscasApos56), qPrintable(cargaAntes), qPrintable(carga()));
             std::fflush(stdout);
         }
         TamanhoPacote = tamanhoAntes;
