@@ -1,5 +1,11 @@
-// bench_datasets [--linhas N] [--repeticoes R]
-// Opens a client dataset on a stand-in provider over loopback TCP, fetches
+// bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000] [--programa OxStandins]
+// First the user's path: a framework dataset (TOxClientDataSet) on a remote
+// server logged in through the load balancer, fetching from the stand-ins
+// program started as its own process, every field of every row read, in
+// packets of 100, 1 000 and 10 000 rows, against the same rows read with
+// sqlite3 in the same rounds; wall and CPU ratios, the requests each pass
+// sent and the machine's load beside them (--so-usuario stops there).
+// Then a platform client dataset on a stand-in provider over loopback TCP, fetches
 // every row (packets of 100, then all at once) and reads every field; then
 // reads the same rows of the same database file with sqlite3 directly. Prints
 // rows per second for each and the ratio; the best of R runs counts. Then the
@@ -7,15 +13,22 @@
 // the bytes allocated while the dataset is open), and the fetch time at N/2, N
 // and 2N rows (linear when the time per row holds).
 #include "framework/services/cOxAppServer.h"
+#include "framework/services/cOxClientDataSet.h"
+#include "framework/services/cOxDataAccess.h"
+#include "framework/services/cOxLoadBalance.h"
+#include "framework/services/cUtilProcessos.h"
 #include "rtl/SysUtils.h"
 #include "standins/AppServerStandin.h"
+#include "ui/Forms.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +56,9 @@ QString consulta(int n) {
 struct Opcoes {
     int linhas = 100000;
     int repeticoes = 3;
+    bool soUsuario = false;
+    std::vector<int> pacotes{100, 1000, 10000};
+    QString programa = QStringLiteral(PROGRAMA_STANDINS);  // the stand-ins program to start
 };
 
 Opcoes lerArgumentos(int argc, char** argv) {
@@ -50,11 +66,25 @@ Opcoes lerArgumentos(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         bool ok = i + 1 < argc;
-        if (ok && a == QLatin1String("--linhas")) o.linhas = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+        if (a == QLatin1String("--so-usuario")) {
+            o.soUsuario = true;
+            continue;
+        }
+        if (ok && a == QLatin1String("--pacotes")) {
+            o.pacotes.clear();
+            for (const QString& t : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','))) {
+                bool numero = false;
+                const int k = t.toInt(&numero);
+                if (!numero || k < 1 || k > 65535) ok = false;  // a packet size is 16 bits
+                else o.pacotes.push_back(k);
+            }
+        } else if (ok && a == QLatin1String("--programa")) {
+            o.programa = QString::fromLocal8Bit(argv[++i]);
+        } else if (ok && a == QLatin1String("--linhas")) o.linhas = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         else if (ok && a == QLatin1String("--repeticoes")) o.repeticoes = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         else ok = false;
         if (!ok || o.linhas < 1 || o.repeticoes < 1) {
-            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R]\n");
+            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000] [--programa OxStandins]\n");
             std::exit(2);
         }
     }
@@ -119,6 +149,26 @@ qint64 emUso() {
     return static_cast<qint64>(m.uordblks + m.hblkhd);
 }
 
+// Every field of every row, from the first row to the end.
+Leitura percorre(data::TDataSet& ds) {
+    std::vector<data::TField*> campos;
+    for (int i = 0; i < ds.Fields().Count(); ++i) campos.push_back(ds.Fields()[i]);
+    Leitura r;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ++r.linhas;
+        for (data::TField* f : campos) {
+            if (f->IsNull()) continue;
+            switch (f->DataType()) {
+            case data::ftInteger: r.inteiros += f->AsInteger(); break;
+            case data::ftFloat: r.reais += f->AsFloat(); break;
+            case data::ftDateTime: r.datas += f->AsDateTime() > 0; break;
+            default: r.textos += f->AsString().size();
+            }
+        }
+    }
+    return r;
+}
+
 // Provider request, open, fetch and walk of every row, close and release.
 Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, Memoria* mem = nullptr) {
     const qint64 inicio = mem ? base() : 0;
@@ -135,21 +185,7 @@ Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, M
     cds.SetProviderName(nome);
     cds.PacketRecords = packetRecords;
     cds.Open();
-    std::vector<data::TField*> campos;
-    for (int i = 0; i < cds.Fields().Count(); ++i) campos.push_back(cds.Fields()[i]);
-    Leitura r;
-    for (cds.First(); !cds.Eof(); cds.Next()) {
-        ++r.linhas;
-        for (data::TField* f : campos) {
-            if (f->IsNull()) continue;
-            switch (f->DataType()) {
-            case data::ftInteger: r.inteiros += f->AsInteger(); break;
-            case data::ftFloat: r.reais += f->AsFloat(); break;
-            case data::ftDateTime: r.datas += f->AsDateTime() > 0; break;
-            default: r.textos += f->AsString().size();
-            }
-        }
-    }
+    const Leitura r = percorre(cds);
     if (mem) {
         mem->pico = memoria("VmHWM:") - inicio;
         mem->vivo = emUso() - usoInicio;
@@ -256,11 +292,166 @@ void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
                   .arg(ref.linhas).arg(ref.inteiros).arg(ref.textos).arg(ref.datas));
 }
 
+// The machine's load averages, as uptime prints them.
+QString carga() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// The stand-ins program as its own process, over a database file made
+// beforehand. Its request lines go to a file, so a full pipe never holds it up.
+class ProgramaStandins {
+public:
+    ProgramaStandins(const QString& programa, const QString& banco, const QString& saida) : saida_(saida) {
+        p_.setProgram(programa);
+        p_.setArguments({QStringLiteral("--banco"), banco});
+        p_.setStandardOutputFile(saida);
+        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p_.start();
+        if (!p_.waitForStarted(10000)) morre(QStringLiteral("OxStandins did not start: ") + p_.errorString());
+        QElapsedTimer espera;
+        espera.start();
+        for (;;) {
+            QFile f(saida);
+            const QByteArray primeira = f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray();
+            if (primeira.endsWith('\n')) {
+                const QList<QByteArray> partes = primeira.trimmed().split(' ');
+                if (partes.size() != 3 || partes[0] != "PRONTO") morre(QStringLiteral("OxStandins said ") + QString::fromUtf8(primeira));
+                PortaGerenciador = partes[1].mid(partes[1].indexOf('=') + 1).toInt();
+                PortaServidor = partes[2].mid(partes[2].indexOf('=') + 1).toInt();
+                return;
+            }
+            if (p_.state() != QProcess::Running || espera.elapsed() > 60000) morre(QStringLiteral("OxStandins did not get ready"));
+            QThread::msleep(10);
+        }
+    }
+    ~ProgramaStandins() {
+        p_.closeWriteChannel();  // the program ends when its input closes
+        if (!p_.waitForFinished(15000)) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    // The request lines the program has printed after its first line, from the
+    // given one on; Linhas() with no argument counts them all.
+    QList<QByteArray> Linhas(qsizetype desde = 0) const {
+        QFile f(saida_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> l = f.readAll().split('\n');
+        if (!l.isEmpty() && l.back().isEmpty()) l.removeLast();
+        return l.mid(1 + desde);
+    }
+    // CPU time of the program, every thread, in seconds (the system's ticks).
+    double Cpu() const {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(p_.processId()));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray stat = f.readAll();
+        // Fields after the command name (which may hold spaces): state is the 3rd field, utime the 14th.
+        const QList<QByteArray> campos = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (campos.size() < 13) return 0;
+        return (campos[11].toLongLong() + campos[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    int PortaGerenciador = 0;
+    int PortaServidor = 0;
+
+private:
+    QProcess p_;
+    QString saida_;
+};
+
+// The user's path: a framework dataset on its table, opened as a form opens
+// it, every field of every row read, then closed and freed (which releases
+// its provider).
+Leitura viaFramework(TOxRemoteServer& servidor, int linhas) {
+    TOxClientDataSet ds;
+    ds.SetName(QStringLiteral("CDS_Pessoa"));
+    ds.SetServidorRemoto(&servidor);
+    ds.TableOwner = QStringLiteral("OXGLO");
+    ds.TableName = QStringLiteral("GLO_PESSOA");
+    ds.SQL().SetText(consulta(linhas));
+    ds.Open();
+    const Leitura r = percorre(ds);
+    ds.Close();
+    return r;
+}
+
+// The user's path in packets of 100, 1 000 and 10 000 rows against sqlite3,
+// round by round as lado_a_lado does; the client's CPU, and the client's
+// with the server's, against sqlite3's.
+void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pasta) {
+    const int n = o.linhas, repeticoes = o.repeticoes;
+    ProgramaStandins programa(o.programa, arquivo, pasta + QStringLiteral("/OxStandins.out"));
+    ModoSemInterface = true;
+    UsuarioLogado = 7;
+    // The balancer pointed at the program's connection manager (in place of
+    // OrvexClient.xml); the login goes through it.
+    TOxLoadBalance* balanceador = OxLoadBalance();
+    TOxServidoresCliente tabela;
+    tabela.Servers[0] = TOxServidorConfig{QStringLiteral("127.0.0.1"), programa.PortaGerenciador, false};
+    balanceador->LeArquivoCliente = [balanceador, tabela] {
+        balanceador->RecebeServidores(tabela);
+        return true;
+    };
+    balanceador->LeArquivoConfig = [] {};
+    balanceador->IniciaGerenciador = [] {};
+    balanceador->FazPing = [](const rtl::String&, int) { return true; };
+    balanceador->Connect(7, QStringLiteral("ana"), QStringLiteral("pw"));
+    {
+        TOxRemoteServer servidor;
+        servidor.ServerName = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
+        servidor.SetName(QStringLiteral("Rs_Orvex2000"));
+        std::printf("  user's path: TOxClientDataSet through the load balancer, OxStandins as its own process (tcp 127.0.0.1),\n"
+                    "  every field of every row, %d rows, best of %d rounds against sqlite3 in the same rounds:\n", n, repeticoes);
+        const uint16_t tamanhoAntes = TamanhoPacote;
+        for (const int pacote : o.pacotes) {
+            TamanhoPacote = static_cast<uint16_t>(pacote);
+            const QString cargaAntes = carga();
+            Leitura ref, lido;
+            double sqlite = 1e300, dataset = 1e300, cpuSqlite = 1e300, cpuCliente = 1e300, cpuAmbos = 1e300;
+            qsizetype pedidos = 0, buscas = 0, buscasApos56 = 0;
+            for (int i = 0; i < repeticoes; ++i) {
+                sqlite = std::min(sqlite, melhor(1, [&] { return viaSqlite(arquivo, n); }, ref, &cpuSqlite));
+                const qsizetype p0 = programa.Linhas().size();
+                const double s0 = programa.Cpu(), c0 = cpu();
+                QElapsedTimer t;
+                t.start();
+                lido = viaFramework(servidor, n);
+                dataset = std::min(dataset, t.nsecsElapsed() / 1e9);
+                const double c = cpu() - c0;
+                cpuCliente = std::min(cpuCliente, c);
+                cpuAmbos = std::min(cpuAmbos, c + programa.Cpu() - s0);
+                // Every fetch must still follow its own registration of the SQL (opcode 56).
+                const QList<QByteArray> linhas = programa.Linhas(p0);
+                pedidos = linhas.size();
+                buscas = buscasApos56 = 0;
+                for (qsizetype k = 0; k < linhas.size(); ++k) {
+                    if (!linhas[k].contains("AS_GetRecords")) continue;
+                    ++buscas;
+                    if (k > 0 && linhas[k - 1].contains("AS_DataRequest") && linhas[k - 1].endsWith(" 56")) ++buscasApos56;
+                }
+                confere("the user's path", lido, ref);
+            }
+            const double meta = pacote == 100 ? 3 : pacote == 10000 ? 2 : 0;
+            std::printf("  packets of %5d: %8.3f s  %6.2fx the sqlite3 time (%.3f s)", pacote, dataset, dataset / sqlite, sqlite);
+            if (meta > 0) std::printf(" (goal <= %.0fx%s)", meta, pacote == 100 ? " idle, <= 4x loaded" : "");
+            std::printf("  CPU: client %.2fx, client + server %.2fx  %lld requests, %lld fetches, %lld right after an opcode 56"
+                        "  load %s -> %s\n",
+                        cpuCliente / cpuSqlite, cpuAmbos / cpuSqlite, static_cast<long long>(pedidos), static_cast<long long>(buscas),
+                        static_cast<long long>(buscasApos56), qPrintable(cargaAntes), qPrintable(carga()));
+            std::fflush(stdout);
+        }
+        TamanhoPacote = tamanhoAntes;
+    }
+    FinalizaOxLoadBalance();
+    UsuarioLogado = 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     rtl::KeepFreedMemory();  // as the program does
     const Opcoes o = lerArgumentos(argc, argv);
+    ui::EnsureQtApplication();
     QElapsedTimer total;
     total.start();
     QTemporaryDir pasta;
@@ -271,12 +462,18 @@ int main(int argc, char** argv) {
     standins::ProvedoresStandin& provedores = app.AtivaProvedores(arquivo);
     const int n = o.linhas;
     preenche(provedores, 2 * n);
+    std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d, load %s\n", n, o.repeticoes,
+                QThread::idealThreadCount(), qPrintable(carga()));
+    std::fflush(stdout);
+    caminhoDoUsuario(o, arquivo, pasta.path());
+    if (o.soUsuario) {
+        app.Para();
+        return 0;
+    }
     const int porta = app.IniciaTcp(QStringLiteral("127.0.0.1"));
     TOxProvedorRemoto tcp(std::make_shared<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), porta));
     TOxProvedorRemoto local(std::make_shared<remoting::LocalChannel>(app.GetDispatcher()));
 
-    std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d\n", n, o.repeticoes,
-                QThread::idealThreadCount());
     Leitura ref;
     const double sqlite = melhor(o.repeticoes, [&] { return viaSqlite(arquivo, n); }, ref);
     std::printf("  %-34s %8.3f s  %12.0f rows/s\n", "sqlite3 direct", sqlite, n / sqlite);

@@ -1,12 +1,16 @@
-// bench_integracao [--contratos N] [--pasta DIR] [--semente S]
+// bench_integracao [--contratos N] [--pasta DIR] [--semente S]   (--gera-em DIR: only generate, for itself)
 // Times a whole integration run on the emulated databases and prints it as ratios
 // measured in the same process against two anchors, each on a fresh copy of the
 // same generated pair with the staging tables filled by the same procedures:
 // (a) the run's own portal INSERT batches and ERP DELETE blocks, captured with the
 //     statement hook, their dialect parts translated, replayed straight into SQLite
 //     through its C API, one transaction per batch (120 rows);
+// (a') the same rows inserted through one prepared INSERT per table with bound
+//     values, one transaction per batch of the run (120 rows), and the same DELETE
+//     blocks replayed as in (a): the engine's cost without its parser;
 // (b) one INSERT ... SELECT + DELETE per table.
-// Also the run's peak memory (VmHWM, reset before the run). Growth: run it at two sizes.
+// Also the run's peak memory (VmHWM, reset before the run) and the whole process's
+// peak (getrusage, as /usr/bin/time reports it). Growth: run it at two sizes.
 #include "db/GeradorBases.h"
 #include "framework/services/cUtil.h"
 #include "integration/GeracaoSql.h"
@@ -18,12 +22,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -39,6 +47,7 @@ struct Opcoes {
     qint64 contratos = 100000;
     quint64 semente = 1;
     QString pasta;
+    QString geraEm;  // only generate the pair there and end (the child process below)
 };
 
 [[noreturn]] void morre(const QString& msg) {
@@ -55,6 +64,7 @@ Opcoes lerArgumentos(int argc, char** argv) {
         if (a == QLatin1String("--contratos") && temValor) o.contratos = QString::fromLocal8Bit(argv[++i]).toLongLong(&ok);
         else if (a == QLatin1String("--semente") && temValor) o.semente = QString::fromLocal8Bit(argv[++i]).toULongLong(&ok);
         else if (a == QLatin1String("--pasta") && temValor) o.pasta = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--gera-em") && temValor) o.geraEm = QString::fromLocal8Bit(argv[++i]);
         else ok = false;
         if (!ok || o.contratos < 0) {
             std::fprintf(stderr, "usage: bench_integracao [--contratos N] [--pasta DIR] [--semente S]\n");
@@ -102,8 +112,16 @@ public:
     qint64 numero(const QString& sql) { return linhas(sql).value(0).value(0).toLongLong(); }
     qint64 alteradas() const { return sqlite3_changes64(db_); }
     qint64 total() const { return sqlite3_total_changes64(db_); }
+    sqlite3* handle() const { return db_; }
     void anexa(const QString& arquivo, const QString& nome) {
         exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(QString(arquivo).replace(QLatin1Char('\''), QStringLiteral("''")), nome));
+    }
+    // The pair in a folder under the schema names the run uses, journalled as the emulation journals them.
+    void anexaPar(const QString& pasta) {
+        anexa(QDir(pasta).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
+        anexa(QDir(pasta).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
+        for (const char* s : {"oxopf", "integ"})
+            exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
     }
 
 private:
@@ -174,6 +192,12 @@ double cpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The machine's load averages, as uptime prints them.
+QString carga() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QStringLiteral("?");
+}
+
 double porSegundo(qint64 linhas, double ms) { return ms > 0 ? linhas * 1000.0 / ms : 0.0; }
 
 // The process's peak resident memory is measured from here on.
@@ -188,6 +212,16 @@ qint64 picoMemoriaKiB() {
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// The peak resident memory of the whole process since it started, as /usr/bin/time
+// reports it. zeraPicoMemoria also resets the figure getrusage reads, so the
+// peak before the reset is kept here (a start again through exec keeps its own).
+qint64 picoAntesDoZeroKiB = 0;
+qint64 picoProcessoKiB() {
+    rusage u{};
+    const qint64 agora = getrusage(RUSAGE_SELF, &u) == 0 ? static_cast<qint64>(u.ru_maxrss) : 0;
+    return std::max({picoAntesDoZeroKiB, agora, picoMemoriaKiB()});
 }
 
 // The dialect parts of a captured statement, in SQLite: portal dates and getdate();
@@ -265,6 +299,37 @@ private:
     std::thread escritor_;
 };
 
+// Time and CPU time of the work done in one transaction, added up; returns the rows it changed.
+struct Tempo {
+    double ms = 0, cpu = 0;
+};
+template <typename F>
+qint64 emTransacao(Sqlite& db, Tempo& t, F corpo) {
+    QElapsedTimer te;
+    te.start();
+    const double c0 = cpuMs();
+    db.exec(QStringLiteral("BEGIN"));
+    const qint64 antes = db.total();
+    corpo();
+    const qint64 alteradas = db.total() - antes;
+    db.exec(QStringLiteral("COMMIT"));
+    t.ms += te.nsecsElapsed() / 1e6;
+    t.cpu += cpuMs() - c0;
+    return alteradas;
+}
+
+// Each captured statement in the run's order, its dialect parts in SQLite: f(portal, sql).
+template <typename F>
+void percorreCaptura(const QString& arquivo, F f) {
+    QFile c(arquivo);
+    if (!c.open(QIODevice::ReadOnly)) morre(QStringLiteral("cannot read captura.sql"));
+    while (!c.atEnd()) {
+        const QByteArray cab = c.readLine().trimmed();
+        const bool portal = cab.startsWith('P');
+        f(portal, paraSqlite(portal, QString::fromUtf8(c.read(cab.mid(2).toLongLong()))));
+    }
+}
+
 // Fills the staging tables of a copied pair through the emulation, as the run's procedures do.
 void preencheStaging(const QString& pasta) {
     ado::TADOConnection erp;
@@ -292,6 +357,17 @@ int main(int argc, char** argv) {
     rtl::KeepFreedMemory();  // as the program does
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while the run goes on
     const Opcoes o = lerArgumentos(argc, argv);
+    if (!o.geraEm.isEmpty()) {
+        try {
+            dbgen::OpcoesGeracao g;
+            g.contratos = o.contratos;
+            g.semente = o.semente;
+            dbgen::gerarBases(o.geraEm, g);
+        } catch (const std::exception& e) {
+            morre(QString::fromUtf8(e.what()));
+        }
+        return 0;
+    }
     ui::EnsureQtApplication();
     InicializaCUtil();
 
@@ -307,23 +383,28 @@ int main(int argc, char** argv) {
     const QString execucao = dir.filePath(QStringLiteral("execucao"));
     const QString direto = dir.filePath(QStringLiteral("direto"));
     const QString repeticao = dir.filePath(QStringLiteral("repeticao"));
+    const QString preparada = dir.filePath(QStringLiteral("preparada"));
     const QStorageInfo disco(pasta);
-    std::printf("machine: %d hardware threads; files in %s (%s on %s)\n", QThread::idealThreadCount(), qPrintable(pasta),
-                disco.fileSystemType().constData(), disco.device().constData());
+    std::printf("machine: %d hardware threads, load %s; files in %s (%s on %s)\n", QThread::idealThreadCount(),
+                qPrintable(carga()), qPrintable(pasta), disco.fileSystemType().constData(), disco.device().constData());
 
     // One generated pair, copied so that the run and the direct copy start from the same data.
+    // Generated by a process of its own, as the program finds its databases made
+    // beforehand: the whole process's peak is then the run's, not the generator's.
     QElapsedTimer t;
     t.start();
-    try {
-        dbgen::OpcoesGeracao g;
-        g.contratos = o.contratos;
-        g.semente = o.semente;
-        dbgen::gerarBases(execucao, g);
-    } catch (const std::exception& e) {
-        morre(QString::fromUtf8(e.what()));
+    {
+        QProcess gerador;
+        gerador.setProcessChannelMode(QProcess::ForwardedChannels);
+        gerador.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gera-em"), execucao, QStringLiteral("--contratos"),
+                                                          QString::number(o.contratos), QStringLiteral("--semente"),
+                                                          QString::number(o.semente)});
+        if (!gerador.waitForFinished(-1) || gerador.exitStatus() != QProcess::NormalExit || gerador.exitCode() != 0)
+            morre(QStringLiteral("generating the databases failed"));
     }
     copiaArquivos(execucao, direto);
     copiaArquivos(execucao, repeticao);
+    copiaArquivos(execucao, preparada);
     std::printf("generated %lld contracts (seed %llu) in %.1f s\n", static_cast<long long>(o.contratos),
                 static_cast<unsigned long long>(o.semente), t.elapsed() / 1000.0);
 
@@ -366,6 +447,7 @@ int main(int argc, char** argv) {
         const auto m = reLog.match(sql);
         if (m.hasMatch()) marcas.append({relogio.elapsed(), m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))});
     });
+    picoAntesDoZeroKiB = picoProcessoKiB();
     zeraPicoMemoria();
     const double cpuInicio = cpuMs();
     relogio.start();
@@ -377,6 +459,7 @@ int main(int argc, char** argv) {
     const qint64 msExecucao = relogio.elapsed();
     const double cpuExecucao = cpuMs() - cpuInicio;
     const double picoMiB = picoMemoriaKiB() / 1024.0;
+    const double picoProcessoMiB = picoProcessoKiB() / 1024.0;
     ado::SetStatementHook(nullptr);
     captura.fecha();
     delete app;
@@ -412,42 +495,121 @@ int main(int argc, char** argv) {
                 msExecucao / 1000.0, porSegundo(linhasExecucao, msExecucao));
 
     // ------------------------------------------------------------ the direct copy
-    std::printf("  peak memory of the run: %.0f MiB\n", picoMiB);
+    std::printf("  peak memory of the run: %.0f MiB (reset just before it); the whole process's so far: %.0f MiB "
+                "(as /usr/bin/time; the databases were generated by another process)\n",
+                picoMiB, picoProcessoMiB);
 
     // ------------------------------------------------------------ anchor (a): the captured statements replayed
     // Staging filled by the same procedures through the same emulation, outside the timing.
     preencheStaging(repeticao);
     qint64 insercoesRepetidas = 0, apagadasRepetidas = 0, lotesRepetidos = 0;
-    double msRepeticao = 0, cpuRepeticao = 0;
+    Tempo tempoRepeticao;
     {
         Sqlite rep;
-        rep.anexa(QDir(repeticao).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
-        rep.anexa(QDir(repeticao).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
-        for (const char* s : {"oxopf", "integ"})
-            rep.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
-        QFile f(dir.filePath(QStringLiteral("captura.sql")));
-        if (!f.open(QIODevice::ReadOnly)) morre(QStringLiteral("cannot read captura.sql"));
-        while (!f.atEnd()) {
-            const QByteArray cab = f.readLine().trimmed();
-            const bool portal = cab.startsWith('P');
-            const QString sql = paraSqlite(portal, QString::fromUtf8(f.read(cab.mid(2).toLongLong())));
-            QElapsedTimer te;
-            te.start();
-            const double c0 = cpuMs();
-            rep.exec(QStringLiteral("BEGIN"));
-            const qint64 antes = rep.total();
-            rep.exec(sql);
-            (portal ? insercoesRepetidas : apagadasRepetidas) += rep.total() - antes;
-            rep.exec(QStringLiteral("COMMIT"));
-            msRepeticao += te.nsecsElapsed() / 1e6;
-            cpuRepeticao += cpuMs() - c0;
+        rep.anexaPar(repeticao);
+        percorreCaptura(dir.filePath(QStringLiteral("captura.sql")), [&](bool portal, const QString& sql) {
+            (portal ? insercoesRepetidas : apagadasRepetidas) += emTransacao(rep, tempoRepeticao, [&] { rep.exec(sql); });
             ++lotesRepetidos;
-        }
+        });
     }
     std::printf("\nanchor (a): %lld captured portal INSERT batches and ERP DELETE blocks replayed through the SQLite C API,\n"
                 "  one transaction each: %lld rows inserted, %lld deleted in %.2f s\n",
                 static_cast<long long>(lotesRepetidos), static_cast<long long>(insercoesRepetidas),
-                static_cast<long long>(apagadasRepetidas), msRepeticao / 1000.0);
+                static_cast<long long>(apagadasRepetidas), tempoRepeticao.ms / 1000.0);
+
+    // ------------------------------------------------------------ anchor (a'): the same rows, prepared and bound
+    // Each captured batch is run untimed into an empty scratch copy of its table,
+    // which gives the rows as SQLite typed them for (a); the timed part binds
+    // those values into one prepared INSERT per table shape, one transaction per
+    // batch. The DELETE blocks are replayed as in (a).
+    preencheStaging(preparada);
+    qint64 insercoesPreparadas = 0, apagadasPreparadas = 0, lotesPreparados = 0;
+    Tempo tempoPreparada;
+    {
+        Sqlite prep;
+        prep.anexaPar(preparada);
+        Sqlite rascunho;
+        rascunho.exec(QStringLiteral("ATTACH DATABASE ':memory:' AS integ"));
+        QSet<QString> criadas;
+        struct Preparado {
+            sqlite3_stmt* insercao = nullptr;
+            sqlite3_stmt* leitura = nullptr;
+            int colunas = 0;
+        };
+        QHash<QString, Preparado> preparados;  // by table and column list
+        auto prepara = [](sqlite3* db, const QString& sql) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray b = sql.toUtf8();
+            if (sqlite3_prepare_v2(db, b.constData(), static_cast<int>(b.size()), &st, nullptr) != SQLITE_OK)
+                morre(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" in ") + sql);
+            return st;
+        };
+        static const QRegularExpression reInsercao(QStringLiteral("^\\s*INSERT INTO (integ\\.\\w+)\\s*\\(([^)]*)\\)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        std::vector<sqlite3_value*> valores;
+        percorreCaptura(dir.filePath(QStringLiteral("captura.sql")), [&](bool portal, const QString& sql) {
+            ++lotesPreparados;
+            if (!portal) {
+                apagadasPreparadas += emTransacao(prep, tempoPreparada, [&] { prep.exec(sql); });
+                return;
+            }
+            const auto m = reInsercao.match(sql);
+            if (!m.hasMatch()) morre(QStringLiteral("a captured batch is not an INSERT: ") + sql.left(200));
+            const QString tabela = m.captured(1), colunas = m.captured(2);
+            const QString chave = tabela + QLatin1Char('(') + colunas + QLatin1Char(')');
+            if (!criadas.contains(tabela)) {
+                const QString ddl = prep.linhas(QStringLiteral("SELECT sql FROM integ.sqlite_master WHERE type = 'table' AND lower(name) = lower('%1')")
+                                                    .arg(tabela.section(QLatin1Char('.'), 1)))
+                                        .value(0)
+                                        .value(0);
+                if (ddl.isEmpty()) morre(QStringLiteral("no table ") + tabela);
+                // The scratch table has the columns and types, not the constraints a batch never meets twice.
+                rascunho.exec(QString(ddl).replace(QRegularExpression(QStringLiteral("^CREATE TABLE\\s+(\\S+\\.)?"),
+                                                                      QRegularExpression::CaseInsensitiveOption),
+                                                   QStringLiteral("CREATE TABLE integ.")));
+                criadas.insert(tabela);
+            }
+            Preparado& p = preparados[chave];
+            if (!p.insercao) {
+                const QStringList nomes = colunas.split(QLatin1Char(','));
+                QStringList marcas;
+                for (int i = 0; i < nomes.size(); ++i) marcas << QStringLiteral("?");
+                p.colunas = static_cast<int>(nomes.size());
+                p.insercao = prepara(prep.handle(), QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(tabela, colunas, marcas.join(QLatin1Char(','))));
+                p.leitura = prepara(rascunho.handle(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(colunas, tabela));
+            }
+            // Untimed: the batch's rows as SQLite typed them.
+            rascunho.exec(QStringLiteral("DELETE FROM ") + tabela);
+            rascunho.exec(sql);
+            for (sqlite3_value* v : valores) sqlite3_value_free(v);
+            valores.clear();
+            while (sqlite3_step(p.leitura) == SQLITE_ROW)
+                for (int c = 0; c < p.colunas; ++c) valores.push_back(sqlite3_value_dup(sqlite3_column_value(p.leitura, c)));
+            sqlite3_reset(p.leitura);
+            const int linhas = static_cast<int>(valores.size() / static_cast<size_t>(p.colunas));
+            insercoesPreparadas += emTransacao(prep, tempoPreparada, [&] {
+                for (int l = 0; l < linhas; ++l) {
+                    for (int c = 0; c < p.colunas; ++c)
+                        sqlite3_bind_value(p.insercao, c + 1, valores[static_cast<size_t>(l) * static_cast<size_t>(p.colunas) + static_cast<size_t>(c)]);
+                    if (sqlite3_step(p.insercao) != SQLITE_DONE)
+                        morre(QString::fromUtf8(sqlite3_errmsg(prep.handle())) + QStringLiteral(" in ") + chave);
+                    sqlite3_reset(p.insercao);
+                }
+            });
+        });
+        for (sqlite3_value* v : valores) sqlite3_value_free(v);
+        for (const Preparado& p : preparados) {
+            sqlite3_finalize(p.insercao);
+            sqlite3_finalize(p.leitura);
+        }
+    }
+    if (insercoesPreparadas != insercoesRepetidas || apagadasPreparadas != apagadasRepetidas)
+        morre(QStringLiteral("anchor (a') moved other rows than (a): %1/%2 against %3/%4")
+                  .arg(insercoesPreparadas).arg(apagadasPreparadas).arg(insercoesRepetidas).arg(apagadasRepetidas));
+    std::printf("\nanchor (a'): the same rows through one prepared INSERT per table with bound values, one transaction per\n"
+                "  batch, and the same DELETE blocks: %lld transactions, %lld rows inserted, %lld deleted in %.2f s\n",
+                static_cast<long long>(lotesPreparados), static_cast<long long>(insercoesPreparadas),
+                static_cast<long long>(apagadasPreparadas), tempoPreparada.ms / 1000.0);
 
     // ------------------------------------------------------------ anchor (b): the direct copy
     t.restart();
@@ -456,10 +618,7 @@ int main(int argc, char** argv) {
 
     // Both files attached to one connection, journalled as the emulation journals them.
     Sqlite dir2;
-    dir2.anexa(QDir(direto).filePath(QStringLiteral("erp.db")), QStringLiteral("oxopf"));
-    dir2.anexa(QDir(direto).filePath(QStringLiteral("portal.db")), QStringLiteral("integ"));
-    for (const char* s : {"oxopf", "integ"})
-        dir2.exec(QStringLiteral("PRAGMA %1.journal_mode=WAL; PRAGMA %1.synchronous=NORMAL").arg(QString::fromLatin1(s)));
+    dir2.anexaPar(direto);
     std::printf("\ndirect copy (one sqlite3 connection, both files attached; per batched table, in one transaction:\n"
                 "  INSERT INTO portal table SELECT the step's columns FROM its staging table, encodings as SQL\n"
                 "  expressions, then DELETE the staging rows; staging filled beforehand by the same procedures, %.1f s):\n",
@@ -528,14 +687,20 @@ int main(int argc, char** argv) {
     std::printf("\nfigures (%lld contracts, %lld rows moved):\n", static_cast<long long>(o.contratos),
                 static_cast<long long>(linhasExecucao));
     std::printf("  whole run: %.0f rows/s, %.1f s\n", porSegundo(linhasExecucao, msExecucao), msExecucao / 1000.0);
-    std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, msRepeticao));
+    std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, tempoRepeticao.ms));
+    std::printf("  whole run against (a') the same rows prepared:     %.2fx slower (report)\n", razao(msExecucao, tempoPreparada.ms));
     std::printf("  whole run against (b) INSERT ... SELECT + DELETE:  %.1fx slower (report)\n", razao(msExecucao, msDireto));
-    std::printf("  the same in CPU time (run %.1f s): against (a) %.2fx, against (b) %.1fx\n", cpuExecucao / 1000.0,
-                razao(cpuExecucao, cpuRepeticao), razao(cpuExecucao, cpuDireto));
+    std::printf("  the same in CPU time (run %.1f s): against (a) %.2fx, against (a') %.2fx, against (b) %.1fx\n",
+                cpuExecucao / 1000.0, razao(cpuExecucao, tempoRepeticao.cpu), razao(cpuExecucao, tempoPreparada.cpu), razao(cpuExecucao, cpuDireto));
+    std::printf("  (a') against (a): %.2fx the time (the parser's share of (a))\n", razao(tempoPreparada.ms, tempoRepeticao.ms));
     std::printf("  peak memory of the run:                            %.0f MiB (goal <= 150 MiB at 100 000 contracts)\n", picoMiB);
+    std::printf("  peak memory of the whole process at the run's end: %.0f MiB (as /usr/bin/time)\n", picoProcessoMiB);
+    std::printf("  load average at the end: %s\n", qPrintable(carga()));
     std::printf("ratio, direct copy rows/s over whole-run rows/s:          %.1f\n",
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasExecucao, msExecucao)));
     std::printf("ratio, direct copy rows/s over the run's batched steps:   %.1f\n",
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasLote, msLote)));
+    std::printf("peak memory of this whole benchmark process, anchors included (compare /usr/bin/time): %.0f MiB\n",
+                picoProcessoKiB() / 1024.0);
     return 0;
 }

@@ -784,16 +784,18 @@ void ProvedoresStandin::adianta(const String& nome, uint64_t geracao, int count)
                 a.inicio = fins.front();
                 a.fins.assign(fins.begin() + 1, fins.end());
             } else {
-                // Rows not given yet, then the new ones, in one buffer.
-                QByteArray b;
-                b.reserve(a.fins.back() - a.inicio + fins.back() - fins.front());
-                b.append(a.bytes.constData() + a.inicio, a.fins.back() - a.inicio);
-                for (qsizetype& f : a.fins) f -= a.inicio;
+                // The new rows go after those not given yet, in the same buffer:
+                // the rows given are dropped in place and its room is reused, so
+                // no packet's bytes are copied into a fresh allocation each time.
+                a.bytes.truncate(a.fins.back());
+                if (a.inicio > 0) {
+                    a.bytes.remove(0, a.inicio);
+                    for (qsizetype& f : a.fins) f -= a.inicio;
+                    a.inicio = 0;
+                }
                 const qsizetype desloca = a.fins.back() - fins.front();
-                b.append(novos.constData() + fins.front(), fins.back() - fins.front());
+                a.bytes.append(novos.constData() + fins.front(), fins.back() - fins.front());
                 for (size_t i = 1; i < fins.size(); ++i) a.fins.push_back(fins[i] + desloca);
-                a.bytes = std::move(b);
-                a.inicio = 0;
             }
         } catch (const std::exception& e) {
             // The cursor is where a fetch of that packet would have left it: the

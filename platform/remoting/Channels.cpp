@@ -80,7 +80,6 @@ QByteArray StreamChannel::ExchangeBytes(const std::string& request) {
         if (sent != IoResult::Ok)
             throw EROConnectionError(QStringLiteral("Connection failure: the request could not be sent (%1)").arg(endpoint()));
         bool keepOpen = true;
-        socket_.SetSpin(Settings.ReplySpinUs);
         QByteArray reply = receive(socket_, deadline, keepOpen);
         if (!keepOpen) socket_.Close();
         return reply;

@@ -16,8 +16,6 @@ struct ChannelSettings {
     int ConnectTimeoutMs = 10000;
     int RequestTimeoutMs = 60000;  // <= 0: wait without limit
     size_t MaxMessageSize = kDefaultMaxMessageSize;
-    // How long a stream channel stays awake for a reply before it sleeps.
-    int ReplySpinUs = 100;
 };
 
 class Channel {

@@ -37,7 +37,6 @@ void Server::acceptLoop() {
         if (!s.IsOpen()) return;
         auto c = std::make_shared<Connection>();
         c->socket = std::move(s);
-        c->socket.SetSpin(RequestSpinUs);
         std::lock_guard<std::mutex> g(lock_);
         c->thread = std::thread([this, c] {
             try {

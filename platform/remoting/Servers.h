@@ -37,9 +37,6 @@ public:
     // Set before Start.
     size_t MaxConnections = 64;
     int IdleTimeoutMs = 120000;
-    // How long a connection stays awake for the client's next request before
-    // it sleeps: a client that asks again at once is not kept waiting for a wake-up.
-    int RequestSpinUs = 100;
 
 protected:
     // Serves one connection until it closes or wakeFd is set.

@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -63,7 +62,7 @@ void WakeEvent::Reset() {
 
 // --------------------------------------------------------------- Socket
 
-Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), spinUs_(o.spinUs_) {
+Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_) {
     o.fd_ = -1;
     o.pos_ = 0;
 }
@@ -74,7 +73,6 @@ Socket& Socket::operator=(Socket&& o) noexcept {
         fd_ = o.fd_;
         buf_ = std::move(o.buf_);
         pos_ = o.pos_;
-        spinUs_ = o.spinUs_;
         o.fd_ = -1;
         o.pos_ = 0;
     }
@@ -202,13 +200,11 @@ IoResult Socket::WriteAll(const std::vector<std::pair<const char*, size_t>>& pie
 
 namespace {
 
-// One recv of at most max bytes into out; while none have come it tries again
-// for up to spinUs microseconds, then waits through waitIn. got > 0 when Ok.
+// One recv of at most max bytes into out; while none have come it blocks in
+// waitIn. got > 0 when Ok.
 template <typename Wait>
-IoResult receive(int fd, char* out, size_t max, size_t& got, Wait waitIn, int spinUs) {
+IoResult receive(int fd, char* out, size_t max, size_t& got, Wait waitIn) {
     if (fd < 0) return IoResult::Closed;
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> spinEnd;
     for (;;) {
         const ssize_t n = ::recv(fd, out, max, 0);
         if (n > 0) {
@@ -218,12 +214,6 @@ IoResult receive(int fd, char* out, size_t max, size_t& got, Wait waitIn, int sp
         if (n == 0) return IoResult::Closed;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (spinUs > 0) {
-                const Clock::time_point now = Clock::now();
-                if (!spinEnd) spinEnd = now + std::chrono::microseconds(spinUs);
-                if (now < *spinEnd) continue;
-                spinUs = 0;
-            }
             if (IoResult r = waitIn(); r != IoResult::Ok) return r;
             continue;
         }
@@ -238,7 +228,7 @@ IoResult Socket::fill(Deadline d, int wakeFd) {
     if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
     char chunk[65536];
     size_t got = 0;
-    const IoResult r = receive(fd_, chunk, sizeof chunk, got, [&] { return wait(POLLIN, d, wakeFd); }, spinUs_);
+    const IoResult r = receive(fd_, chunk, sizeof chunk, got, [&] { return wait(POLLIN, d, wakeFd); });
     if (r == IoResult::Ok) buf_.append(chunk, got);
     return r;
 }
@@ -264,7 +254,7 @@ IoResult Socket::ReadExactInto(char* out, size_t size, Deadline d, int wakeFd) {
     pos_ += done;
     while (done < size) {
         size_t got = 0;
-        const IoResult r = receive(fd_, out + done, size - done, got, [&] { return wait(POLLIN, d, wakeFd); }, spinUs_);
+        const IoResult r = receive(fd_, out + done, size - done, got, [&] { return wait(POLLIN, d, wakeFd); });
         if (r != IoResult::Ok) return r;
         done += got;
     }

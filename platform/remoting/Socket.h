@@ -82,10 +82,6 @@ public:
     // For a connection kept between calls: true when the peer closed it (or
     // sent something unasked), so it must not be reused.
     bool Stale();
-    // Reads that find nothing yet keep trying for up to us microseconds
-    // before they sleep: a reply due within that comes sooner to a thread
-    // still awake than to one the system has to wake (0: sleep at once).
-    void SetSpin(int us) { spinUs_ = us; }
 
 private:
     IoResult wait(short events, Deadline d, int wakeFd);
@@ -94,7 +90,6 @@ private:
     int fd_ = -1;
     std::string buf_;
     size_t pos_ = 0;
-    int spinUs_ = 0;
 };
 
 // An HTTP Content-Length value: decimal digits only, nothing else.

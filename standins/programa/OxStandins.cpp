@@ -17,6 +17,7 @@
 #include "standins/AuditoriaStandin.h"
 #include "standins/ConnectionManagerStandin.h"
 #include "rtl/Clock.h"
+#include "rtl/SysUtils.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,6 +71,9 @@ QString descreve(const Chamada& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every packet is built in fresh memory: kept when freed, the next one
+    // reuses it instead of faulting its pages in again.
+    rtl::KeepFreedMemory();
     QCoreApplication programa(argc, argv);
     QCommandLineParser opcoes;
     opcoes.setApplicationDescription(QStringLiteral("Connection manager and application server stand-ins"));
