@@ -435,7 +435,9 @@ void TCRFormDesigner::PasteFromClipboard() {
         }
         reader.ReadListEnd();
     } catch (...) {
-        finish();
+        // A damaged clipboard pastes nothing rather than part of the list.
+        pasting_.clear();
+        reader.AbandonReading();
         throw;
     }
     finish();
