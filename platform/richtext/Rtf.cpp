@@ -251,7 +251,7 @@ private:
                 g_.campo = bruto;  // the field's state: its result carries the instruction
                 return;
             }
-            if (!conteudo_) return;  // the preamble keeps it
+            if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
             insereGuardado(bruto);
             return;
         default: return;
@@ -413,6 +413,13 @@ private:
             break;
         }
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
+        // Paragraphs and rows begin here: what comes before them is the
+        // preamble; their own formatting is written anew.
+        if (!fimFixado_ && pilha_.size() == 1 &&
+            (w == "pard" || w == "trowd" || w == "par" || w == "intbl" || w == "plain")) {
+            fimPreambulo_ = inicioToken_;
+            fimFixado_ = true;
+        }
         if (w == "deff") { fontePadrao_ = p; return; }
         EstadoCaractere& c = g_.car;
         if (w == "uc") g_.uc = std::max(0, p);
@@ -599,7 +606,8 @@ private:
     void comecaConteudo() {
         if (conteudo_) return;
         conteudo_ = true;
-        fimPreambulo_ = fimTopo_;
+        if (!fimFixado_) fimPreambulo_ = fimTopo_;
+        fimFixado_ = true;
     }
 
     void posiciona() {
@@ -901,6 +909,7 @@ private:
     // The preamble: from the first top-level group to the first content,
     // without the tables the writer rebuilds.
     qsizetype inicioPreambulo_ = -1, fimPreambulo_ = -1, fimTopo_ = 0;
+    bool fimFixado_ = false;
     QVector<std::pair<qsizetype, qsizetype>> cortes_;
 
 };

@@ -505,3 +505,28 @@ TEST(RtfLibreOffice, FieldsNotesAndHeadersSurviveAnEdit) {
         << "the header";
     EXPECT_TRUE(x.contains("&gt;Veja ")) << "the edit itself";
 }
+
+// Saving what was loaded, loading and saving again gives the same bytes:
+// nothing grows a paragraph or repeats a preamble each time a memo is saved.
+TEST(RtfEscrita, SavingAgainWhatWasSavedChangesNothing) {
+    ui::EnsureQtApplication();
+    const QString pasta = teste::PastaSaida("estavel");
+    const std::vector<QByteArray> casos{
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\pard Depois\\par}",
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard Antes\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row}",
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\pard\\par"
+        "\\trowd\\cellx1000\\pard\\intbl C\\cell\\row}",
+        teste::MemoDoLibreOffice(pasta),
+    };
+    for (const QByteArray& rtf : casos) {
+        SCOPED_TRACE(rtf.left(80).toStdString());
+        QTextDocument d1;
+        RtfParaDocumento(rtf, d1);
+        const QByteArray w1 = DocumentoParaRtf(d1);
+        QTextDocument d2;
+        RtfParaDocumento(w1, d2);
+        EXPECT_EQ(d2.blockCount(), d1.blockCount());
+        EXPECT_EQ(d2.toPlainText(), d1.toPlainText());
+        EXPECT_EQ(DocumentoParaRtf(d2), w1);
+    }
+}
