@@ -217,12 +217,13 @@ private:
         g_ = pilha_.takeLast();
         pular_ = 0;
         const bool proprio = fechando.profundidadeDestino == pilha_.size() + 1;
-        const QByteArray bruto = s_.mid(inicio, pos_ - inicio);
+        // The group's bytes, taken only where they are kept (never for every group).
+        const auto bruto = [&] { return s_.mid(inicio, pos_ - inicio); };
         if (fechando.destino == Destino::Fontes) {
             terminaNomeFonte();
             if (proprio) cortes_.push_back({inicio, pos_});
             else if (pilha_.size() >= 1 && fonteAtualBruta_ >= 0) {
-                fontesBrutas_[fonteAtualBruta_] = bruto;
+                fontesBrutas_[fonteAtualBruta_] = bruto();
                 fonteAtualBruta_ = -1;
             }
             return;
@@ -238,21 +239,21 @@ private:
         case Destino::Cores:
         case Destino::Substituicoes:
             cortes_.push_back({inicio, pos_});
-            if (fechando.destino == Destino::Substituicoes) substituicoesBrutas_ = interior(bruto);
+            if (fechando.destino == Destino::Substituicoes) substituicoesBrutas_ = interior(bruto());
             return;
         case Destino::Listas:
             cortes_.push_back({inicio, pos_});
-            listasBrutas_ = interior(bruto);
+            listasBrutas_ = interior(bruto());
             return;
-        case Destino::Pict: insereFigura(bruto); return;
+        case Destino::Pict: insereFigura(bruto()); return;
         case Destino::Pn: pnEstiloParagrafo_ = pnEstilo_; return;
         case Destino::Guardar:
             if (palavraGuardada_ == "fldinst") {
-                g_.campo = bruto;  // the field's state: its result carries the instruction
+                g_.campo = bruto();  // the field's state: its result carries the instruction
                 return;
             }
             if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
-            insereGuardado(bruto);
+            insereGuardado(bruto());
             return;
         default: return;
         }

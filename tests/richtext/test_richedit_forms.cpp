@@ -851,6 +851,9 @@ TEST_F(Editor, TypingOneCharacterKeepsTablesListsPicturesAndScriptsOfTheMemo) {
     Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
     Tecla(w, Qt::Key_Period, ".");
     ASSERT_TRUE(f->oxDBRichEdit->Text().endsWith("Depois.")) << f->oxDBRichEdit->Text().toStdString();
+    f->SetBounds(0, 0, 520, 480);
+    QCoreApplication::processEvents();
+    f->Handle()->grab().save(pasta + "/editor.png");
     dialogos.dialogs.Answers.push_back(mrOk);
     teste::CliqueJanela(f->Bo_Fechar);
     ds->Cancel();
