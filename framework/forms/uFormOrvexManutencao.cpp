@@ -141,12 +141,16 @@ void TFormOrvexManutencao::FormKeyDown(classes::TObject* Sender, uint16_t& Key, 
     Key = 0;
     TWinControl* ativo = ControleAtivo();
     if (Bo_OK->Enabled() && Pn_BaseBotoesAux->Visible() && ativo != Bo_OK) {
+        data::TDataSet* dados = nullptr;
         if (ativo) {
             classes::TObject* fonte = nullptr;
             if (GetPropObjeto(ativo, QStringLiteral("DataSource"), fonte))
-                if (auto* ds = dynamic_cast<data::TDataSource*>(fonte); ds && ds->DataSet()) ds->DataSet()->Post();
+                if (auto* ds = dynamic_cast<data::TDataSource*>(fonte)) dados = ds->DataSet();
         }
+        // Leaving the control first: the number edit writes what was typed only
+        // when it is left, and would otherwise leave its value out of the post.
         if (Bo_OK->CanFocus()) Bo_OK->SetFocus();
+        if (dados && (dados->State() == data::dsEdit || dados->State() == data::dsInsert)) dados->Post();
         Bo_OKClick(Bo_OK);
     } else if (Bo_Fechar->Enabled() && ativo != Bo_Fechar && Bo_Fechar->CanFocus()) {
         Bo_FecharClick(Bo_Fechar);

@@ -151,6 +151,35 @@ TEST_F(DialogoEdicao, CtrlEnterWhileEditingPostsTheRecordAndClosesWithOk) {
     EXPECT_EQ(f->Dados->FieldByName(QStringLiteral("CLI_ST_NOME"))->AsString(), QStringLiteral("Ana"));
 }
 
+// The number edit writes its field only when it is left: Ctrl+Enter typed in it
+// still posts what was typed, on a record that was only being browsed.
+TEST_F(DialogoEdicao, CtrlEnterInANumberEditPostsTheValueTyped) {
+    auto f = Novo();
+    auto* dados = new TOxClientDataSet(f.get());
+    dados->FieldDefs().Add(QStringLiteral("CLI_RE_LIMITE"), data::ftFloat);
+    dados->CreateDataSet();
+    dados->Append();
+    dados->FieldByName(QStringLiteral("CLI_RE_LIMITE"))->SetAsFloat(12.5);
+    dados->Post();
+    auto* fonte = new data::TDataSource(f.get());
+    fonte->SetDataSet(dados);
+    auto* limite = new TOxDBNumEdit(f.get());
+    limite->SetName(QStringLiteral("Ed_Limite"));
+    limite->SetParent(f->Ts_Geral);
+    limite->SetBounds(10, 100, 120, 21);
+    limite->SetDataSource(fonte);
+    limite->SetDataField(QStringLiteral("CLI_RE_LIMITE"));
+    const int r = Modal(f.get(), [&](TDialogoTeste* d) {
+        limite->SetFocus();
+        QCoreApplication::processEvents();
+        Digita(d, QStringLiteral("37"));
+        Tecla(d, Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_EQ(r, ui::mrOk);
+    EXPECT_EQ(dados->State(), data::dsBrowse);
+    EXPECT_DOUBLE_EQ(dados->FieldByName(QStringLiteral("CLI_RE_LIMITE"))->AsFloat(), 37.0);
+}
+
 TEST_F(DialogoEdicao, CtrlEnterOnTheFocusedOkWithFecharHiddenDoesNothing) {
     auto f = Novo();
     const int r = Modal(f.get(), [](TDialogoTeste* d) {
