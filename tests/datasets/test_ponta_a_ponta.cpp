@@ -397,3 +397,21 @@ TEST_F(PontaAPonta, RowsWrittenWhilePacketsAreUnfetchedComeOnceAsOfTheOpening) {
     }
     TamanhoPacote = tamanho;
 }
+
+// A cursor opened inside another user's transaction gives the rows it saw at
+// its opening even when that transaction is rolled back before the rest is
+// fetched, as a server cursor reads as of its opening.
+TEST_F(PontaAPonta, ACursorOpenedInATransactionKeepsItsRowsAfterTheRollback) {
+    const auto s = conecta();
+    const String nome = provedor(*s, kConsulta);
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql BEGIN; INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) VALUES (3300, 'Desfeita')")),
+              QStringLiteral("FEITO"));
+    const QStringList naAbertura = codigosENomes(banco, kConsulta);  // the file without the open transaction's row
+    QStringList lidas = pacote(*s, nome, kConsulta, 10, true);
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql ROLLBACK")), QStringLiteral("FEITO"));
+    EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA")), QStringLiteral("250"));
+    lidas += pacote(*s, nome, kConsulta, -1);
+    EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(),
+              (naAbertura + QStringList{QStringLiteral("3300|Desfeita")}).join(QLatin1Char(',')).toStdString());
+}
