@@ -292,6 +292,7 @@ struct ProvedoresStandin::Provedor {
     sqlite3_stmt* cursor = nullptr;
     bool temLinha = false;
     int64_t proximoId = 1;
+    int passo = 0;  // the packet size the client asked for last
     uint64_t geracao = 0;
     std::optional<Adiantado> adiantado;
     // The packet header of the open cursor, kept while its fields cannot change.
@@ -307,6 +308,7 @@ struct ProvedoresStandin::Provedor {
         cursor = nullptr;
         temLinha = false;
         proximoId = 1;
+        passo = 0;
         geracao = proximaGeracao++;
         adiantado.reset();
         cabecalho.reset();
@@ -362,11 +364,19 @@ ProvedoresStandin::~ProvedoresStandin() {
 
 void ProvedoresStandin::Executa(const String& sql) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    char* erro = nullptr;
-    if (sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        const String msg = QString::fromUtf8(erro ? erro : "error");
-        sqlite3_free(erro);
-        falha(msg);
+    const QByteArray texto = utf8(sql);
+    const char* resto = texto.constData();
+    while (*resto) {
+        Stmt s;
+        if (sqlite3_prepare_v2(db_, resto, -1, &s.st, &resto) != SQLITE_OK) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
+        if (!s.st) continue;  // blanks or a comment
+        // A rollback may undo what a cursor opened in the transaction has still to read.
+        if (!sqlite3_stmt_readonly(s.st) || QByteArray(sqlite3_sql(s.st)).trimmed().toUpper().startsWith("ROLLBACK"))
+            preservaCursores();
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
     }
 }
 
@@ -480,6 +490,7 @@ sqlite3_stmt* ProvedoresStandin::prepara(const String& sql, const Variant& param
         falha(msg);
     }
     if (!st) falha(QStringLiteral("Empty command"));
+    if (!sqlite3_stmt_readonly(st)) preservaCursores();
     for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
         const char* n = sqlite3_bind_parameter_name(st, i);
         if (!n) continue;
@@ -766,14 +777,16 @@ void ProvedoresStandin::agendaLeitura(const Provedor& p, int count) {
 void ProvedoresStandin::adianta(const String& nome, uint64_t geracao, int count) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     const auto it = provedores_.find(nome.toUpper());
-    if (it == provedores_.end()) return;
-    Provedor& p = *it->second;
+    if (it == provedores_.end() || it->second->geracao != geracao) return;
     // A second packet only while packets are small: a large one is held once at most.
-    const size_t alvo = static_cast<size_t>(count) + static_cast<size_t>(std::min(count, 4096));
+    leAdiante(*it->second, static_cast<size_t>(count) + static_cast<size_t>(std::min(count, 4096)), count);
+}
+
+void ProvedoresStandin::leAdiante(Provedor& p, size_t alvo, int count) {
     Adiantado a;
     if (p.adiantado) a = std::move(*p.adiantado);
     // A packet at a time, so that a failure keeps the packets read before it.
-    while (p.cursor && p.geracao == geracao && p.temLinha && !a.falha && a.fins.size() < alvo) {
+    while (p.cursor && p.temLinha && !a.falha && a.fins.size() < alvo) {
         try {
             std::vector<qsizetype> fins;
             const int n = static_cast<int>(std::min(static_cast<size_t>(count), alvo - a.fins.size()));
@@ -808,6 +821,15 @@ void ProvedoresStandin::adianta(const String& nome, uint64_t geracao, int count)
     else p.adiantado.reset();
 }
 
+// SQLite lets an open statement of a connection see that connection's later
+// writes; a server cursor reads as of its opening. The rest of each open
+// cursor is read first, so no row written afterwards reaches a client twice or
+// a changed one as changed.
+void ProvedoresStandin::preservaCursores() {
+    for (auto& [nome, p] : provedores_)
+        if (p->cursor && p->temLinha) leAdiante(*p, SIZE_MAX, p->passo > 0 ? p->passo : 4096);
+}
+
 Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOut, int options,
                                       const String& commandText, const Variant& params) {
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -823,6 +845,7 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
     const Variant pk = le(p.cursor, &p, count, p.temLinha, p.proximoId, &lidas, p.adiantado ? &*p.adiantado : nullptr);
     if (p.adiantado && p.adiantado->fins.empty() && !p.adiantado->falha) p.adiantado.reset();
     recsOut = lidas;
+    p.passo = count;
     agendaLeitura(p, count);
     return pk;
 }

@@ -104,6 +104,11 @@ private:
     void abre(Provedor& p, const String& sql, const Variant& params);
     void agendaLeitura(const Provedor& p, int count);
     void adianta(const String& nome, uint64_t geracao, int count);
+    // Reads the open cursor on into its rows read ahead, count rows a packet, until it holds alvo of them.
+    void leAdiante(Provedor& p, size_t alvo, int count);
+    // Before a write: every open cursor reads the rest of its rows, so that it
+    // gives the rows of its query as they stood when it was opened.
+    void preservaCursores();
     Variant padrao(const Variant& pedido);
 
     sqlite3* db_ = nullptr;

@@ -12,6 +12,7 @@
 #include "tests/conexao/Balanceador.h"
 #include "tests/conexao/ProcessoStandins.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -92,6 +93,14 @@ protected:
     std::unique_ptr<TOxProvedorRemoto> conecta() {
         return std::make_unique<TOxProvedorRemoto>(
             std::make_shared<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), standins->PortaServidor));
+    }
+    // A dataset on the people's table as a form opens it, on the remote server.
+    void abrePessoas(TOxClientDataSet& ds) {
+        ds.SetServidorRemoto(servidor.get());
+        ds.TableOwner = QStringLiteral("OXGLO");
+        ds.TableName = QStringLiteral("GLO_PESSOA");
+        ds.SQL().SetText(kConsulta);
+        ds.Open();
     }
     static Variant Op(int n) { return Variant::Typed(rtl::varByte, n); }
     static String provedor(TOxProvedorRemoto& s, const QString& sql) {
@@ -182,8 +191,8 @@ TEST_F(PontaAPonta, TableDatasetFetchesToTheEndAndSavesEveryChangeInOneCall) {
 
 // Between two packets of 10 (the server has read the next 20 by then), the
 // client does one thing; what it holds at the end is what SQLite gives for the
-// query standing then, every row once, in order. Rows read ahead are given as
-// they were read, as a server cursor reads as of its opening.
+// query, every row once, in order: as it stands then after a new command, as
+// it stood at the opening after a write, as a server cursor reads.
 TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
     enum class Passo { Nada, OutroComando, OutraQuantidade, ORestante, AlteraPeloProvedor, InsereAntes, LiberaEPedeDeNovo };
     struct Caso {
@@ -212,7 +221,7 @@ TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
         case Passo::OutraQuantidade: count = 7; break;
         case Passo::ORestante: count = -1; break;
         case Passo::AlteraPeloProvedor: {
-            // Rows 12 and 35 change after the server read rows 11 to 30 ahead.
+            // Rows 12 (read ahead) and 35 (not read yet) change: neither comes changed.
             antes = codigosENomes(banco, sql);
             Variant params, owner;
             s->AS_Execute(nome, QStringLiteral("UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Mudou ' || PES_IN_CODIGO "
@@ -239,20 +248,19 @@ TEST_F(PontaAPonta, PacketsAfterAnyStepBetweenThemAreTheQueryRows) {
             lidas += p;
             if (count < 0 || p.size() < count) break;
         }
-        QStringList esperado = codigosENomes(banco, sql);
-        if (c.passo == Passo::InsereAntes) esperado = antes;
-        else if (!antes.isEmpty())
-            for (int i = 10; i < 30; ++i) esperado[i] = antes[i];
+        const QStringList esperado = antes.isEmpty() ? codigosENomes(banco, sql) : antes;
         ASSERT_EQ(esperado.size(), sql == kConsulta ? 250 : 83);
         if (c.passo == Passo::InsereAntes) {
             EXPECT_EQ(codigosENomes(banco, sql).size(), 251);
             standins->Comando(QStringLiteral("sql DELETE FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 0"));
         }
-        EXPECT_EQ(lidas.join(QLatin1Char(',')), esperado.join(QLatin1Char(',')));
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
         s->AS_DataRequest(String(), Variant::Of({Op(10), Variant(nome)}));
         if (c.passo == Passo::AlteraPeloProvedor) {
-            EXPECT_TRUE(lidas.contains(QStringLiteral("12|Pessoa 012")));  // as read ahead
-            EXPECT_TRUE(lidas.contains(QStringLiteral("35|Mudou 35")));
+            EXPECT_TRUE(lidas.contains(QStringLiteral("12|Pessoa 012")));
+            EXPECT_TRUE(lidas.contains(QStringLiteral("35|Pessoa 035")));
+            EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 35")),
+                      QStringLiteral("Mudou 35"));
             standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Pessoa ' || printf('%03d', PES_IN_CODIGO)"));
         }
     }
@@ -290,11 +298,7 @@ TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
     for (const char* queda : {"antes", "depois"}) {
         SCOPED_TRACE(queda);
         TOxClientDataSet ds;
-        ds.SetServidorRemoto(servidor.get());
-        ds.TableOwner = QStringLiteral("OXGLO");
-        ds.TableName = QStringLiteral("GLO_PESSOA");
-        ds.SQL().SetText(kConsulta);
-        ds.Open();
+        abrePessoas(ds);
         ASSERT_EQ(ds.GetNextPacket(), 10);
         ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_GetRecords %1").arg(QLatin1String(queda))), QStringLiteral("FEITO"));
         // To the end, then what the dataset holds (a fetch whose reply was lost reopens it).
@@ -310,3 +314,104 @@ TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// "code|name" of every row a framework dataset holds, sorted by code.
+QStringList doDataSet(TOxClientDataSet& ds) {
+    std::vector<std::pair<int, QString>> linhas;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        linhas.emplace_back(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger(),
+                            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
+    std::sort(linhas.begin(), linhas.end());
+    QStringList out;
+    for (const auto& [codigo, nome] : linhas) out << QStringLiteral("%1|%2").arg(codigo).arg(nome);
+    return out;
+}
+
+}  // namespace
+
+// A dataset opened in packets of 10 has most rows still on the server when a
+// row is written: saved by the dataset itself, or by another user (the `sql`
+// command). Walked to the end, it holds the rows of the query as they stood
+// when it was opened plus its own saved row, each exactly once; a row another
+// user wrote afterwards does not come in, and a row it deletes leaves no copy.
+TEST_F(PontaAPonta, RowsWrittenWhilePacketsAreUnfetchedComeOnceAsOfTheOpening) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 10;
+    enum class Escrita { PeloDataSet, PeloComandoSql, Ambos };
+    struct Caso {
+        const char* nome;
+        Escrita escrita;
+    };
+    for (const Caso& c : {Caso{"saved by the dataset", Escrita::PeloDataSet},
+                          Caso{"written by another user", Escrita::PeloComandoSql}, Caso{"both", Escrita::Ambos}}) {
+        SCOPED_TRACE(c.nome);
+        const QStringList naAbertura = codigosENomes(banco, kConsulta);
+        ASSERT_EQ(naAbertura.size(), 250);
+        TOxClientDataSet ds;
+        abrePessoas(ds);
+        ASSERT_EQ(ds.RecordCount(), 10);
+
+        QStringList esperado = naAbertura;
+        if (c.escrita != Escrita::PeloComandoSql) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->SetAsInteger(3100);
+            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("Nova 3100"));
+            ds.Post();
+            ASSERT_EQ(ds.ApplyUpdates(0), 0);
+            esperado << QStringLiteral("3100|Nova 3100");
+        }
+        if (c.escrita != Escrita::PeloDataSet) {
+            ASSERT_EQ(standins->Comando(QStringLiteral(
+                          "sql INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) VALUES (3200, 'Outra 3200'); "
+                          "UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Mudou' WHERE PES_IN_CODIGO IN (5, 200)")),
+                      QStringLiteral("FEITO"));
+        }
+        // The server now holds the rows written, each once.
+        const int noServidor = valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA")).toInt();
+        EXPECT_EQ(noServidor, 250 + (c.escrita == Escrita::Ambos ? 2 : 1));
+        EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA WHERE PES_IN_CODIGO IN (3100, 3200)")),
+                  QString::number(noServidor - 250));
+
+        // Rows 5 (in the first packet) and 200 (not fetched yet) as they were at the opening.
+        const QStringList lidas = doDataSet(ds);
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.RecordCount(), esperado.size());
+
+        if (c.escrita != Escrita::PeloComandoSql) {
+            // Deleting its own row leaves no copy of it behind.
+            ASSERT_TRUE(ds.Locate(QStringLiteral("PES_IN_CODIGO"), Variant(3100), {}));
+            ds.Delete();
+            ASSERT_EQ(ds.ApplyUpdates(0), 0);
+            EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA WHERE PES_IN_CODIGO = 3100")),
+                      QStringLiteral("0"));
+            EXPECT_FALSE(ds.Locate(QStringLiteral("PES_IN_CODIGO"), Variant(3100), {}));
+            EXPECT_EQ(ds.RecordCount(), esperado.size() - 1);
+        }
+        ds.Close();
+        ASSERT_EQ(standins->Comando(QStringLiteral(
+                      "sql DELETE FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO > 250; UPDATE OXGLO.GLO_PESSOA "
+                      "SET PES_ST_NOME = 'Pessoa ' || printf('%03d', PES_IN_CODIGO) WHERE PES_IN_CODIGO IN (5, 200)")),
+                  QStringLiteral("FEITO"));
+    }
+    TamanhoPacote = tamanho;
+}
+
+// A cursor opened inside another user's transaction gives the rows it saw at
+// its opening even when that transaction is rolled back before the rest is
+// fetched, as a server cursor reads as of its opening.
+TEST_F(PontaAPonta, ACursorOpenedInATransactionKeepsItsRowsAfterTheRollback) {
+    const auto s = conecta();
+    const String nome = provedor(*s, kConsulta);
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql BEGIN; INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) VALUES (3300, 'Desfeita')")),
+              QStringLiteral("FEITO"));
+    const QStringList naAbertura = codigosENomes(banco, kConsulta);  // the file without the open transaction's row
+    QStringList lidas = pacote(*s, nome, kConsulta, 10, true);
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql ROLLBACK")), QStringLiteral("FEITO"));
+    EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA")), QStringLiteral("250"));
+    lidas += pacote(*s, nome, kConsulta, -1);
+    EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(),
+              (naAbertura + QStringList{QStringLiteral("3300|Desfeita")}).join(QLatin1Char(',')).toStdString());
+}
