@@ -389,6 +389,12 @@ public:
         } back{t, tokens_};
         Tokenize(sql, t);
         if (t.isEmpty()) fail(QStringLiteral("Command text was not set for the command object."));
+        // The engine stops reading at a NUL outside a literal: what follows it would be
+        // dropped unseen, so such a text is refused before any of it runs.
+        if (sql.contains(QChar(0)))
+            for (const Token& k : t)
+                if (k.kind != Tok::String && k.kind != Tok::QuotedIdent && k.text.contains(QChar(0)))
+                    fail(QStringLiteral("Command text was not set for the command object."));
         ExecResult res;
         if (dialect_ == Dialect::Oracle) runOracle(t, res);
         else runTsqlBatch(t, res);
@@ -1238,8 +1244,13 @@ private:
                 const char* tail = nullptr;
                 if (sqlite3_prepare_v2(db_, sql, int(end - sql), &s, &tail) != SQLITE_OK)
                     fail(QStringLiteral("%1: %2").arg(procName, engineError()));
+                if (!s) {
+                    // Only blanks or comments were left, or the engine stopped reading at a NUL:
+                    // what it left unread would never run, and the loop would not move.
+                    if (tail < end) fail(QStringLiteral("%1: Command text was not set for the command object.").arg(procName));
+                    break;
+                }
                 sql = tail;
-                if (!s) continue;  // only blanks or comments were left
                 for (const String& p : params) {
                     const QByteArray key = utf8(QLatin1Char(':') + p);
                     const int idx = sqlite3_bind_parameter_index(s, key.constData());
