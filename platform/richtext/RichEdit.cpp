@@ -196,7 +196,6 @@ String TCustomRichEdit::Text() const {
 }
 
 void TCustomRichEdit::SetText(const String& t) {
-    EsqueceRtfGuardado(*doc_);
     doc_->setPlainText(t);
 }
 
@@ -204,7 +203,7 @@ void TCustomRichEdit::LoadFromBytes(const QByteArray& data) {
     if (!PlainText && PareceRtf(data)) {
         RtfParaDocumento(data, *doc_);  // raises before anything changes
     } else {
-        SetText(QString::fromUtf8(data));
+        doc_->setPlainText(QString::fromUtf8(data));
     }
 }
 
