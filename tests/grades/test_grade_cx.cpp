@@ -561,11 +561,8 @@ TEST_F(GradeCx, WhatTheUserArrangesOnScreenIsWhatTheSavedLayoutBringsBack) {
                            QStringLiteral("1241.75,,")}));
 }
 
-TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain) {
-    // A plain grid of the suite with its own menu of headers.
-    ui::TForm form(nullptr);
-    form.SetBounds(0, 0, 420, 240);
-    data::TClientDataSet cds(&form);
+// Two names with a yes/no field: Ana active, Zé not.
+void NomesEAtivos(data::TClientDataSet& cds) {
     cds.FieldDefs().Add(QStringLiteral("NOME"), data::ftString, 20);
     cds.FieldDefs().Add(QStringLiteral("ATIVO"), data::ftBoolean);
     cds.CreateDataSet();
@@ -575,6 +572,14 @@ TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain)
         cds.FieldByName(QStringLiteral("ATIVO"))->SetValue(Variant(ativo));
         cds.Post();
     }
+}
+
+TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain) {
+    // A plain grid of the suite with its own menu of headers.
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 420, 240);
+    data::TClientDataSet cds(&form);
+    NomesEAtivos(cds);
     data::TDataSource fonte(&form);
     fonte.SetDataSet(&cds);
     auto* g = new grid::TcxGrid(&form);
@@ -1352,15 +1357,7 @@ TEST_F(GradeCx, ABooleanFieldReadsInPortugueseInTheWorkbook) {
     ui::TForm form(nullptr);
     form.SetBounds(0, 0, 420, 240);
     data::TClientDataSet cds(&form);
-    cds.FieldDefs().Add(QStringLiteral("NOME"), data::ftString, 20);
-    cds.FieldDefs().Add(QStringLiteral("ATIVO"), data::ftBoolean);
-    cds.CreateDataSet();
-    for (auto [nome, ativo] : {std::pair{"Ana", true}, std::pair{"Zé", false}}) {
-        cds.Append();
-        cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QString::fromUtf8(nome));
-        cds.FieldByName(QStringLiteral("ATIVO"))->SetValue(Variant(ativo));
-        cds.Post();
-    }
+    NomesEAtivos(cds);
     data::TDataSource fonte(&form);
     fonte.SetDataSet(&cds);
     auto* g = new TOxCxGrid(&form);
