@@ -412,28 +412,34 @@ void TOxDBGrid::MontaMenuConfiguracao() {
         sub->Add(novoItem(QStringLiteral("-")));
         sub->Add(novoItem(U(kConfigOriginal), [this](classes::TObject*) { RestauraConfigOriginal(true); }));
         layouts = TConfiguracoesGrid(nomeBase_).LeLayouts();
-        auto lista = [&](const QList<TEntradaGrid>& entradas, const String& cabecalho) {
-            for (int i = 0; i < entradas.size(); ++i) {
-                if (i == 0)
-                    for (const String& c : {QStringLiteral("-"), cabecalho}) {
-                        TMenuItem* h = novoItem(c);
-                        h->Enabled = false;
-                        sub->Add(h);
-                    }
-                TMenuItem* item = novoItem(entradas[i].Titulo);
-                item->SetTag(static_cast<int>(chaves_.size()));
-                chaves_ << entradas[i].Chave();
-                item->OnClick = [this, item](classes::TObject*) { escolheLayout(item); };
-                sub->Add(item);
-            }
-        };
-        lista(layouts.Comuns, QStringLiteral("Comum"));
-        lista(layouts.DoUsuario, QStringLiteral("Usuário"));
+        for (const TEntradaGrid& e : layouts.Comuns) adicionaLayout(sub, QStringLiteral("Comum"), e.Titulo, e.Chave());
+        for (const TEntradaGrid& e : layouts.DoUsuario)
+            adicionaLayout(sub, QStringLiteral("Usuário"), e.Titulo, e.Chave());
     } catch (...) {
         aplicaPadrao();
         throw;
     }
     aplicaPadrao();
+}
+
+TMenuItem* TOxDBGrid::adicionaLayout(TMenuItem* sub, const String& cabecalho, const String& titulo,
+                                     const String& chave) {
+    // The first entry of a list brings its separator and disabled heading.
+    bool temCabecalho = false;
+    for (int i = 0; i < sub->Count(); ++i)
+        temCabecalho = temCabecalho || (!sub->Items(i)->Enabled && sub->Items(i)->Caption == cabecalho);
+    if (!temCabecalho)
+        for (const String& c : {QStringLiteral("-"), cabecalho}) {
+            TMenuItem* h = novoItem(c);
+            h->Enabled = false;
+            sub->Add(h);
+        }
+    TMenuItem* item = novoItem(titulo);
+    item->SetTag(static_cast<int>(chaves_.size()));
+    chaves_ << chave;
+    item->OnClick = [this, item](classes::TObject*) { escolheLayout(item); };
+    sub->Add(item);
+    return item;
 }
 
 void TOxDBGrid::escolheLayout(TMenuItem* item) {
@@ -513,6 +519,7 @@ void TOxDBGrid::CriaEntradaConfiguracao(const String& TituloEntrada, String& Ent
 }
 
 void TOxDBGrid::SalvaConfiguracao() {
+    bool novaEntrada = false;
     if (configNodeName_.isEmpty()) {
         String resposta;
         if (!InputQueryCampos(QStringLiteral("Configuração da Grid"), QStringLiteral("Título da configuração:"),
@@ -524,6 +531,7 @@ void TOxDBGrid::SalvaConfiguracao() {
         CriaEntradaConfiguracao(resposta, entrada);
         configNodeName_ = entrada;
         Titulo = resposta;
+        novaEntrada = true;
     }
     if (!MontaNomeConfiguracao()) return;
     const QByteArray xml = GeraXMLConfiguracao().toUtf8();
@@ -531,6 +539,10 @@ void TOxDBGrid::SalvaConfiguracao() {
     stream.Write(xml.constData(), xml.size());
     stream.Seek(0, rtl::soBeginning);
     TConfiguracoesGrid::GravaEntrada(configNodeName_, stream);
+    // The new entry is listed, and worn, at once: it is already the user's default.
+    if (TMenuItem* sub = novaEntrada ? itemMenu(U(kConfiguracao)) : nullptr)
+        marcaSomente(adicionaLayout(sub, QStringLiteral("Usuário"), Titulo,
+                                    TConfiguracoesGrid::Chave(TConfiguracoesGrid::GrupoUsuario(), configNodeName_)));
 }
 
 void TOxDBGrid::RestauraConfigOriginal(bool DoMenu) {
@@ -552,7 +564,12 @@ void TOxDBGrid::RestauraConfigOriginal(bool DoMenu) {
         ApplySelected();
     }
     marcaOriginal();
-    if (DoMenu && MontaNomeConfiguracao()) TConfiguracoesGrid(nomeBase_).EscolheOriginal();
+    if (!DoMenu) return;
+    // The designed layout belongs to no entry: the next save asks a title and makes a new one,
+    // never writing over the layout worn before.
+    configNodeName_.clear();
+    Titulo.clear();
+    if (MontaNomeConfiguracao()) TConfiguracoesGrid(nomeBase_).EscolheOriginal();
 }
 
 void TOxDBGrid::EditaConfiguracao() {

@@ -101,6 +101,8 @@ private:
     void marcaSomente(ui::TMenuItem* item);
     void marcaOriginal();
     void escolheLayout(ui::TMenuItem* item);
+    ui::TMenuItem* adicionaLayout(ui::TMenuItem* sub, const rtl::String& cabecalho, const rtl::String& titulo,
+                                  const rtl::String& chave);
     void exporta(bool excel);
 
     QStringList marcas_;

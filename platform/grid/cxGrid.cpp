@@ -405,23 +405,27 @@ void TcxGridDataController::SetFocusedRecordIndex(int r) {
 Variant TcxGridDataController::Summary(const TcxGridColumn* c) const {
     std::vector<TcxRow> todas = AllRows();
     double soma = 0;
-    int n = 0;
+    int n = 0, numeros = 0;
     Variant menor, maior;
     for (const TcxRow& r : todas) {
         if (r.Group) continue;
         const Variant v = Value(r.RecordIndex, c->FieldName());
         if (v.IsEmptyOrNull()) continue;
         ++n;
-        soma += v.AsDouble();
+        // Texts and yes/no values are counted and ordered, never added up.
+        if (v.IsNumeric() && v.VarType() != rtl::varBoolean) {
+            ++numeros;
+            soma += v.AsDouble();
+        }
         if (menor.IsEmptyOrNull() || data::CompareValues(v, menor) < 0) menor = v;
         if (maior.IsEmptyOrNull() || data::CompareValues(v, maior) > 0) maior = v;
     }
     switch (c->FooterSummary) {
-        case skSum: return Variant(soma);
+        case skSum: return numeros > 0 || n == 0 ? Variant(soma) : Variant();
         case skCount: return Variant(n);
         case skMin: return menor;
         case skMax: return maior;
-        case skAverage: return n > 0 ? Variant(soma / n) : Variant();
+        case skAverage: return numeros > 0 ? Variant(soma / numeros) : Variant();
         default: return Variant();
     }
 }
@@ -858,7 +862,13 @@ public:
             QHeaderView* h = site_->header();
             for (int i = 0; i < h->count(); ++i) {
                 TcxGridColumn* c = site_->grade_->colunaDaSecao(i);
-                const String texto = c ? v->DataController().SummaryText(c) : String();
+                String texto;
+                // Nothing may leave a paint handler: a summary that cannot be worked out shows blank.
+                try {
+                    if (c) texto = v->DataController().SummaryText(c);
+                } catch (const std::exception&) {
+                    texto.clear();
+                }
                 const QRect r(h->sectionViewportPosition(i), 2, h->sectionSize(i), height() - 4);
                 if (texto.isEmpty()) continue;
                 p.setPen(palette().color(QPalette::Shadow));

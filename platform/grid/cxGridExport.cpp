@@ -78,7 +78,8 @@ void ExportGridToExcel(const String& FileName, TcxGrid* Grid, bool, bool, bool, 
         } else {
             for (TcxGridColumn* c : t.colunas) {
                 const Variant x = v->DataController().Value(r.RecordIndex, c->FieldName());
-                const bool numero = x.IsNumeric() && !c->OnGetDataText &&
+                // A yes/no value goes out as the text the grid shows, not as -1 or 0.
+                const bool numero = x.IsNumeric() && x.VarType() != rtl::varBoolean && !c->OnGetDataText &&
                                     !dynamic_cast<TcxCheckBoxProperties*>(c->Properties());
                 if (numero)
                     celula(QStringLiteral("Number"), QString::number(x.AsDouble(), 'g', 17));
@@ -93,7 +94,7 @@ void ExportGridToExcel(const String& FileName, TcxGrid* Grid, bool, bool, bool, 
         w.writeStartElement(ss, QStringLiteral("Row"));
         for (TcxGridColumn* c : t.colunas) {
             const Variant x = c->FooterSummary == skNone ? Variant() : v->DataController().Summary(c);
-            if (x.IsNumeric())
+            if (x.IsNumeric() && x.VarType() != rtl::varBoolean)
                 celula(QStringLiteral("Number"), QString::number(x.AsDouble(), 'g', 17));
             else
                 celula(QStringLiteral("String"), v->DataController().SummaryText(c));

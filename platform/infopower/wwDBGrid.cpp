@@ -258,6 +258,9 @@ protected:
         QTableView::focusOutEvent(e);
         // The focus going into a cell's editor stays in the grid.
         if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) return;
+        // Another window taking over (a message box, a menu) leaves the grid the form's
+        // focused control: not an exit, or a refusal's own box would be refused again.
+        if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
         bool refused = true;
         RunGuarded(grid_, [&] {
             grid_->DoExit();

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
 #include <QLineEdit>
 #include <QTableView>
@@ -401,6 +403,36 @@ TEST_F(GradeTest, ACodeTypedInItsCellThatAnotherRecordHoldsKeepsTheUserInTheColu
     EXPECT_EQ(ordem("CODIGO"), QStringList({"3", "1", "7", "2"}));
     // A memo cell takes no typing: the rich-text editor is its editor.
     EXPECT_FALSE(vista()->model()->flags(vista()->model()->index(0, 3)) & Qt::ItemIsEditable);
+}
+
+TEST_F(GradeTest, ATakenCodeLeftWithTabShowsItsErrorBoxOnce) {
+    ds->FieldUK = "CODIGO";
+    auto* campo = dynamic_cast<TOxCampo*>(ds->FieldByName("CODIGO"));
+    ASSERT_NE(campo, nullptr);
+    ds->FieldByName("CODIGO")->OnChange = [&](TField* f) { campo->UKInValida = f->AsInteger() == 1; };
+    mostra();
+    form->Handle()->activateWindow();
+    QApplication::processEvents();
+    // The program's own message boxes; each one the user meets is read and closed with Enter.
+    SetDialogService(nullptr);
+    QStringList caixas;
+    QTimer olho;
+    QObject::connect(&olho, &QTimer::timeout, [&] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            caixas << caixa->text();
+            QTest::keyClick(caixa, Qt::Key_Return);
+        }
+    });
+    olho.start(0);
+    const QRect r = vista()->visualRect(vista()->model()->index(2, 0));
+    QTest::mouseClick(vista()->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    olho.stop();
+    SetDialogService(&dlg.dialogs);
+    EXPECT_EQ(caixas, QStringList{QString::fromUtf8("Código 1 já está cadastrado.")});
+    EXPECT_EQ(grid->SelectedIndex(), 0);
 }
 
 TEST_F(GradeTest, CellTextsHintAndAfterEvents) {

@@ -9,6 +9,9 @@
 #include "ui/Menus.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <qpa/qwindowsysteminterface.h>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTableView>
@@ -40,6 +43,14 @@ protected:
         LayoutsServidor::SetUp();
         ui::EnsureQtApplication();
         if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
+        criaForm();
+    }
+    // The user's next run: the form made again as the program makes it.
+    void novaExecucao() {
+        delete form;
+        criaForm();
+    }
+    void criaForm() {
         form = new FormPessoas(nullptr);
         form->SetName("FormPessoas");
         ds = new data::TClientDataSet(form);
@@ -325,3 +336,126 @@ TEST_F(GradeLayouts, NoLayoutCommandsWithoutABalancerOrWithTheFormsOwnPopup) {
 }
 
 }  // namespace
+
+namespace {
+
+using WSI = QWindowSystemInterface;
+
+void Rato(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao, Qt::MouseButtons estado) {
+    QWidget* janela = alvo->window();
+    QWindow* w = janela->windowHandle();
+    ASSERT_NE(w, nullptr);
+    const QPointF local = alvo->mapTo(janela, ponto);
+    // The pointer is where the user's mouse is.
+    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
+                                                    tipo);
+    QApplication::processEvents();
+}
+
+QMenu* MenuAberto() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// Right-click over the grid's first cell, then the menu path clicked item by item.
+void EscolheNoPopup(QTableView* vista, const QStringList& caminho) {
+    const QPoint p = vista->visualRect(vista->model()->index(0, 0)).center();
+    Rato(vista->viewport(), p, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    Rato(vista->viewport(), p, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    for (const QString& texto : caminho) {
+        QMenu* m = MenuAberto();
+        ASSERT_NE(m, nullptr) << "no menu for " << texto.toStdString();
+        QAction* achada = nullptr;
+        for (QAction* a : m->actions())
+            if (a->isVisible() && a->text() == texto) achada = a;
+        ASSERT_NE(achada, nullptr) << texto.toStdString();
+        const QPoint c = m->actionGeometry(achada).center();
+        Rato(m, c, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        Rato(m, c, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    }
+    while (QWidget* w = QApplication::activePopupWidget()) w->close();
+}
+
+// The texts of the "Configuração" submenu as the user opens it, checked ones marked.
+QStringList SubmenuNaTela(QTableView* vista) {
+    const QPoint p = vista->visualRect(vista->model()->index(0, 0)).center();
+    Rato(vista->viewport(), p, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    Rato(vista->viewport(), p, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    QStringList r;
+    if (QMenu* m = MenuAberto())
+        for (QAction* a : m->actions())
+            if (a->text() == QString::fromUtf8("Configuração") && a->menu())
+                for (QAction* b : a->menu()->actions())
+                    if (!b->isSeparator()) r << b->text() + (b->isChecked() ? QStringLiteral(" *") : QString());
+    // Dismissed with a click on the form beside the grid, as the user does.
+    QWidget* janela = vista->window();
+    const QPoint fora(janela->width() - 4, janela->height() - 4);
+    Rato(janela, fora, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    Rato(janela, fora, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    return r;
+}
+
+}  // namespace
+
+TEST_F(GradeLayouts, GoingBackToTheDesignedLayoutNeverSavesOverTheLayoutWornBefore) {
+    auto mostra = [&] {
+        ds->Append();
+        ds->FieldByName("CODIGO")->SetAsInteger(1);
+        ds->FieldByName("NOME")->SetAsString("Ana");
+        ds->Post();
+        abre();
+        form->SetBounds(0, 0, 560, 260);
+        grid->SetBounds(0, 0, 540, 240);
+        form->Show();
+        form->Handle()->activateWindow();
+        QApplication::processEvents();
+        return static_cast<QTableView*>(grid->Handle());
+    };
+    // Run 1: the designed layout saved under "Layout A"; the submenu lists it at once.
+    QTableView* vista = mostra();
+    {
+        teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+            d->Find<ui::TEdit>("Edit_0")->SetText("Layout A");
+            d->Find<ui::TButton>("Bt_Ok")->Click();
+        });
+        EscolheNoPopup(vista, {QString::fromUtf8("Salvar Configuração")});
+        ASSERT_TRUE(espera.Visto());
+    }
+    const QStringList layoutA = ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1"));
+    ASSERT_EQ(layoutA, QStringList({"DOCUMENT", "TITULO=Layout A", "FIELDS", QString::fromUtf8("FIELD=CODIGO;6;Código;F"),
+                                    "FIELD=NOME;30;Nome;F"}));
+    EXPECT_EQ(SubmenuNaTela(vista),
+              QString::fromUtf8("Edição|Config. Original|Usuário|Layout A *").split('|'));
+
+    // Run 2: opened with Layout A; back to the designed layout, "Nome" widened, saved.
+    novaExecucao();
+    vista = mostra();
+    ASSERT_EQ(grid->ConfigNodeName(), "FORMPESSOAS_GRPESSOAS_CONFIG_1");
+    EscolheNoPopup(vista, {QString::fromUtf8("Configuração"), "Config. Original"});
+    EXPECT_EQ(grid->Selected, kProjetadas);
+    QHeaderView* h = vista->horizontalHeader();
+    const QPoint borda(h->sectionViewportPosition(1) + h->sectionSize(1) - 1, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, borda);
+    for (int i = 1; i <= 5; ++i) {
+        const QPoint p = borda + QPoint(12 * i, 0);
+        QMouseEvent m(QEvent::MouseMove, QPointF(p), h->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(h->viewport(), &m);
+    }
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, borda + QPoint(60, 0));
+    QApplication::processEvents();
+    bool perguntou = false;
+    {
+        teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+            perguntou = true;
+            d->Find<ui::TEdit>("Edit_0")->SetText("Larga");
+            d->Find<ui::TButton>("Bt_Ok")->Click();
+        });
+        EscolheNoPopup(vista, {QString::fromUtf8("Salvar Configuração")});
+    }
+    EXPECT_TRUE(perguntou) << "a save from the designed layout asks its title";
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")), layoutA) << "Layout A kept";
+    const QStringList larga = ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_2"));
+    ASSERT_GE(larga.size(), 2);
+    EXPECT_EQ(larga[1], "TITULO=Larga");
+    EXPECT_NE(larga, layoutA);
+}

@@ -561,11 +561,8 @@ TEST_F(GradeCx, WhatTheUserArrangesOnScreenIsWhatTheSavedLayoutBringsBack) {
                            QStringLiteral("1241.75,,")}));
 }
 
-TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain) {
-    // A plain grid of the suite with its own menu of headers.
-    ui::TForm form(nullptr);
-    form.SetBounds(0, 0, 420, 240);
-    data::TClientDataSet cds(&form);
+// Two names with a yes/no field: Ana active, Zé not.
+void NomesEAtivos(data::TClientDataSet& cds) {
     cds.FieldDefs().Add(QStringLiteral("NOME"), data::ftString, 20);
     cds.FieldDefs().Add(QStringLiteral("ATIVO"), data::ftBoolean);
     cds.CreateDataSet();
@@ -575,6 +572,14 @@ TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain)
         cds.FieldByName(QStringLiteral("ATIVO"))->SetValue(Variant(ativo));
         cds.Post();
     }
+}
+
+TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain) {
+    // A plain grid of the suite with its own menu of headers.
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 420, 240);
+    data::TClientDataSet cds(&form);
+    NomesEAtivos(cds);
     data::TDataSource fonte(&form);
     fonte.SetDataSet(&cds);
     auto* g = new grid::TcxGrid(&form);
@@ -1307,3 +1312,69 @@ TEST_F(GradeCx, AControlMovedIntoAParentWithoutAWindowLeavesItsOldWindow) {
 }
 
 }  // namespace
+
+TEST_F(GradeCx, FooterSummariesUnderTextColumnsNeitherCrashNorAddText) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    QHeaderView* cab = arv->header();
+    CliqueDireito(cab->viewport(), NoCabecalho(arv, QStringLiteral("Ativo")));
+    Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, "Footer"));
+    // Each column's footer gets its summary from the footer's own menu, as the user picks it.
+    const struct {
+        const char* titulo;
+        const char* resumo;
+    } escolhas[] = {{"Nome", "Sum"}, {"Cidade", "Max"}, {"Limite", "Min"}, {"Ativo", "Count"}};
+    for (const auto& e : escolhas) {
+        const QPoint topo = NoCabecalho(arv, QString::fromLatin1(e.titulo));
+        CliqueDireito(arv, QPoint(topo.x(), arv->viewport()->geometry().bottom() + 6));
+        Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, e.resumo));
+        // The footer is painted with the new summary.
+        EXPECT_TRUE(Captura(t.form.Handle()).save(pasta + QStringLiteral("/rodape_") + QString::fromLatin1(e.titulo) +
+                                                  QStringLiteral(".png")));
+    }
+    // The average over the names is offered too, and paints.
+    {
+        const QPoint topo = NoCabecalho(arv, QStringLiteral("Nome"));
+        CliqueDireito(arv, QPoint(topo.x(), arv->viewport()->geometry().bottom() + 6));
+        Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, "Average"));
+        EXPECT_FALSE(Captura(t.form.Handle()).isNull());
+        CliqueDireito(arv, QPoint(topo.x(), arv->viewport()->geometry().bottom() + 6));
+        Escolhe(MenuAberto(), Pt(cx::TcxArea::GridMenus, "Sum"));
+    }
+    dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/resumos"));
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Exportar para Excel"));
+    const QStringList linhas = LinhasPlanilha(pasta + QStringLiteral("/resumos.xls"), pasta);
+    ASSERT_EQ(linhas.size(), 6) << linhas.join('\n').toStdString();
+    // No sum of names; the greatest city; the least limit; four values counted, "S" and "N" alike.
+    EXPECT_EQ(linhas.back(), QStringLiteral(",Joinville,-3,4"));
+}
+
+TEST_F(GradeCx, ABooleanFieldReadsInPortugueseInTheWorkbook) {
+    const String pasta = Pasta();
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 420, 240);
+    data::TClientDataSet cds(&form);
+    NomesEAtivos(cds);
+    data::TDataSource fonte(&form);
+    fonte.SetDataSet(&cds);
+    auto* g = new TOxCxGrid(&form);
+    g->SetParent(&form);
+    g->SetBounds(0, 0, 400, 220);
+    grid::TcxCustomGridView* v = g->CreateView();
+    v->DataController().SetDataSource(&fonte);
+    form.Show();
+    QCoreApplication::processEvents();
+    QTreeView* arv = Janela(g);
+    QStringList tela;
+    for (int i = 0; i < arv->model()->rowCount(); ++i) tela << arv->model()->index(i, 1).data().toString();
+    EXPECT_EQ(tela, (QStringList{"Verdadeiro", "Falso"}));
+
+    dialogos.dialogs.FilesToPick.push_back(pasta + QStringLiteral("/logicos"));
+    CliqueDireito(arv->viewport(), arv->visualRect(arv->model()->index(0, 0)).center());
+    Escolhe(MenuAberto(), QStringLiteral("Exportar para Excel"));
+    EXPECT_EQ(LinhasPlanilha(pasta + QStringLiteral("/logicos.xls"), pasta),
+              (QStringList{QStringLiteral("NOME,ATIVO"), QStringLiteral("Ana,Verdadeiro"), QStringLiteral("Zé,Falso")}));
+}
