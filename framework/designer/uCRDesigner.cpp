@@ -115,8 +115,13 @@ TCRDesigner::TCRDesigner(classes::TComponent* AOwner)
 
 TCRDesigner::~TCRDesigner() {
     if (panelParent_) panelParent_->SetDesigner(nullptr);
-    if (handle_) handle_->SetDesigner(nullptr);
-    if (handle_ && !handle_->Owner()) delete handle_;
+    // The frame serves this designer only; it goes with it (a designer read
+    // from a damaged stream leaves no frame behind in the form).
+    if (TStretchHandle* h = handle_) {
+        handle_ = nullptr;
+        h->SetDesigner(nullptr);
+        delete h;
+    }
 }
 
 void TCRDesigner::SetPanelParent(TCRBasePanel* p) {

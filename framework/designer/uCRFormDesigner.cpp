@@ -5,6 +5,8 @@
 #include "ui/ExtCtrls.h"
 #include "framework/services/cUtilPropriedades.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QRubberBand>
 #include <QWidget>
 
@@ -22,9 +24,64 @@ TCRFormDesigner* TCRDesignElement<Base>::firstDesigner(classes::TComponent* owne
     return nullptr;
 }
 
+namespace {
+
+// An element being designed takes no keyboard input of its own: its windows
+// never keep the focus (it goes back to the selection frame) and every key
+// that reaches them goes to the frame, which moves, resizes, walks and
+// deletes the selection.
+class TeclasAoDesigner : public QObject {
+public:
+    TeclasAoDesigner(QWidget* peer, std::function<QWidget*()> frame) : QObject(peer), frame_(std::move(frame)) {
+        cobre(peer);
+        for (QWidget* w : peer->findChildren<QWidget*>()) cobre(w);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            if (QWidget* f = frame_(); f && f->isVisible()) QCoreApplication::sendEvent(f, e);
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+            return true;
+        case QEvent::FocusIn:
+            // Focus given by code (a click, Tab navigation) returns to the frame.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (QWidget* f = frame_(); f && f->isVisible() && f->isEnabled()) f->setFocus();
+                },
+                Qt::QueuedConnection);
+            return false;
+        case QEvent::ChildAdded:
+            if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) cobre(w);
+            return false;
+        default:
+            (void)o;
+            return false;
+        }
+    }
+
+private:
+    void cobre(QWidget* w) {
+        w->setFocusPolicy(Qt::NoFocus);
+        w->installEventFilter(this);
+    }
+    std::function<QWidget*()> frame_;
+};
+
+}  // namespace
+
 template <class Base>
 void TCRDesignElement<Base>::PeerCreated() {
     Base::PeerCreated();
+    new TeclasAoDesigner(this->Handle(), [this]() -> QWidget* {
+        TStretchHandle* h = formDesigner_ ? formDesigner_->StretchHandle() : nullptr;
+        return h && h->HandleAllocated() ? h->Handle() : nullptr;
+    });
     const bool keep = KeepsOwnMouse();
     ui::TMouseHandlers h;
     h.Down = [this, keep](ui::TMouseButton b, TShiftState s, int x, int y) {
@@ -432,7 +489,9 @@ void TCRFormDesigner::PasteFromClipboard() {
         }
         reader.ReadListEnd();
     } catch (...) {
-        finish();
+        // A damaged clipboard pastes nothing rather than part of the list.
+        pasting_.clear();
+        reader.AbandonReading();
         throw;
     }
     finish();

@@ -338,9 +338,14 @@ void TDM_Auditoria::BuscaListaOcorrencias(int Processo, const Variant& Filtro, b
         CL_ListaOcorrencias_->Close();
         if (ComoSQL) {
             const Variant r = ChamaServidor(Rs_Auditoria, {Op(205), Variant(Processo), Filtro, Variant(true)});
+            const String texto = rtl::VarToStr(r);
             rtl::TStringList sql;
-            sql.SetText(rtl::VarToStr(r));
+            sql.SetText(texto);
             CL_ListaOcorrencias_->SetSQL(sql);
+            // The command goes as the server wrote it: split into lines and
+            // joined again, a line break inside a quoted key would become CR LF
+            // and match nothing.
+            CL_ListaOcorrencias_->CommandText = texto;
             CL_ListaOcorrencias_->Open();
         } else {
             CL_ListaOcorrencias_->SetData(ChamaServidor(Rs_Auditoria, {Op(205), Variant(Processo), Filtro}));

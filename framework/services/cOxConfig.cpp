@@ -89,26 +89,31 @@ void Carrega(const String& arquivo, F carrega) {
 void VaiParaPastaExecutavel() { QDir::setCurrent(ApplicationFolder()); }
 
 // One child of SERVERS; false when inactive. A port that is not a number gives
-// 0 when PortaLivre, else refuses.
+// 0 when PortaLivre, else refuses; a number is a port only from 1 to 65535,
+// and so is the TCP port it gives (100 above it).
 bool LeServidor(const xml::Node& n, TOxServidorConfig& s, bool portaLivre, const String& arquivo) {
     if (Texto(n, QStringLiteral("ACTIVE")).toUpper() != QLatin1String("TRUE")) return false;
     s.Host = Texto(n, QStringLiteral("APPLSERVER"));
     if (s.Host.isEmpty() || IgualA(s.Host, QStringLiteral("LOCAL_SERVERS"))) s.Host = QStringLiteral("127.0.0.1");
     const String textoPorta = Texto(n, QStringLiteral("SERVERPORT"));
+    String tipo = Texto(n, QStringLiteral("CONNECTTYPE")).toUpper();
+    if (tipo.isEmpty()) tipo = QStringLiteral("TCP");
+    s.UsaHttp = tipo != QLatin1String("TCP");
     bool ok = false;
-    const int porta = textoPorta.toInt(&ok);
-    if (!ok || porta < 0) {
+    const qlonglong porta = textoPorta.toLongLong(&ok);
+    if (!ok) {
         if (!portaLivre)
             throw EOxError(QStringLiteral("%1: o servidor %2 tem SERVERPORT inválido (\"%3\").")
                                .arg(arquivo, n.nodeName(), textoPorta));
         s.Port = 0;
-    } else {
-        s.Port = porta;
+        return true;
     }
-    String tipo = Texto(n, QStringLiteral("CONNECTTYPE")).toUpper();
-    if (tipo.isEmpty()) tipo = QStringLiteral("TCP");
-    s.UsaHttp = tipo != QLatin1String("TCP");
-    if (!s.UsaHttp && s.Port != 0) s.Port += 100;
+    const int maior = s.UsaHttp ? 65535 : 65535 - 100;
+    if (porta < 1 || porta > maior)
+        throw EOxError(QStringLiteral("%1: o servidor %2 tem SERVERPORT fora da faixa (\"%3\"): a porta vai de 1 a %4%5.")
+                           .arg(arquivo, n.nodeName(), textoPorta, QString::number(maior),
+                                s.UsaHttp ? QString() : QStringLiteral(" em TCP, que usa a porta + 100")));
+    s.Port = static_cast<int>(porta) + (s.UsaHttp ? 0 : 100);
     return true;
 }
 

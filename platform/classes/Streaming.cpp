@@ -18,6 +18,9 @@ enum : uint8_t {
 
 // Nested objects deeper than this are not written (a cycle through sub-objects).
 constexpr int kMaxDepth = 8;
+// Children nested deeper than this are damage: no form comes near it, and
+// reading them recursively would exhaust the stack.
+constexpr int kMaxNesting = 200;
 
 // A component's name travels beside its properties; a sub-object's Name (a
 // font's) is an ordinary property.
@@ -26,6 +29,15 @@ bool isStreamable(const TPropInfo* p, int depth) {
     if (depth == 0 && p->Name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0) return false;
     if (p->Kind == tkClass) return bool(p->GetObject);
     return p->Get && p->Set;
+}
+
+// A class-valued property that refers to a component (written by name, never
+// as a nested object), told by its value or, when empty, by its declared type.
+bool refersToComponent(const TPropInfo* p, const TObject* value) {
+    if (value) return dynamic_cast<const TComponent*>(value) != nullptr;
+    for (const TClassInfo* c = GetClass(p->TypeName); c; c = c->Parent)
+        if (qstrcmp(c->Name, "TComponent") == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -205,21 +217,33 @@ Variant TReader::readValue(uint8_t tag) {
     }
 }
 
-void TReader::readProperties(TObject* obj, TComponent* component) {
+void TReader::readProperties(TObject* obj, TComponent* component, int depth) {
+    if (depth > kMaxDepth) throw EReadError(QStringLiteral("Invalid stream format: objects nested too deep"));
     for (;;) {
         const String name = getString();
         if (name.isEmpty()) return;
         const uint8_t tag = getByte();
         const TPropInfo* p = obj ? FindPropInfo(obj, name) : nullptr;
+        // A value of the wrong kind for its property is damage, never a guess.
+        const auto wrongKind = [&] {
+            return EReadError(QStringLiteral("Error reading %1.%2: Invalid property value").arg(obj->ClassName(), name));
+        };
         if (tag == vtObject) {
-            TObject* sub = (p && p->Kind == tkClass && p->GetObject) ? p->GetObject(obj) : nullptr;
-            if (!p) throw EReadError(QStringLiteral("Error reading %1.%2: Property does not exist")
-                                         .arg(obj->ClassName(), name));
-            readProperties(sub, component);
+            if (obj && !p)
+                throw EReadError(QStringLiteral("Error reading %1.%2: Property does not exist").arg(obj->ClassName(), name));
+            if (p && p->Kind != tkClass) throw wrongKind();
+            // A sub-object that is not there (or not ours) still has its values skipped.
+            TObject* sub = (p && p->GetObject) ? p->GetObject(obj) : nullptr;
+            if (p && refersToComponent(p, sub)) throw wrongKind();
+            readProperties(sub, component, depth + 1);
             continue;
         }
         if (tag == vtReference || tag == vtNoReference) {
             const String target = tag == vtReference ? getString() : String();
+            if (p && p->Kind != tkClass) throw wrongKind();
+            // A sub-object (a font) is never replaced by a reference.
+            if (p && p->GetObject && !refersToComponent(p, p->GetObject(obj)) && p->GetObject(obj))
+                throw wrongKind();
             if (!p || !p->SetObject) continue;  // a reference nobody can take
             TComponent* found = nullptr;
             if (!target.isEmpty()) {
@@ -234,11 +258,21 @@ void TReader::readProperties(TObject* obj, TComponent* component) {
         if (!obj) continue;  // the values of a sub-object that is not there
         if (!p) throw EReadError(QStringLiteral("Error reading %1.%2: Property does not exist")
                                      .arg(obj->ClassName(), name));
-        if (p->Set) p->Set(obj, v);
+        if (p->Kind == tkClass) throw wrongKind();
+        if (!p->Set) continue;
+        try {
+            p->Set(obj, v);
+        } catch (const EReadError&) {
+            throw;
+        } catch (const rtl::Exception& e) {
+            // A value the property refuses (a text for a number, an unknown enum name).
+            throw EReadError(QStringLiteral("Error reading %1.%2: %3").arg(obj->ClassName(), name, e.Message));
+        }
     }
 }
 
-TComponent* TReader::readComponentBody(TComponent* parent) {
+TComponent* TReader::readComponentBody(TComponent* parent, int depth) {
+    if (depth > kMaxNesting) throw EReadError(QStringLiteral("Invalid stream format: components nested too deep"));
     const String className = getString();
     String name = getString();
     FindClass(className);  // EClassNotFound for a class nobody registered
@@ -249,25 +283,31 @@ TComponent* TReader::readComponentBody(TComponent* parent) {
     if (parent) c->SetParentComponent(parent);
     if (OnSetName) OnSetName(this, c, name);
     c->SetName(name);
-    readProperties(c, c);
-    while (getByte() != vtEndOfList) readComponentBody(c);
+    readProperties(c, c, 0);
+    while (getByte() != vtEndOfList) readComponentBody(c, depth + 1);
     return c;
 }
 
 TComponent* TReader::ReadComponent() {
     const size_t before = loaded_.size();
     try {
-        return readComponentBody(Parent);
+        return readComponentBody(Parent, 0);
     } catch (...) {
-        // Nothing half-read stays behind in the owner: children first.
-        while (loaded_.size() > before) {
-            TComponent* c = loaded_.back();
-            loaded_.pop_back();
-            delete c;
-        }
+        freeReadSince(before);
         throw;
     }
 }
+
+void TReader::freeReadSince(size_t count) {
+    // Children first: each was read after its parent.
+    while (loaded_.size() > count) {
+        TComponent* c = loaded_.back();
+        loaded_.pop_back();
+        delete c;
+    }
+}
+
+void TReader::AbandonReading() { freeReadSince(0); }
 
 void TReader::EndReading() {
     auto list = std::move(loaded_);

@@ -65,14 +65,21 @@ public:
     void ReadSignature();  // EReadError on a foreign or damaged stream
     // Creates the component by class name (EClassNotFound when unregistered),
     // reads its properties and children; components read stay in the loading
-    // state until EndReading calls their Loaded, in reading order.
+    // state until EndReading calls their Loaded, in reading order. A damaged
+    // stream (cut short, a value of the wrong kind for its property, nesting
+    // past 200 levels) raises EReadError and frees every component this call
+    // created.
     TComponent* ReadComponent();
     void EndReading();
+    // Frees every component read since the last EndReading (a list of
+    // components that must arrive whole or not at all).
+    void AbandonReading();
 
 private:
-    void readProperties(TObject* obj, TComponent* component);
+    void readProperties(TObject* obj, TComponent* component, int depth);
     Variant readValue(uint8_t tag);
-    TComponent* readComponentBody(TComponent* parent);
+    TComponent* readComponentBody(TComponent* parent, int depth);
+    void freeReadSince(size_t count);
     uint8_t getByte();
     String getString();
     QByteArray get(int n);

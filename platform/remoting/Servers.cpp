@@ -147,7 +147,6 @@ void AfterReply(std::function<void()> work) {
 }
 
 void TcpServer::serve(net::Socket& s, int wakeFd) {
-    const Deadline never = Deadline::Never();
     for (;;) {
         char header[4];
         if (s.ReadExact(header, 4, Deadline::After(IdleTimeoutMs), wakeFd) != IoResult::Ok) return;
@@ -160,7 +159,7 @@ void TcpServer::serve(net::Socket& s, int wakeFd) {
             reply.Bytes = tooLargeReply(size, dispatcher_.MaxMessageSize);
         } else {
             std::string request;
-            if (s.ReadBody(request, size, never, wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
+            if (s.ReadBody(request, size, Deadline::After(BodyTimeoutMs), wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
             reply = dispatcher_.ProcessParts(request);
         }
         std::vector<std::function<void()>> work = later.Take();
@@ -207,7 +206,6 @@ std::string protocolReply(const QString& message) {
 }  // namespace
 
 void HttpServer::serve(net::Socket& s, int wakeFd) {
-    const Deadline never = Deadline::Never();
     for (;;) {
         std::string line;
         // The whole head must come within the idle time-out.
@@ -263,7 +261,9 @@ void HttpServer::serve(net::Socket& s, int wakeFd) {
             return;
         }
         std::string request;
-        if (s.ReadBody(request, static_cast<size_t>(length), never, wakeFd, IdleTimeoutMs) != IoResult::Ok) return;
+        if (s.ReadBody(request, static_cast<size_t>(length), Deadline::After(BodyTimeoutMs), wakeFd, IdleTimeoutMs) !=
+            IoResult::Ok)
+            return;
         if (sendHttp(s, wakeFd, "200 OK", dispatcher_.Process(request), !keepAlive, IdleTimeoutMs) != IoResult::Ok || !keepAlive) return;
     }
 }

@@ -37,6 +37,10 @@ public:
     // Set before Start.
     size_t MaxConnections = 64;
     int IdleTimeoutMs = 120000;
+    // The whole body of one request must arrive within this, however steadily
+    // its bytes trickle in (as the head must within IdleTimeoutMs); else the
+    // connection is closed.
+    int BodyTimeoutMs = 120000;
 
 protected:
     // Serves one connection until it closes or wakeFd is set.

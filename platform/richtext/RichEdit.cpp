@@ -196,6 +196,7 @@ String TCustomRichEdit::Text() const {
 }
 
 void TCustomRichEdit::SetText(const String& t) {
+    EsqueceRtfGuardado(*doc_);
     doc_->setPlainText(t);
 }
 
@@ -203,7 +204,7 @@ void TCustomRichEdit::LoadFromBytes(const QByteArray& data) {
     if (!PlainText && PareceRtf(data)) {
         RtfParaDocumento(data, *doc_);  // raises before anything changes
     } else {
-        doc_->setPlainText(QString::fromUtf8(data));
+        SetText(QString::fromUtf8(data));
     }
 }
 

@@ -2,19 +2,43 @@
 
 #include "rtl/SysUtils.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QMap>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
 #include <QVector>
+#include <QtEndian>
 
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace richtext {
 
 namespace {
+
+// Where the reader leaves what the writer must give back.
+constexpr int kBruto = QTextFormat::UserProperty + 1;     // char: a group kept as read
+constexpr int kCampo = QTextFormat::UserProperty + 2;     // char: the field instruction group of a result
+constexpr int kLinhas = QTextFormat::UserProperty + 3;    // table: each row's definition as read
+constexpr int kLs = QTextFormat::UserProperty + 4;        // list: its \ls number
+constexpr int kAntesTabela = QTextFormat::UserProperty + 5;  // block: the empty one Qt keeps before a first table
+constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
+const char* const kPreambulo = "rtf.preambulo";
+const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
+const char* const kNomes = "rtf.nomesFontes";  // number -> family name
+const char* const kCores = "rtf.cores";        // the colour table as read (invalid: automatic)
+const char* const kListas = "rtf.listas";      // the inside of the list table as read
+const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
+const char* const kDeff = "rtf.deff";
 
 // Code page 1252 differs from Latin-1 only in 0x80..0x9F; 0 marks the holes.
 constexpr char16_t kCp1252Alto[32] = {
@@ -30,13 +54,37 @@ QChar DeCp1252(uint8_t b) {
     return QChar(b);
 }
 
-// The code page 1252 byte of a character, or -1 when it has none.
-int ParaCp1252(QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252Alto[i] == u && u != 0) return 0x80 + i;
-    return -1;
+// The code page of a font's \fcharset; 0 for the document's own.
+int PaginaDoCharset(int charset) {
+    switch (charset) {
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    default: return 0;
+    }
+}
+
+QByteArray NomeDaPagina(int cp) {
+    switch (cp) {
+    case 932: return "Shift_JIS";
+    case 936: return "GBK";
+    case 949: return "windows-949";
+    case 950: return "Big5";
+    case 437: return "IBM437";
+    case 850: return "IBM850";
+    case 10000: return "macintosh";
+    default: return "windows-" + QByteArray::number(cp);
+    }
 }
 
 // ---------------------------------------------------------------- reading
@@ -44,113 +92,208 @@ int ParaCp1252(QChar c) {
 struct EstadoCaractere {
     int fonte = -1;        // font table number; -1 = the default font
     int meiosPontos = 24;  // \fs, half points
-    bool negrito = false, italico = false, sublinhado = false;
+    bool negrito = false, italico = false, sublinhado = false, riscado = false;
+    int vertical = 0;      // 1 superscript, 2 subscript
     int cor = 0;           // colour table index; 0 = automatic
+    bool operator==(const EstadoCaractere&) const = default;
 };
+
+enum class Destino { Texto, Ignorar, Fontes, Cores, Listas, Substituicoes, Pict, Guardar, Pn };
 
 struct EstadoGrupo {
     EstadoCaractere car;
     Qt::Alignment alinhamento = Qt::AlignLeft;
+    bool naTabela = false;
+    int ls = 0, nivel = 0;
     int uc = 1;
-    enum Destino { Texto, Ignorar, TabelaFontes, TabelaCores } destino = Texto;
+    Destino destino = Destino::Texto;
+    int profundidadeDestino = 0;  // the depth of the group that chose the destination
+    QByteArray campo;             // the field instruction group the text belongs to
 };
 
-struct Trecho {
-    QString texto;
-    EstadoCaractere car;
+// One picture group being read.
+struct Figura {
+    QByteArray tipo;  // "png", "jpeg", "dib", or another blip we cannot show
+    QByteArray dados;
+    int meioByte = -1;
+    int largura = 0, altura = 0, escalaX = 100, escalaY = 100, picw = 0, pich = 0;
 };
 
-struct Paragrafo {
-    Qt::Alignment alinhamento = Qt::AlignLeft;
-    QVector<Trecho> trechos;
-};
+// Validates the group structure before anything is built, so that a damaged
+// text leaves the document as it was.
+void ValidaGrupos(const QByteArray& s) {
+    if (!PareceRtf(s)) throw rtl::Exception(QStringLiteral("O conteúdo não é um texto RTF"));
+    int nivel = 0;
+    bool fechado = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\\') {
+            if (i + 1 < s.size() && (s[i + 1] == '{' || s[i + 1] == '}' || s[i + 1] == '\\')) {
+                ++i;
+                continue;
+            }
+            if (s.mid(i + 1, 3) == "bin") {
+                qsizetype j = i + 4, ini = j;
+                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+                const qsizetype n = s.mid(ini, j - ini).toLongLong();
+                if (j < s.size() && s[j] == ' ') ++j;
+                i = std::min(s.size(), j + std::max<qsizetype>(0, n)) - 1;
+            }
+            continue;
+        }
+        if (fechado && (c == '{' || c == '}'))
+            throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
+        if (c == '{') ++nivel;
+        else if (c == '}' && --nivel == 0) fechado = true;
+        if (nivel < 0) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
+    }
+    if (!fechado) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
+}
 
 class LeitorRtf {
 public:
-    explicit LeitorRtf(const QByteArray& rtf) : s_(rtf) {}
+    LeitorRtf(const QByteArray& rtf, QTextDocument& doc) : s_(rtf), doc_(doc), cur_(&doc) {}
 
     void Le() {
-        if (!PareceRtf(s_)) throw rtl::Exception(QStringLiteral("O conteúdo não é um texto RTF"));
-        pos_ = 0;
+        cur_.beginEditBlock();
         while (pos_ < s_.size()) {
             const char c = s_[pos_];
+            inicioToken_ = pos_;
+            if (pilha_.size() == 1 && !conteudo_) fimTopo_ = pos_;
             if (c == '{') {
+                if (pilha_.size() == 1 && inicioPreambulo_ < 0) inicioPreambulo_ = pos_;
+                despejaBytes();
                 ++pos_;
                 pilha_.push_back(g_);
+                inicios_.push_back(inicioToken_);
                 grupoNovo_ = true;
                 continue;
             }
             if (c == '}') {
                 ++pos_;
-                terminaNomeFonte();
-                if (pilha_.isEmpty()) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
-                g_ = pilha_.takeLast();
-                pular_ = 0;
-                if (pilha_.isEmpty()) {
-                    fechado_ = true;
-                    if (s_.indexOf('}', pos_) >= 0)
-                        throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
+                despejaBytes();
+                if (pilha_.size() == 1) {
+                    // The document's last paragraph takes the state in force before its end.
+                    termina();
                     break;
                 }
+                fechaGrupo();
                 grupoNovo_ = false;
                 continue;
             }
             if (c == '\\') {
                 controle();
-                grupoNovo_ = false;
+                // After \* the next word still opens the group.
+                grupoNovo_ = estrela_;
+                estrela_ = false;
                 continue;
             }
             ++pos_;
             grupoNovo_ = false;
             if (c == '\r' || c == '\n') continue;
+            if (g_.destino == Destino::Pict) {
+                hexFigura(c);
+                continue;
+            }
+            despejaBytes();
             caractere(DeCp1252(static_cast<uint8_t>(c)), false);
         }
-        if (!fechado_) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
-        // A last paragraph without \par counts when it holds text.
-        if (!atual_.trechos.isEmpty()) fechaParagrafo();
-        if (paragrafos_.isEmpty()) paragrafos_.push_back(Paragrafo{});
-    }
-
-    void Monta(QTextDocument& doc) const {
-        doc.clear();
-        QTextCursor cur(&doc);
-        bool primeiro = true;
-        for (const Paragrafo& p : paragrafos_) {
-            QTextBlockFormat bf;
-            bf.setAlignment(p.alinhamento);
-            if (primeiro) cur.setBlockFormat(bf);
-            else cur.insertBlock(bf);
-            for (const Trecho& t : p.trechos) {
-                QTextCharFormat cf;
-                const EstadoCaractere& e = t.car;
-                const QString nome = fontes_.value(e.fonte >= 0 ? e.fonte : fontePadrao_);
-                if (!nome.isEmpty()) cf.setFontFamilies({nome});
-                cf.setFontPointSize(e.meiosPontos / 2.0);
-                cf.setFontWeight(e.negrito ? QFont::Bold : QFont::Normal);
-                cf.setFontItalic(e.italico);
-                cf.setFontUnderline(e.sublinhado);
-                if (e.cor > 0 && e.cor < cores_.size() && cores_[e.cor].isValid()) cf.setForeground(cores_[e.cor]);
-                cur.insertText(t.texto, cf);
-            }
-            if (primeiro && p.trechos.isEmpty()) {
-                // An empty first paragraph still shows in the default size.
-                QTextCharFormat cf;
-                const QString nome = fontes_.value(fontePadrao_);
-                if (!nome.isEmpty()) cf.setFontFamilies({nome});
-                cf.setFontPointSize(12);
-                cur.setBlockCharFormat(cf);
-            }
-            primeiro = false;
-        }
+        cur_.endEditBlock();
+        guardaDocumento();
     }
 
 private:
+    void termina() {
+        despejaTexto();
+        if (tabela_) saiDaTabela();
+        if (!blocoPendente_ && conteudo_) fechaBloco();
+    }
+
+    // ---- groups
+
+    void fechaGrupo() {
+        const qsizetype inicio = inicios_.takeLast();
+        const EstadoGrupo fechando = g_;
+        g_ = pilha_.takeLast();
+        pular_ = 0;
+        const bool proprio = fechando.profundidadeDestino == pilha_.size() + 1;
+        // The group's bytes, taken only where they are kept (never for every group).
+        const auto bruto = [&] { return s_.mid(inicio, pos_ - inicio); };
+        if (fechando.destino == Destino::Fontes) {
+            terminaNomeFonte();
+            if (proprio) cortes_.push_back({inicio, pos_});
+            else if (pilha_.size() >= 1 && fonteAtualBruta_ >= 0) {
+                fontesBrutas_[fonteAtualBruta_] = bruto();
+                fonteAtualBruta_ = -1;
+            }
+            return;
+        }
+        if (!proprio) {
+            if (fechando.destino == Destino::Listas && lista_.aberta && pilha_.size() == profListaAberta_) {
+                lista_.aberta = false;
+                listas_[lista_.id] = lista_.formatos;
+            }
+            return;
+        }
+        switch (fechando.destino) {
+        case Destino::Cores:
+        case Destino::Substituicoes:
+            cortes_.push_back({inicio, pos_});
+            if (fechando.destino == Destino::Substituicoes) substituicoesBrutas_ = interior(bruto());
+            return;
+        case Destino::Listas:
+            cortes_.push_back({inicio, pos_});
+            listasBrutas_ = interior(bruto());
+            return;
+        case Destino::Pict: insereFigura(bruto()); return;
+        case Destino::Pn: pnEstiloParagrafo_ = pnEstilo_; return;
+        case Destino::Guardar:
+            if (palavraGuardada_ == "fldinst") {
+                g_.campo = bruto();  // the field's state: its result carries the instruction
+                return;
+            }
+            if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
+            insereGuardado(bruto());
+            return;
+        default: return;
+        }
+    }
+
+    static QByteArray interior(const QByteArray& grupo) {
+        // "{\*\listtable ...}" without the braces and the destination words.
+        qsizetype i = 1;
+        while (i < grupo.size() && (grupo[i] == '\\' || std::isalpha(static_cast<unsigned char>(grupo[i])) ||
+                                    grupo[i] == '*' || grupo[i] == ' '))
+            ++i;
+        return grupo.mid(i, grupo.size() - 1 - i);
+    }
+
+    // ---- control words
+
     void controle() {
         ++pos_;  // the backslash
         if (pos_ >= s_.size()) return;
         const char c = s_[pos_];
         if (!std::isalpha(static_cast<unsigned char>(c))) {
             ++pos_;
+            if (c == '\'') {
+                const QByteArray hex = s_.mid(pos_, 2);
+                pos_ += 2;
+                bool ok = false;
+                const int b = hex.toInt(&ok, 16);
+                if (!ok) return;
+                if (pular_ > 0) {
+                    --pular_;
+                    return;
+                }
+                if (g_.destino == Destino::Pict) return;
+                const int cp = paginaAtual();
+                if (!bytes_.isEmpty() && cp != paginaBytes_) despejaBytes();
+                paginaBytes_ = cp;
+                bytes_ += char(b);
+                return;
+            }
+            despejaBytes();
             switch (c) {
             case '\\': case '{': case '}': caractere(QChar(c), false); break;
             case '~': caractere(QChar(0xA0), false); break;
@@ -158,21 +301,17 @@ private:
             case '-': break;  // optional hyphen
             case '*':
                 // An optional destination we do not know is skipped whole.
-                if (grupoNovo_) g_.destino = EstadoGrupo::Ignorar;
+                if (grupoNovo_) {
+                    defineDestino(Destino::Ignorar);
+                    estrela_ = true;
+                }
                 break;
-            case '\'': {
-                const QByteArray hex = s_.mid(pos_, 2);
-                pos_ += 2;
-                bool ok = false;
-                const int b = hex.toInt(&ok, 16);
-                if (ok) caractere(DeCp1252(static_cast<uint8_t>(b)), false);
-                break;
-            }
             case '\r': case '\n': paragrafo(); break;
             default: break;
             }
             return;
         }
+        despejaBytes();
         const qsizetype ini = pos_;
         while (pos_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[pos_]))) ++pos_;
         const QByteArray palavra = s_.mid(ini, pos_ - ini);
@@ -189,11 +328,18 @@ private:
         palavraControle(palavra, temParam, param);
     }
 
+    void defineDestino(Destino d) {
+        g_.destino = d;
+        g_.profundidadeDestino = pilha_.size();
+    }
+
     void palavraControle(const QByteArray& w, bool temParam, int p) {
         const bool liga = !temParam || p != 0;
         if (w == "bin") {
             // Raw bytes follow; they are data, never groups or words.
-            pos_ = std::min(s_.size(), pos_ + std::max(0, p));
+            const qsizetype n = std::max(0, p);
+            if (g_.destino == Destino::Pict) figura_.dados += s_.mid(pos_, n);
+            pos_ = std::min(s_.size(), pos_ + n);
             return;
         }
         if (w == "u") {
@@ -207,51 +353,99 @@ private:
             --pular_;
             return;
         }
-        static const QHash<QByteArray, int> destinosIgnorados = [] {
-            QHash<QByteArray, int> h;
-            for (const char* d : {"stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer",
-                                  "footerl", "footerr", "footerf", "footnote", "object", "listtable",
-                                  "listoverridetable", "rsidtbl", "xmlnstbl", "pgdsctbl", "themedata",
-                                  "colorschememapping", "latentstyles", "datastore", "listtext", "pntext",
-                                  "fldinst", "bkmkstart", "bkmkend", "nonshppict", "shp", "annotation",
-                                  "atnid", "atnauthor", "comment", "title", "author", "operator", "doccomm",
-                                  "company", "generator", "filetbl", "revtbl", "mmathPr", "ftnsep", "aftnsep"})
-                h.insert(d, 1);
-            return h;
-        }();
-        if (destinosIgnorados.contains(w)) {
-            g_.destino = EstadoGrupo::Ignorar;
-            return;
-        }
-        if (w == "fonttbl") { g_.destino = EstadoGrupo::TabelaFontes; return; }
-        if (w == "colortbl") {
-            g_.destino = EstadoGrupo::TabelaCores;
-            corAtual_ = {-1, -1, -1};
-            return;
-        }
-        if (g_.destino == EstadoGrupo::TabelaFontes) {
+        if (grupoNovo_ && iniciaDestino(w)) return;
+        switch (g_.destino) {
+        case Destino::Fontes:
             if (w == "f") {
+                terminaNomeFonte();
                 fonteAtual_ = p;
+                fonteAtualBruta_ = p;
                 nomeFonte_.clear();
+            } else if (w == "fcharset" && fonteAtual_ >= 0) {
+                charsets_[fonteAtual_] = p;
             }
             return;
-        }
-        if (g_.destino == EstadoGrupo::TabelaCores) {
+        case Destino::Cores:
             if (w == "red") corAtual_[0] = p;
             else if (w == "green") corAtual_[1] = p;
             else if (w == "blue") corAtual_[2] = p;
             return;
+        case Destino::Listas:
+            if (w == "list") {
+                lista_ = Lista{};
+                lista_.aberta = true;
+                profListaAberta_ = pilha_.size() - 1;
+            } else if (w == "listid" && lista_.aberta) {
+                lista_.id = p;
+                maxListId_ = std::max(maxListId_, p);
+            } else if (w == "levelnfc" && lista_.aberta) {
+                lista_.formatos.push_back(p);
+            }
+            return;
+        case Destino::Substituicoes:
+            if (w == "listid") idSubstituicao_ = p;
+            else if (w == "ls") lsParaLista_[p] = idSubstituicao_;
+            return;
+        case Destino::Pn:
+            if (w == "pnlvlblt") pnEstilo_ = QTextListFormat::ListDisc;
+            else if (w == "pnlvlbody" || w == "pndec") pnEstilo_ = QTextListFormat::ListDecimal;
+            else if (w == "pnucrm") pnEstilo_ = QTextListFormat::ListUpperRoman;
+            else if (w == "pnlcrm") pnEstilo_ = QTextListFormat::ListLowerRoman;
+            else if (w == "pnucltr") pnEstilo_ = QTextListFormat::ListUpperAlpha;
+            else if (w == "pnlcltr") pnEstilo_ = QTextListFormat::ListLowerAlpha;
+            return;
+        case Destino::Pict:
+            if (w == "pngblip") figura_.tipo = "png";
+            else if (w == "jpegblip") figura_.tipo = "jpeg";
+            else if (w == "dibitmap") figura_.tipo = "dib";
+            else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "wbitmap" || w == "pmmetafile")
+                figura_.tipo = w;
+            else if (w == "picwgoal") figura_.largura = p;
+            else if (w == "pichgoal") figura_.altura = p;
+            else if (w == "picw") figura_.picw = p;
+            else if (w == "pich") figura_.pich = p;
+            else if (w == "picscalex") figura_.escalaX = p;
+            else if (w == "picscaley") figura_.escalaY = p;
+            return;
+        case Destino::Ignorar:
+        case Destino::Guardar:
+            return;
+        case Destino::Texto:
+            break;
+        }
+        if (w == "ansicpg") { paginaDocumento_ = p; return; }
+        // Paragraphs and rows begin here: what comes before them is the
+        // preamble; their own formatting is written anew.
+        if (!fimFixado_ && pilha_.size() == 1 &&
+            (w == "pard" || w == "trowd" || w == "par" || w == "intbl" || w == "plain")) {
+            fimPreambulo_ = inicioToken_;
+            fimFixado_ = true;
         }
         if (w == "deff") { fontePadrao_ = p; return; }
-        if (g_.destino == EstadoGrupo::Ignorar) return;
         EstadoCaractere& c = g_.car;
         if (w == "uc") g_.uc = std::max(0, p);
         else if (w == "par") paragrafo();
-        else if (w == "pard") g_.alinhamento = Qt::AlignLeft;
-        else if (w == "ql") g_.alinhamento = Qt::AlignLeft;
+        else if (w == "pard") {
+            g_.alinhamento = Qt::AlignLeft;
+            g_.naTabela = false;
+            g_.ls = g_.nivel = 0;
+            pnEstiloParagrafo_ = -1;
+        } else if (w == "ql") g_.alinhamento = Qt::AlignLeft;
         else if (w == "qr") g_.alinhamento = Qt::AlignRight;
         else if (w == "qc") g_.alinhamento = Qt::AlignHCenter;
         else if (w == "qj") g_.alinhamento = Qt::AlignJustify;
+        else if (w == "intbl") g_.naTabela = true;
+        else if (w == "ls") g_.ls = p;
+        else if (w == "ilvl") g_.nivel = std::clamp(p, 0, 8);
+        else if (w == "trowd") {
+            if (inicioLinha_ < 0) inicioLinha_ = inicioToken_;
+            colunasLinha_ = 0;
+        } else if (w == "cellx") {
+            ++colunasLinha_;
+            fimLinha_ = pos_;
+        }
+        else if (w == "cell") celula();
+        else if (w == "row") linha();
         else if (w == "plain") c = EstadoCaractere{};
         else if (w == "f") c.fonte = p;
         else if (w == "fs") c.meiosPontos = temParam && p > 0 ? p : 24;
@@ -259,6 +453,12 @@ private:
         else if (w == "i") c.italico = liga;
         else if (w == "ul") c.sublinhado = liga;
         else if (w == "ulnone") c.sublinhado = false;
+        else if (w == "strike" || w == "striked") c.riscado = liga;
+        else if (w == "super") c.vertical = 1;
+        else if (w == "sub") c.vertical = 2;
+        else if (w == "nosupersub") c.vertical = 0;
+        else if (w == "up") c.vertical = (!temParam || p > 0) ? 1 : 0;
+        else if (w == "dn") c.vertical = (!temParam || p > 0) ? 2 : 0;
         else if (w == "cf") c.cor = p;
         else if (w == "line") caractere(QChar(QChar::LineSeparator), false);
         else if (w == "tab") caractere(QChar('\t'), false);
@@ -271,18 +471,94 @@ private:
         else if (w == "rdblquote") caractere(QChar(0x201D), false);
     }
 
-    void caractere(QChar ch, bool unicode) {
-        if (!unicode && pular_ > 0) {
+    // The first word of a group may choose where its content goes.
+    bool iniciaDestino(const QByteArray& w) {
+        static const QHash<QByteArray, Destino> destinos = [] {
+            QHash<QByteArray, Destino> h;
+            // Read for what they say and rebuilt by the writer.
+            h.insert("fonttbl", Destino::Fontes);
+            h.insert("colortbl", Destino::Cores);
+            h.insert("listtable", Destino::Listas);
+            h.insert("listoverridetable", Destino::Substituicoes);
+            h.insert("pict", Destino::Pict);
+            h.insert("pn", Destino::Pn);
+            // What the editor generates itself, or a copy of what it reads elsewhere.
+            for (const char* d : {"listtext", "pntext", "nonshppict"}) h.insert(d, Destino::Ignorar);
+            // Content the editor cannot show: kept as read.
+            for (const char* d : {"fldinst", "footnote", "annotation", "atnid", "atnauthor", "atndate",
+                                  "atnref", "bkmkstart", "bkmkend", "object", "shp", "shpgrp", "header",
+                                  "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+                                  "do", "xe", "tc", "txe",
+                                  // The document's own tables and settings, kept with the preamble.
+                                  "stylesheet", "info", "rsidtbl", "xmlnstbl", "pgdsctbl", "themedata",
+                                  "colorschememapping", "latentstyles", "datastore", "filetbl", "revtbl",
+                                  "mmathPr", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "generator",
+                                  "userprops", "docvar", "fchars", "lchars", "pgptbl", "protusertbl",
+                                  "wgrffmtfilter", "listpicture", "template", "title", "subject", "author",
+                                  "operator", "doccomm", "company", "comment", "keywords", "category"})
+                h.insert(d, Destino::Guardar);
+            return h;
+        }();
+        if (w == "shppict") {
+            // The picture for readers that know shapes: read as a picture.
+            g_.destino = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
+            g_.profundidadeDestino = pilha_.isEmpty() ? 0 : pilha_.last().profundidadeDestino;
+            return true;
+        }
+        if (w == "fldrslt") return false;  // the result of a field shows as text
+        const auto it = destinos.constFind(w);
+        if (it == destinos.cend()) return false;
+        // Inside a group already skipped or kept whole, nothing opens (this
+        // group's own \* counts for nothing here).
+        const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
+        if (pai == Destino::Ignorar || pai == Destino::Guardar) return true;
+        if (*it == Destino::Fontes || *it == Destino::Cores) {
+            if (*it == Destino::Cores) corAtual_ = {-1, -1, -1};
+        }
+        if (*it == Destino::Pict) figura_ = Figura{};
+        if (*it == Destino::Pn) pnEstilo_ = QTextListFormat::ListDisc;
+        if (*it == Destino::Guardar) palavraGuardada_ = w;
+        defineDestino(*it);
+        return true;
+    }
+
+    // ---- text
+
+    int paginaAtual() const {
+        const int fonte = g_.car.fonte >= 0 ? g_.car.fonte : fontePadrao_;
+        const int cp = PaginaDoCharset(charsets_.value(fonte, 0));
+        return cp ? cp : paginaDocumento_;
+    }
+
+    // The \'hh bytes gathered so far, decoded in their code page at once
+    // (a double-byte character comes as two of them).
+    void despejaBytes() {
+        if (bytes_.isEmpty()) return;
+        const QByteArray b = bytes_;
+        bytes_.clear();
+        QString texto;
+        if (paginaBytes_ != 1252 && paginaBytes_ > 0) {
+            auto it = decodificadores_.find(paginaBytes_);
+            if (it == decodificadores_.end())
+                it = decodificadores_.emplace(paginaBytes_, QStringDecoder(NomeDaPagina(paginaBytes_).constData())).first;
+            if (it->second.isValid()) texto = it->second.decode(b);
+        }
+        if (texto.isEmpty())
+            for (char ch : b) texto += DeCp1252(static_cast<uint8_t>(ch));
+        for (QChar ch : texto) caractere(ch, true);
+    }
+
+    void caractere(QChar ch, bool jaDecodificado) {
+        if (!jaDecodificado && pular_ > 0) {
             --pular_;
             return;
         }
         switch (g_.destino) {
-        case EstadoGrupo::Ignorar: return;
-        case EstadoGrupo::TabelaFontes:
+        case Destino::Fontes:
             if (ch == QLatin1Char(';')) terminaNomeFonte();
             else nomeFonte_ += ch;
             return;
-        case EstadoGrupo::TabelaCores:
+        case Destino::Cores:
             if (ch == QLatin1Char(';')) {
                 cores_.push_back(corAtual_[0] < 0 ? QColor()
                                                   : QColor(corAtual_[0], std::max(0, corAtual_[1]),
@@ -290,52 +566,353 @@ private:
                 corAtual_ = {-1, -1, -1};
             }
             return;
-        case EstadoGrupo::Texto: break;
+        case Destino::Texto: break;
+        default: return;
         }
-        if (!atual_.trechos.isEmpty() && mesmoFormato(atual_.trechos.last().car, g_.car))
-            atual_.trechos.last().texto += ch;
-        else
-            atual_.trechos.push_back(Trecho{QString(ch), g_.car});
+        comecaConteudo();
+        if (!textoPendente_.isEmpty() && (formatoPendente_ != g_.car || campoPendente_ != g_.campo)) despejaTexto();
+        if (textoPendente_.isEmpty()) {
+            formatoPendente_ = g_.car;
+            campoPendente_ = g_.campo;
+        }
+        textoPendente_ += ch;
     }
 
-    static bool mesmoFormato(const EstadoCaractere& a, const EstadoCaractere& b) {
-        return a.fonte == b.fonte && a.meiosPontos == b.meiosPontos && a.negrito == b.negrito &&
-               a.italico == b.italico && a.sublinhado == b.sublinhado && a.cor == b.cor;
+    QTextCharFormat formato(const EstadoCaractere& e, const QByteArray& campo) {
+        QTextCharFormat cf;
+        const QString nome = nomes_.value(e.fonte >= 0 ? e.fonte : fontePadrao_);
+        if (!nome.isEmpty()) cf.setFontFamilies({nome});
+        cf.setFontPointSize(e.meiosPontos / 2.0);
+        cf.setFontWeight(e.negrito ? QFont::Bold : QFont::Normal);
+        cf.setFontItalic(e.italico);
+        cf.setFontUnderline(e.sublinhado);
+        if (e.riscado) cf.setFontStrikeOut(true);
+        if (e.vertical == 1) cf.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        if (e.vertical == 2) cf.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (e.cor > 0 && e.cor < cores_.size() && cores_[e.cor].isValid()) cf.setForeground(cores_[e.cor]);
+        if (!campo.isEmpty()) cf.setProperty(kCampo, campo);
+        return cf;
+    }
+
+    void despejaTexto() {
+        if (textoPendente_.isEmpty()) return;
+        posiciona();
+        cur_.insertText(textoPendente_, formato(formatoPendente_, campoPendente_));
+        textoPendente_.clear();
+    }
+
+    // Before anything enters the document: the paragraph a \par left open,
+    // the table a row starts or ends.
+    // The preamble ends where the top-level token holding the first content starts.
+    void comecaConteudo() {
+        if (conteudo_) return;
+        conteudo_ = true;
+        if (!fimFixado_) fimPreambulo_ = fimTopo_;
+        fimFixado_ = true;
+    }
+
+    void posiciona() {
+        comecaConteudo();
+        const bool naTabela = g_.naTabela;
+        if (tabela_ && !naTabela) saiDaTabela();
+        if (naTabela && !tabela_) entraNaTabela();
+        else if (naTabela && linhaFechada_) novaLinha();
+        else if (naTabela && celulaFechada_) proximaCelula();
+        if (blocoPendente_) {
+            blocoPendente_ = false;
+            // A new paragraph takes nothing of the last one's list or alignment.
+            cur_.insertBlock(QTextBlockFormat());
+        }
+    }
+
+    void fechaBloco() {
+        QTextBlockFormat bf = cur_.blockFormat();
+        bf.setAlignment(g_.alinhamento);
+        cur_.setBlockFormat(bf);
+        int estilo = 0;
+        if (g_.ls > 0) {
+            const auto nfcs = listas_.value(lsParaLista_.value(g_.ls, -1));
+            const int nfc = g_.nivel < nfcs.size() ? nfcs[g_.nivel] : (nfcs.isEmpty() ? 23 : nfcs.first());
+            estilo = EstiloDoNfc(nfc);
+        } else if (pnEstiloParagrafo_ != -1) {
+            estilo = pnEstiloParagrafo_;
+        }
+        if (estilo == 0) return;
+        const auto chave = std::make_pair(g_.ls, g_.nivel);
+        QTextList*& lista = listasAbertas_[chave];
+        if (lista) {
+            lista->add(cur_.block());
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(static_cast<QTextListFormat::Style>(estilo));
+            lf.setIndent(g_.nivel + 1);
+            if (g_.ls > 0) lf.setProperty(kLs, g_.ls);
+            lista = cur_.createList(lf);
+        }
+    }
+
+    static int EstiloDoNfc(int nfc) {
+        switch (nfc) {
+        case 0: return QTextListFormat::ListDecimal;
+        case 1: return QTextListFormat::ListUpperRoman;
+        case 2: return QTextListFormat::ListLowerRoman;
+        case 3: return QTextListFormat::ListUpperAlpha;
+        case 4: return QTextListFormat::ListLowerAlpha;
+        case 23: return QTextListFormat::ListDisc;
+        default: return 0;  // no number: a plain paragraph
+        }
+    }
+
+    void paragrafo() {
+        if (g_.destino != Destino::Texto) return;
+        despejaTexto();
+        posiciona();
+        fechaBloco();
+        blocoPendente_ = true;
+    }
+
+    // ---- tables
+
+    void guardaDefinicaoDaLinha() {
+        if (inicioLinha_ < 0) return;
+        definicoes_.push_back(s_.mid(inicioLinha_, std::max(inicioLinha_, fimLinha_) - inicioLinha_).trimmed());
+        colunasDefinidas_.push_back(std::max(1, colunasLinha_));
+        inicioLinha_ = -1;
+    }
+
+    void entraNaTabela() {
+        guardaDefinicaoDaLinha();
+        const int colunas = colunasDefinidas_.isEmpty() ? 1 : colunasDefinidas_.last();
+        const bool noInicio = cur_.position() == 0 && cur_.block().text().isEmpty();
+        QTextTableFormat tf;
+        tf.setBorder(1);
+        tf.setCellPadding(2);
+        tf.setCellSpacing(0);
+        blocoPendente_ = false;  // the table follows the paragraph a \\par closed
+        tabela_ = cur_.insertTable(1, colunas, tf);
+        if (noInicio) {
+            QTextBlockFormat marca;
+            marca.setProperty(kAntesTabela, true);
+            QTextCursor antes(&doc_);
+            antes.mergeBlockFormat(marca);
+        }
+        linhaTabela_ = 0;
+        colunaTabela_ = 0;
+        linhaFechada_ = celulaFechada_ = false;
+        cur_ = tabela_->cellAt(0, 0).firstCursorPosition();
+    }
+
+    void novaLinha() {
+        guardaDefinicaoDaLinha();
+        tabela_->appendRows(1);
+        ++linhaTabela_;
+        colunaTabela_ = 0;
+        linhaFechada_ = celulaFechada_ = blocoPendente_ = false;
+        const int colunas = colunasDefinidas_.isEmpty() ? 1 : colunasDefinidas_.last();
+        if (colunas > tabela_->columns()) tabela_->appendColumns(colunas - tabela_->columns());
+        cur_ = tabela_->cellAt(linhaTabela_, 0).firstCursorPosition();
+    }
+
+    void celula() {
+        g_.naTabela = true;
+        despejaTexto();
+        posiciona();
+        fechaBloco();
+        listasAbertas_.clear();
+        celulaFechada_ = true;
+        blocoPendente_ = false;
+    }
+
+    void proximaCelula() {
+        celulaFechada_ = blocoPendente_ = false;
+        ++colunaTabela_;
+        if (colunaTabela_ >= tabela_->columns()) tabela_->appendColumns(1);
+        cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).firstCursorPosition();
+    }
+
+    void linha() {
+        despejaTexto();
+        if (!tabela_) return;
+        linhaFechada_ = true;
+        blocoPendente_ = false;
+    }
+
+    void saiDaTabela() {
+        // Rows defined but never filled still hold their definitions.
+        QTextTableFormat tf = tabela_->format();
+        QVariantList linhas;
+        for (const QByteArray& d : definicoes_) linhas << d;
+        tf.setProperty(kLinhas, linhas);
+        tabela_->setFormat(tf);
+        cur_ = tabela_->lastCursorPosition();
+        cur_.movePosition(QTextCursor::NextBlock);
+        tabela_ = nullptr;
+        definicoes_.clear();
+        colunasDefinidas_.clear();
+        listasAbertas_.clear();
+        blocoPendente_ = false;
+    }
+
+    // ---- pictures and kept groups
+
+    void hexFigura(char c) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else return;
+        if (figura_.meioByte < 0) {
+            figura_.meioByte = v;
+        } else {
+            figura_.dados += char((figura_.meioByte << 4) | v);
+            figura_.meioByte = -1;
+        }
+    }
+
+    static QImage ImagemDe(const Figura& f) {
+        if (f.tipo == "png") return QImage::fromData(f.dados, "PNG");
+        if (f.tipo == "jpeg") return QImage::fromData(f.dados, "JPEG");
+        if (f.tipo == "dib" && f.dados.size() >= 40) {
+            // A device-independent bitmap is a BMP file without its file header.
+            const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(f.dados.constData() + at); };
+            const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(f.dados.constData() + at); };
+            const quint32 cabecalho = u32(0);
+            const int bits = u16(14);
+            quint32 cores = cabecalho >= 36 ? u32(32) : 0;
+            if (cores == 0 && bits <= 8) cores = 1u << bits;
+            quint32 mascaras = (cabecalho == 40 && u32(16) == 3) ? 12 : 0;
+            const quint32 inicio = 14 + cabecalho + mascaras + cores * 4;
+            QByteArray bmp("BM");
+            char n[4];
+            qToLittleEndian<quint32>(quint32(14 + f.dados.size()), n);
+            bmp.append(n, 4);
+            bmp.append(4, '\0');
+            qToLittleEndian<quint32>(inicio, n);
+            bmp.append(n, 4);
+            return QImage::fromData(bmp + f.dados, "BMP");
+        }
+        return {};
+    }
+
+    void insereFigura(const QByteArray& bruto) {
+        despejaTexto();
+        posiciona();
+        const QImage img = ImagemDe(figura_);
+        QTextImageFormat fmt;
+        const QString nome = QStringLiteral("rtf-figura:%1").arg(++figuras_);
+        fmt.setName(nome);
+        // Shown at the size the document asks for, in pixels of 96 dpi.
+        const double largura = (figura_.largura > 0 ? figura_.largura : figura_.picw * 15) * figura_.escalaX / 100.0 / 15.0;
+        const double altura = (figura_.altura > 0 ? figura_.altura : figura_.pich * 15) * figura_.escalaY / 100.0 / 15.0;
+        if (largura > 0) fmt.setWidth(largura);
+        if (altura > 0) fmt.setHeight(altura);
+        if (!img.isNull()) doc_.addResource(QTextDocument::ImageResource, QUrl(nome), img);
+        fmt.setProperty(kBruto, bruto);
+        cur_.insertImage(fmt);
+    }
+
+    void insereGuardado(const QByteArray& bruto) {
+        despejaTexto();
+        posiciona();
+        QTextCharFormat cf;
+        cf.setObjectType(kObjetoGuardado);
+        cf.setProperty(kBruto, bruto);
+        cur_.insertText(QString(QChar::ObjectReplacementCharacter), cf);
     }
 
     void terminaNomeFonte() {
-        if (g_.destino != EstadoGrupo::TabelaFontes || fonteAtual_ < 0) return;
+        if (fonteAtual_ < 0) return;
         const QString nome = nomeFonte_.trimmed();
-        if (!nome.isEmpty() && !fontes_.contains(fonteAtual_)) fontes_.insert(fonteAtual_, nome);
+        if (!nome.isEmpty() && !nomes_.contains(fonteAtual_)) nomes_.insert(fonteAtual_, nome);
         nomeFonte_.clear();
         fonteAtual_ = -1;
     }
 
-    void paragrafo() {
-        if (g_.destino != EstadoGrupo::Texto) return;
-        fechaParagrafo();
+    // What the writer needs to give back what this document held.
+    void guardaDocumento() {
+        QByteArray preambulo;
+        if (inicioPreambulo_ >= 0 && fimPreambulo_ > inicioPreambulo_) {
+            qsizetype de = inicioPreambulo_;
+            for (const auto& [ini, fim] : cortes_) {
+                if (ini >= fimPreambulo_) break;
+                if (ini > de) preambulo += s_.mid(de, ini - de);
+                de = std::max(de, fim);
+            }
+            if (fimPreambulo_ > de) preambulo += s_.mid(de, fimPreambulo_ - de);
+        }
+        doc_.setProperty(kPreambulo, preambulo.trimmed());
+        QVariantMap fontes, nomes;
+        for (auto it = nomes_.cbegin(); it != nomes_.cend(); ++it) {
+            nomes.insert(QString::number(it.key()), it.value());
+            const QByteArray bruto = fontesBrutas_.value(it.key());
+            if (!bruto.isEmpty()) fontes.insert(QString::number(it.key()), bruto);
+        }
+        doc_.setProperty(kFontes, fontes);
+        doc_.setProperty(kNomes, nomes);
+        QVariantList cores;
+        for (const QColor& c : cores_) cores << c;
+        doc_.setProperty(kCores, cores);
+        doc_.setProperty(kListas, listasBrutas_);
+        doc_.setProperty(kSubstituicoes, substituicoesBrutas_);
+        doc_.setProperty(kDeff, fontePadrao_);
     }
 
-    void fechaParagrafo() {
-        atual_.alinhamento = g_.alinhamento;
-        paragrafos_.push_back(atual_);
-        atual_ = Paragrafo{};
-    }
+    struct Lista {
+        bool aberta = false;
+        int id = -1;
+        QVector<int> formatos;  // \levelnfc per level
+    };
 
     const QByteArray& s_;
-    qsizetype pos_ = 0;
+    QTextDocument& doc_;
+    QTextCursor cur_;
+    qsizetype pos_ = 0, inicioToken_ = 0;
     EstadoGrupo g_;
     QVector<EstadoGrupo> pilha_;
-    bool grupoNovo_ = false, fechado_ = false;
+    QVector<qsizetype> inicios_;
+    bool grupoNovo_ = false, estrela_ = false;
     int pular_ = 0;
-    QMap<int, QString> fontes_;
-    int fontePadrao_ = 0;
-    int fonteAtual_ = -1;
+    // Fonts, colours and code pages.
+    QMap<int, QString> nomes_;
+    QHash<int, QByteArray> fontesBrutas_;
+    QHash<int, int> charsets_;
+    int fontePadrao_ = 0, fonteAtual_ = -1, fonteAtualBruta_ = -1;
     QString nomeFonte_;
     QVector<QColor> cores_;
     std::array<int, 3> corAtual_{-1, -1, -1};
-    Paragrafo atual_;
-    QVector<Paragrafo> paragrafos_;
+    int paginaDocumento_ = 1252, paginaBytes_ = 1252;
+    QByteArray bytes_;
+    std::map<int, QStringDecoder> decodificadores_;
+    // Text waiting for its run to end.
+    QString textoPendente_;
+    EstadoCaractere formatoPendente_;
+    QByteArray campoPendente_;
+    bool blocoPendente_ = false, conteudo_ = false;
+    // Lists.
+    QHash<int, QVector<int>> listas_;
+    QHash<int, int> lsParaLista_;
+    int idSubstituicao_ = -1, maxListId_ = 0, profListaAberta_ = -1;
+    Lista lista_;
+    int pnEstilo_ = 0, pnEstiloParagrafo_ = -1;
+    std::map<std::pair<int, int>, QTextList*> listasAbertas_;
+    QByteArray listasBrutas_, substituicoesBrutas_;
+    // Tables.
+    QTextTable* tabela_ = nullptr;
+    int linhaTabela_ = 0, colunaTabela_ = 0, colunasLinha_ = 0;
+    bool linhaFechada_ = false, celulaFechada_ = false;
+    qsizetype inicioLinha_ = -1, fimLinha_ = -1;
+    QVector<QByteArray> definicoes_;
+    QVector<int> colunasDefinidas_;
+    // Pictures and kept groups.
+    Figura figura_;
+    int figuras_ = 0;
+    QByteArray palavraGuardada_;
+    // The preamble: from the first top-level group to the first content,
+    // without the tables the writer rebuilds.
+    qsizetype inicioPreambulo_ = -1, fimPreambulo_ = -1, fimTopo_ = 0;
+    bool fimFixado_ = false;
+    QVector<std::pair<qsizetype, qsizetype>> cortes_;
+
 };
 
 // ---------------------------------------------------------------- writing
@@ -354,10 +931,8 @@ void EscreveTexto(QByteArray& out, const QString& texto) {
             out += "\\~";
         } else if (u >= 0x20 && u < 0x80) {
             out += static_cast<char>(u);
-        } else if (u < 0x20) {
+        } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter) {
             // other control characters carry nothing
-        } else if (const int b = ParaCp1252(ch); b >= 0) {
-            out += "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
         } else {
             out += "\\u" + QByteArray::number(static_cast<int16_t>(u)) + '?';
         }
@@ -371,6 +946,284 @@ QByteArray AlinhamentoRtf(Qt::Alignment a) {
     return "\\ql";
 }
 
+int NfcDoEstilo(QTextListFormat::Style s) {
+    switch (s) {
+    case QTextListFormat::ListDecimal: return 0;
+    case QTextListFormat::ListUpperRoman: return 1;
+    case QTextListFormat::ListLowerRoman: return 2;
+    case QTextListFormat::ListUpperAlpha: return 3;
+    case QTextListFormat::ListLowerAlpha: return 4;
+    default: return 23;
+    }
+}
+
+class EscritorRtf {
+public:
+    explicit EscritorRtf(const QTextDocument& doc) : doc_(doc) {
+        padrao_ = doc.defaultFont();
+        const QVariantMap nomes = doc.property(kNomes).toMap();
+        for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
+            const int n = it.key().toInt();
+            if (!numeroDaFonte_.contains(it.value().toString())) numeroDaFonte_.insert(it.value().toString(), n);
+            proximaFonte_ = std::max(proximaFonte_, n + 1);
+        }
+        for (const QVariant& c : doc.property(kCores).toList()) cores_ << c.value<QColor>();
+        if (cores_.isEmpty()) cores_ << QColor();  // the automatic colour comes first
+        deff_ = doc.property(kDeff).isValid() && !nomes.isEmpty() ? doc.property(kDeff).toInt() : -1;
+        // New lists continue after the numbers the document already uses.
+        const QByteArray listas = doc.property(kListas).toByteArray();
+        const QByteArray subst = doc.property(kSubstituicoes).toByteArray();
+        proximaLista_ = 1 + std::max(MaiorNumero(listas, "\\listid"), MaiorNumero(listas, "\\listtemplateid"));
+        proximoLs_ = 1 + MaiorNumero(subst, "\\ls");
+    }
+
+    QByteArray Escreve() {
+        // The body first: it names the fonts, colours and lists the header lists.
+        QByteArray corpo;
+        escreveQuadro(corpo, doc_.rootFrame(), false);
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff" + QByteArray::number(deff_ >= 0 ? deff_ : fonte(padrao_.family())) +
+                         "\\uc1{\\fonttbl";
+        const QVariantMap brutas = doc_.property(kFontes).toMap();
+        QMap<int, QString> porNumero;
+        for (auto it = numeroDaFonte_.cbegin(); it != numeroDaFonte_.cend(); ++it) porNumero.insert(it.value(), it.key());
+        for (auto it = porNumero.cbegin(); it != porNumero.cend(); ++it) {
+            const QByteArray bruta = brutas.value(QString::number(it.key())).toByteArray();
+            if (!bruta.isEmpty()) {
+                out += bruta;
+                continue;
+            }
+            out += "{\\f" + QByteArray::number(it.key()) + "\\fnil\\fcharset0 ";
+            EscreveTexto(out, it.value());
+            out += ";}";
+        }
+        out += "}\r\n{\\colortbl";
+        for (const QColor& c : cores_) {
+            if (c.isValid())
+                out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                       QByteArray::number(c.blue());
+            out += ';';
+        }
+        out += "}\r\n";
+        const QByteArray listas = doc_.property(kListas).toByteArray();
+        if (!listas.isEmpty() || !novasListas_.isEmpty()) {
+            out += "{\\*\\listtable" + listas + novasListas_ + "}\r\n";
+            out += "{\\listoverridetable" + doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
+        }
+        const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
+        if (!preambulo.isEmpty()) out += preambulo + "\r\n";
+        out += corpo;
+        out += "}";
+        return out;
+    }
+
+private:
+    static int MaiorNumero(const QByteArray& s, const QByteArray& palavra) {
+        int maior = 0;
+        for (qsizetype i = s.indexOf(palavra); i >= 0; i = s.indexOf(palavra, i + 1)) {
+            qsizetype j = i + palavra.size();
+            if (j >= s.size() || !std::isdigit(static_cast<unsigned char>(s[j]))) continue;
+            const qsizetype ini = j;
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            maior = std::max(maior, s.mid(ini, j - ini).toInt());
+        }
+        return maior;
+    }
+
+    int fonte(const QString& familia) {
+        auto it = numeroDaFonte_.constFind(familia);
+        if (it != numeroDaFonte_.cend()) return *it;
+        numeroDaFonte_.insert(familia, proximaFonte_);
+        return proximaFonte_++;
+    }
+
+    int cor(const QColor& c) {
+        for (int i = 1; i < cores_.size(); ++i)
+            if (cores_[i].isValid() && cores_[i].rgb() == c.rgb()) return i;
+        cores_ << c;
+        return cores_.size() - 1;
+    }
+
+    QString familia(const QTextCharFormat& f) const {
+        const QStringList fams = f.fontFamilies().toStringList();
+        return fams.isEmpty() || fams.first().isEmpty() ? padrao_.family() : fams.first();
+    }
+
+    double pontos(const QTextCharFormat& f) const {
+        const double p = f.fontPointSize();
+        return p > 0 ? p : (padrao_.pointSizeF() > 0 ? padrao_.pointSizeF() : 10.0);
+    }
+
+    QByteArray formatoCaractere(const QTextCharFormat& f) {
+        QByteArray out = "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
+                         QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
+        if (f.fontWeight() >= QFont::DemiBold) out += "\\b";
+        if (f.fontItalic()) out += "\\i";
+        if (f.fontUnderline()) out += "\\ul";
+        if (f.fontStrikeOut()) out += "\\strike";
+        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
+        if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            out += "\\cf" + QByteArray::number(cor(f.foreground().color()));
+        return out;
+    }
+
+    // The \ls of a list, a new definition for a list the document did not have.
+    int ls(QTextList* lista) {
+        auto it = lsDaLista_.constFind(lista);
+        if (it != lsDaLista_.cend()) return *it;
+        int n = lista->format().property(kLs).toInt();
+        if (n <= 0) {
+            n = proximoLs_++;
+            const int id = proximaLista_++;
+            const int nfc = NfcDoEstilo(lista->format().style());
+            novasListas_ += "{\\list\\listtemplateid" + QByteArray::number(id);
+            for (int nivel = 0; nivel < 9; ++nivel) {
+                novasListas_ += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) +
+                                "\\leveljc0\\levelstartat1\\levelfollow0";
+                novasListas_ += nfc == 23 ? QByteArray("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}")
+                                          : "{\\leveltext\\'02\\'" + QByteArray::number(nivel, 16).rightJustified(2, '0') +
+                                                ".;}{\\levelnumbers\\'01;}";
+                novasListas_ += "\\fi-360\\li" + QByteArray::number(720 * (nivel + 1)) + "}";
+            }
+            novasListas_ += "\\listid" + QByteArray::number(id) + "}";
+            novasSubstituicoes_ += "{\\listoverride\\listid" + QByteArray::number(id) + "\\listoverridecount0\\ls" +
+                                   QByteArray::number(n) + "}";
+        }
+        lsDaLista_.insert(lista, n);
+        return n;
+    }
+
+    void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela) {
+        out += "\\pard";
+        if (naTabela) out += "\\intbl";
+        out += AlinhamentoRtf(b.blockFormat().alignment());
+        if (QTextList* lista = b.textList()) {
+            const int nivel = std::clamp(lista->format().indent() - 1, 0, 8);
+            out += "\\ls" + QByteArray::number(ls(lista)) + "\\ilvl" + QByteArray::number(nivel) + "\\fi-360\\li" +
+                   QByteArray::number(720 * (nivel + 1));
+            const QString marca = lista->itemText(b);
+            out += "{\\listtext\\plain ";
+            if (marca.isEmpty()) out += "\\u8226 ?";
+            else EscreveTexto(out, marca);
+            out += "\\tab}";
+        }
+        bool vazio = true;
+        QByteArray campo;  // the field whose result is being written
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat f = frag.charFormat();
+            const QByteArray estaCampo = f.property(kCampo).toByteArray();
+            if (estaCampo != campo) {
+                if (!campo.isEmpty()) out += "}}";
+                if (!estaCampo.isEmpty()) out += "{\\field" + estaCampo + "{\\fldrslt ";
+                campo = estaCampo;
+            }
+            vazio = false;
+            if (f.hasProperty(kBruto) || f.isImageFormat() || f.objectType() == kObjetoGuardado) {
+                for (int i = 0; i < frag.length(); ++i) escreveObjeto(out, f);
+                continue;
+            }
+            out += formatoCaractere(f) + ' ';
+            EscreveTexto(out, frag.text());
+            // A paragraph ending raised or lowered is split there by some readers.
+            if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript ||
+                f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+                out += "\\nosupersub ";
+        }
+        if (!campo.isEmpty()) out += "}}";
+        if (vazio) {
+            // An empty paragraph keeps the size of its block's character format.
+            const QTextCharFormat f = b.charFormat();
+            out += "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
+                   QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2))) + ' ';
+        }
+    }
+
+    void escreveObjeto(QByteArray& out, const QTextCharFormat& f) {
+        const QByteArray bruto = f.property(kBruto).toByteArray();
+        if (!bruto.isEmpty()) {
+            out += bruto;
+            return;
+        }
+        if (!f.isImageFormat()) return;
+        // A picture put in by the user: as PNG.
+        const QTextImageFormat img = f.toImageFormat();
+        const QImage imagem = doc_.resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>();
+        if (imagem.isNull()) return;
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        imagem.save(&buf, "PNG");
+        const double largura = img.width() > 0 ? img.width() : imagem.width();
+        const double altura = img.height() > 0 ? img.height() : imagem.height();
+        out += "{\\pict\\pngblip\\picw" + QByteArray::number(imagem.width()) + "\\pich" +
+               QByteArray::number(imagem.height()) + "\\picwgoal" + QByteArray::number(qRound(largura * 15)) +
+               "\\pichgoal" + QByteArray::number(qRound(altura * 15)) + "\r\n" + png.toHex() + "}";
+    }
+
+    void escreveTabela(QByteArray& out, QTextTable* t) {
+        const QVariantList linhas = t->format().property(kLinhas).toList();
+        for (int r = 0; r < t->rows(); ++r) {
+            const QByteArray def = r < linhas.size() ? linhas[r].toByteArray() : QByteArray();
+            if (!def.isEmpty() && def.count("\\cellx") == t->columns()) {
+                out += def;
+            } else {
+                out += "\\trowd\\trgaph108";
+                for (int c = 1; c <= t->columns(); ++c) out += "\\cellx" + QByteArray::number(c * 9000 / t->columns());
+            }
+            out += "\r\n";
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cel = t->cellAt(r, c);
+                bool primeiro = true;
+                for (QTextFrame::iterator it = cel.begin(); !it.atEnd(); ++it) {
+                    const QTextBlock b = it.currentBlock();
+                    if (!b.isValid()) continue;  // a table inside a cell is not ours to write
+                    if (!primeiro) out += "\\par\r\n";
+                    primeiro = false;
+                    escreveBloco(out, b, true);
+                }
+                out += "\\cell\r\n";
+            }
+            out += "\\row\r\n";
+        }
+    }
+
+    void escreveQuadro(QByteArray& out, QTextFrame* quadro, bool naTabela) {
+        QTextFrame::iterator it = quadro->begin();
+        bool depoisDeTabela = false;
+        while (!it.atEnd()) {
+            if (QTextFrame* f = it.currentFrame()) {
+                if (auto* t = qobject_cast<QTextTable*>(f)) escreveTabela(out, t);
+                else escreveQuadro(out, f, naTabela);
+                depoisDeTabela = true;
+                ++it;
+                continue;
+            }
+            const QTextBlock b = it.currentBlock();
+            ++it;
+            const bool ultimo = it.atEnd();
+            // Qt keeps an empty paragraph before a table that opens the
+            // document and after one that closes it; RTF has neither.
+            if (b.text().isEmpty() && !b.textList()) {
+                if (b.blockFormat().boolProperty(kAntesTabela) && !it.atEnd() && it.currentFrame()) continue;
+                if (ultimo && depoisDeTabela) continue;
+            }
+            depoisDeTabela = false;
+            escreveBloco(out, b, naTabela);
+            out += "\\par\r\n";
+        }
+    }
+
+    const QTextDocument& doc_;
+    QFont padrao_;
+    QHash<QString, int> numeroDaFonte_;
+    int proximaFonte_ = 0, deff_ = -1;
+    QVector<QColor> cores_;
+    QHash<QTextList*, int> lsDaLista_;
+    int proximaLista_ = 1, proximoLs_ = 1;
+    QByteArray novasListas_, novasSubstituicoes_;
+};
+
 }  // namespace
 
 bool PareceRtf(const QByteArray& dados) {
@@ -380,72 +1233,26 @@ bool PareceRtf(const QByteArray& dados) {
 }
 
 void RtfParaDocumento(const QByteArray& rtf, QTextDocument& doc) {
-    LeitorRtf leitor(rtf);
-    leitor.Le();
-    leitor.Monta(doc);
+    ValidaGrupos(rtf);
+    const bool desfazer = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    EsqueceRtfGuardado(doc);
+    {
+        LeitorRtf leitor(rtf, doc);
+        leitor.Le();
+    }
+    doc.setUndoRedoEnabled(desfazer);
 }
 
 QByteArray DocumentoParaRtf(const QTextDocument& doc) {
-    const QFont padrao = doc.defaultFont();
-    auto familia = [&](const QTextCharFormat& f) {
-        const QStringList fams = f.fontFamilies().toStringList();
-        return fams.isEmpty() || fams.first().isEmpty() ? padrao.family() : fams.first();
-    };
-    auto pontos = [&](const QTextCharFormat& f) {
-        const double p = f.fontPointSize();
-        return p > 0 ? p : (padrao.pointSizeF() > 0 ? padrao.pointSizeF() : 10.0);
-    };
-    QStringList fontes{padrao.family()};
-    QVector<QColor> cores;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!fontes.contains(familia(f))) fontes << familia(f);
-            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
-                const QColor c = f.foreground().color();
-                if (!cores.contains(c)) cores << c;
-            }
-        }
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
-    for (int i = 0; i < fontes.size(); ++i) {
-        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
-        EscreveTexto(out, fontes[i]);
-        out += ";}";
-    }
-    out += "}\r\n{\\colortbl ;";
-    for (const QColor& c : cores)
-        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
-               QByteArray::number(c.blue()) + ';';
-    out += "}\r\n";
-    bool primeiro = true;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (!primeiro) out += "\\par\r\n";
-        primeiro = false;
-        out += "\\pard" + AlinhamentoRtf(b.blockFormat().alignment());
-        bool vazio = true;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const QTextCharFormat f = frag.charFormat();
-            out += "\\plain\\f" + QByteArray::number(fontes.indexOf(familia(f))) + "\\fs" +
-                   QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
-            if (f.fontWeight() >= QFont::DemiBold) out += "\\b";
-            if (f.fontItalic()) out += "\\i";
-            if (f.fontUnderline()) out += "\\ul";
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
-                out += "\\cf" + QByteArray::number(cores.indexOf(f.foreground().color()) + 1);
-            out += ' ';
-            EscreveTexto(out, frag.text());
-            vazio = false;
-        }
-        if (vazio) {
-            // An empty paragraph keeps the size of its block's character format.
-            const QTextCharFormat f = b.charFormat();
-            out += "\\plain\\f" + QByteArray::number(fontes.indexOf(familia(f))) + "\\fs" +
-                   QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2))) + ' ';
-        }
-    }
-    out += "\\par\r\n}";
-    return out;
+    EscritorRtf escritor(doc);
+    return escritor.Escreve();
+}
+
+void EsqueceRtfGuardado(QTextDocument& doc) {
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff})
+        doc.setProperty(p, QVariant());
 }
 
 }  // namespace richtext

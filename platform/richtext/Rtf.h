@@ -1,6 +1,18 @@
-// Rich Text Format to and from Qt's text document: paragraphs with their
-// alignment, and runs with font name, size, colour, bold, italic and underline.
-// Text outside code page 1252 travels as \uN with a '?' fallback.
+// Rich Text Format to and from Qt's text document.
+//
+// Shown and edited: paragraphs with their alignment; runs with font name,
+// size, colour, bold, italic, underline, strikeout, superscript and
+// subscript; tables (one row definition per row); bulleted and numbered
+// lists; pictures (PNG, JPEG, device-independent bitmaps). Text in any code
+// page the document or its fonts declare is read as what it says.
+//
+// Kept as read and written back unchanged: what the document holds but the
+// editor cannot show. The document's preamble (style sheet, list and page
+// definitions, information, headers and footers), its font and colour
+// numbers, each table row's definition, each picture's group (pictures the
+// editor cannot show too), fields (their result shows as text) and other
+// groups inside the text (bookmarks, notes, objects, shapes), which sit in
+// the text as invisible characters that go only when the user deletes them.
 #pragma once
 
 #include <QByteArray>
@@ -12,12 +24,15 @@ namespace richtext {
 // True when the bytes start like an RTF document ("{\rtf").
 bool PareceRtf(const QByteArray& dados);
 
-// Replaces the document's content with the RTF's. Raises rtl::Exception when
-// the bytes are not RTF or the groups do not balance; the document is left
-// untouched then.
+// Replaces the document's content with the RTF's, in one pass over the
+// bytes. Raises rtl::Exception when the bytes are not RTF or the groups do
+// not balance; the document is left untouched then.
 void RtfParaDocumento(const QByteArray& rtf, QTextDocument& doc);
 
-// The whole document as RTF (7-bit ASCII, code page 1252 declared).
+// The whole document as RTF (7-bit ASCII; text outside ASCII as \uN).
 QByteArray DocumentoParaRtf(const QTextDocument& doc);
+
+// Forgets what the last RTF read kept for writing back (a new, plain document).
+void EsqueceRtfGuardado(QTextDocument& doc);
 
 }  // namespace richtext

@@ -1,7 +1,12 @@
 // The desktop's connection check, run as its own process in a network of
 // its own: without any interface, and behind an interface whose gateway
 // never answers (name queries vanish). It answers False, within its bound.
+#include "framework/services/cHelpOrvex.h"
+
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -62,12 +67,46 @@ TEST(ConexaoInternet, AGatewayThatNeverAnswersAnswersFalseWithinTheBound) {
     EXPECT_LT(r.ms, 1300);
 }
 
-TEST(ConexaoInternet, ThisMachineGetsAnAnswerWithinTheBound) {
-    const Resposta r = Sonda({}, QStringLiteral("true"), 1000);
+// A network of its own with an interface up, a default route, and the
+// knowledge base's name in its hosts file: the check answers True, quickly.
+TEST(ConexaoInternet, ARouteAndANameThatResolvesAnswerTrue) {
+    if (!RedeIsolada()) GTEST_SKIP() << "no user namespaces on this machine";
+    QTemporaryDir dir;
+    const QString hosts = dir.filePath(QStringLiteral("hosts"));
+    QFile f(hosts);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("127.0.0.1 localhost\n192.0.2.50 " + QUrl(QString::fromLatin1(EnderecoBaseConhecimento)).host().toLatin1() +
+            "\n");
+    f.close();
+    const Resposta r = Sonda({QStringLiteral("unshare"), QStringLiteral("-rnm")},
+                             QStringLiteral("mount --bind %1 /etc/hosts && ip link set lo up && "
+                                            "ip tuntap add dev t0 mode tun && ip link set t0 up && "
+                                            "ip addr add 192.0.2.9/24 dev t0 && ip route add default via 192.0.2.1")
+                                 .arg(hosts),
+                             3000);
     ASSERT_TRUE(r.iniciou);
     ASSERT_GE(r.ms, 0) << r.erro.toStdString();
-    EXPECT_LT(r.ms, 2000);
-    std::printf("this machine: %s in %lld ms\n", r.conectado ? "connected" : "not connected", r.ms);
+    EXPECT_EQ(r.conectado, 1) << r.erro.toStdString();
+    EXPECT_LT(r.ms, 1000);
+}
+
+// On this machine as it is, the check agrees with the system's own tools: a
+// default route ("ip route") and the knowledge base's name resolved by the
+// system resolver ("getent hosts").
+TEST(ConexaoInternet, ThisMachineAnswersAsItsRouteAndResolverSay) {
+    const QString host = QUrl(QString::fromLatin1(EnderecoBaseConhecimento)).host();
+    QProcess rota;
+    rota.start(QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("default")});
+    ASSERT_TRUE(rota.waitForFinished(10000));
+    QProcess nome;
+    nome.start(QStringLiteral("timeout"), {QStringLiteral("3"), QStringLiteral("getent"), QStringLiteral("hosts"), host});
+    ASSERT_TRUE(nome.waitForFinished(10000));
+    const bool esperado = !rota.readAllStandardOutput().trimmed().isEmpty() && nome.exitCode() == 0;
+    const Resposta r = Sonda({}, QStringLiteral("true"), 3000);
+    ASSERT_TRUE(r.iniciou);
+    ASSERT_GE(r.ms, 0) << r.erro.toStdString();
+    EXPECT_EQ(r.conectado, esperado ? 1 : 0);
+    EXPECT_LT(r.ms, 3500);
 }
 
 }  // namespace

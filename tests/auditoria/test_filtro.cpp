@@ -88,6 +88,7 @@ TEST_F(Filtro, OwnerETabelaEmListasDeTamanhosDiferentesFalham) {
 // the condition must select the one row holding the value and no other.
 const char* const kValoresDificeis[] = {
     "O'Brien", "x' OR '1'='1", "'; DROP TABLE T; --", "a;b", "Ação Çãõ", "Ελληνικά", "日本語", "", "''", "-- 1",
+    "linha 1\nlinha 2", "fim de linha\r\n", "so\rretorno",
 };
 
 TEST_F(Filtro, ValoresComAspasEOutrasEscritasSaoLiteraisParaOSQLite) {

@@ -1,9 +1,13 @@
 // The stand-ins program (OxStandins) started as its own process, as a
 // developer starts it: the tests that cross the wire talk to it over loopback.
+// Its end is checked too: anything it wrote on its error output (a sanitizer's
+// report comes there, often at exit) or an exit other than a normal 0 fails
+// the test that started it.
 #pragma once
 
 #include <QProcess>
 #include <QStringList>
+#include <string>
 #include <gtest/gtest.h>
 
 #ifndef PROGRAMA_STANDINS
@@ -14,8 +18,9 @@ class ProcessoStandins {
 public:
     // Starts the program over the SQLite file banco with any further options
     // and reads the ports from its first line.
-    explicit ProcessoStandins(const QString& banco, const QStringList& extras = {}) {
-        processo_.setProgram(QStringLiteral(PROGRAMA_STANDINS));
+    explicit ProcessoStandins(const QString& banco, const QStringList& extras = {},
+                              const QString& programa = QStringLiteral(PROGRAMA_STANDINS)) {
+        processo_.setProgram(programa);
         processo_.setArguments(QStringList{QStringLiteral("--banco"), banco} + extras);
         processo_.setProcessChannelMode(QProcess::SeparateChannels);
         processo_.start();
@@ -47,6 +52,12 @@ public:
             }
             linhas_ += QString::fromUtf8(processo_.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             codigoSaida_ = processo_.exitStatus() == QProcess::NormalExit ? processo_.exitCode() : -1;
+            const QByteArray erros = processo_.readAllStandardError();
+            if (!erros.isEmpty()) ADD_FAILURE() << "OxStandins wrote on its error output:\n" << erros.toStdString();
+            if (codigoSaida_ != 0)
+                ADD_FAILURE() << "OxStandins ended "
+                              << (codigoSaida_ < 0 ? std::string("abnormally (crashed or killed)")
+                                                   : "with exit code " + std::to_string(codigoSaida_));
         }
         return linhas_;
     }

@@ -120,6 +120,22 @@ TEST_F(Config, MalformedOrUnreadableClientFileGivesAClearErrorAndAnEmptyTable) {
         {"<ORVEX>\n<GRUPO_CONFIG><DEFAULT><SERVERS>\n<S1><ACTIVE>TRUE</ACTIVE><SERVERPORT>21a</SERVERPORT></S1>"
          "</SERVERS></DEFAULT></GRUPO_CONFIG></ORVEX>",
          "SERVERPORT"},
+        // Ports are 1 to 65535; over TCP the port used is 100 above the one written.
+        {"<ORVEX><GRUPO_CONFIG><DEFAULT><SERVERS><S1><ACTIVE>TRUE</ACTIVE><SERVERPORT>2147483647</SERVERPORT></S1>"
+         "</SERVERS></DEFAULT></GRUPO_CONFIG></ORVEX>",
+         "SERVERPORT fora da faixa (\"2147483647\"): a porta vai de 1 a 65435 em TCP"},
+        {"<ORVEX><GRUPO_CONFIG><DEFAULT><SERVERS><S1><ACTIVE>TRUE</ACTIVE><SERVERPORT>70000</SERVERPORT>"
+         "<CONNECTTYPE>HTTP</CONNECTTYPE></S1></SERVERS></DEFAULT></GRUPO_CONFIG></ORVEX>",
+         "SERVERPORT fora da faixa (\"70000\"): a porta vai de 1 a 65535."},
+        {"<ORVEX><GRUPO_CONFIG><DEFAULT><SERVERS><S1><ACTIVE>TRUE</ACTIVE><SERVERPORT>65436</SERVERPORT></S1>"
+         "</SERVERS></DEFAULT></GRUPO_CONFIG></ORVEX>",
+         "SERVERPORT fora da faixa (\"65436\")"},
+        {"<ORVEX><GRUPO_CONFIG><DEFAULT><SERVERS><S1><ACTIVE>TRUE</ACTIVE><SERVERPORT>0</SERVERPORT></S1>"
+         "</SERVERS></DEFAULT></GRUPO_CONFIG></ORVEX>",
+         "SERVERPORT fora da faixa (\"0\")"},
+        {"<ORVEX><GRUPO_CONFIG><DEFAULT><SERVERS><S1><ACTIVE>TRUE</ACTIVE><SERVERPORT>-5</SERVERPORT></S1>"
+         "</SERVERS></DEFAULT></GRUPO_CONFIG></ORVEX>",
+         "SERVERPORT fora da faixa (\"-5\")"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -399,3 +415,14 @@ TEST(VersaoMaior, VersionsCompareAsText) {
 }
 
 }  // namespace
+
+TEST_F(Config, PortsAtTheEdgesOfTheRangeAreTaken) {
+    EscreveCliente(Cliente(QString(), QStringLiteral("<DEFAULT><SERVERS>%1%2%3</SERVERS></DEFAULT>")
+                                          .arg(Srv("S1", "TRUE", "a", "65435"), Srv("S2", "TRUE", "b", "65535", "HTTP"),
+                                               Srv("S3", "TRUE", "c", "1"))));
+    TOxConfig cfg;
+    EXPECT_TRUE(cfg.ErroLeitura().isEmpty()) << cfg.ErroLeitura().toStdString();
+    EXPECT_EQ(cfg.ServidoresCliente().Servers[0], (TOxServidorConfig{QStringLiteral("a"), 65535, false}));
+    EXPECT_EQ(cfg.ServidoresCliente().Servers[1], (TOxServidorConfig{QStringLiteral("b"), 65535, true}));
+    EXPECT_EQ(cfg.ServidoresCliente().Servers[2], (TOxServidorConfig{QStringLiteral("c"), 101, false}));
+}

@@ -654,3 +654,60 @@ TEST_F(DesignerTest, ALockedFrameStartsNoDragAndCentringMovesTheSelection) {
 }
 
 }  // namespace
+
+// Elements being designed take no keys of their own: typing, Backspace and
+// Delete never edit an element's text, whether the frame kept the focus or an
+// element was given it; the keys act on the selection instead.
+TEST_F(DesignerTest, KeysGoToTheDesignerNeverIntoTheElements) {
+    auto* um = elemento<TCRDesignEdit>(10, 10, 100, 22);
+    um->SetText(QStringLiteral("um"));
+    auto* dois = elemento<TCRDesignEdit>(10, 60, 100, 22);
+    dois->SetText(QStringLiteral("dois"));
+    auto* tres = elemento<TCRDesignMemo>(200, 10, 120, 60);
+    tres->SetText(QStringLiteral("tres"));
+    mostra();
+    auto digita = [&](int key, const QString& texto) {
+        QWidget* janela = form->Handle();
+        using WSI = QWindowSystemInterface;
+        WSI::handleKeyEvent<WSI::SynchronousDelivery>(janela->windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, texto);
+        WSI::handleKeyEvent<WSI::SynchronousDelivery>(janela->windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier, texto);
+        QCoreApplication::processEvents();
+    };
+    auto noPainel = [&](const TControl* c) {
+        for (int i = 0; i < panel->ControlCount(); ++i)
+            if (panel->Controls(i) == c) return true;
+        return false;
+    };
+    auto textos = [&] {
+        QStringList t;
+        for (TControl* c : {static_cast<TControl*>(um), static_cast<TControl*>(dois), static_cast<TControl*>(tres)})
+            if (noPainel(c)) t << classes::GetPropValue(c, QStringLiteral("Text")).AsString();
+        return t;
+    };
+
+    // A click selects; typing then changes nothing, nor does the element take the focus.
+    clica(QPoint(30, 20));
+    ASSERT_EQ(selecao(), std::vector<TControl*>{um});
+    digita(Qt::Key_X, "x");
+    digita(Qt::Key_Backspace, {});
+    EXPECT_FALSE(um->Handle()->hasFocus());
+    EXPECT_EQ(textos(), QStringList({"um", "dois", "tres"}));
+
+    // The element handed the focus (as Tab navigation or code may do): keys still go to the designer.
+    um->Handle()->setFocus(Qt::TabFocusReason);
+    digita(Qt::Key_Y, "y");
+    digita(Qt::Key_Right, {});
+    EXPECT_EQ(textos(), QStringList({"um", "dois", "tres"}));
+    EXPECT_EQ(bounds(um), QRect(11, 10, 100, 22)) << "the arrow moved the selection";
+
+    // Tab walks to the next element; Delete deletes it and touches no text.
+    digita(Qt::Key_Tab, {});
+    ASSERT_EQ(selecao().size(), 1u);
+    TControl* proximo = selecao().front();
+    ASSERT_NE(proximo, um);
+    digita(Qt::Key_Delete, {});
+    EXPECT_FALSE(noPainel(proximo)) << "Delete deleted the selected element";
+    EXPECT_EQ(textos().size(), 2);
+    for (const QString& t : textos()) EXPECT_TRUE(t == "um" || t == "dois" || t == "tres") << t;
+    EXPECT_EQ(textos().first(), "um");
+}

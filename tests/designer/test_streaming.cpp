@@ -221,7 +221,176 @@ TEST_F(StreamingTest, ADesignerKeepsItsSettingsAndFindsItsHostControlsByName) {
     EXPECT_EQ(lido->SpeedButtons()->Delete, nullptr);
 }
 
-TEST_F(StreamingTest, FaultyStreamsRaiseAndLeaveNothingInTheOwner) {
+// Hand-made streams, byte by byte as the format lays them out: the signature
+// "OXF1"; per component its class name and name, its properties (name, tag,
+// value) closed by an empty name, its children (each after a non-zero byte)
+// closed by a zero byte. Texts are a 32-bit little-endian length and UTF-8.
+namespace fluxo {
+enum : uint8_t { fim = 0, inteiro = 1, logico = 2, real = 3, texto = 4, nulo = 5, vazio = 6, objeto = 7,
+                 referencia = 8, semReferencia = 9, data = 10, moeda = 11, simples = 12 };
+QByteArray str(const char* s) {
+    const QByteArray u = QByteArray(s);
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = char((u.size() >> (8 * i)) & 0xff);
+    return out + u;
+}
+QByteArray oito(int64_t v) {
+    QByteArray out(8, '\0');
+    for (int i = 0; i < 8; ++i) out[i] = char((uint64_t(v) >> (8 * i)) & 0xff);
+    return out;
+}
+QByteArray byte(uint8_t b) { return QByteArray(1, char(b)); }
+// One component; `filhos` already holds each child's bytes with its marker.
+QByteArray componente(const char* classe, const QByteArray& propriedades, const QByteArray& filhos = {}) {
+    return str(classe) + str("") + propriedades + str("") + filhos + byte(fim);
+}
+// A tag followed by a value of the shape that tag announces.
+QByteArray valor(uint8_t tag) {
+    switch (tag) {
+    case inteiro: return byte(tag) + oito(12);
+    case logico: return byte(tag) + byte(1);
+    case real: case data: case moeda: case simples: return byte(tag) + oito(0x4028000000000000);  // 12.0
+    case texto: return byte(tag) + str("12");
+    case objeto: return byte(tag) + str("Size") + byte(inteiro) + oito(12) + str("");
+    case referencia: return byte(tag) + str("Painel");
+    default: return byte(tag);
+    }
+}
+}  // namespace fluxo
+
+// Reads `bytes` into a fresh form and panel; returns what was raised ("" when
+// it read) and checks that a failed read leaves neither owner nor panel changed.
+std::string le(const QByteArray& bytes, Lado& destino) {
+    const int antes = destino.form->ComponentCount(), antesNoPainel = destino.panel->ControlCount();
+    rtl::TMemoryStream s;
+    s.WriteBytes(bytes);
+    s.SetPosition(0);
+    try {
+        classes::ReadComponentFromStream(s, destino.form.get(), destino.panel);
+        return std::string();
+    } catch (const classes::EReadError&) {
+        EXPECT_EQ(destino.form->ComponentCount(), antes) << "a damaged stream left components in the owner";
+        EXPECT_EQ(destino.panel->ControlCount(), antesNoPainel);
+        return "EReadError";
+    } catch (const classes::EClassNotFound&) {
+        EXPECT_EQ(destino.form->ComponentCount(), antes);
+        EXPECT_EQ(destino.panel->ControlCount(), antesNoPainel);
+        return "EClassNotFound";
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+}
+
+TEST_F(StreamingTest, EveryTagOnAPropertyOfTheWrongKindRaisesEReadError) {
+    using namespace fluxo;
+    // A value's kind fixes the one tag it may come with; every other tag on
+    // it is damage. Plain values of a near kind (a number for a text) may be
+    // taken as the property's own setter converts them.
+    enum Tipo { Inteiro, Texto, Logico, SubObjeto, Referencia };
+    struct Propriedade {
+        const char* classe;
+        const char* nome;
+        Tipo tipo;
+    };
+    const std::vector<Propriedade> propriedades{
+        {"TCRDesignEdit", "Left", Inteiro},       {"TCRDesignEdit", "Text", Texto},
+        {"TCRDesignEdit", "BlockMove", Logico},   {"TCRDesignEdit", "Font", SubObjeto},
+        {"TCRFormDesigner", "PanelParent", Referencia},
+    };
+    std::vector<uint8_t> tags;
+    for (int t = 0; t <= simples; ++t) tags.push_back(uint8_t(t));
+    tags.push_back(13);
+    tags.push_back(0xff);
+    for (const Propriedade& p : propriedades)
+        for (uint8_t tag : tags) {
+            SCOPED_TRACE(std::string(p.nome) + " tagged " + std::to_string(tag));
+            const bool refTag = tag == referencia || tag == semReferencia;
+            // What must come of it: "" reads, "EReadError" raises, "?" either.
+            std::string esperado;
+            if (tag == fim || tag > simples) esperado = "EReadError";
+            else if (p.tipo == SubObjeto) esperado = tag == objeto ? "" : "EReadError";
+            else if (p.tipo == Referencia) esperado = refTag ? "" : "EReadError";
+            else if (tag == objeto || refTag) esperado = "EReadError";
+            else if ((p.tipo == Inteiro && tag == inteiro) || (p.tipo == Texto && tag == texto) ||
+                     (p.tipo == Logico && tag == logico))
+                esperado = "";
+            else esperado = "?";
+            Lado destino("Destino");
+            const std::string visto = le(QByteArray("OXF1") + componente(p.classe, str(p.nome) + valor(tag)), destino);
+            if (esperado == "?") EXPECT_TRUE(visto.empty() || visto == "EReadError") << visto;
+            else EXPECT_EQ(visto, esperado);
+        }
+}
+
+TEST_F(StreamingTest, ValuesForAnObjectThatIsNotThereRaiseInsteadOfCrashing) {
+    using namespace fluxo;
+    // A plain property tagged as an object, holding a further object: the
+    // reader once looked for the class name of the object that was not there.
+    const QByteArray dentro = str("X") + byte(objeto) + str("Y") + byte(inteiro) + oito(1) + str("") + str("");
+    const std::vector<std::pair<const char*, QByteArray>> formas{
+        {"object inside a plain property", str("Left") + byte(objeto) + dentro},
+        {"object inside an unknown property", str("Nada") + byte(objeto) + dentro},
+        {"unknown property of a sub-object", str("Font") + byte(objeto) + str("Nada") + byte(inteiro) + oito(1) + str("")},
+        {"text the property cannot take", str("Left") + byte(texto) + str("doze")},
+    };
+    for (const auto& [caso, propriedades] : formas) {
+        SCOPED_TRACE(caso);
+        Lado destino("Destino");
+        EXPECT_EQ(le(QByteArray("OXF1") + componente("TCRDesignEdit", propriedades), destino), "EReadError");
+    }
+    // Objects nested past what any writer writes, inside a sub-object that is
+    // not there (an optional one left empty): skipped level by level, once
+    // without end.
+    const int niveis = 100000;
+    const QByteArray fundo = (str("X") + byte(objeto)).repeated(niveis) + str("Size") + byte(inteiro) + oito(1) +
+                             str("").repeated(niveis + 1);
+    Lado destino("Destino");
+    EXPECT_EQ(le(QByteArray("OXF1") + componente("TCRDesignEdit", str("Font") + byte(objeto) + fundo), destino),
+              "EReadError");
+}
+
+TEST_F(StreamingTest, AStreamCutAtAnyByteRaisesEReadErrorAndLeavesNothing) {
+    Lado origem("Origem");
+    auto* grupo = new TCRBasePanel(origem.form.get());
+    grupo->SetName(QStringLiteral("Grupo"));
+    grupo->SetParent(origem.panel);
+    auto* e = new TCRDesignEdit(origem.form.get());
+    e->SetParent(grupo);
+    e->SetName(QStringLiteral("Campo"));
+    rtl::TMemoryStream bom;
+    classes::WriteComponentToStream(bom, grupo, origem.form.get());
+    const QByteArray bytes = bom.Bytes();
+    ASSERT_GT(bytes.size(), 100);
+    for (int n = 0; n < bytes.size(); ++n) {
+        SCOPED_TRACE(n);
+        Lado destino("Destino");
+        ASSERT_EQ(le(bytes.left(n), destino), "EReadError");
+    }
+    Lado destino("Destino");
+    EXPECT_EQ(le(bytes, destino), "") << "the whole stream reads";
+    EXPECT_NE(destino.form->FindComponent(QStringLiteral("Campo")), nullptr);
+}
+
+TEST_F(StreamingTest, NestingPastTheLimitRaisesEReadErrorAndLeavesNothing) {
+    using namespace fluxo;
+    const auto aninhados = [](int niveis) {
+        const QByteArray abre = str("TCRBasePanel") + str("") + str("") + byte(1);  // a panel up to its first child
+        const QByteArray fecha = byte(fim);                                      // the end of a panel's children
+        return QByteArray("OXF1") + abre.repeated(niveis - 1) + componente("TCRDesignEdit", {}) +
+               fecha.repeated(niveis - 1);
+    };
+    {
+        Lado destino("Destino");
+        EXPECT_EQ(le(aninhados(60000), destino), "EReadError");
+    }
+    {
+        Lado destino("Destino");
+        EXPECT_EQ(le(aninhados(201), destino), "") << "a panel in panels 200 deep is still a form";
+        EXPECT_EQ(le(aninhados(202), destino), "EReadError");
+    }
+}
+
+TEST_F(StreamingTest, OtherDamageRaisesAndLeavesNothingInTheOwner) {
     Lado origem("Origem");
     auto* e = new TCRDesignEdit(origem.form.get());
     e->SetParent(origem.panel);
@@ -230,39 +399,47 @@ TEST_F(StreamingTest, FaultyStreamsRaiseAndLeaveNothingInTheOwner) {
     classes::WriteComponentToStream(bom, e, origem.form.get());
     const QByteArray bytes = bom.Bytes();
 
-    struct Falha {
-        const char* caso;
-        QByteArray dados;
-    };
     QByteArray desconhecida = bytes;
     desconhecida.replace(QByteArray("TCRDesignEdit"), QByteArray("TCRDesignXxxx"));
     QByteArray tamanhoFalso = bytes;
     tamanhoFalso[4] = char(0x7f);  // the class name's length, far past the end
     tamanhoFalso[7] = char(0x7f);
-    const std::vector<Falha> falhas{
-        {"empty", QByteArray()},
-        {"foreign signature", QByteArray("PK\x03\x04") + bytes.mid(4)},
-        {"cut in the middle", bytes.left(bytes.size() / 2)},
-        {"unregistered class", desconhecida},
-        {"length beyond the end", tamanhoFalso},
+    const std::vector<std::tuple<const char*, QByteArray, std::string>> falhas{
+        {"foreign signature", QByteArray("PK\x03\x04") + bytes.mid(4), "EReadError"},
+        {"unregistered class", desconhecida, "EClassNotFound"},
+        {"length beyond the end", tamanhoFalso, "EReadError"},
     };
-    for (const Falha& f : falhas) {
-        SCOPED_TRACE(f.caso);
+    for (const auto& [caso, dados, esperado] : falhas) {
+        SCOPED_TRACE(caso);
         Lado destino("Destino");
-        const int antes = destino.form->ComponentCount(), antesNoPainel = destino.panel->ControlCount();
-        rtl::TMemoryStream s;
-        s.WriteBytes(f.dados);
-        s.SetPosition(0);
-        EXPECT_ANY_THROW(classes::ReadComponentFromStream(s, destino.form.get(), destino.panel));
-        EXPECT_EQ(destino.form->ComponentCount(), antes);
-        EXPECT_EQ(destino.panel->ControlCount(), antesNoPainel);
+        EXPECT_EQ(le(dados, destino), esperado);
     }
-    // The class name case: the class-not-found error in particular.
-    Lado destino("Destino");
-    rtl::TMemoryStream s;
-    s.WriteBytes(desconhecida);
-    s.SetPosition(0);
-    EXPECT_THROW(classes::ReadComponentFromStream(s, destino.form.get(), destino.panel), classes::EClassNotFound);
+}
+
+TEST_F(StreamingTest, ADamagedClipboardPastesNothing) {
+    Lado lado("Lado");
+    lado.designer->SetPanelParent(lado.panel);
+    auto* a = new TCRDesignEdit(lado.form.get());
+    a->SetParent(lado.panel);
+    auto* b = new TCRDesignLabel(lado.form.get());
+    b->SetParent(lado.panel);
+    b->SetLeft(60);
+    lado.designer->StretchHandle()->AddElement(a);
+    lado.designer->StretchHandle()->AddElement(b);
+    lado.designer->CopyToClipboard();
+    rtl::TMemoryStream& clip = lado.designer->ClipboardStream();
+    const QByteArray inteiro = clip.Bytes();
+    // The second element's class name damaged: the first element reads whole.
+    QByteArray danificado = inteiro;
+    const int segunda = danificado.indexOf("TCRDesignLabel");
+    ASSERT_GT(segunda, 0);
+    danificado[segunda - 4] = char(0x7f);
+    clip.SetSize(0);
+    clip.WriteBytes(danificado);
+    const int antes = lado.form->ComponentCount(), antesNoPainel = lado.panel->ControlCount();
+    EXPECT_THROW(lado.designer->PasteFromClipboard(), classes::EReadError);
+    EXPECT_EQ(lado.form->ComponentCount(), antes);
+    EXPECT_EQ(lado.panel->ControlCount(), antesNoPainel);
 }
 
 }  // namespace

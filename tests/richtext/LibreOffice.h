@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -33,10 +35,23 @@ inline QString CaminhoSoffice() {
     return {};
 }
 
+// Converts each of `entradas` to the format `filtro` (as soffice --convert-to
+// takes it) into `pasta`, in one run; returns the paths written, each empty
+// (with a test failure) when LibreOffice wrote nothing for it.
+inline QStringList ConverteVariosComLibreOffice(const QStringList& entradas, const QString& filtro,
+                                                const QString& extensao, const QString& pasta,
+                                                const QStringList& extras = {});
+
 // Converts `entrada` to the format `filtro` (as soffice --convert-to takes it)
 // into `pasta`; returns the path written, empty (with a test failure) otherwise.
 inline QString ConverteComLibreOffice(const QString& entrada, const QString& filtro, const QString& extensao,
                                       const QString& pasta, const QStringList& extras = {}) {
+    return ConverteVariosComLibreOffice({entrada}, filtro, extensao, pasta, extras).value(0);
+}
+
+inline QStringList ConverteVariosComLibreOffice(const QStringList& entradas, const QString& filtro,
+                                                const QString& extensao, const QString& pasta,
+                                                const QStringList& extras) {
     const QString soffice = CaminhoSoffice();
     if (soffice.isEmpty()) {
         ADD_FAILURE() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -47,7 +62,7 @@ inline QString ConverteComLibreOffice(const QString& entrada, const QString& fil
     QProcess p;
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + perfil, QStringLiteral("--headless"),
                      QStringLiteral("--norestore")};
-    args << extras << QStringLiteral("--convert-to") << filtro << QStringLiteral("--outdir") << pasta << entrada;
+    args << extras << QStringLiteral("--convert-to") << filtro << QStringLiteral("--outdir") << pasta << entradas;
     p.start(soffice, args);
     if (!p.waitForFinished(180000)) {
         p.kill();
@@ -55,13 +70,93 @@ inline QString ConverteComLibreOffice(const QString& entrada, const QString& fil
         ADD_FAILURE() << "LibreOffice did not finish";
         return {};
     }
-    const QString saida = QDir(pasta).absoluteFilePath(QFileInfo(entrada).completeBaseName() + "." + extensao);
-    if (!QFileInfo::exists(saida)) {
-        ADD_FAILURE() << "LibreOffice wrote no " << extensao.toStdString() << ": "
-                      << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+    QStringList saidas;
+    for (const QString& entrada : entradas) {
+        const QString saida = QDir(pasta).absoluteFilePath(QFileInfo(entrada).completeBaseName() + "." + extensao);
+        if (!QFileInfo::exists(saida)) {
+            ADD_FAILURE() << "LibreOffice wrote no " << extensao.toStdString() << " for " << entrada.toStdString()
+                          << ": " << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+            saidas << QString();
+        } else {
+            saidas << saida;
+        }
+    }
+    return saidas;
+}
+
+// Bytes written to `arquivo` and read by LibreOffice as `filtro`: the file it wrote.
+inline QString LibreOfficeLe(const QByteArray& bytes, const QString& arquivo, const QString& filtro,
+                             const QString& extensao) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << arquivo.toStdString();
         return {};
     }
-    return saida;
+    f.write(bytes);
+    f.close();
+    return ConverteComLibreOffice(arquivo, filtro, extensao, QFileInfo(arquivo).absolutePath() + "/lido");
+}
+
+// A memo as a user's word processor makes it: LibreOffice turns a page with
+// strikeout, H2O, x squared, a 2 x 3 table (A1..C2), a bulleted and a
+// numbered list and an 8 x 6 red picture into RTF.
+inline QByteArray MemoDoLibreOffice(const QString& pasta) {
+    {
+        QImage img(8, 6, QImage::Format_RGB32);
+        img.fill(QColor(255, 0, 0));
+        img.save(pasta + "/figura.png", "PNG");
+    }
+    QFile html(pasta + "/memo.html");
+    if (!html.open(QIODevice::WriteOnly)) return {};
+    html.write(QStringLiteral(
+                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                   "<p>Antes <s>riscado</s> H<sub>2</sub>O x<sup>2</sup></p>"
+                   "<table border=\"1\"><tr><td>A1</td><td>B1</td><td>C1</td></tr>"
+                   "<tr><td>A2</td><td>B2</td><td>C2</td></tr></table>"
+                   "<ul><li>primeiro</li><li>segundo</li></ul><ol><li>um</li><li>dois</li></ol>"
+                   "<p>Figura: <img src=\"figura.png\" width=\"8\" height=\"6\"></p><p>Depois</p></body></html>")
+                   .toUtf8());
+    html.close();
+    const QString rtf = ConverteComLibreOffice(html.fileName(), "rtf", "rtf", pasta, {"--infilter=HTML (StarWriter)"});
+    QFile r(rtf);
+    if (!r.open(QIODevice::ReadOnly)) return {};
+    return r.readAll();
+}
+
+// What LibreOffice finds of MemoDoLibreOffice's content in its HTML `h`
+// (HtmlSimples), one failure per part that is missing.
+inline void ConfereMemo(const QString& h, const QString& pasta) {
+    EXPECT_TRUE(h.contains("<strike>riscado</strike>")) << h.toStdString();
+    EXPECT_TRUE(h.contains("H<sub>2</sub>O x<sup>2</sup>")) << h.toStdString();
+    EXPECT_TRUE(h.contains(QRegularExpression("<table.*<tr>.*A1.*B1.*C1.*</tr><tr>.*A2.*B2.*C2.*</tr></table>")))
+        << h.toStdString();
+    EXPECT_EQ(h.count("<tr>"), 2);
+    EXPECT_EQ(h.count("<td"), 6);
+    EXPECT_TRUE(h.contains(QRegularExpression("<ul><li><p[^>]*> ?primeiro</p><li><p[^>]*> ?segundo</p></ul>")))
+        << h.toStdString();
+    EXPECT_TRUE(h.contains(QRegularExpression("<ol><li><p[^>]*> ?um</p><li><p[^>]*> ?dois</p></ol>")))
+        << h.toStdString();
+    const QRegularExpressionMatch img = QRegularExpression("<img src=\"([^\"]+)\"[^>]*width=\"8\" height=\"6\"").match(h);
+    ASSERT_TRUE(img.hasMatch()) << h.toStdString();
+    const QImage visto(pasta + "/" + img.captured(1));
+    ASSERT_FALSE(visto.isNull());
+    EXPECT_EQ(visto.pixelColor(3, 3), QColor(255, 0, 0));
+}
+
+// The HTML LibreOffice wrote, without its font tags and with white space
+// collapsed, so that structure can be matched as text.
+inline QString HtmlSimples(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << caminho.toStdString();
+        return {};
+    }
+    QString h = QString::fromUtf8(f.readAll());
+    h.remove(QRegularExpression(QStringLiteral("</?font[^>]*>")));
+    h.remove(QRegularExpression(QStringLiteral("</?span[^>]*>")));
+    h.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    h.replace(QStringLiteral("> <"), QStringLiteral("><"));
+    return h;
 }
 
 // One run of text as a flat ODF document shows it, with the formats in force

@@ -289,7 +289,7 @@ TEST_F(RichDados, DoubleClickOrAutoDisplayLoadsTheMemo) {
     EXPECT_EQ(edit->Text(), "");
 }
 
-TEST_F(RichDados, TypingEditsTheRecordAndLeavingWritesRtfTheConverterReadsBack) {
+TEST_F(RichDados, TypingEditsTheRecordAndLeavingWritesRtfLibreOfficeReads) {
     Liga(true);
     QWidget* w = edit->Handle();
     EXPECT_EQ(edit->Text(), "primeiro texto");
@@ -301,9 +301,14 @@ TEST_F(RichDados, TypingEditsTheRecordAndLeavingWritesRtfTheConverterReadsBack) 
     EXPECT_EQ(edit->Text(), "primeiro texto ção");
     EXPECT_EQ(registros.size(), 4);
     ds->Post();
-    QTextDocument lido;
-    richtext::RtfParaDocumento(ds->Obs()->AsBytes(), lido);
-    EXPECT_EQ(lido.toPlainText(), "primeiro texto ção");
+    // What the field holds, as LibreOffice reads it.
+    const QString txt = teste::LibreOfficeLe(ds->Obs()->AsBytes(), teste::PastaSaida("digitado") + "/campo.rtf",
+                                             "txt:Text (encoded):UTF8", "txt");
+    QFile f(txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString lido = QString::fromUtf8(f.readAll());
+    if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
+    EXPECT_EQ(lido.trimmed(), "primeiro texto ção");
     // Another record shows its own text.
     ds->Next();
     EXPECT_EQ(edit->Text(), "segundo");
@@ -826,4 +831,59 @@ TEST_F(RichBase, EditLoadedFromAResourceBuildsItsMenuThenAndStartsEmpty) {
     sem->Loaded();
     EXPECT_EQ(sem->MenuPopup(), nullptr);
     EXPECT_EQ(sem->PopupMenu(), nullptr);
+}
+
+// A memo made by a word processor, edited by one "." typed at its end and
+// saved with OK: the field still holds everything the user did not touch,
+// as LibreOffice reads it.
+TEST_F(Editor, TypingOneCharacterKeepsTablesListsPicturesAndScriptsOfTheMemo) {
+    const QString pasta = teste::PastaSaida("memo-editado");
+    const QByteArray memo = teste::MemoDoLibreOffice(pasta);
+    ASSERT_FALSE(memo.isEmpty());
+    ds->Edit();
+    ds->Obs()->SetAsBytes(memo);
+    ds->Post();
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    QWidget* w = f->oxDBRichEdit->Handle();
+    w->setFocus();
+    QCoreApplication::processEvents();
+    Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
+    Tecla(w, Qt::Key_Period, ".");
+    ASSERT_TRUE(f->oxDBRichEdit->Text().endsWith("Depois.")) << f->oxDBRichEdit->Text().toStdString();
+    f->SetBounds(0, 0, 520, 480);
+    QCoreApplication::processEvents();
+    f->Handle()->grab().save(pasta + "/editor.png");
+    dialogos.dialogs.Answers.push_back(mrOk);
+    teste::CliqueJanela(f->Bo_Fechar);
+    ds->Cancel();
+    const QByteArray salvo = ds->Obs()->AsBytes();
+    EXPECT_GT(salvo.size(), memo.size() / 2) << "the stored memo shrank from " << memo.size() << " to " << salvo.size();
+    const QString html = teste::LibreOfficeLe(salvo, pasta + "/salvo.rtf", "html", "html");
+    ASSERT_FALSE(html.isEmpty());
+    const QString h = teste::HtmlSimples(html);
+    teste::ConfereMemo(h, pasta + "/lido");
+    EXPECT_TRUE(h.contains("Depois.</p>")) << h.toStdString();
+}
+
+// Strikeout chosen in the font dialog is stored with the text.
+TEST_F(Editor, StrikeoutFromTheFontDialogIsSaved) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    f->oxDBRichEdit->SetSelStart(0);
+    f->oxDBRichEdit->SetSelLength(5);
+    TFont escolhida;
+    escolhida.Name = "Arial";
+    escolhida.SetSize(12);
+    escolhida.Style = fsStrikeOut;
+    dialogos.dialogs.FontsToPick.push_back(&escolhida);
+    f->mi_Fonts->Click();
+    dialogos.dialogs.Answers.push_back(mrOk);
+    teste::CliqueJanela(f->Bo_Fechar);
+    ds->Cancel();
+    const QString html = teste::LibreOfficeLe(ds->Obs()->AsBytes(), teste::PastaSaida("riscado-dialogo") + "/campo.rtf",
+                                              "html", "html");
+    ASSERT_FALSE(html.isEmpty());
+    EXPECT_TRUE(teste::HtmlSimples(html).contains("<strike>texto</strike> inicial"))
+        << teste::HtmlSimples(html).toStdString();
 }

@@ -6,7 +6,13 @@
 #include "rtl/SysUtils.h"
 #include "ui/Forms.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -108,34 +114,50 @@ TEST(RtfLeitura, HandWrittenRtfGivesTheFormatsItsControlWordsName) {
     }
 }
 
-TEST(RtfLeitura, BinaryDataInsideAPictureIsSkipped) {
+TEST(RtfLeitura, BinaryDataInsideAPictureIsNeitherTextNorGroups) {
     ui::EnsureQtApplication();
-    QByteArray rtf = "{\\rtf1 antes{\\pict\\bin4 ";
-    rtf += QByteArray("}{\x00\\", 4);
-    rtf += "}depois\\par}";
+    const QByteArray figura = QByteArray("{\\pict\\wmetafile8\\bin4 ") + QByteArray("}{\x00\\", 4) + "}";
+    const QByteArray rtf = "{\\rtf1 antes" + figura + "depois\\par}";
     QTextDocument doc;
     RtfParaDocumento(rtf, doc);
-    EXPECT_EQ(doc.toPlainText(), "antesdepois");
+    // A picture it cannot show stays in its place, as one character.
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("antes") + QChar(QChar::ObjectReplacementCharacter) + "depois");
+    EXPECT_TRUE(DocumentoParaRtf(doc).contains(figura)) << "the picture is written back as it came";
 }
 
-TEST(RtfEscrita, TextSurvivesWritingAndReadingBack) {
+// Our writer against LibreOffice's reader: the text LibreOffice finds in
+// what we write, saved by it as UTF-8 text.
+TEST(RtfLibreOffice, TextWeWriteIsTheTextLibreOfficeReads) {
     ui::EnsureQtApplication();
-    const QString casos[] = {
+    const QStringList casos{
         "chaves {} e barra \\ invertida",
         "acentos: ção ÁÉÍÓÚ ü ñ € „aspas“ – —",
         "grego Ωμέγα, cirílico Жизнь, japonês 日本語, emoji 😀",
         "tab\tdentro",
-        "",
     };
-    for (const QString& texto : casos) {
-        SCOPED_TRACE(texto.toStdString());
+    const QString pasta = teste::PastaSaida("texto");
+    QStringList arquivos;
+    for (int i = 0; i < casos.size(); ++i) {
         QTextDocument origem;
-        origem.setPlainText(texto + "\nsegunda linha");
+        origem.setPlainText(casos[i] + "\nsegunda linha");
         const QByteArray rtf = DocumentoParaRtf(origem);
-        for (char c : rtf) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "RTF is 7-bit text";
-        QTextDocument lido;
-        RtfParaDocumento(rtf, lido);
-        EXPECT_EQ(lido.toPlainText(), texto + "\nsegunda linha");
+        for (char c : rtf) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "RTF is 7-bit text";
+        const QString arquivo = pasta + QStringLiteral("/caso%1.rtf").arg(i);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+        arquivos << arquivo;
+    }
+    const QStringList textos = teste::ConverteVariosComLibreOffice(arquivos, "txt:Text (encoded):UTF8", "txt", pasta);
+    ASSERT_EQ(textos.size(), casos.size());
+    for (int i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].toStdString());
+        QFile f(textos[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString lido = QString::fromUtf8(f.readAll());
+        if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
+        lido.replace("\r\n", "\n");
+        EXPECT_EQ(lido.trimmed(), casos[i] + "\nsegunda linha");
     }
 }
 
@@ -222,4 +244,289 @@ TEST(RtfLibreOffice, RtfWrittenByLibreOfficeIsReadWithItsFormats) {
     EXPECT_EQ(AlinhamentoEm(doc, "Direita vermelha"), Qt::AlignRight);
     EXPECT_EQ(AlinhamentoEm(doc, "Negrito"), Qt::AlignLeft);
     EXPECT_TRUE(doc.toPlainText().contains(kUnicode)) << doc.toPlainText().toStdString();
+}
+
+namespace {
+
+// A picture of w × h pixels in one colour, in the format Qt writes ("PNG", "JPEG").
+QByteArray Imagem(const char* formato, int w, int h, QColor cor) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(cor);
+    QByteArray dados;
+    QBuffer buf(&dados);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, formato, 100);
+    return dados;
+}
+
+// A device-independent bitmap made by hand: BITMAPINFOHEADER, 24 bits, rows
+// bottom-up padded to 4 bytes, pixels blue-green-red.
+QByteArray Dib(int w, int h, QColor cor) {
+    QByteArray d;
+    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) d += char((v >> (8 * i)) & 0xff); };
+    auto u16 = [&](quint16 v) { for (int i = 0; i < 2; ++i) d += char((v >> (8 * i)) & 0xff); };
+    const int linha = (w * 3 + 3) / 4 * 4;
+    u32(40); u32(w); u32(h); u16(1); u16(24); u32(0); u32(linha * h); u32(2835); u32(2835); u32(0); u32(0);
+    for (int y = 0; y < h; ++y) {
+        QByteArray l;
+        for (int x = 0; x < w; ++x) l += char(cor.blue()), l += char(cor.green()), l += char(cor.red());
+        l.append(linha - l.size(), '\0');
+        d += l;
+    }
+    return d;
+}
+
+const QTextTable* PrimeiraTabela(const QTextDocument& doc) {
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) return t;
+    return nullptr;
+}
+
+// The pictures of a document in text order: their format and the image shown.
+std::vector<std::pair<QTextImageFormat, QImage>> Figuras(const QTextDocument& doc) {
+    std::vector<std::pair<QTextImageFormat, QImage>> r;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                r.emplace_back(f, doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>());
+            }
+    return r;
+}
+
+}  // namespace
+
+// A document made by LibreOffice with what a memo may hold: the editor shows
+// it, and after the user types one character, LibreOffice finds in what we
+// write everything the user did not touch.
+TEST(RtfLibreOffice, WhatTheUserDidNotTouchSurvivesAnEdit) {
+    ui::EnsureQtApplication();
+    const QString pasta = teste::PastaSaida("estrutura");
+    const QByteArray memo = teste::MemoDoLibreOffice(pasta);
+    ASSERT_FALSE(memo.isEmpty());
+    TRichEdit e;
+    e.LoadFromBytes(memo);
+    const QTextDocument& doc = e.Document();
+
+    // What the editor shows.
+    const QTextTable* tabela = PrimeiraTabela(doc);
+    ASSERT_NE(tabela, nullptr) << doc.toPlainText().toStdString();
+    ASSERT_EQ(tabela->rows(), 2);
+    ASSERT_EQ(tabela->columns(), 3);
+    const char* celulas[2][3] = {{"A1", "B1", "C1"}, {"A2", "B2", "C2"}};
+    for (int l = 0; l < 2; ++l)
+        for (int c = 0; c < 3; ++c) {
+            const QTextTableCell cel = tabela->cellAt(l, c);
+            QTextCursor cur(const_cast<QTextDocument*>(&doc));
+            cur.setPosition(cel.firstPosition());
+            cur.setPosition(cel.lastPosition(), QTextCursor::KeepAnchor);
+            EXPECT_EQ(cur.selectedText(), celulas[l][c]);
+        }
+    EXPECT_TRUE(FormatoEm(doc, "riscado").fontStrikeOut());
+    EXPECT_FALSE(FormatoEm(doc, "Antes").fontStrikeOut());
+    EXPECT_EQ(FormatoEm(doc, "2O").verticalAlignment(), QTextCharFormat::AlignSubScript);
+    EXPECT_EQ(FormatoEm(doc, "O x").verticalAlignment(), QTextCharFormat::AlignNormal);
+    const QTextCursor primeiro = doc.find("primeiro"), um = doc.find("um");
+    ASSERT_NE(primeiro.block().textList(), nullptr);
+    EXPECT_EQ(primeiro.block().textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(primeiro.block().textList(), doc.find("segundo").block().textList());
+    ASSERT_NE(um.block().textList(), nullptr);
+    EXPECT_EQ(um.block().textList()->format().style(), QTextListFormat::ListDecimal);
+    EXPECT_EQ(um.block().textList()->count(), 2);
+    const auto figuras = Figuras(doc);
+    ASSERT_EQ(figuras.size(), 1u);
+    ASSERT_FALSE(figuras[0].second.isNull());
+    EXPECT_EQ(figuras[0].second.size(), QSize(8, 6));
+    EXPECT_EQ(figuras[0].second.pixelColor(3, 3), QColor(255, 0, 0));
+
+    // One "." typed after "Depois", and saved.
+    const int fim = e.Text().indexOf("Depois") + 6;
+    e.SetSelStart(fim);
+    e.SetSelText(".");
+    const QString salvo = pasta + "/salvo.rtf";
+    e.SaveToFile(salvo);
+    const QString saida = teste::ConverteComLibreOffice(salvo, "html", "html", pasta + "/lido");
+    ASSERT_FALSE(saida.isEmpty());
+    const QString h = teste::HtmlSimples(saida);
+    teste::ConfereMemo(h, pasta + "/lido");
+    EXPECT_TRUE(h.contains("Depois.</p>"));
+}
+
+TEST(RtfLibreOffice, StrikeoutAndScriptsTheUserSetsReachLibreOffice) {
+    ui::EnsureQtApplication();
+    TRichEdit e;
+    e.SetText("normal riscado H2O x2");
+    Aplica(e, "riscado", [&] { e.SelAttributes().SetStyle(ui::fsStrikeOut); });
+    QTextCharFormat sub, sup;
+    sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    sup.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    QTextCursor c(&e.Document());
+    c.setPosition(e.Text().indexOf("2O"));
+    c.setPosition(c.position() + 1, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(sub);
+    c.setPosition(e.Text().size() - 1);
+    c.setPosition(e.Text().size(), QTextCursor::KeepAnchor);
+    c.mergeCharFormat(sup);
+    const QString pasta = teste::PastaSaida("riscado");
+    e.SaveToFile(pasta + "/riscado.rtf");
+    const QString saida = teste::ConverteComLibreOffice(pasta + "/riscado.rtf", "html", "html", pasta);
+    ASSERT_FALSE(saida.isEmpty());
+    const QString h = teste::HtmlSimples(saida);
+    EXPECT_TRUE(h.contains("normal <strike>riscado</strike> H<sub>2</sub>O x<sup>2</sup>")) << h.toStdString();
+}
+
+// Bytes in the code page the document declares (\ansicpg) or a font's
+// character set declares (\fcharset) mean that code page's characters; the
+// expected texts are what those code pages say of the bytes, and LibreOffice
+// reads the same files to the same texts.
+TEST(RtfLibreOffice, CodePagesOfTheDocumentAndOfItsFontsAreRead) {
+    ui::EnsureQtApplication();
+    struct Caso {
+        const char* nome;
+        QByteArray rtf;
+        QString texto;
+    };
+    const std::vector<Caso> casos{
+        {"cirilico", "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0 \\'c0\\'e1\\'e2\\par}",
+         QStringLiteral("Абв")},
+        {"grego", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset161 Arial;}}\\f0 \\'e1\\'e2\\'e3\\par}",
+         QStringLiteral("αβγ")},
+        {"europa-central",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil\\fcharset238 Arial;}}"
+         "\\f0 \\'e7 \\f1 \\'af\\'f3\\'b3w\\par}",
+         QStringLiteral("ç Żółw")},
+        {"japones", "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}\\f0 \\'93\\'fa\\'96\\'7b\\par}",
+         QStringLiteral("日本")},
+    };
+    const QString pasta = teste::PastaSaida("paginas");
+    QStringList arquivos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTextDocument doc;
+        RtfParaDocumento(c.rtf, doc);
+        EXPECT_EQ(doc.toPlainText(), c.texto);
+        QFile f(pasta + "/" + c.nome + ".rtf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.rtf);
+        arquivos << f.fileName();
+    }
+    const QStringList textos = teste::ConverteVariosComLibreOffice(arquivos, "txt:Text (encoded):UTF8", "txt", pasta);
+    for (size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        QFile f(textos.value(int(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString lido = QString::fromUtf8(f.readAll());
+        if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
+        EXPECT_EQ(lido.trimmed(), casos[i].texto) << "LibreOffice reads the bytes otherwise";
+    }
+}
+
+// Pictures in the three forms the editor shows: each shows its pixels, is
+// written back as the group it came in, and LibreOffice finds it in what we write.
+TEST(RtfLibreOffice, PngJpegAndBitmapPicturesShowAndAreWrittenBackUnchanged) {
+    ui::EnsureQtApplication();
+    const QColor azul(0, 0, 255);
+    struct Caso {
+        const char* nome;
+        QByteArray palavra, dados;
+    };
+    const std::vector<Caso> casos{
+        {"png", "\\pngblip", Imagem("PNG", 10, 4, azul)},
+        {"jpeg", "\\jpegblip", Imagem("JPEG", 10, 4, azul)},
+        {"dib", "\\dibitmap0", Dib(10, 4, azul)},
+    };
+    const QString pasta = teste::PastaSaida("figuras");
+    QStringList arquivos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray grupo = "{\\pict" + c.palavra + "\\picw10\\pich4\\picwgoal150\\pichgoal60 " + c.dados.toHex() + "}";
+        QTextDocument doc;
+        RtfParaDocumento("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 antes " + grupo + " depois\\par}", doc);
+        const auto figuras = Figuras(doc);
+        ASSERT_EQ(figuras.size(), 1u);
+        ASSERT_FALSE(figuras[0].second.isNull());
+        EXPECT_EQ(figuras[0].second.size(), QSize(10, 4));
+        const QColor visto = figuras[0].second.pixelColor(5, 2);
+        EXPECT_LE(std::abs(visto.blue() - 255) + visto.red() + visto.green(), 12) << visto.name().toStdString();
+        EXPECT_DOUBLE_EQ(figuras[0].first.width(), 10);  // 150 twips at 96 dpi
+        const QByteArray escrito = DocumentoParaRtf(doc);
+        EXPECT_TRUE(escrito.contains(grupo)) << "the picture's group is written back as it came";
+        QFile f(pasta + "/" + c.nome + ".rtf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(escrito);
+        arquivos << f.fileName();
+    }
+    const QStringList paginas = teste::ConverteVariosComLibreOffice(arquivos, "html", "html", pasta + "/html");
+    for (size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        const QString h = teste::HtmlSimples(paginas.value(int(i)));
+        const QRegularExpressionMatch img = QRegularExpression("antes <img src=\"([^\"]+)\"").match(h);
+        ASSERT_TRUE(img.hasMatch()) << h.toStdString();
+        const QImage visto(pasta + "/html/" + img.captured(1));
+        ASSERT_FALSE(visto.isNull());
+        const QColor cor = visto.pixelColor(visto.width() / 2, visto.height() / 2);
+        EXPECT_LE(std::abs(cor.blue() - 255) + cor.red() + cor.green(), 12) << cor.name().toStdString();
+    }
+}
+
+// What the editor cannot show is kept where it was: a hyperlink (its text
+// shows), a footnote, a bookmark and the page header, after an edit.
+TEST(RtfLibreOffice, FieldsNotesAndHeadersSurviveAnEdit) {
+    ui::EnsureQtApplication();
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "{\\header\\pard\\plain\\f0 Cabecalho da pagina\\par}"
+        "\\pard\\plain\\f0 Veja {\\field{\\*\\fldinst HYPERLINK \"https://exemplo.org/pagina\"}{\\fldrslt o site}} e "
+        "{\\*\\bkmkstart marca}aqui{\\*\\bkmkend marca}"
+        "{\\super\\chftn}{\\footnote\\pard\\plain\\f0 {\\super\\chftn} Nota de rodape\\par}.\\par}";
+    TRichEdit e;
+    e.LoadFromBytes(rtf);
+    EXPECT_TRUE(e.Text().contains("Veja o site e")) << e.Text().toStdString();
+    EXPECT_FALSE(e.Text().contains("Cabecalho"));
+    e.SetSelStart(0);
+    e.SetSelText(">");
+    const QString pasta = teste::PastaSaida("guardados");
+    e.SaveToFile(pasta + "/guardados.rtf");
+    const QString fodt = teste::ConverteComLibreOffice(pasta + "/guardados.rtf", "fodt", "fodt", pasta + "/lido");
+    ASSERT_FALSE(fodt.isEmpty());
+    QFile f(fodt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString x = QString::fromUtf8(f.readAll());
+    const auto tudo = QRegularExpression::DotMatchesEverythingOption;
+    EXPECT_TRUE(x.contains(QRegularExpression(
+        "<text:a [^>]*xlink:href=\"https://exemplo.org/pagina\"[^>]*>(<text:span[^>]*>)?o site<")))
+        << "the hyperlink";
+    EXPECT_TRUE(x.contains(QRegularExpression("<text:note [^>]*>.*Nota de rodape.*</text:note>", tudo)))
+        << "the footnote";
+    EXPECT_TRUE(x.contains(QRegularExpression(
+        "<text:bookmark-start text:name=\"marca\"/>(<text:span[^>]*>)?aqui(</text:span>)?<text:bookmark-end")))
+        << "the bookmark";
+    EXPECT_TRUE(x.contains(QRegularExpression("<style:header>.*Cabecalho da pagina.*</style:header>", tudo)))
+        << "the header";
+    EXPECT_TRUE(x.contains("&gt;Veja ")) << "the edit itself";
+}
+
+// Saving what was loaded, loading and saving again gives the same bytes:
+// nothing grows a paragraph or repeats a preamble each time a memo is saved.
+TEST(RtfEscrita, SavingAgainWhatWasSavedChangesNothing) {
+    ui::EnsureQtApplication();
+    const QString pasta = teste::PastaSaida("estavel");
+    const std::vector<QByteArray> casos{
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\pard Depois\\par}",
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard Antes\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row}",
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\pard\\par"
+        "\\trowd\\cellx1000\\pard\\intbl C\\cell\\row}",
+        teste::MemoDoLibreOffice(pasta),
+    };
+    for (const QByteArray& rtf : casos) {
+        SCOPED_TRACE(rtf.left(80).toStdString());
+        QTextDocument d1;
+        RtfParaDocumento(rtf, d1);
+        const QByteArray w1 = DocumentoParaRtf(d1);
+        QTextDocument d2;
+        RtfParaDocumento(w1, d2);
+        EXPECT_EQ(d2.blockCount(), d1.blockCount());
+        EXPECT_EQ(d2.toPlainText(), d1.toPlainText());
+        EXPECT_EQ(DocumentoParaRtf(d2), w1);
+    }
 }
