@@ -26,7 +26,7 @@ public:
     std::vector<uint8_t> Tipos;
 };
 
-// The catalogue as the specification's table gives it, written out by hand:
+// The catalogue as the framework defines it, written out by hand:
 // name, provider, "OWNER.TABLE", key, title, records per packet (-1: not
 // stated), index, filter, server ('O' Rs_Orvex2000, 'U' Rs_Usuario, 'N' none,
 // 'M' in memory) and whether it is a detail of another dataset. The six
@@ -225,7 +225,7 @@ TEST_F(Catalogo, EveryServedDatasetOpensOnItsProviderWithItsTableRows) {
     EXPECT_EQ(rtl::ExitCode, 0);
 }
 
-// Each dataset of the specification's table, with its provider, table, key,
+// Each dataset of the catalogue, with its provider, table, key,
 // title, packet size, index and filter; and the catalogue holds no other.
 TEST_F(Catalogo, EveryDatasetIsAsTheTableDescribesIt) {
     QStringList daParte;

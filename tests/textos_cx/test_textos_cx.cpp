@@ -46,7 +46,7 @@ TEST_F(TextosCx, AreaCountsAndTotal) {
 }
 
 // Every row of the translation table, area and English key, in the order the
-// start-up sets them: the lists of the texts' specification written out.
+// start-up sets them: the lists of the texts written out by hand.
 // An empty key is a resource string whose English text is itself empty.
 struct Chave {
     TcxArea area;
