@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +31,21 @@ inline void CliqueJanela(QWidget* alvo, QPoint ponto) {
                                                     QEvent::MouseButtonPress);
     WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, global, Qt::NoButton, Qt::LeftButton,
                                                     QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+}
+
+// One mouse event at a point of the widget, with the pointer moved there first
+// (a press, a release or a move while buttons are held).
+inline void EventoRato(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao,
+                       Qt::MouseButtons estado) {
+    QWidget* janela = alvo->window();
+    QWindow* w = janela->windowHandle();
+    ASSERT_NE(w, nullptr) << "the widget's window is not on screen";
+    const QPointF local = alvo->mapTo(janela, ponto);
+    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
+    using WSI = QWindowSystemInterface;
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
+                                                    tipo);
     QCoreApplication::processEvents();
 }
 

@@ -339,27 +339,13 @@ TEST_F(GradeLayouts, NoLayoutCommandsWithoutABalancerOrWithTheFormsOwnPopup) {
 
 namespace {
 
-using WSI = QWindowSystemInterface;
-
-void Rato(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao, Qt::MouseButtons estado) {
-    QWidget* janela = alvo->window();
-    QWindow* w = janela->windowHandle();
-    ASSERT_NE(w, nullptr);
-    const QPointF local = alvo->mapTo(janela, ponto);
-    // The pointer is where the user's mouse is.
-    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
-    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
-                                                    tipo);
-    QApplication::processEvents();
-}
-
 QMenu* MenuAberto() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 // Right-click over the grid's first cell, then the menu path clicked item by item.
 void EscolheNoPopup(QTableView* vista, const QStringList& caminho) {
     const QPoint p = vista->visualRect(vista->model()->index(0, 0)).center();
-    Rato(vista->viewport(), p, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
-    Rato(vista->viewport(), p, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    teste::EventoRato(vista->viewport(), p, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    teste::EventoRato(vista->viewport(), p, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
     for (const QString& texto : caminho) {
         QMenu* m = MenuAberto();
         ASSERT_NE(m, nullptr) << "no menu for " << texto.toStdString();
@@ -368,8 +354,8 @@ void EscolheNoPopup(QTableView* vista, const QStringList& caminho) {
             if (a->isVisible() && a->text() == texto) achada = a;
         ASSERT_NE(achada, nullptr) << texto.toStdString();
         const QPoint c = m->actionGeometry(achada).center();
-        Rato(m, c, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        Rato(m, c, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        teste::EventoRato(m, c, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        teste::EventoRato(m, c, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     }
     while (QWidget* w = QApplication::activePopupWidget()) w->close();
 }
@@ -377,8 +363,8 @@ void EscolheNoPopup(QTableView* vista, const QStringList& caminho) {
 // The texts of the "Configuração" submenu as the user opens it, checked ones marked.
 QStringList SubmenuNaTela(QTableView* vista) {
     const QPoint p = vista->visualRect(vista->model()->index(0, 0)).center();
-    Rato(vista->viewport(), p, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
-    Rato(vista->viewport(), p, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    teste::EventoRato(vista->viewport(), p, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    teste::EventoRato(vista->viewport(), p, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
     QStringList r;
     if (QMenu* m = MenuAberto())
         for (QAction* a : m->actions())
@@ -388,8 +374,8 @@ QStringList SubmenuNaTela(QTableView* vista) {
     // Dismissed with a click on the form beside the grid, as the user does.
     QWidget* janela = vista->window();
     const QPoint fora(janela->width() - 4, janela->height() - 4);
-    Rato(janela, fora, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    Rato(janela, fora, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    teste::EventoRato(janela, fora, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    teste::EventoRato(janela, fora, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     QApplication::processEvents();
     return r;
 }

@@ -85,30 +85,17 @@ using WSI = QWindowSystemInterface;
 
 QStringList LinhasPlanilha(const String& xls, const String& pasta);
 
-// One mouse event at a point of the widget, through the window system.
-void Mouse(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::MouseButton botao, Qt::MouseButtons estado) {
-    QWidget* janela = alvo->window();
-    QWindow* w = janela->windowHandle();
-    ASSERT_NE(w, nullptr);
-    const QPointF local = alvo->mapTo(janela, ponto);
-    // The pointer is where the user's mouse is.
-    QCursor::setPos(janela->mapToGlobal(local.toPoint()));
-    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
-                                                    tipo);
-    QCoreApplication::processEvents();
-}
-
 void CliqueDireito(QWidget* alvo, QPoint ponto) {
-    Mouse(alvo, ponto, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
-    Mouse(alvo, ponto, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    teste::EventoRato(alvo, ponto, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    teste::EventoRato(alvo, ponto, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
 }
 
 // The left button pressed at `de`, moved in steps and released at `para` (both in alvo's coordinates).
 void Arrasta(QWidget* alvo, QPoint de, QPoint para) {
-    Mouse(alvo, de, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    teste::EventoRato(alvo, de, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= 8; ++i)
-        Mouse(alvo, de + (para - de) * i / 8, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    Mouse(alvo, para, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        teste::EventoRato(alvo, de + (para - de) * i / 8, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    teste::EventoRato(alvo, para, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
 }
 
 void Tecla(QWidget* alvo, int tecla) {
@@ -134,8 +121,8 @@ void Escolhe(QMenu* m, const QString& texto) {
     for (QAction* a : m->actions())
         if (a->isVisible() && a->text() == texto) {
             const QPoint p = m->actionGeometry(a).center();
-            Mouse(m, p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-            Mouse(m, p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+            teste::EventoRato(m, p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            teste::EventoRato(m, p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
             return;
         }
     FAIL() << "no item " << texto.toStdString() << " in " << Textos(m).join(QLatin1Char('|')).toStdString();
@@ -610,10 +597,10 @@ TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain)
     ASSERT_EQ(lista->count(), 1);
     EXPECT_EQ(lista->item(0)->text(), QStringLiteral("NOME"));
     const QPoint p = lista->visualItemRect(lista->item(0)).center();
-    Mouse(lista->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    Mouse(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-    Mouse(lista->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
-    Mouse(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    teste::EventoRato(lista->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    teste::EventoRato(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    teste::EventoRato(lista->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+    teste::EventoRato(lista->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Cabecalhos(arv), (QStringList{"NOME", "ATIVO"}));
     lista->window()->close();
 }
@@ -1247,10 +1234,10 @@ TEST_F(GradeCx, TheLayoutEditorPreviewsTheGridWhileItsFormIsOnScreen) {
         });
         auto* arv = qobject_cast<QTreeView*>(f->Gd_ListaConfig->Handle());
         const QPoint p = arv->visualRect(arv->model()->index(0, 0)).center();
-        Mouse(arv->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        Mouse(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-        Mouse(arv->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
-        Mouse(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        teste::EventoRato(arv->viewport(), p, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        teste::EventoRato(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        teste::EventoRato(arv->viewport(), p, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+        teste::EventoRato(arv->viewport(), p, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         EXPECT_TRUE(edita.Visto());
         teste::CliqueJanela(f->Bt_Fechar->Handle());
     });
