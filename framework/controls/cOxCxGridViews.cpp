@@ -326,6 +326,10 @@ void TOxConfigVista::RestauraConfigOriginal() {
     if (AplicaVisibilidadeCampos)
         for (int i = 0; i < vista_->ColumnCount(); ++i)
             if (data::TField* f = vista_->Columns(i)->Field()) vista_->Columns(i)->Visible = f->Visible;
+    // The entry worn before is no longer on screen: the next save asks a
+    // title and makes a new entry instead of overwriting that one.
+    ConfigNodeName.clear();
+    Titulo.clear();
     MarcaConfigOriginal(true);
 }
 

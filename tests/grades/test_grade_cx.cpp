@@ -699,6 +699,28 @@ TEST_F(GradeCx, LayoutsAreSavedChosenAndResetPerUser) {
     EXPECT_EQ(ordem, (QStringList{QStringLiteral("Ωμέγα"), "Ana", QStringLiteral("Zé")}));
 }
 
+TEST_F(GradeCx, GoingBackToTheDesignedLayoutNeverSavesOverTheLayoutWornBefore) {
+    {
+        Tela t(servidor.get());
+        t.Abre();
+        t.Coluna("PES_ST_NOME")->Width = 150;
+        SalvaComTitulo(t, QStringLiteral("Nome largo"));
+        // Back to the designed layout, a change, and a save: a new title is asked.
+        t.Clica({QStringLiteral("Configuração"), QStringLiteral("Config. Original")});
+        t.Coluna("CID_ST_NOME")->Width = 90;
+        SalvaComTitulo(t, QStringLiteral("Cidade larga"));
+        EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
+                  (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", "Usuário 0 off", "Nome largo 0",
+                               "Cidade larga 0 checked"}));
+    }
+    // Both layouts are there as the user left them.
+    Tela t(servidor.get());
+    t.Abre();
+    EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:100", "CID_ST_NOME:90", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Nome largo")});
+    EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:150", "CID_ST_NOME:80", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+}
+
 TEST_F(GradeCx, AnOldSingleLayoutIsAppliedWithTheTitleThatFollowsIt) {
     {
         Tela modelo(servidor.get());
