@@ -1,0 +1,1 @@
+// Holds the precompiled common headers that the other targets reuse.
