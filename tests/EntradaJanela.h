@@ -49,6 +49,13 @@ inline void EventoRato(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::Mouse
     QCoreApplication::processEvents();
 }
 
+// Two clicks at one point in quick succession: the window system makes the
+// second press a double click, as it does for a user's.
+inline void DuploCliqueJanela(QWidget* alvo, QPoint ponto) {
+    CliqueJanela(alvo, ponto);
+    CliqueJanela(alvo, ponto);
+}
+
 // Over the middle of the widget.
 inline void CliqueJanela(QWidget* alvo) { CliqueJanela(alvo, alvo->rect().center()); }
 

@@ -382,6 +382,9 @@ TEST_F(GradeTest, ACodeTypedInItsCellThatAnotherRecordHoldsKeepsTheUserInTheColu
     QTest::mouseClick(vista()->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_EQ(ds->FieldByName("NOME")->AsString(), QString::fromUtf8("Élio & Cia"));
     QTest::keyClicks(QApplication::focusWidget(), "1");
+    // The code is typed into the framework's number edit.
+    ASSERT_NE(grid->CellEditor(), nullptr);
+    EXPECT_EQ(grid->CellEditor()->ClassName(), "TOxDBNumEdit");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
     ASSERT_EQ(dlg.dialogs.Messages.size(), 1u);
