@@ -616,9 +616,22 @@ void TwwDBGrid::userResizedColumn(int column, int pixels) {
 }
 
 void TwwDBGrid::userMovedColumn(int from, int to) {
-    // A fields grid keeps its dataset's order; a column list takes the new one.
-    if (!UseTFields() && from >= 0 && to >= 0 && from < Selected.size() && to < Selected.size())
-        Selected.move(from, to);
+    if (!UseTFields()) {
+        if (from >= 0 && to >= 0 && from < Selected.size() && to < Selected.size()) Selected.move(from, to);
+    } else if (TField* movido = ColumnField(from); movido && ColumnField(to) && from != to) {
+        // A fields grid shows its dataset's fields in their order: the dragged
+        // field takes the place of the one it was dropped on, hidden fields
+        // keeping theirs around it.
+        TField* alvo = ColumnField(to);
+        data::TFields& campos = DataSet()->Fields();
+        std::vector<TField*> ordem;
+        for (int i = 0; i < campos.Count(); ++i)
+            if (campos[i] != movido) ordem.push_back(campos[i]);
+        auto onde = std::find(ordem.begin(), ordem.end(), alvo);
+        ordem.insert(to > from ? onde + 1 : onde, movido);
+        campos.Clear();
+        for (TField* f : ordem) campos.Add(f);
+    }
     if (QTableView* v = View()) {
         // The titles show in the column list's order again.
         QHeaderView* h = v->horizontalHeader();
