@@ -319,9 +319,17 @@ protected:
             if (TWinControl* c = grid_->editorOf(editor)) RunGuarded(grid_, [&] { grid_->CancelCellEditor(c); });
         const bool segue = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
         QTableView::closeEditor(editor, segue ? QAbstractItemDelegate::NoHint : hint);
-        // The focus went from the editor straight out of the grid: the grid is left.
-        QWidget* f = QApplication::focusWidget();
-        if (!segue && f && f != this && !isAncestorOf(f) && f->window() == window()) leaveGrid();
+        // The focus went from the editor straight out of the grid: the grid is left,
+        // once the focus has settled (a refusal's message box and its taking the
+        // focus back must not run inside Qt's own focus change).
+        if (!segue && !hasFocus())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QWidget* f = QApplication::focusWidget();
+                    if (f && f != this && !isAncestorOf(f) && f->window() == window()) leaveGrid();
+                },
+                Qt::QueuedConnection);
         if (!segue) return;
         const QModelIndex destino =
             moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
@@ -410,10 +418,15 @@ TWinControl* TwwDBGrid::editorOf(const QWidget* peer) const {
 void TwwDBGrid::releaseEditor(TWinControl* editor) {
     editors_.erase(std::remove(editors_.begin(), editors_.end(), editor), editors_.end());
     if (editor->HandleAllocated()) editor->Handle()->hide();
-    // Its own key or focus event may still be running: it goes once the loop is back.
+    // Its own key or focus event may still be running, with a message box's loop
+    // inside it: it goes once the event loop that sent that event is back, as
+    // Qt's deferred deletion waits.
     released_.push_back(editor);
-    if (QTableView* v = View())
-        QMetaObject::invokeMethod(v, [this] { deleteReleasedEditors(); }, Qt::QueuedConnection);
+    if (QTableView* v = View()) {
+        auto* marca = new QObject;
+        QObject::connect(marca, &QObject::destroyed, v, [this] { deleteReleasedEditors(); });
+        marca->deleteLater();
+    }
 }
 
 void TwwDBGrid::deleteReleasedEditors() {

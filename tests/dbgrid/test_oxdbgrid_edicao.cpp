@@ -6,7 +6,9 @@
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/services/cOxClientDataSet.h"
+#include "framework/services/cOxFields.h"
 #include "framework/services/cUtil.h"
+#include "tests/CaixasMensagem.h"
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 
@@ -188,6 +190,50 @@ TEST_F(GradeEdicao, ATextCellOpensOnADoubleClickAndTabMovesToTheNextColumn) {
     salva();
     EXPECT_EQ(noBanco("PES_ST_NOME", 3), "Carla Dias");
     EXPECT_EQ(noBanco("PES_ST_NOME", 1), "Ana");
+}
+
+TEST_F(GradeEdicao, ATakenCodeTypedInAnOpenCellKeepsTheUserInTheGridWhenHeClicksElsewhere) {
+    cds->FieldUK = QStringLiteral("PES_IN_CODIGO");
+    auto* codigo = dynamic_cast<TOxCampo*>(campo("PES_IN_CODIGO"));
+    ASSERT_NE(codigo, nullptr);
+    // The form's own rule: a code another person holds is taken.
+    campo("PES_IN_CODIGO")->OnChange = [&](data::TField* f) { codigo->UKInValida = f->AsInteger() == 1 || f->AsInteger() == 2; };
+    auto* outro = new ui::TEdit(form);
+    outro->SetParent(form);
+    outro->SetBounds(8, 212, 100, 18);
+    QApplication::processEvents();
+    // The program's message boxes: each one the user meets is read and closed with Enter.
+    teste::LeitorCaixas caixas;
+    auto espera = [] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    };
+    // Carla's code typed over with Bruno's, then a click on another control of the form.
+    clica(2, cCodigo);
+    digita("2");
+    ASSERT_EQ(classeEditor(), "TOxDBNumEdit");
+    teste::CliqueJanela(outro->Handle());
+    espera();
+    EXPECT_EQ(caixas.Textos, QStringList{QString::fromUtf8("%1 2 já está cadastrado.").arg(campo("PES_IN_CODIGO")->DisplayLabel())});
+    // The box closed, the window manager gives the form back its activation: the grid has the focus.
+    form->Handle()->activateWindow();
+    espera();
+    EXPECT_EQ(foco(), vista());
+    // A free code lets the user go.
+    digita("4");
+    tecla(Qt::Key_Return);
+    teste::CliqueJanela(outro->Handle());
+    espera();
+    EXPECT_EQ(caixas.Textos.size(), 1);
+    EXPECT_TRUE(outro->Focused());
+    EXPECT_EQ(campo("PES_IN_CODIGO")->AsInteger(), 4);
+}
+
+TEST_F(GradeEdicao, AFormClosedWithACellStillOpenGoesCleanly) {
+    clica(1, cNome);
+    digita("Bia");
+    ASSERT_EQ(classeEditor(), "TOxDBEdit");
+    delete form;
+    form = nullptr;
 }
 
 }  // namespace
