@@ -13,6 +13,7 @@
 #include "tests/grades/LayoutsServidor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -125,6 +126,7 @@ TEST_F(GradeEdicao, ANumberCellIsEditedWithTheFrameworksNumberEditAndReachesTheD
     // The whole text is selected: what is typed replaces it; "." is the decimal comma and a letter is refused.
     digita("1234x.5");
     EXPECT_EQ(texto(), "1.234,50");
+    EXPECT_TRUE(vista()->grab().save(QDir::current().absoluteFilePath(QStringLiteral("grade_editando_numero.png"))));
     tecla(Qt::Key_Return);
     EXPECT_EQ(classeEditor(), "(no editor)");
     EXPECT_EQ(foco(), vista());
