@@ -18,8 +18,9 @@
 #include "ui/Shell.h"
 
 #include <QFile>
-#include <cmath>
 #include <QFontMetrics>
+
+#include <cmath>
 
 using namespace ui;
 using namespace infopower;
