@@ -203,7 +203,10 @@ protected:
         // moment does not end the editing.
         if (e->type() == QEvent::FocusOut) {
             const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-            if (r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason) return false;
+            QWidget* agora = QApplication::focusWidget();
+            if (r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason || QApplication::activePopupWidget() ||
+                (agora && agora->window() != static_cast<QWidget*>(o)->window()))
+                return false;
         }
         return QStyledItemDelegate::eventFilter(o, e);
     }

@@ -180,6 +180,28 @@ TEST_F(GradeEdicao, ADateCellIsEditedWithTheFrameworksDateEditAndReachesTheDatab
     EXPECT_EQ(noBanco("substr(PES_DT_CADASTRO, 1, 10)", 2), "2023-12-31");
 }
 
+TEST_F(GradeEdicao, TheDateEditsCalendarDropsDownInsideTheCellAndItsDayIsTaken) {
+    clica(1, cCadastro);
+    tecla(Qt::Key_F2);
+    ASSERT_EQ(classeEditor(), "TOxDBDateEdit");
+    auto* data = static_cast<TOxDBDateEdit*>(grade->CellEditor());
+    QTest::keyClick(foco(), Qt::Key_Down, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_NE(data->JanelaCalendario(), nullptr) << "Alt+Down opens the calendar";
+    EXPECT_EQ(grade->CellEditor(), data) << "the cell stays open under its calendar";
+    // A day on in the calendar (from 31/12/2023), taken with Enter.
+    QTest::keyClick(data->JanelaCalendario()->focusWidget(), Qt::Key_Right);
+    QTest::keyClick(data->JanelaCalendario()->focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(data->JanelaCalendario(), nullptr);
+    ASSERT_EQ(grade->CellEditor(), data);
+    EXPECT_EQ(texto(), "01/01/2024");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(campo("PES_DT_CADASTRO")->AsDateTime(), rtl::EncodeDate(2024, 1, 1));
+    salva();
+    EXPECT_EQ(noBanco("substr(PES_DT_CADASTRO, 1, 10)", 2), "2024-01-01");
+}
+
 TEST_F(GradeEdicao, ATextCellOpensOnADoubleClickAndTabMovesToTheNextColumn) {
     teste::DuploCliqueJanela(vista()->viewport(), celula(2, cNome));
     ASSERT_EQ(classeEditor(), "TOxDBEdit");
