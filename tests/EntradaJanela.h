@@ -19,19 +19,35 @@
 
 namespace teste {
 
-// Presses and releases the left button at a point of the widget.
-inline void CliqueJanela(QWidget* alvo, QPoint ponto) {
+// The time stamps of the clicks below (ms): each click comes well after the
+// one before, as a user's separate clicks do, so two clicks on one spot are
+// never taken for a double click unless the test makes one.
+inline ulong& RelogioCliques() {
+    static ulong t = 1000000;
+    return t;
+}
+
+namespace detalhe {
+// Presses and releases the left button at a point of the widget at time t.
+inline void Clique(QWidget* alvo, QPoint ponto, ulong t) {
     QWidget* janela = alvo->window();
     QWindow* w = janela->windowHandle();
     ASSERT_NE(w, nullptr) << "the widget's window is not on screen";
     const QPointF local = alvo->mapTo(janela, ponto);
     const QPointF global = janela->mapToGlobal(local.toPoint());
     using WSI = QWindowSystemInterface;
-    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, global, Qt::LeftButton, Qt::LeftButton,
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, t, local, global, Qt::LeftButton, Qt::LeftButton,
                                                     QEvent::MouseButtonPress);
-    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, global, Qt::NoButton, Qt::LeftButton,
+    WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, t + 5, local, global, Qt::NoButton, Qt::LeftButton,
                                                     QEvent::MouseButtonRelease);
     QCoreApplication::processEvents();
+}
+}  // namespace detalhe
+
+// Presses and releases the left button at a point of the widget.
+inline void CliqueJanela(QWidget* alvo, QPoint ponto) {
+    RelogioCliques() += 5000;
+    detalhe::Clique(alvo, ponto, RelogioCliques());
 }
 
 // One mouse event at a point of the widget, with the pointer moved there first
@@ -47,6 +63,14 @@ inline void EventoRato(QWidget* alvo, QPoint ponto, QEvent::Type tipo, Qt::Mouse
     WSI::handleMouseEvent<WSI::SynchronousDelivery>(w, local, janela->mapToGlobal(local.toPoint()), estado, botao,
                                                     tipo);
     QCoreApplication::processEvents();
+}
+
+// Two clicks at one point in quick succession: the window system makes the
+// second press a double click, as it does for a user's.
+inline void DuploCliqueJanela(QWidget* alvo, QPoint ponto) {
+    RelogioCliques() += 5000;
+    detalhe::Clique(alvo, ponto, RelogioCliques());
+    detalhe::Clique(alvo, ponto, RelogioCliques() + 50);
 }
 
 // Over the middle of the widget.

@@ -1,6 +1,7 @@
 #include "cOxDBGrid.h"
 
 #include "cOxConfigGrid.h"
+#include "cOxDataControls.h"
 #include "cOxDialogs.h"
 #include "grid/cxGrid.h"
 #include "uFormPropriedadesGrid.h"
@@ -18,6 +19,8 @@
 
 #include <QFile>
 #include <QFontMetrics>
+
+#include <cmath>
 
 using namespace ui;
 using namespace infopower;
@@ -189,6 +192,99 @@ void TOxDBGrid::DblClick() {
     if (campo && EhMemo(campo) && !(MemoAttributes & mViewOnly) && editorRich())
         editorRich()(Owner(), DataSource(), campo);
     if (OnAfterDblClick) OnAfterDblClick(this);
+}
+
+// ---------------------------------------------------------------- cell editors
+
+namespace {
+
+bool EhInteiro(const TField* f) {
+    switch (f->DataType()) {
+        case data::ftSmallint: case data::ftInteger: case data::ftWord: case data::ftLargeint: case data::ftAutoInc:
+            return true;
+        default: return false;
+    }
+}
+
+bool EhNumero(const TField* f) {
+    switch (f->DataType()) {
+        case data::ftFloat: case data::ftCurrency: case data::ftBCD: case data::ftFMTBcd: return true;
+        default: return EhInteiro(f);
+    }
+}
+
+// Decimal places of a number cell: none for integers; a float takes those of
+// its display format (two without one), and never fewer than its value holds,
+// so opening the cell does not round what is stored.
+int CasasDecimais(TField* f) {
+    if (EhInteiro(f)) return 0;
+    int casas = 2;
+    if (auto* n = dynamic_cast<data::TNumericField*>(f)) {
+        const int ponto = n->DisplayFormat.indexOf(QLatin1Char('.'));
+        if (ponto >= 0) {
+            int k = 0;
+            for (int i = ponto + 1; i < n->DisplayFormat.size() && (n->DisplayFormat[i] == QLatin1Char('0') ||
+                                                                     n->DisplayFormat[i] == QLatin1Char('#'));
+                 ++i)
+                ++k;
+            casas = k;
+        }
+    }
+    if (!f->IsNull()) {
+        String frac = QString::number(f->AsFloat(), 'f', 10).section(QLatin1Char('.'), 1);
+        while (frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+        casas = std::max(casas, static_cast<int>(frac.size()));
+    }
+    return std::min(casas, 10);
+}
+
+// A date cell: a date field, or a date-and-time one (the server's DATE
+// columns) whose value has no time of day, which the date edit would lose.
+bool EhData(TField* f) {
+    if (f->DataType() == data::ftDate) return true;
+    if (f->DataType() != data::ftDateTime && f->DataType() != data::ftTimeStamp) return false;
+    return f->IsNull() || f->AsDateTime() == std::floor(f->AsDateTime());
+}
+
+}  // namespace
+
+TWinControl* TOxDBGrid::CreateCellEditor(TField* campo) {
+    if (!campo || !DataSource() || campo->DataType() == data::ftBoolean) return nullptr;
+    // The form owns them, as it owns the controls a designer places in a grid:
+    // the record-modified message goes to it.
+    classes::TComponent* dono = Owner();
+    if (EhNumero(campo)) {
+        auto* n = new TOxDBNumEdit(dono);
+        n->BeginLoading();
+        n->SetDecimalFigures(CasasDecimais(campo));
+        n->Loaded();
+        n->SetDataSource(DataSource());
+        n->SetDataField(campo->FieldName());
+        return n;
+    }
+    TDBEdit* e = EhData(campo) ? static_cast<TDBEdit*>(new TOxDBDateEdit(dono)) : static_cast<TDBEdit*>(new TOxDBEdit(dono));
+    e->BeginLoading();
+    e->Loaded();
+    e->SetDataSource(DataSource());
+    e->SetDataField(campo->FieldName());
+    return e;
+}
+
+void TOxDBGrid::CommitCellEditor(TWinControl* editor) {
+    if (auto* n = dynamic_cast<TOxDBNumEdit*>(editor)) {
+        // Only a number the user changed is written: a cell opened and left puts nothing in edit.
+        TField* f = n->Field();
+        if (f && (f->IsNull() ? !n->Text().trimmed().isEmpty() && n->Modificado() : !FloatIgual(f->AsFloat(), n->Value())))
+            n->UpdateData();
+    } else if (auto* e = dynamic_cast<TDBEdit*>(editor)) {
+        e->DataLink().UpdateRecord();
+    }
+}
+
+void TOxDBGrid::CancelCellEditor(TWinControl* editor) {
+    // Unbound, its exit writes nothing.
+    if (auto* n = dynamic_cast<ToxCustomDBNumEdit*>(editor)) n->SetDataSource(nullptr);
+    else if (auto* e = dynamic_cast<TDBEdit*>(editor)) e->SetDataSource(nullptr);
 }
 
 // ---------------------------------------------------------------- columns, focus and keys

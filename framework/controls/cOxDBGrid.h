@@ -88,6 +88,13 @@ public:
     void ColExit() override;
     void ColEnter() override;
 
+    // Cells are edited with the framework's controls bound to their field:
+    // numbers with the number edit, dates with the date edit, other texts with
+    // the plain edit (memos open the rich-text editor on a double click).
+    ui::TWinControl* CreateCellEditor(data::TField* field) override;
+    void CommitCellEditor(ui::TWinControl* editor) override;
+    void CancelCellEditor(ui::TWinControl* editor) override;
+
 protected:
     void LinkActive(bool active) override;
 

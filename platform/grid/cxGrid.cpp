@@ -956,6 +956,26 @@ protected:
         QTreeView::keyPressEvent(e);
     }
     bool eventFilter(QObject* o, QEvent* e) override;
+    // A double click is one action: its first click toggled a check cell, its second does not.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        duplo_ = true;
+        duploAvisado_ = false;
+        QTreeView::mouseDoubleClickEvent(e);
+        // The first click's toggle rebuilt the rows, so Qt took this for a new press: the
+        // double click still reaches the view.
+        if (!duploAvisado_) duploClique(indexAt(e->position().toPoint()));
+    }
+    void duploClique(const QModelIndex& x) {
+        duploAvisado_ = true;
+        TcxCustomGridView* v = grade_->active_;
+        if (!v || !v->OnDblClick || !x.isValid() || !x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro).isValid())
+            return;
+        ui::RunGuarded(grade_, [&] { v->OnDblClick(v); });
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QTreeView::mouseReleaseEvent(e);
+        duplo_ = false;
+    }
 
 private:
     // The row's only check-box column on screen, Space's target when the focused cell is another.
@@ -974,6 +994,9 @@ private:
     Caixa* caixa_;
     Rodape* rodape_;
     bool ajustando_ = false;
+    int recuo_ = 0;               // what the group levels add to the first column
+    bool duplo_ = false;          // the button is down for a double click's second press
+    bool duploAvisado_ = false;   // that double click reached the view's handler
     bool arrastando_ = false;     // a button is down on the headers: resizes and moves are the user's
     int secaoPressionada_ = -1;   // the header pressed, while it may be dropped on the box
     bool soltaNaCaixa_ = false;   // that header was just dropped on the box: it groups, it neither moves nor sorts
@@ -988,6 +1011,8 @@ TcxGridSite::TcxGridSite(QWidget* pai, TcxGrid* g) : QTreeView(pai), grade_(g) {
     setHeader(new CabecalhoGrade(this, g));
     setModel(new QStandardItemModel(this));
     setRootIsDecorated(true);
+    // Cells are edited in the forms' own controls, never typed over on screen.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setSectionsClickable(true);
     header()->setSectionsMovable(true);
     header()->setFirstSectionMovable(true);
@@ -1011,7 +1036,7 @@ TcxGridSite::TcxGridSite(QWidget* pai, TcxGrid* g) : QTreeView(pai), grade_(g) {
     QObject::connect(header(), &QHeaderView::sectionResized, this, [this](int secao, int, int nova) {
         rodape_->update();
         if (grade_->enchendo_ || !arrastando_) return;
-        if (TcxGridColumn* c = grade_->colunaDaSecao(secao)) c->Width = nova;
+        if (TcxGridColumn* c = grade_->colunaDaSecao(secao)) c->Width = std::max(0, nova - (secao == 0 ? recuo_ : 0));
     });
     // A header the user moves moves its column; the window is then filled again in the new order.
     QObject::connect(header(), &QHeaderView::sectionMoved, this, [this](int, int de, int para) {
@@ -1028,16 +1053,13 @@ TcxGridSite::TcxGridSite(QWidget* pai, TcxGrid* g) : QTreeView(pai), grade_(g) {
     QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, rodape_, [this] { rodape_->update(); });
     // A left click on a check-box cell changes its value.
     QObject::connect(this, &QTreeView::clicked, this, [this](const QModelIndex& x) {
+        if (duplo_) return;
         const QVariant r = x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro);
         TcxGridColumn* c = grade_->colunaDaSecao(x.column());
         if (!r.isValid() || !c || !dynamic_cast<TcxCheckBoxProperties*>(c->Properties())) return;
         ui::RunGuarded(grade_, [&] { c->ToggleCheckValue(r.toInt()); });
     });
-    QObject::connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& x) {
-        TcxCustomGridView* v = grade_->active_;
-        if (!v || !v->OnDblClick || !x.siblingAtColumn(0).data(TcxCustomGridView::PapelRegistro).isValid()) return;
-        ui::RunGuarded(grade_, [&] { v->OnDblClick(v); });
-    });
+    QObject::connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& x) { duploClique(x); });
 }
 
 bool TcxGridSite::eventFilter(QObject* o, QEvent* e) {
@@ -1214,7 +1236,15 @@ void TcxGrid::UpdatePeer() {
         }
     };
     fecha(QModelIndex());
-    for (size_t i = 0; i < visiveis.size(); ++i) t->setColumnWidth(static_cast<int>(i), visiveis[i]->Width);
+    // Rows under groups are indented inside the first column: it is widened by
+    // that much, so its cells (a check box among them) keep the column's width.
+    int nivel = -1;
+    for (int i = 0; i < dc.RowCount(); ++i)
+        if (!dc.Rows(i).Group) nivel = std::max(nivel, dc.Rows(i).Level);
+    const int recuo = agrupada && nivel >= 0 ? t->indentation() * (nivel + 1) : 0;
+    if (auto* site = dynamic_cast<TcxGridSite*>(t)) site->recuo_ = recuo;
+    for (size_t i = 0; i < visiveis.size(); ++i)
+        t->setColumnWidth(static_cast<int>(i), visiveis[i]->Width + (i == 0 ? recuo : 0));
     for (int r : selecionados) {
         const QModelIndex x = indiceDoRegistro(m, r);
         if (x.isValid()) t->selectionModel()->select(x, QItemSelectionModel::Select | QItemSelectionModel::Rows);

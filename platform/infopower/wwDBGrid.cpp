@@ -152,11 +152,11 @@ private:
 
 // ---------------------------------------------------------------- view
 
-namespace {
-
-class CellDelegate : public QStyledItemDelegate {
+// Paints the cells and hands their editing to the grid: a control the grid
+// chooses for the field, or the plain text editor.
+class TwwCellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(TwwDBGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    TwwCellDelegate(TwwDBGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         TGridDrawState state = 0;
         if (option.state & QStyle::State_Selected) state |= gdSelected;
@@ -170,17 +170,55 @@ public:
         });
         painter->restore();
     }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        TWinControl* c = nullptr;
+        RunGuarded(grid_, [&] { c = grid_->openEditor(index.column()); });
+        if (!c) return QStyledItemDelegate::createEditor(parent, option, index);
+        return c->Handle();
+    }
+    // A bound control loads its field by itself.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (!grid_->editorOf(editor)) QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        TWinControl* c = grid_->editorOf(editor);
+        if (!c) return QStyledItemDelegate::setModelData(editor, model, index);
+        RunGuarded(grid_, [&] { grid_->CommitCellEditor(c); });
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        TWinControl* c = grid_->editorOf(editor);
+        if (!c) return QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        const QRect r = option.rect;
+        c->SetBounds(r.left(), r.top(), r.width(), r.height());
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        TWinControl* c = grid_->editorOf(editor);
+        if (!c) return QStyledItemDelegate::destroyEditor(editor, index);
+        grid_->releaseEditor(c);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // The editor's own drop-down or a message box taking the focus for a
+        // moment does not end the editing.
+        if (e->type() == QEvent::FocusOut) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+            QWidget* agora = QApplication::focusWidget();
+            if (r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason || QApplication::activePopupWidget() ||
+                (agora && agora->window() != static_cast<QWidget*>(o)->window()))
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
 
 private:
     TwwDBGrid* grid_;
 };
 
-}  // namespace
-
 class TwwGridView : public QTableView {
 public:
     explicit TwwGridView(TwwDBGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
-        setItemDelegate(new CellDelegate(grid, this));
+        setItemDelegate(new TwwCellDelegate(grid, this));
         horizontalHeader()->viewport()->installEventFilter(this);
         horizontalHeader()->setSectionsMovable(true);
         verticalHeader()->setDefaultSectionSize(18);
@@ -261,6 +299,9 @@ protected:
         // Another window taking over (a message box, a menu) leaves the grid the form's
         // focused control: not an exit, or a refusal's own box would be refused again.
         if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+        leaveGrid();
+    }
+    void leaveGrid() {
         bool refused = true;
         RunGuarded(grid_, [&] {
             grid_->DoExit();
@@ -277,8 +318,21 @@ protected:
     // Tab out of a cell's editor moves on only when the grid lets the column go;
     // a refused move leaves no editor open in the next cell.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        if (hint == QAbstractItemDelegate::RevertModelCache)
+            if (TWinControl* c = grid_->editorOf(editor)) RunGuarded(grid_, [&] { grid_->CancelCellEditor(c); });
         const bool segue = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
         QTableView::closeEditor(editor, segue ? QAbstractItemDelegate::NoHint : hint);
+        // The focus went from the editor straight out of the grid: the grid is left,
+        // once the focus has settled (a refusal's message box and its taking the
+        // focus back must not run inside Qt's own focus change).
+        if (!segue && !hasFocus())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QWidget* f = QApplication::focusWidget();
+                    if (f && f != this && !isAncestorOf(f) && f->window() == window()) leaveGrid();
+                },
+                Qt::QueuedConnection);
         if (!segue) return;
         const QModelIndex destino =
             moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
@@ -296,13 +350,19 @@ protected:
 // ---------------------------------------------------------------- grid
 
 TwwDBGrid::TwwDBGrid(classes::TComponent* AOwner)
-    : TWinControl(AOwner), link_(new TwwGridLink(this)), titleFont_(new TFont) {
+    : TCustomGrid(AOwner), link_(new TwwGridLink(this)), titleFont_(new TFont) {
     SetBounds(0, 0, 320, 120);
     SetTabStop(true);
     SetColor(clWindow);
 }
 
 TwwDBGrid::~TwwDBGrid() {
+    deleteReleasedEditors();
+    for (TWinControl* c : std::vector<TWinControl*>(editors_)) {
+        c->RemoveFreeNotification(this);
+        delete c;
+    }
+    editors_.clear();
     delete link_;
     link_ = nullptr;
     delete titleFont_;
@@ -327,6 +387,58 @@ void TwwDBGrid::Notification(classes::TComponent* component, classes::TOperation
         DataChanged();
     }
     if (component == PopupMenu) PopupMenu = nullptr;
+    for (auto* lista : {&editors_, &released_})
+        lista->erase(std::remove(lista->begin(), lista->end(), component), lista->end());
+}
+
+QWidget* TwwDBGrid::ChildHost() {
+    QTableView* v = View();
+    return v ? v->viewport() : Handle();
+}
+
+TWinControl* TwwDBGrid::CreateCellEditor(TField*) { return nullptr; }
+void TwwDBGrid::CommitCellEditor(TWinControl*) {}
+void TwwDBGrid::CancelCellEditor(TWinControl*) {}
+
+TWinControl* TwwDBGrid::CellEditor() const { return editors_.empty() ? nullptr : editors_.back(); }
+
+TWinControl* TwwDBGrid::openEditor(int column) {
+    TField* field = ColumnField(column);
+    TWinControl* c = field ? CreateCellEditor(field) : nullptr;
+    if (!c) return nullptr;
+    c->FreeNotification(this);
+    editors_.push_back(c);
+    c->SetParent(this);
+    return c;
+}
+
+TWinControl* TwwDBGrid::editorOf(const QWidget* peer) const {
+    for (TWinControl* c : editors_)
+        if (c->HandleAllocated() && c->Handle() == peer) return c;
+    return nullptr;
+}
+
+void TwwDBGrid::releaseEditor(TWinControl* editor) {
+    editors_.erase(std::remove(editors_.begin(), editors_.end(), editor), editors_.end());
+    if (editor->HandleAllocated()) editor->Handle()->hide();
+    // Its own key or focus event may still be running, with a message box's loop
+    // inside it: it goes once the event loop that sent that event is back, as
+    // Qt's deferred deletion waits.
+    released_.push_back(editor);
+    if (QTableView* v = View()) {
+        auto* marca = new QObject;
+        QObject::connect(marca, &QObject::destroyed, v, [this] { deleteReleasedEditors(); });
+        marca->deleteLater();
+    }
+}
+
+void TwwDBGrid::deleteReleasedEditors() {
+    const std::vector<TWinControl*> lista = std::move(released_);
+    released_.clear();
+    for (TWinControl* c : lista) {
+        c->RemoveFreeNotification(this);
+        delete c;
+    }
 }
 
 int TwwDBGrid::ColumnCount() const {
@@ -462,7 +574,8 @@ void TwwDBGrid::UpdatePeer() {
     if (!v) return;
     v->verticalHeader()->setVisible(Options & dgIndicator);
     v->horizontalHeader()->setVisible(Options & dgTitles);
-    v->setEditTriggers((Options & dgEditing) ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+    v->setEditTriggers((Options & dgEditing) ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                                                   QAbstractItemView::DoubleClicked
                                              : QAbstractItemView::NoEditTriggers);
     v->setSelectionBehavior((Options & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     const QFontMetrics fm(Font()->ToQFont());
@@ -519,9 +632,22 @@ void TwwDBGrid::userResizedColumn(int column, int pixels) {
 }
 
 void TwwDBGrid::userMovedColumn(int from, int to) {
-    // A fields grid keeps its dataset's order; a column list takes the new one.
-    if (!UseTFields() && from >= 0 && to >= 0 && from < Selected.size() && to < Selected.size())
-        Selected.move(from, to);
+    if (!UseTFields()) {
+        if (from >= 0 && to >= 0 && from < Selected.size() && to < Selected.size()) Selected.move(from, to);
+    } else if (TField* movido = ColumnField(from); movido && ColumnField(to) && from != to) {
+        // A fields grid shows its dataset's fields in their order: the dragged
+        // field takes the place of the one it was dropped on, hidden fields
+        // keeping theirs around it.
+        TField* alvo = ColumnField(to);
+        data::TFields& campos = DataSet()->Fields();
+        std::vector<TField*> ordem;
+        for (int i = 0; i < campos.Count(); ++i)
+            if (campos[i] != movido) ordem.push_back(campos[i]);
+        auto onde = std::find(ordem.begin(), ordem.end(), alvo);
+        ordem.insert(to > from ? onde + 1 : onde, movido);
+        campos.Clear();
+        for (TField* f : ordem) campos.Add(f);
+    }
     if (QTableView* v = View()) {
         // The titles show in the column list's order again.
         QHeaderView* h = v->horizontalHeader();

@@ -53,6 +53,14 @@ TwwColumn ParseColumnLine(const String& line);
 
 class TwwDBGrid;
 
+// The grid family's base: controls placed in a grid (its cell editors) know
+// they stand inside one by this class.
+class TCustomGrid : public ui::TWinControl {
+    OX_OBJECT(TCustomGrid, ui::TWinControl)
+public:
+    using ui::TWinControl::TWinControl;
+};
+
 using TCalcTitleAttributesEvent =
     std::function<void(classes::TObject* Sender, const String& FieldName, ui::TFont* AFont, TColor& ABrush)>;
 using TCalcCellColorsEvent = std::function<void(classes::TObject* Sender, data::TField* Field,
@@ -61,8 +69,8 @@ using TCalcCellColorsEvent = std::function<void(classes::TObject* Sender, data::
 using TKeyPressEvent = std::function<void(classes::TObject* Sender, QChar& Key)>;
 using TKeyEvent = std::function<void(classes::TObject* Sender, int& Key, TShiftState Shift)>;
 
-class TwwDBGrid : public ui::TWinControl {
-    OX_OBJECT(TwwDBGrid, ui::TWinControl)
+class TwwDBGrid : public TCustomGrid {
+    OX_OBJECT(TwwDBGrid, TCustomGrid)
 public:
     explicit TwwDBGrid(classes::TComponent* AOwner = nullptr);
     ~TwwDBGrid() override;
@@ -139,11 +147,26 @@ public:
     // Repaints titles and cells.
     void Invalidate() override;
 
+    // Cell editing (dgEditing; F2, a typed character or a double click on an
+    // editable cell). The control that edits a cell of this field, bound to it
+    // by the caller's rules; nullptr: the grid's own text editor. The grid
+    // parents it, lays it over the cell, focuses it and frees it once the user
+    // leaves the cell.
+    virtual ui::TWinControl* CreateCellEditor(data::TField* field);
+    // Writes what the editor holds into its field (Enter, Tab, leaving the cell).
+    virtual void CommitCellEditor(ui::TWinControl* editor);
+    // Escape: the editor goes without writing anything more.
+    virtual void CancelCellEditor(ui::TWinControl* editor);
+    // The cell editor on screen, or nullptr.
+    ui::TWinControl* CellEditor() const;
+
 protected:
     QWidget* CreatePeer(QWidget* parentWidget) override;
     void PeerCreated() override;
     void UpdatePeer() override;
     void Notification(classes::TComponent* component, classes::TOperation operation) override;
+    // Cell editors live in the rows' window.
+    QWidget* ChildHost() override;
     virtual void LinkActive(bool active);
     // Dataset rows changed: the display is rebuilt.
     virtual void DataChanged();
@@ -153,7 +176,13 @@ private:
     friend class TwwGridLink;
     friend class TwwGridModel;
     friend class TwwGridView;
+    friend class TwwCellDelegate;
     void syncCurrentRow();
+    // The delegate's side of cell editors.
+    ui::TWinControl* openEditor(int column);
+    ui::TWinControl* editorOf(const QWidget* peer) const;
+    void releaseEditor(ui::TWinControl* editor);
+    void deleteReleasedEditors();
     void userMovedTo(int row, int column);
     // The user dragged a column's border or moved its title: the column list
     // (or the field's display width) follows, so a saved layout keeps it.
@@ -165,6 +194,8 @@ private:
     ui::TFont* titleFont_;
     int selectedIndex_ = 0;
     bool syncing_ = false;
+    std::vector<ui::TWinControl*> editors_;   // on screen
+    std::vector<ui::TWinControl*> released_;  // closed, freed once their events are over
 };
 
 }  // namespace infopower

@@ -7,6 +7,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/uDM_OxReportAbs.h"
+#include "tests/CaixasMensagem.h"
 #include "tests/richtext/LibreOffice.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
@@ -382,6 +383,9 @@ TEST_F(GradeTest, ACodeTypedInItsCellThatAnotherRecordHoldsKeepsTheUserInTheColu
     QTest::mouseClick(vista()->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_EQ(ds->FieldByName("NOME")->AsString(), QString::fromUtf8("Élio & Cia"));
     QTest::keyClicks(QApplication::focusWidget(), "1");
+    // The code is typed into the framework's number edit.
+    ASSERT_NE(grid->CellEditor(), nullptr);
+    EXPECT_EQ(grid->CellEditor()->ClassName(), "TOxDBNumEdit");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
     ASSERT_EQ(dlg.dialogs.Messages.size(), 1u);
@@ -414,24 +418,15 @@ TEST_F(GradeTest, ATakenCodeLeftWithTabShowsItsErrorBoxOnce) {
     form->Handle()->activateWindow();
     QApplication::processEvents();
     // The program's own message boxes; each one the user meets is read and closed with Enter.
-    SetDialogService(nullptr);
-    QStringList caixas;
-    QTimer olho;
-    QObject::connect(&olho, &QTimer::timeout, [&] {
-        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caixas << caixa->text();
-            QTest::keyClick(caixa, Qt::Key_Return);
-        }
-    });
-    olho.start(0);
+    auto caixas = std::make_unique<teste::LeitorCaixas>();
     const QRect r = vista()->visualRect(vista()->model()->index(2, 0));
     QTest::mouseClick(vista()->viewport(), Qt::LeftButton, {}, r.center());
     QTest::keyClicks(QApplication::focusWidget(), "1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    olho.stop();
-    SetDialogService(&dlg.dialogs);
-    EXPECT_EQ(caixas, QStringList{QString::fromUtf8("Código 1 já está cadastrado.")});
+    const QStringList vistas = caixas->Textos;
+    caixas.reset();
+    EXPECT_EQ(vistas, QStringList{QString::fromUtf8("Código 1 já está cadastrado.")});
     EXPECT_EQ(grid->SelectedIndex(), 0);
 }
 

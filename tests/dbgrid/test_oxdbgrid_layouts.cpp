@@ -79,6 +79,35 @@ protected:
         return nullptr;
     }
     TMenuItem* submenu() { return comando("Configuração"); }
+    // "Salvar Configuração" from the popup, the title prompt answered; whether the prompt came.
+    bool salvaComTitulo(const char* titulo) {
+        teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
+            d->Find<ui::TEdit>("Edit_0")->SetText(QString::fromUtf8(titulo));
+            d->Find<ui::TButton>("Bt_Ok")->Click();
+        });
+        comando("Salvar Configuração")->Click();
+        return espera.Visto();
+    }
+    // The left button pressed at `de` on the titles, moved in five steps and released at `para`.
+    void arrastaTitulos(QHeaderView* h, QPoint de, QPoint para) {
+        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, de);
+        for (int i = 1; i <= 5; ++i) {
+            const QPoint p = de + (para - de) * i / 5;
+            QMouseEvent m(QEvent::MouseMove, QPointF(p), h->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(h->viewport(), &m);
+        }
+        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, para);
+        QApplication::processEvents();
+    }
+    // The titles on screen, left to right.
+    QStringList titulos() {
+        auto* vista = static_cast<QTableView*>(grid->Handle());
+        QHeaderView* h = vista->horizontalHeader();
+        QStringList r;
+        for (int v = 0; v < h->count(); ++v) r << vista->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+        return r;
+    }
     QStringList itens(bool marcados = false) {
         QStringList r;
         TMenuItem* sub = submenu();
@@ -213,33 +242,47 @@ TEST_F(GradeLayouts, TheUsersDraggedWidthsAndOrderAreWhatTheSaveKeeps) {
     // "Nome" widened by ten characters of the grid's font, then moved before "Código".
     const int x = QFontMetrics(grid->Font()->ToQFont()).horizontalAdvance(QLatin1Char('X'));
     const QPoint borda(h->sectionViewportPosition(1) + h->sectionSize(1) - 1, h->height() / 2);
-    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, borda);
-    for (int i = 1; i <= 5; ++i) {
-        QMouseEvent m(QEvent::MouseMove, QPointF(borda + QPoint(10 * x * i / 5, 0)), h->viewport()->mapToGlobal(borda),
-                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(h->viewport(), &m);
-    }
-    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, borda + QPoint(10 * x, 0));
+    arrastaTitulos(h, borda, borda + QPoint(10 * x, 0));
     const QPoint nome(h->sectionViewportPosition(1) + 20, h->height() / 2);
-    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, nome);
-    for (int i = 1; i <= 5; ++i) {
-        const QPoint p(nome.x() - (nome.x() - 3) * i / 5, nome.y());
-        QMouseEvent m(QEvent::MouseMove, QPointF(p), h->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QApplication::sendEvent(h->viewport(), &m);
-    }
-    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(3, nome.y()));
-    QApplication::processEvents();
+    arrastaTitulos(h, nome, QPoint(3, nome.y()));
     EXPECT_EQ(vista->model()->headerData(h->logicalIndex(0), Qt::Horizontal).toString(), "Nome");
-    teste::QuandoModalAbrir espera([&](ui::TCustomForm* d) {
-        d->Find<ui::TEdit>("Edit_0")->SetText("Arrastada");
-        d->Find<ui::TButton>("Bt_Ok")->Click();
-    });
-    comando("Salvar Configuração")->Click();
-    EXPECT_TRUE(espera.Visto());
+    EXPECT_TRUE(salvaComTitulo("Arrastada"));
     EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
               QStringList({"DOCUMENT", "TITULO=Arrastada", "FIELDS", "FIELD=NOME;40;Nome;F",
                            QString::fromUtf8("FIELD=CODIGO;6;Código;F")}));
+}
+
+TEST_F(GradeLayouts, AFieldsGridKeepsTheOrderTheUserDragsItsTitlesInto) {
+    // The designer's fields, shown as they are: code, name, city.
+    auto prepara = [&] {
+        grid->Selected.clear();
+        ds->FieldByName("CODIGO")->SetDisplayWidth(6);
+        ds->FieldByName("NOME")->SetDisplayWidth(30);
+        ds->FieldByName("CIDADE")->SetDisplayWidth(15);
+        abre();
+        form->SetBounds(0, 0, 560, 260);
+        grid->SetBounds(0, 0, 540, 240);
+        form->Show();
+        QApplication::processEvents();
+    };
+    prepara();
+    ASSERT_EQ(titulos(), QStringList({"CODIGO", "NOME", "CIDADE"}));
+    // "CIDADE" dragged by its title before "CODIGO", then "CODIGO" after "NOME".
+    QHeaderView* h = static_cast<QTableView*>(grid->Handle())->horizontalHeader();
+    arrastaTitulos(h, QPoint(h->sectionViewportPosition(2) + 20, h->height() / 2), QPoint(3, h->height() / 2));
+    EXPECT_EQ(titulos(), QStringList({"CIDADE", "CODIGO", "NOME"}));
+    arrastaTitulos(h, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2),
+                   QPoint(h->sectionViewportPosition(2) + h->sectionSize(2) - 3, h->height() / 2));
+    EXPECT_EQ(titulos(), QStringList({"CIDADE", "NOME", "CODIGO"}));
+    ASSERT_TRUE(salvaComTitulo("Cidade antes"));
+    EXPECT_EQ(ElementosEntradaLista(Conteudo(7, "FORMPESSOAS_GRPESSOAS_CONFIG_1")),
+              QStringList({"DOCUMENT", "TITULO=Cidade antes", "FIELDS", "FIELD=CIDADE;15;CIDADE;F", "FIELD=NOME;30;NOME;F",
+                           "FIELD=CODIGO;6;CODIGO;F"}));
+    // The next run opens the form with the user's layout, in the order dragged.
+    novaExecucao();
+    prepara();
+    EXPECT_EQ(titulos(), QStringList({"CIDADE", "NOME", "CODIGO"}));
+    EXPECT_EQ(grid->Titulo, "Cidade antes");
 }
 
 TEST_F(GradeLayouts, AFieldsGridSavesItsVisibleFieldsWithTheirReadOnlyFlag) {

@@ -257,6 +257,14 @@ struct Tela {
         }
         return r;
     }
+    // Every person's mark in the dataset, as "name=S" or "name=N".
+    QStringList Marcas() {
+        QStringList r;
+        for (cds->First(); !cds->Eof(); cds->Next())
+            r << cds->FieldByName(QStringLiteral("PES_ST_NOME"))->AsString() + QLatin1Char('=') +
+                     cds->FieldByName(QStringLiteral("PES_CH_ATIVO"))->AsString();
+        return r;
+    }
     // The rows the view shows: group captions, or names.
     QStringList Linhas() {
         QStringList r;
@@ -1187,13 +1195,7 @@ TEST_F(GradeCx, TheCheckBoxHeaderIsDrawnAndItsCellsToggleByClickAndSpace) {
         return n;
     };
     EXPECT_EQ(pretos(antes, caixa), 0);
-    auto valores = [&] {
-        QStringList r;
-        for (t.cds->First(); !t.cds->Eof(); t.cds->Next())
-            r << t.cds->FieldByName(QStringLiteral("PES_ST_NOME"))->AsString() + QLatin1Char('=') +
-                     t.cds->FieldByName(QStringLiteral("PES_CH_ATIVO"))->AsString();
-        return r;
-    };
+    auto valores = [&] { return t.Marcas(); };
     // A click on the header marks every row and ticks the box.
     teste::CliqueJanela(cab->viewport(), area.center());
     EXPECT_EQ(valores(), (QStringList{"Ana=S", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=S"),
@@ -1215,6 +1217,101 @@ TEST_F(GradeCx, TheCheckBoxHeaderIsDrawnAndItsCellsToggleByClickAndSpace) {
     EXPECT_EQ(valores(), (QStringList{"Ana=N", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=N"),
                                       QStringLiteral("Ωμέγα=S")}));
     EXPECT_EQ(celula(0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+// The check column first on screen, the rows grouped by city: the data row of
+// that name under its group.
+QModelIndex LinhaAgrupada(QTreeView* arv, const QString& nome, int colunaNome) {
+    QAbstractItemModel* m = arv->model();
+    for (int g = 0; g < m->rowCount(); ++g) {
+        const QModelIndex grupo = m->index(g, 0);
+        for (int i = 0; i < m->rowCount(grupo); ++i)
+            if (m->index(i, colunaNome, grupo).data().toString() == nome) return m->index(i, 0, grupo);
+    }
+    ADD_FAILURE() << "no grouped row " << nome.toStdString();
+    return {};
+}
+
+// Pixels of the first column's section, in the part a row shows on screen,
+// darker than the given grey: a box's frame, or the mark inside it.
+int Pixels(const QImage& img, QTreeView* arv, const QModelIndex& x, int cinza) {
+    const QRect linha = arv->visualRect(x);
+    const int esquerda = arv->header()->sectionViewportPosition(0);
+    const QRect celula(esquerda, linha.top(), arv->header()->sectionSize(0), linha.height());
+    int n = 0;
+    for (int y = celula.top(); y <= celula.bottom(); ++y)
+        for (int px = celula.left(); px <= celula.right(); ++px) n += qGray(img.pixel(px, y)) < cinza;
+    return n;
+}
+
+TEST_F(GradeCx, GroupedRowsShowAndToggleTheirCheckBoxWhenTheCheckColumnComesFirst) {
+    const String pasta = Pasta();
+    Tela t(servidor.get());
+    TOxCxGridDBColumn* ativo = t.Coluna("PES_CH_ATIVO");
+    ativo->SetShowCheckBoxHeader(true);
+    ativo->SetIndex(0);
+    t.vista->GroupByColumn(t.Coluna("CID_ST_NOME"), true);
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    ASSERT_EQ(Cabecalhos(arv).value(0), QString()) << "the check column is the first on screen";
+    const int colunaNome = static_cast<int>(Cabecalhos(arv).indexOf(QStringLiteral("Nome")));
+    const QModelIndex ana = LinhaAgrupada(arv, QStringLiteral("Ana"), colunaNome);
+    const QModelIndex ze = LinhaAgrupada(arv, QStringLiteral("Zé"), colunaNome);
+    ASSERT_TRUE(ana.isValid() && ze.isValid());
+    ASSERT_TRUE(ana.parent().isValid()) << "Ana's row sits under her city's group";
+    QImage img = arv->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(img.save(pasta + QStringLiteral("/agrupada.png")));
+    // Unselected rows: João is marked "N", Ωμέγα "S"; both show a box, only Ωμέγα's is ticked.
+    const QModelIndex joao = LinhaAgrupada(arv, QStringLiteral("João \"Jô\" d'Ávila"), colunaNome);
+    const QModelIndex omega = LinhaAgrupada(arv, QStringLiteral("Ωμέγα"), colunaNome);
+    EXPECT_GT(Pixels(img, arv, joao, 220), 20) << "an empty box is drawn in João's row";
+    EXPECT_GT(Pixels(img, arv, omega, 220), 20) << "a box is drawn in Ωμέγα's row";
+    EXPECT_GT(Pixels(img, arv, omega, 100), Pixels(img, arv, joao, 100) + 5) << "Ωμέγα's box is ticked";
+    // The column's own width is what the user widens, not the room the groups take.
+    QHeaderView* cab = arv->header();
+    const QPoint borda(cab->sectionViewportPosition(0) + cab->sectionSize(0) - 1, cab->height() / 2);
+    Arrasta(cab->viewport(), borda, borda + QPoint(15, 0));
+    EXPECT_EQ(ativo->Width, 40);
+
+    auto valores = [&] { return t.Marcas(); };
+    // A click on Zé's box marks him; Space on Ana's row unmarks her.
+    teste::CliqueJanela(arv->viewport(), arv->visualRect(LinhaAgrupada(arv, QStringLiteral("Zé"), colunaNome)).center());
+    EXPECT_EQ(valores(), (QStringList{"Ana=S", QStringLiteral("João \"Jô\" d'Ávila=N"), QStringLiteral("Zé=S"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    teste::CliqueJanela(arv->viewport(),
+                        arv->visualRect(LinhaAgrupada(arv, QStringLiteral("Ana"), colunaNome).siblingAtColumn(colunaNome)).center());
+    Tecla(arv, Qt::Key_Space);
+    EXPECT_EQ(valores(), (QStringList{"Ana=N", QStringLiteral("João \"Jô\" d'Ávila=N"), QStringLiteral("Zé=S"),
+                                      QStringLiteral("Ωμέγα=S")}));
+    EXPECT_TRUE(arv->viewport()->grab().save(pasta + QStringLiteral("/agrupada_depois.png")));
+}
+
+// A double click on a check cell, as a user makes it: two presses and releases
+// that the window system turns into a double click.
+TEST_F(GradeCx, ADoubleClickOnACheckCellTogglesItOnce) {
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    const int secao = static_cast<int>(Cabecalhos(arv).indexOf(QStringLiteral("Ativo")));
+    ASSERT_GE(secao, 0);
+    auto ativo = [&](const char* nome) {
+        t.cds->Locate(QStringLiteral("PES_ST_NOME"), Variant(QString::fromUtf8(nome)), 0);
+        return t.cds->FieldByName(QStringLiteral("PES_CH_ATIVO"))->AsString();
+    };
+    int duplos = 0;
+    t.vista->OnDblClick = [&](grid::TcxCustomGridView*) { ++duplos; };
+    // Ana "S" and Zé "N": one double click on each box.
+    teste::DuploCliqueJanela(arv->viewport(), arv->visualRect(arv->model()->index(0, secao)).center());
+    EXPECT_EQ(ativo("Ana"), "N");
+    teste::DuploCliqueJanela(arv->viewport(), arv->visualRect(arv->model()->index(2, secao)).center());
+    EXPECT_EQ(ativo("Zé"), "S");
+    EXPECT_EQ(arv->model()->index(2, secao).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(duplos, 2) << "the view's double-click handler still runs";
+    // Two single clicks well apart are two toggles.
+    teste::CliqueJanela(arv->viewport(), arv->visualRect(arv->model()->index(3, secao)).center());
+    teste::CliqueJanela(arv->viewport(), arv->visualRect(arv->model()->index(1, secao)).center());
+    EXPECT_EQ(ativo("Ωμέγα"), "N");
+    EXPECT_EQ(ativo("João \"Jô\" d'Ávila"), "S");
 }
 
 TEST_F(GradeCx, TheLayoutEditorPreviewsTheGridWhileItsFormIsOnScreen) {
