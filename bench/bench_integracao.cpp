@@ -163,14 +163,18 @@ QList<Etapa> etapas(const QList<Marca>& marcas, const QHash<QString, qint64>& li
 }
 
 // The direct copy's expression for a portal column: the value the run's
-// encoding stores, computed by the engine itself.
-QString expressao(const integracao::ColunaLote& c) {
+// encoding stores, computed by the engine itself. An amount is stored as the
+// real server stores it, rounded half away from zero to its column's scale
+// (escala, -1 when the column declares none), which SQLite's round() does on
+// the decimal too; raw text is '' when NULL.
+QString expressao(const integracao::ColunaLote& c, int escala) {
     const QString f = QStringLiteral("s.") + c.fonte;
     if (c.codificacao == QLatin1String("Texto")) return QStringLiteral("coalesce(%1, '')").arg(f);
     if (c.codificacao == QLatin1String("TextoAparado")) return QStringLiteral("trim(coalesce(%1, ''))").arg(f);
-    if (c.codificacao == QLatin1String("TextoBruto")) return f;
+    if (c.codificacao == QLatin1String("TextoBruto")) return QStringLiteral("coalesce(%1, '')").arg(f);
     if (c.codificacao.startsWith(QLatin1String("DataPortal"))) return QStringLiteral("date(%1)").arg(f);
-    if (c.codificacao == QLatin1String("ValorPortal")) return QStringLiteral("coalesce(%1, 0)").arg(f);
+    if (c.codificacao == QLatin1String("ValorPortal"))
+        return escala >= 0 ? QStringLiteral("round(coalesce(%1, 0), %2)").arg(f).arg(escala) : QStringLiteral("coalesce(%1, 0)").arg(f);
     if (c.codificacao == QLatin1String("Agora")) return QStringLiteral("datetime('now', 'localtime')");
     return QStringLiteral("NULL");
 }
@@ -625,13 +629,28 @@ int main(int argc, char** argv) {
                 msStaging / 1000.0);
     qint64 linhasDireto = 0;
     double msDireto = 0, cpuDireto = 0;
-    QStringList comparacoes;
+    // A table's rows compared between the run and the direct copy: the columns and
+    // the expressions compared.
+    struct Comparacao {
+        QString tabela;
+        QStringList nomes, expressoes;
+    };
+    QList<Comparacao> comparacoes;
     for (const QString& etapa : integracao::EtapasLote()) {
         const integracao::TabelaLote tb = integracao::DescricaoLote(etapa);
+        // The scale each portal column declares, DECIMAL(15,2) -> 2.
+        QHash<QString, int> escalas;
+        static const QRegularExpression reEscala(QStringLiteral("\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"));
+        for (const QStringList& l : dir2.linhas(QStringLiteral("SELECT lower(name), type FROM pragma_table_info('%1', 'integ')")
+                                                    .arg(tb.alvo.section(QLatin1Char('.'), 1)))) {
+            const auto m = reEscala.match(l.value(1));
+            escalas[l.value(0)] = m.hasMatch() ? m.captured(1).toInt() : -1;
+        }
+        const auto escala = [&](const integracao::ColunaLote& c) { return escalas.value(c.destino.toLower(), -1); };
         QStringList destino, origem;
         for (const auto& c : tb.colunas) {
             destino << c.destino;
-            origem << expressao(c);
+            origem << expressao(c, escala(c));
         }
         QElapsedTimer te;
         te.start();
@@ -650,15 +669,18 @@ int main(int argc, char** argv) {
         std::printf("  %-40s %9.3f s %10lld rows %10.0f rows/s\n", qPrintable(tb.alvo), ms / 1000.0, static_cast<long long>(n),
                     porSegundo(n, ms));
 
-        // Same rows as the run stored? Columns the clock fills are left out.
-        QStringList cmp;
-        for (const auto& c : tb.colunas)
-            if (c.codificacao == QLatin1String("ValorPortal")) cmp << QStringLiteral("round(%1, 6)").arg(c.destino);
-            else if (c.codificacao != QLatin1String("Agora")) cmp << c.destino;
-        const QString nomeTabela = tb.alvo.section(QLatin1Char('.'), 1);
-        comparacoes << QStringLiteral("SELECT '%1', (SELECT count(*) FROM (SELECT %2 FROM portal.%1 EXCEPT SELECT %2 FROM integ.%1)), "
-                                      "(SELECT count(*) FROM (SELECT %2 FROM integ.%1 EXCEPT SELECT %2 FROM portal.%1))")
-                           .arg(nomeTabela, cmp.join(QStringLiteral(", ")));
+        // Same rows as the run stored? Columns the clock fills are left out;
+        // amounts are compared at their column's scale, as both stored them.
+        Comparacao cmp;
+        cmp.tabela = tb.alvo.section(QLatin1Char('.'), 1);
+        for (const auto& c : tb.colunas) {
+            if (c.codificacao == QLatin1String("Agora")) continue;
+            cmp.nomes << c.destino;
+            cmp.expressoes << (c.codificacao == QLatin1String("ValorPortal")
+                                   ? QStringLiteral("round(%1, %2)").arg(c.destino).arg(escala(c) >= 0 ? escala(c) : 6)
+                                   : c.destino);
+        }
+        comparacoes << cmp;
     }
     std::printf("  total: %lld rows in %.2f s = %.0f rows/s\n", static_cast<long long>(linhasDireto), msDireto / 1000.0,
                 porSegundo(linhasDireto, msDireto));
@@ -675,11 +697,40 @@ int main(int argc, char** argv) {
     }
     dir2.anexa(QDir(execucao).filePath(QStringLiteral("portal.db")), QStringLiteral("portal"));
     std::printf("\nrows the run stored but the direct copy did not / the direct copy stored but the run did not\n"
-                "(amounts to 6 decimals: the run sends them as text, the direct copy as stored):\n");
-    for (const QString& c : comparacoes) {
-        const QStringList r = dir2.linhas(c).value(0);
-        std::printf("  %-24s %8s / %s\n", qPrintable(r.value(0)), qPrintable(r.value(1)), qPrintable(r.value(2)));
+                "(amounts at their column's scale, the column the clock fills left out):\n");
+    qint64 diferencas = 0;
+    for (const Comparacao& c : comparacoes) {
+        const QString lista = c.expressoes.join(QStringLiteral(", "));
+        const qint64 soExecucao = dir2.numero(QStringLiteral("SELECT count(*) FROM (SELECT %2 FROM portal.%1 EXCEPT SELECT %2 FROM integ.%1)").arg(c.tabela, lista));
+        const qint64 soDireta = dir2.numero(QStringLiteral("SELECT count(*) FROM (SELECT %2 FROM integ.%1 EXCEPT SELECT %2 FROM portal.%1)").arg(c.tabela, lista));
+        const qint64 nExecucao = dir2.numero(QStringLiteral("SELECT count(*) FROM portal.%1").arg(c.tabela));
+        const qint64 nDireta = dir2.numero(QStringLiteral("SELECT count(*) FROM integ.%1").arg(c.tabela));
+        std::printf("  %-24s %8lld / %-8lld (rows: run %lld, direct copy %lld)\n", qPrintable(c.tabela), static_cast<long long>(soExecucao),
+                    static_cast<long long>(soDireta), static_cast<long long>(nExecucao), static_cast<long long>(nDireta));
+        diferencas += soExecucao + soDireta + (nExecucao != nDireta);
+        if (soExecucao == 0 && soDireta == 0) continue;
+        // Which columns: the rows paired in the order each stored them (both copy the
+        // staging rows in their order), the first differing pair of each column shown.
+        QStringList a, b;
+        for (int i = 0; i < c.expressoes.size(); ++i) {
+            a << QStringLiteral("%1 AS c%2").arg(c.expressoes[i]).arg(i);
+            b << QStringLiteral("%1 AS c%2").arg(c.expressoes[i]).arg(i);
+        }
+        const QString pares = QStringLiteral("(SELECT row_number() OVER (ORDER BY rowid) n, %2 FROM portal.%1) r "
+                                             "JOIN (SELECT row_number() OVER (ORDER BY rowid) n, %3 FROM integ.%1) d USING (n)")
+                                  .arg(c.tabela, a.join(QStringLiteral(", ")), b.join(QStringLiteral(", ")));
+        for (int i = 0; i < c.expressoes.size(); ++i) {
+            const QList<QStringList> l = dir2.linhas(QStringLiteral("SELECT count(*) OVER (), n, quote(r.c%1), quote(d.c%1), quote(r.c0) FROM %2 "
+                                                                    "WHERE r.c%1 IS NOT d.c%1 ORDER BY n LIMIT 1")
+                                                         .arg(i)
+                                                         .arg(pares));
+            if (l.isEmpty()) continue;
+            std::printf("      column %-24s %8s rows differ; first: row %s (%s) run %s, direct copy %s\n", qPrintable(c.nomes[i]),
+                        qPrintable(l[0].value(0)), qPrintable(l[0].value(1)), qPrintable(l[0].value(4)), qPrintable(l[0].value(2)),
+                        qPrintable(l[0].value(3)));
+        }
     }
+    std::printf("  %s\n", diferencas == 0 ? "the run stored the same rows as the direct copy" : "THE RUN'S ROWS DIFFER FROM THE DIRECT COPY'S");
 
     const auto razao = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("\nbatched copy steps of the run: %lld rows in %.1f s = %.0f rows/s\n", static_cast<long long>(linhasLote),
@@ -702,5 +753,5 @@ int main(int argc, char** argv) {
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasLote, msLote)));
     std::printf("peak memory of this whole benchmark process, anchors included (compare /usr/bin/time): %.0f MiB\n",
                 picoProcessoKiB() / 1024.0);
-    return 0;
+    return diferencas == 0 ? 0 : 3;
 }

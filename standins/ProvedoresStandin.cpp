@@ -329,6 +329,10 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
     const String oxglo = arquivo.isEmpty() ? QStringLiteral(":memory:") : arquivo + QStringLiteral(".oxglo");
     Executa(QStringLiteral("ATTACH DATABASE '%1' AS OXGLO").arg(String(oxglo).replace(QLatin1Char('\''), QStringLiteral("''"))));
     Executa(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Pages read through a mapping, not a system call each: a fetch of a small
+    // packet reads a page or two, and the call costs more than the rows.
+    Executa(QStringLiteral("PRAGMA main.mmap_size = 1073741824"));
+    Executa(QStringLiteral("PRAGMA OXGLO.mmap_size = 1073741824"));
     // A file made by an earlier run keeps its rows.
     if (Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.sqlite_master WHERE name = 'GLO_CONFIG'")).AsInteger() == 0) {
         Executa(QStringLiteral("BEGIN"));

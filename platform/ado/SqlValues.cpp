@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace ado::sql {
@@ -43,9 +45,24 @@ bool parseNumber(const String& text, Value& out) {
     return true;
 }
 
+// Half away from zero on the decimal the value stands for (its first 15 significant
+// digits, what a double holds of a decimal), as the servers round a decimal: 8.995
+// and 100.005/100 are stored as 9.00 and 1.0001 though their doubles lie just below.
+// Only a value next to a half is looked at as text.
 double roundTo(double v, int scale) {
     const double f = std::pow(10.0, scale);
-    return std::round(v * f) / f;
+    const double x = v * f;
+    const double r = std::round(x);
+    const double ax = std::abs(x);
+    if (!std::isfinite(x) || std::abs(ax - std::floor(ax) - 0.5) > 1e-6 + ax * 1e-15) return r / f;
+    char buf[400];
+    const int inteiros = std::abs(v) >= 1 ? static_cast<int>(std::floor(std::log10(std::abs(v)))) + 1 : 0;
+    const int decimais = std::clamp(15 - inteiros, scale + 1, 20);
+    const auto fim = std::to_chars(buf, buf + sizeof buf, std::abs(v), std::chars_format::fixed, decimais).ptr;
+    const char* ponto = std::find(buf, fim, '.');
+    const char* digito = ponto + 1 + scale;  // the first digit the scale drops
+    const bool acima = ponto != fim && digito < fim && *digito >= '5';
+    return std::copysign(std::floor(ax) + (acima ? 1.0 : 0.0), v) / f;
 }
 
 // A cursor over date text: every value of a run passes here, so no regular expressions.

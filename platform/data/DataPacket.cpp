@@ -350,9 +350,9 @@ Variant cellValue(const Cell& c) {
     return Variant::Raw(rtl::varUString, 0, t);
 }
 
-// Value k of a row read in place. The row was checked whole when first read,
-// so the values before k are stepped over by their tags.
-Cell cellIn(const TPackedSource& source, const char* row, int k) {
+// A reader on value k of a row read in place. The row was checked whole when
+// first read, so the values before k are stepped over by their tags.
+Reader atCell(const TPackedSource& source, const char* row, int k) {
     Reader s(row, source.bytes.constData() + source.bytes.size());
     Cell c;
     std::vector<Variant> arrays;
@@ -369,6 +369,14 @@ Cell cellIn(const TPackedSource& source, const char* row, int k) {
             readCell(s, c, arrays);
         }
     }
+    return s;
+}
+
+// Value k of a row read in place.
+Cell cellIn(const TPackedSource& source, const char* row, int k) {
+    Reader s = atCell(source, row, k);
+    Cell c;
+    std::vector<Variant> arrays;
     readCell(s, c, arrays);
     return c;
 }
@@ -632,8 +640,9 @@ Variant TPackedValues::sourceValue(size_t i) const {
 bool TPackedValues::sourceNull(size_t i) const {
     const int k = source_->from[i];
     if (k < 0) return true;
-    const rtl::TVarType t = cellIn(*source_, block_, k).type;
-    return t == rtl::varEmpty || t == rtl::varNull;
+    // Tags 0 and 1 are the empty and null values: no need to decode the value.
+    const quint8 tag = static_cast<quint8>(*atCell(*source_, block_, k).here());
+    return tag == 0 || tag == 1;
 }
 
 QByteArray TDataPacket::VariantToBytes(const Variant& v) {

@@ -62,9 +62,10 @@ void WakeEvent::Reset() {
 
 // --------------------------------------------------------------- Socket
 
-Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_) {
+Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), answerPending_(o.answerPending_) {
     o.fd_ = -1;
     o.pos_ = 0;
+    o.answerPending_ = false;
 }
 
 Socket& Socket::operator=(Socket&& o) noexcept {
@@ -73,8 +74,10 @@ Socket& Socket::operator=(Socket&& o) noexcept {
         fd_ = o.fd_;
         buf_ = std::move(o.buf_);
         pos_ = o.pos_;
+        answerPending_ = o.answerPending_;
         o.fd_ = -1;
         o.pos_ = 0;
+        o.answerPending_ = false;
     }
     return *this;
 }
@@ -195,6 +198,7 @@ IoResult Socket::WriteAll(const std::vector<std::pair<const char*, size_t>>& pie
         }
         return (errno == EPIPE || errno == ECONNRESET) ? IoResult::Closed : IoResult::Failed;
     }
+    answerPending_ = true;
     return IoResult::Ok;
 }
 
@@ -228,6 +232,13 @@ IoResult Socket::fill(Deadline d, int wakeFd) {
     if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
     char chunk[65536];
     size_t got = 0;
+    // Right after a request or reply went out, asking the socket first would only
+    // say it is empty: one system call fewer per exchange, which a virtual machine
+    // makes dear.
+    if (answerPending_ && pos_ == buf_.size()) {
+        answerPending_ = false;
+        if (IoResult w = wait(POLLIN, d, wakeFd); w != IoResult::Ok) return w;
+    }
     const IoResult r = receive(fd_, chunk, sizeof chunk, got, [&] { return wait(POLLIN, d, wakeFd); });
     if (r == IoResult::Ok) buf_.append(chunk, got);
     return r;

@@ -90,6 +90,8 @@ private:
     int fd_ = -1;
     std::string buf_;
     size_t pos_ = 0;
+    // Set by a write: the next read waits for the peer's answer, which cannot be there yet.
+    bool answerPending_ = false;
 };
 
 // An HTTP Content-Length value: decimal digits only, nothing else.

@@ -39,6 +39,14 @@ const Caso kCasos[] = {
     {"SQLServer", "", "INSERT INTO integ.t(k, n) VALUES(1, 123456.789/100.00)", 1,
      "select count(*) from t where n = 1234.57", "1"},
     {"SQLServer", "", "INSERT INTO integ.t(k, m) VALUES(1, 1.23456)", 1, "select count(*) from t where m = 1.2346", "1"},
+    // A half in the last kept decimal goes away from zero, as the servers round the
+    // decimal they were sent, even where the nearest double lies just below it.
+    {"SQLServer", "", "INSERT INTO integ.t(k, n) VALUES(1, 899.5/100.00)", 1, "select count(*) from t where n = 9.00", "1"},
+    {"SQLServer", "", "INSERT INTO integ.t(k, n) VALUES(1, 492956.5/100.00)", 1, "select count(*) from t where n = 4929.57", "1"},
+    {"SQLServer", "", "INSERT INTO integ.t(k, n) VALUES(1, -899.5/100.00)", 1, "select count(*) from t where n = -9.00", "1"},
+    {"SQLServer", "", "INSERT INTO integ.t(k, n) VALUES(1, 267.5/100.00)", 1, "select count(*) from t where n = 2.68", "1"},
+    {"SQLServer", "", "INSERT INTO integ.t(k, n) VALUES(1, 899.4999/100.00)", 1, "select count(*) from t where n = 8.99", "1"},
+    {"Oracle", "", "INSERT INTO oxopf.t(k, n4) VALUES(1, 100.005/100)", 1, "select count(*) from t where n4 = 1.0001", "1"},
     {"SQLServer", "", "select 750/100.00", -1, "", "7.5"},
     // An Oracle DATE compared with 'dd/mm/yyyy' text: the text becomes a date at midnight.
     {"Oracle",

@@ -355,6 +355,38 @@ TEST_F(ClientDataSetTest, PacketValuesRoundTrip) {
     EXPECT_THROW(TDataPacket::Decode("nothing"), rtl::EDatabaseError);
 }
 
+TEST_F(ClientDataSetTest, FetchedFieldsAreNullOnlyWhenTheirValueIsNullOrUnassigned) {
+    // Each value behind a field of each kind, fetched and read where it lies in the packet.
+    server.table = TDataPacket{};
+    server.table.Fields.push_back({"ID", ftInteger, 0, true, false, pfInUpdate | pfInWhere | pfInKey, {}});
+    server.table.Fields.push_back({"NOME", ftString, 20, false, false, pfInUpdate, {}});
+    server.table.Fields.push_back({"VALOR", ftFloat, 0, false, false, pfInUpdate, {}});
+    server.table.Fields.push_back({"DATA", ftDateTime, 0, false, false, pfInUpdate, {}});
+    struct Caso {
+        Variant nome, valor, data;
+        bool nulos[3];
+    };
+    const Caso casos[] = {
+        {Variant::Null(), Variant::Null(), Variant::Null(), {true, true, true}},
+        {Variant(), Variant(), Variant(), {true, true, true}},
+        {Variant(QString("")), Variant(0.0), Variant::FromDate(0), {false, false, false}},
+        {Variant(QString("x")), Variant(-1.5), Variant::FromDate(45000.5), {false, false, false}},
+        {Variant::Null(), Variant(2.0), Variant::Null(), {true, false, true}},
+    };
+    int id = 0;
+    for (const Caso& c : casos) server.table.Rows.push_back({usUnmodified, 0, {Variant(++id), c.nome, c.valor, c.data}, {}});
+    ds.Open();
+    int linha = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++linha) {
+        ASSERT_LT(linha, static_cast<int>(std::size(casos)));
+        EXPECT_FALSE(ds.FieldByName("ID")->IsNull()) << linha;
+        EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), linha + 1);
+        const char* nomes[] = {"NOME", "VALOR", "DATA"};
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(ds.FieldByName(nomes[k])->IsNull(), casos[linha].nulos[k]) << linha << " " << nomes[k];
+    }
+    EXPECT_EQ(linha, static_cast<int>(std::size(casos)));
+}
+
 TEST_F(ClientDataSetTest, ThousandsOfRecordsKeepTheirValuesThroughChangesAndUndo) {
     // Enough records to cross the store's internal blocks, fetched in packets of 1000.
     server.table = peoplePacket(5000);
