@@ -6,6 +6,10 @@
 #
 # Expects OX_EXE (the program), OX_SPLIT (suite names) and OX_TIMEOUT.
 
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.22)
+function(ox_suite_tests)
+
 get_filename_component(ox_prog "${OX_EXE}" NAME)
 if(NOT EXISTS "${OX_EXE}")
   add_test("${ox_prog}_NOT_BUILT" "${ox_prog}_NOT_BUILT")
@@ -50,8 +54,18 @@ foreach(ox_suite IN LISTS ox_suites)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "${OX_TIMEOUT}")
     endforeach()
   else()
-    add_test("${ox_suite}" "${OX_EXE}" "--gtest_filter=${ox_suite}.*")
-    set_tests_properties("${ox_suite}" PROPERTIES
+    # Two programs may hold suites of one name: the later one is told apart.
+    set(ox_name "${ox_suite}")
+    get_property(ox_taken GLOBAL PROPERTY OX_SUITE_NAMES)
+    if(ox_name IN_LIST ox_taken)
+      set(ox_name "${ox_suite} (${ox_prog})")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY OX_SUITE_NAMES "${ox_name}")
+    add_test("${ox_name}" "${OX_EXE}" "--gtest_filter=${ox_suite}.*")
+    set_tests_properties("${ox_name}" PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "${OX_TIMEOUT}")
   endif()
 endforeach()
+endfunction()
+cmake_policy(POP)
+ox_suite_tests()

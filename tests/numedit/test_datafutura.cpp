@@ -1,7 +1,7 @@
 // The future-date question of the date edit against the parameter table of the
 // stand-ins program, reached over TCP through the general data module, with
 // real widgets offscreen and the message box answered from a script. The
-// limit is loaded once per process; ctest runs every case in its own.
+// limit is loaded once per process; ctest runs every case in its own (SPLIT).
 #include "tests/dm_geral/ServidorGeral.h"
 
 #include "data/DBClient.h"
