@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace richtext {
@@ -1320,17 +1322,62 @@ bool PareceRtf(const QByteArray& dados) {
     return dados.mid(i, 5) == "{\\rtf";
 }
 
+namespace {
+
+// Qt wraps a word longer than a line only after looking for its end on every
+// line, so a paragraph holding one takes time growing with its square. A
+// word that no line can hold (thousands of characters without a break) makes
+// the document wrap anywhere.
+constexpr int kPalavraLonga = 4000;
+
+QTextOption::WrapMode QuebraDoTexto(const QString& texto) {
+    QTextBoundaryFinder quebras(QTextBoundaryFinder::Line, texto);
+    qsizetype anterior = 0;
+    for (qsizetype p = quebras.toNextBoundary(); p >= 0; p = quebras.toNextBoundary()) {
+        if (p - anterior > kPalavraLonga) return QTextOption::WrapAnywhere;
+        anterior = p;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// Replaces the document's content by what `monta` builds, laid out once at
+// the end: a window showing the document lays it out again on every change.
+void CarregaDocumento(QTextDocument& doc, const std::function<void()>& monta) {
+    const bool desfazer = doc.isUndoRedoEnabled();
+    const QSizeF pagina = doc.pageSize();
+    doc.setUndoRedoEnabled(false);
+    doc.setPageSize(QSizeF());  // no page, no layout
+    doc.clear();
+    try {
+        monta();
+    } catch (...) {
+        doc.setPageSize(pagina);
+        doc.setUndoRedoEnabled(desfazer);
+        throw;
+    }
+    QTextOption opcao = doc.defaultTextOption();
+    opcao.setWrapMode(QuebraDoTexto(doc.toPlainText()));
+    doc.setDefaultTextOption(opcao);
+    doc.setPageSize(pagina);
+    doc.setUndoRedoEnabled(desfazer);
+}
+
+}  // namespace
+
 void RtfParaDocumento(const QByteArray& rtf, QTextDocument& doc) {
     ValidaGrupos(rtf);
-    const bool desfazer = doc.isUndoRedoEnabled();
-    doc.setUndoRedoEnabled(false);
-    doc.clear();
-    EsqueceRtfGuardado(doc);
-    {
+    CarregaDocumento(doc, [&] {
+        EsqueceRtfGuardado(doc);
         LeitorRtf leitor(rtf, doc);
         leitor.Le();
-    }
-    doc.setUndoRedoEnabled(desfazer);
+    });
+}
+
+void TextoParaDocumento(const QString& texto, QTextDocument& doc) {
+    CarregaDocumento(doc, [&] {
+        EsqueceRtfGuardado(doc);
+        doc.setPlainText(texto);
+    });
 }
 
 QByteArray DocumentoParaRtf(const QTextDocument& doc) {
