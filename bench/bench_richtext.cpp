@@ -1,18 +1,25 @@
 // Loading rich text: time per kilobyte for one paragraph of alternating
-// bold and plain runs at 90, 180, 360 and 720 KB. Reading the RTF into a
-// document is linear when its time per kilobyte stays flat as the size
-// doubles. The second column loads the same bytes into a rich edit that shows
-// them: that adds Qt's layout of the paragraph in the window's width, whose
-// cost grows with lines times runs of one paragraph (a plain QTextLayout of
-// the same runs is linear; the document layout of a wrapped block is not).
-#include "richtext/RichEdit.h"
+// bold and plain runs at 90, 180, 360 and 720 KB (or the sizes given on the
+// command line), and the ratio to the first size's. Linear when the time per
+// kilobyte stays flat as the size doubles.
+//   read    the RTF read into a document no window shows;
+//   open    the user's path: the memo editor opened on the record holding the
+//           text, until the window has laid it out;
+//   next    the editor already shown, the dataset moved to the record holding
+//           the text (the editor reloads it while shown).
+#include "data/DBClient.h"
+#include "framework/forms/uFormEditRich2.h"
+#include "framework/services/cUtilPropriedades.h"
 #include "richtext/Rtf.h"
 #include "ui/Forms.h"
+#include "ui/Screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -28,42 +35,90 @@ QByteArray Documento(int kb) {
     return rtf;
 }
 
+// A dataset of two records: a short memo, then the large one.
+class Memos : public data::TClientDataSet {
+    OX_OBJECT(Memos, data::TClientDataSet)
+public:
+    explicit Memos(const QByteArray& grande) : data::TClientDataSet(nullptr) {
+        FieldDefs().Add("ID", data::ftInteger);
+        FieldDefs().Add("OBS", data::ftBlob);
+        CreateDataSet();
+        const QByteArray curto = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard curto\\par}";
+        int id = 1;
+        for (const QByteArray* t : {&curto, &grande}) {
+            Append();
+            FieldByName("ID")->SetAsInteger(id++);
+            static_cast<data::TBlobField*>(FieldByName("OBS"))->SetAsBytes(*t);
+            Post();
+        }
+        First();
+    }
+};
+
+double MsPorKb(const QElapsedTimer& t, double kb) { return t.nsecsElapsed() / 1e6 / kb; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ui::EnsureQtApplication();
-    (void)argc;
-    (void)argv;
-    ui::TForm form;
-    form.SetBounds(0, 0, 600, 400);
-    auto* edit = new richtext::TRichEdit(&form);
-    edit->SetParent(&form);
-    edit->SetBounds(0, 0, 600, 400);
-    form.Show();
-    std::printf("%6s %8s %14s %10s %16s %10s\n", "KB", "runs", "read ms/KB", "ratio", "shown ms/KB", "ratio");
-    double primeiraLeitura = 0, primeiraTela = 0;
-    for (int kb : {90, 180, 360, 720}) {
+    ui::TApplication app;
+    std::vector<int> tamanhos;
+    for (int i = 1; i < argc; ++i) tamanhos.push_back(std::atoi(argv[i]));
+    if (tamanhos.empty()) tamanhos = {90, 180, 360, 720};
+
+    ui::TForm dono;
+    dono.SetBounds(0, 0, 640, 480);
+    dono.Show();
+    std::printf("%6s %8s %10s %6s %10s %6s %10s %6s\n", "KB", "runs", "read ms/KB", "ratio", "open ms/KB", "ratio",
+                "next ms/KB", "ratio");
+    double base[3] = {0, 0, 0};
+    for (int kb : tamanhos) {
         const QByteArray rtf = Documento(kb);
         const double tamanho = rtf.size() / 1024.0;
+        double ms[3];
         QElapsedTimer t;
         t.start();
         {
             QTextDocument doc;
             richtext::RtfParaDocumento(rtf, doc);
         }
-        const double leitura = t.nsecsElapsed() / 1e6 / tamanho;
+        ms[0] = MsPorKb(t, tamanho);
+
+        Memos ds(rtf);
+        data::TDataSource fonte(nullptr);
+        fonte.SetDataSet(&ds);
+        ds.Last();
         t.restart();
-        edit->LoadFromBytes(rtf);
+        ExibeEditorRich(&dono, &fonte, ds.FieldByName("OBS"));
         QApplication::processEvents();  // the layout of what was loaded
-        const double tela = t.nsecsElapsed() / 1e6 / tamanho;
-        if (primeiraLeitura == 0) {
-            primeiraLeitura = leitura;
-            primeiraTela = tela;
+        ms[1] = MsPorKb(t, tamanho);
+        auto* editor = dynamic_cast<TFormEditRich*>(ProcuraFormClasse(TFormEditRich::StaticClassInfo()));
+        if (!editor || editor->oxDBRichEdit->Text().size() < kb * 100) {
+            std::fprintf(stderr, "the editor did not show the memo\n");
+            return 1;
         }
-        std::printf("%6.0f %8lld %14.3f %10.2f %16.3f %10.2f\n", tamanho, static_cast<long long>(rtf.count("\\b")),
-                    leitura, leitura / primeiraLeitura, tela, tela / primeiraTela);
+        ds.First();
+        QApplication::processEvents();
+        t.restart();
+        ds.Next();
+        QApplication::processEvents();
+        ms[2] = MsPorKb(t, tamanho);
+        if (editor->oxDBRichEdit->Text().size() < kb * 100) {
+            std::fprintf(stderr, "the editor did not reload the memo\n");
+            return 1;
+        }
+        ds.Cancel();
+        editor->Fechar();
+        editor->oxDBRichEdit->SetDataSource(nullptr);
+        QApplication::processEvents();
+
+        if (base[0] == 0)
+            for (int i = 0; i < 3; ++i) base[i] = ms[i];
+        std::printf("%6.0f %8lld %10.3f %6.2f %10.3f %6.2f %10.3f %6.2f\n", tamanho,
+                    static_cast<long long>(rtf.count("\\b")), ms[0], ms[0] / base[0], ms[1], ms[1] / base[1], ms[2],
+                    ms[2] / base[2]);
     }
     return 0;
 }

@@ -196,16 +196,22 @@ String TCustomRichEdit::Text() const {
 }
 
 void TCustomRichEdit::SetText(const String& t) {
-    EsqueceRtfGuardado(*doc_);
-    doc_->setPlainText(t);
+    TextoParaDocumento(t, *doc_);
+    quebraDoDocumento();
 }
 
 void TCustomRichEdit::LoadFromBytes(const QByteArray& data) {
     if (!PlainText && PareceRtf(data)) {
         RtfParaDocumento(data, *doc_);  // raises before anything changes
+        quebraDoDocumento();
     } else {
         SetText(QString::fromUtf8(data));
     }
+}
+
+void TCustomRichEdit::quebraDoDocumento() {
+    // The window keeps its own wrap mode and would give it back to the document.
+    if (auto* e = qobject_cast<QTextEdit*>(peerOrNull())) e->setWordWrapMode(doc_->defaultTextOption().wrapMode());
 }
 
 QByteArray TCustomRichEdit::SaveToBytes() const {
@@ -343,6 +349,7 @@ void TCustomRichEdit::DblClick() {
 
 QWidget* TCustomRichEdit::CreatePeer(QWidget* parentWidget) {
     auto* e = new RichPeer(parentWidget, this);
+    e->setWordWrapMode(doc_->defaultTextOption().wrapMode());
     e->setDocument(doc_.get());
     e->setTextCursor(*cursor_);
     auto avisa = [this] { RunGuarded(this, [this] { SelectionChange(); }); };

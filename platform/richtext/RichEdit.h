@@ -133,6 +133,7 @@ private:
     friend class TTextAttributes;
     friend class TParaAttributes;
     void mergeFormat(const QTextCharFormat& f);
+    void quebraDoDocumento();
     std::unique_ptr<QTextDocument> doc_;
     std::unique_ptr<QTextCursor> cursor_;  // the selection while there is no peer
     TTextAttributes selAttributes_;

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace richtext {
@@ -31,6 +33,7 @@ constexpr int kCampo = QTextFormat::UserProperty + 2;     // char: the field ins
 constexpr int kLinhas = QTextFormat::UserProperty + 3;    // table: each row's definition as read
 constexpr int kLs = QTextFormat::UserProperty + 4;        // list: its \ls number
 constexpr int kAntesTabela = QTextFormat::UserProperty + 5;  // block: the empty one Qt keeps before a first table
+constexpr int kFi = QTextFormat::UserProperty + 6;  // list item: its first-line indent as read, in twips
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -105,6 +108,8 @@ struct EstadoGrupo {
     Qt::Alignment alinhamento = Qt::AlignLeft;
     bool naTabela = false;
     int ls = 0, nivel = 0;
+    int li = 0, fi = 0, ri = 0;  // indents, twips
+    char pnTexto = 0;           // inside \pntxtb ('b') or \pntxta ('a')
     int uc = 1;
     Destino destino = Destino::Texto;
     int profundidadeDestino = 0;  // the depth of the group that chose the destination
@@ -246,7 +251,11 @@ private:
             listasBrutas_ = interior(bruto());
             return;
         case Destino::Pict: insereFigura(bruto()); return;
-        case Destino::Pn: pnEstiloParagrafo_ = pnEstilo_; return;
+        case Destino::Pn:
+            pnEstiloParagrafo_ = pnEstilo_;
+            pnNivelParagrafo_ = pnNivel_;
+            pnTextoParagrafo_ = {pnPrefixo_, pnSufixo_};
+            return;
         case Destino::Guardar:
             if (palavraGuardada_ == "fldinst") {
                 g_.campo = bruto();  // the field's state: its result carries the instruction
@@ -388,7 +397,13 @@ private:
             return;
         case Destino::Pn:
             if (w == "pnlvlblt") pnEstilo_ = QTextListFormat::ListDisc;
-            else if (w == "pnlvlbody" || w == "pndec") pnEstilo_ = QTextListFormat::ListDecimal;
+            else if (w == "pnlvlcont") pnEstilo_ = kPnContinua;
+            else if (w == "pnlvl" && temParam) {
+                pnEstilo_ = QTextListFormat::ListDecimal;
+                pnNivel_ = std::clamp(p - 1, 0, 8);
+            } else if (w == "pnlvlbody" || w == "pndec") pnEstilo_ = QTextListFormat::ListDecimal;
+            else if (w == "pntxtb") g_.pnTexto = 'b';
+            else if (w == "pntxta") g_.pnTexto = 'a';
             else if (w == "pnucrm") pnEstilo_ = QTextListFormat::ListUpperRoman;
             else if (w == "pnlcrm") pnEstilo_ = QTextListFormat::ListLowerRoman;
             else if (w == "pnucltr") pnEstilo_ = QTextListFormat::ListUpperAlpha;
@@ -429,7 +444,8 @@ private:
             g_.alinhamento = Qt::AlignLeft;
             g_.naTabela = false;
             g_.ls = g_.nivel = 0;
-            pnEstiloParagrafo_ = -1;
+            g_.li = g_.fi = g_.ri = 0;
+            pnEstiloParagrafo_ = 0;
         } else if (w == "ql") g_.alinhamento = Qt::AlignLeft;
         else if (w == "qr") g_.alinhamento = Qt::AlignRight;
         else if (w == "qc") g_.alinhamento = Qt::AlignHCenter;
@@ -437,6 +453,9 @@ private:
         else if (w == "intbl") g_.naTabela = true;
         else if (w == "ls") g_.ls = p;
         else if (w == "ilvl") g_.nivel = std::clamp(p, 0, 8);
+        else if (w == "li" || w == "lin") g_.li = p;
+        else if (w == "fi") g_.fi = p;
+        else if (w == "ri" || w == "rin") g_.ri = p;
         else if (w == "trowd") {
             if (inicioLinha_ < 0) inicioLinha_ = inicioToken_;
             colunasLinha_ = 0;
@@ -516,7 +535,12 @@ private:
             if (*it == Destino::Cores) corAtual_ = {-1, -1, -1};
         }
         if (*it == Destino::Pict) figura_ = Figura{};
-        if (*it == Destino::Pn) pnEstilo_ = QTextListFormat::ListDisc;
+        if (*it == Destino::Pn) {
+            pnEstilo_ = QTextListFormat::ListDecimal;
+            pnNivel_ = 0;
+            pnPrefixo_.clear();
+            pnSufixo_.clear();
+        }
         if (*it == Destino::Guardar) palavraGuardada_ = w;
         defineDestino(*it);
         return true;
@@ -565,6 +589,10 @@ private:
                                                            std::max(0, corAtual_[2])));
                 corAtual_ = {-1, -1, -1};
             }
+            return;
+        case Destino::Pn:
+            if (g_.pnTexto == 'b') pnPrefixo_ += ch;
+            else if (g_.pnTexto == 'a') pnSufixo_ += ch;
             return;
         case Destino::Texto: break;
         default: return;
@@ -626,29 +654,57 @@ private:
     }
 
     void fechaBloco() {
-        QTextBlockFormat bf = cur_.blockFormat();
-        bf.setAlignment(g_.alinhamento);
-        cur_.setBlockFormat(bf);
-        int estilo = 0;
+        int estilo = 0, nivel = g_.nivel;
         if (g_.ls > 0) {
             const auto nfcs = listas_.value(lsParaLista_.value(g_.ls, -1));
             const int nfc = g_.nivel < nfcs.size() ? nfcs[g_.nivel] : (nfcs.isEmpty() ? 23 : nfcs.first());
             estilo = EstiloDoNfc(nfc);
-        } else if (pnEstiloParagrafo_ != -1) {
+        } else if (pnEstiloParagrafo_ != 0 && pnEstiloParagrafo_ != kPnContinua) {
             estilo = pnEstiloParagrafo_;
+            nivel = pnNivelParagrafo_;
         }
+        const bool numerada = estilo <= QTextListFormat::ListDecimal;
+        // An old-style numbered list (\pn) goes on while its paragraphs
+        // follow one another, or a paragraph continues one of its items.
+        const bool continua = g_.ls == 0 && pnEstiloParagrafo_ == kPnContinua;
+        if (!continua && (estilo == 0 || g_.ls > 0)) listaPn_ = nullptr;
+        QTextBlockFormat bf = cur_.blockFormat();
+        bf.setAlignment(g_.alinhamento);
+        // Indents in pixels of 96 dpi. An item's text starts at its left
+        // indent, its number in the hanging first line before it.
+        const double listaPx = estilo ? (nivel + 1) * doc_.indentWidth() : 0;
+        if (g_.li || estilo) bf.setLeftMargin(g_.li / 15.0 - listaPx);
+        if (g_.ri) bf.setRightMargin(g_.ri / 15.0);
+        if (estilo) {
+            if (g_.li || g_.fi) bf.setProperty(kFi, g_.fi);
+        } else if (g_.fi) {
+            bf.setTextIndent(g_.fi / 15.0);
+        }
+        cur_.setBlockFormat(bf);
         if (estilo == 0) return;
-        const auto chave = std::make_pair(g_.ls, g_.nivel);
-        QTextList*& lista = listasAbertas_[chave];
-        if (lista) {
-            lista->add(cur_.block());
-        } else {
-            QTextListFormat lf;
-            lf.setStyle(static_cast<QTextListFormat::Style>(estilo));
-            lf.setIndent(g_.nivel + 1);
-            if (g_.ls > 0) lf.setProperty(kLs, g_.ls);
-            lista = cur_.createList(lf);
+        QTextList* aberta = nullptr;
+        if (g_.ls > 0) {
+            aberta = listasAbertas_[std::make_pair(g_.ls, nivel)];
+        } else if (listaPn_ && listaPn_->format().style() == estilo && listaPn_->format().indent() == nivel + 1) {
+            aberta = listaPn_;
         }
+        if (aberta) {
+            aberta->add(cur_.block());
+            return;
+        }
+        QTextListFormat lf;
+        lf.setStyle(static_cast<QTextListFormat::Style>(estilo));
+        lf.setIndent(nivel + 1);
+        if (g_.ls > 0) {
+            lf.setProperty(kLs, g_.ls);
+        } else if (numerada) {
+            // The texts around the number, as \pntxtb and \pntxta give them.
+            lf.setNumberPrefix(pnTextoParagrafo_.first);
+            lf.setNumberSuffix(pnTextoParagrafo_.second);
+        }
+        QTextList* nova = cur_.createList(lf);
+        if (g_.ls > 0) listasAbertas_[std::make_pair(g_.ls, nivel)] = nova;
+        else listaPn_ = nova;
     }
 
     static int EstiloDoNfc(int nfc) {
@@ -719,6 +775,7 @@ private:
         posiciona();
         fechaBloco();
         listasAbertas_.clear();
+        listaPn_ = nullptr;
         celulaFechada_ = true;
         blocoPendente_ = false;
     }
@@ -750,6 +807,7 @@ private:
         definicoes_.clear();
         colunasDefinidas_.clear();
         listasAbertas_.clear();
+        listaPn_ = nullptr;
         blocoPendente_ = false;
     }
 
@@ -893,7 +951,13 @@ private:
     QHash<int, int> lsParaLista_;
     int idSubstituicao_ = -1, maxListId_ = 0, profListaAberta_ = -1;
     Lista lista_;
-    int pnEstilo_ = 0, pnEstiloParagrafo_ = -1;
+    // The old paragraph numbering: a list style, or none (0), or a paragraph
+    // continuing an item; its level, and the texts before and after a number.
+    static constexpr int kPnContinua = 1;
+    int pnEstilo_ = 0, pnEstiloParagrafo_ = 0, pnNivel_ = 0, pnNivelParagrafo_ = 0;
+    QString pnPrefixo_, pnSufixo_;
+    std::pair<QString, QString> pnTextoParagrafo_;
+    QTextList* listaPn_ = nullptr;
     std::map<std::pair<int, int>, QTextList*> listasAbertas_;
     QByteArray listasBrutas_, substituicoesBrutas_;
     // Tables.
@@ -1068,22 +1132,35 @@ private:
     }
 
     // The \ls of a list, a new definition for a list the document did not have.
-    int ls(QTextList* lista) {
+    // The levels of a new list take the indents of its first item (`fi`,
+    // `li` at level `nivelItem`), which readers may prefer to the item's own.
+    int ls(QTextList* lista, int fi, int li, int nivelItem) {
         auto it = lsDaLista_.constFind(lista);
         if (it != lsDaLista_.cend()) return *it;
         int n = lista->format().property(kLs).toInt();
         if (n <= 0) {
             n = proximoLs_++;
             const int id = proximaLista_++;
-            const int nfc = NfcDoEstilo(lista->format().style());
+            const QTextListFormat lf = lista->format();
+            const int nfc = NfcDoEstilo(lf.style());
+            // The level text: its length, the texts around the number and where the number goes.
+            const QString prefixo = lf.numberPrefix();
+            const QString sufixo = lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QString(".");
+            const auto hex = [](qsizetype v) { return QByteArray::number(v, 16).rightJustified(2, '0'); };
+            QByteArray antes, depois;
+            EscreveTexto(antes, prefixo);
+            EscreveTexto(depois, sufixo);
+            const QByteArray tamanho = hex(prefixo.size() + 1 + sufixo.size()), posicao = hex(prefixo.size() + 1);
             novasListas_ += "{\\list\\listtemplateid" + QByteArray::number(id);
             for (int nivel = 0; nivel < 9; ++nivel) {
                 novasListas_ += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) +
                                 "\\leveljc0\\levelstartat1\\levelfollow0";
                 novasListas_ += nfc == 23 ? QByteArray("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}")
-                                          : "{\\leveltext\\'02\\'" + QByteArray::number(nivel, 16).rightJustified(2, '0') +
-                                                ".;}{\\levelnumbers\\'01;}";
-                novasListas_ += "\\fi-360\\li" + QByteArray::number(720 * (nivel + 1)) + "}";
+                                          : "{\\leveltext\\'" + tamanho + antes + "\\'" +
+                                                QByteArray::number(nivel, 16).rightJustified(2, '0') + depois +
+                                                ";}{\\levelnumbers\\'" + posicao + ";}";
+                novasListas_ += "\\fi" + QByteArray::number(fi) + "\\li" +
+                                QByteArray::number(std::max(0, li + 720 * (nivel - nivelItem))) + "}";
             }
             novasListas_ += "\\listid" + QByteArray::number(id) + "}";
             novasSubstituicoes_ += "{\\listoverride\\listid" + QByteArray::number(id) + "\\listoverridecount0\\ls" +
@@ -1096,16 +1173,29 @@ private:
     void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela) {
         out += "\\pard";
         if (naTabela) out += "\\intbl";
-        out += AlinhamentoRtf(b.blockFormat().alignment());
+        const QTextBlockFormat bf = b.blockFormat();
+        out += AlinhamentoRtf(bf.alignment());
+        const auto twips = [](double px) { return QByteArray::number(std::lround(px * 15)); };
+        if (bf.rightMargin() != 0) out += "\\ri" + twips(bf.rightMargin());
         if (QTextList* lista = b.textList()) {
             const int nivel = std::clamp(lista->format().indent() - 1, 0, 8);
-            out += "\\ls" + QByteArray::number(ls(lista)) + "\\ilvl" + QByteArray::number(nivel) + "\\fi-360\\li" +
-                   QByteArray::number(720 * (nivel + 1));
-            const QString marca = lista->itemText(b);
+            // The indents the item was read with; a new list's own otherwise.
+            const bool lido = bf.hasProperty(QTextFormat::BlockLeftMargin) || bf.hasProperty(kFi);
+            const int fi = lido && bf.hasProperty(kFi) ? bf.intProperty(kFi) : -360;
+            const int li = lido ? static_cast<int>(std::lround(
+                                      (lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))
+                                : 720 * (nivel + 1);
+            out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" + QByteArray::number(nivel) +
+                   "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li);
+            // The mark for readers that know no list table: a bullet, or the item's number.
+            const QTextListFormat::Style estilo = lista->format().style();
             out += "{\\listtext\\plain ";
-            if (marca.isEmpty()) out += "\\u8226 ?";
-            else EscreveTexto(out, marca);
+            if (estilo > QTextListFormat::ListDecimal) out += "\\u8226 ?";
+            else EscreveTexto(out, lista->itemText(b));
             out += "\\tab}";
+        } else {
+            if (bf.leftMargin() != 0) out += "\\li" + twips(bf.leftMargin());
+            if (bf.textIndent() != 0) out += "\\fi" + twips(bf.textIndent());
         }
         bool vazio = true;
         QByteArray campo;  // the field whose result is being written
@@ -1232,17 +1322,62 @@ bool PareceRtf(const QByteArray& dados) {
     return dados.mid(i, 5) == "{\\rtf";
 }
 
+namespace {
+
+// Qt wraps a word longer than a line only after looking for its end on every
+// line, so a paragraph holding one takes time growing with its square. A
+// word that no line can hold (thousands of characters without a break) makes
+// the document wrap anywhere.
+constexpr int kPalavraLonga = 4000;
+
+QTextOption::WrapMode QuebraDoTexto(const QString& texto) {
+    QTextBoundaryFinder quebras(QTextBoundaryFinder::Line, texto);
+    qsizetype anterior = 0;
+    for (qsizetype p = quebras.toNextBoundary(); p >= 0; p = quebras.toNextBoundary()) {
+        if (p - anterior > kPalavraLonga) return QTextOption::WrapAnywhere;
+        anterior = p;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// Replaces the document's content by what `monta` builds, laid out once at
+// the end: a window showing the document lays it out again on every change.
+void CarregaDocumento(QTextDocument& doc, const std::function<void()>& monta) {
+    const bool desfazer = doc.isUndoRedoEnabled();
+    const QSizeF pagina = doc.pageSize();
+    doc.setUndoRedoEnabled(false);
+    doc.setPageSize(QSizeF());  // no page, no layout
+    doc.clear();
+    try {
+        monta();
+    } catch (...) {
+        doc.setPageSize(pagina);
+        doc.setUndoRedoEnabled(desfazer);
+        throw;
+    }
+    QTextOption opcao = doc.defaultTextOption();
+    opcao.setWrapMode(QuebraDoTexto(doc.toPlainText()));
+    doc.setDefaultTextOption(opcao);
+    doc.setPageSize(pagina);
+    doc.setUndoRedoEnabled(desfazer);
+}
+
+}  // namespace
+
 void RtfParaDocumento(const QByteArray& rtf, QTextDocument& doc) {
     ValidaGrupos(rtf);
-    const bool desfazer = doc.isUndoRedoEnabled();
-    doc.setUndoRedoEnabled(false);
-    doc.clear();
-    EsqueceRtfGuardado(doc);
-    {
+    CarregaDocumento(doc, [&] {
+        EsqueceRtfGuardado(doc);
         LeitorRtf leitor(rtf, doc);
         leitor.Le();
-    }
-    doc.setUndoRedoEnabled(desfazer);
+    });
+}
+
+void TextoParaDocumento(const QString& texto, QTextDocument& doc) {
+    CarregaDocumento(doc, [&] {
+        EsqueceRtfGuardado(doc);
+        doc.setPlainText(texto);
+    });
 }
 
 QByteArray DocumentoParaRtf(const QTextDocument& doc) {

@@ -29,6 +29,12 @@ bool PareceRtf(const QByteArray& dados);
 // not balance; the document is left untouched then.
 void RtfParaDocumento(const QByteArray& rtf, QTextDocument& doc);
 
+// Replaces the document's content with plain text (a new, plain document).
+void TextoParaDocumento(const QString& texto, QTextDocument& doc);
+
+// Both lay the new content out once, in time linear in its length (a
+// document holding a word longer than any line wraps anywhere).
+
 // The whole document as RTF (7-bit ASCII; text outside ASCII as \uN).
 QByteArray DocumentoParaRtf(const QTextDocument& doc);
 

@@ -163,7 +163,9 @@ inline QString HtmlSimples(const QString& caminho) {
 // (paragraph style, then span style, each with its parents).
 struct TrechoOdf {
     QString texto;
-    QHash<QString, QString> formato;  // "font-weight", "font-style", "font-name", "font-size", "text-align", ...
+    // "font-weight", "font-style", "font-name", "font-size", "text-align", "margin-left", "text-indent", ...;
+    // in a list, the indents its level gives where the paragraph gives none.
+    QHash<QString, QString> formato;
 };
 
 inline QList<TrechoOdf> LeFodt(const QString& caminho) {
@@ -178,6 +180,10 @@ inline QList<TrechoOdf> LeFodt(const QString& caminho) {
     QXmlStreamReader x(&f);
     QString estiloAtual;
     QStringList pilha;  // style names of the open text:p / text:h / text:span
+    // List styles: indents per "name/level"; the style names of the open text:list elements.
+    QHash<QString, QHash<QString, QString>> niveis;
+    QString listaAtual, nivelAtual;
+    QStringList listas;
     auto formatoDe = [&](const QString& nome) {
         QHash<QString, QString> r;
         QStringList cadeia;
@@ -193,6 +199,14 @@ inline QList<TrechoOdf> LeFodt(const QString& caminho) {
             for (auto it = f2.cbegin(); it != f2.cend(); ++it) fmt[it.key()] = it.value();
         }
         if (fmt.contains("font-name")) fmt["font-name"] = fontes.value(fmt["font-name"], fmt["font-name"]);
+        QString lista;
+        for (const QString& l : listas)
+            if (!l.isEmpty()) lista = l;
+        if (!listas.isEmpty()) {
+            const auto nivel = niveis.value(lista + "/" + QString::number(listas.size()));
+            for (const char* k : {"margin-left", "text-indent"})
+                if (!fmt.contains(k) && nivel.contains(k)) fmt[k] = nivel.value(k);
+        }
         trechos.push_back({t, fmt});
     };
     while (!x.atEnd()) {
@@ -212,10 +226,19 @@ inline QList<TrechoOdf> LeFodt(const QString& caminho) {
                     if (!at.value().isEmpty()) estilos[estiloAtual][at.name().toString()] = at.value().toString();
             } else if (nome == "text:p" || nome == "text:h" || nome == "text:span") {
                 pilha << a.value("text:style-name").toString();
+            } else if (nome == "text:list-style") {
+                listaAtual = a.value("style:name").toString();
+            } else if (nome.startsWith("text:list-level-style-")) {
+                nivelAtual = listaAtual + "/" + a.value("text:level").toString();
+            } else if (nome == "style:list-level-label-alignment") {
+                for (const auto& at : a) niveis[nivelAtual][at.name().toString()] = at.value().toString();
+            } else if (nome == "text:list") {
+                listas << a.value("text:style-name").toString();
             }
         } else if (x.isEndElement()) {
             if (nome == "style:style") estiloAtual.clear();
             else if (nome == "text:p" || nome == "text:h" || nome == "text:span") pilha.removeLast();
+            else if (nome == "text:list") listas.removeLast();
         } else if (x.isCharacters() && !pilha.isEmpty() && !x.isWhitespace()) {
             emTexto(x.text().toString());
         }

@@ -19,7 +19,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextEdit>
+#include <QTextList>
 
 using namespace ui;
 
@@ -374,6 +378,20 @@ protected:
             QCoreApplication::processEvents();
         }
         return f;
+    }
+    // One "." typed at the end of the text in the shown editor `f`, its
+    // picture saved in `pasta`, and OK: what the field then holds.
+    QByteArray PontoNoFimEOk(TFormEditRich* f, const QString& pasta) {
+        QWidget* w = f->oxDBRichEdit->Handle();
+        Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
+        Tecla(w, Qt::Key_Period, ".");
+        f->SetBounds(0, 0, 520, 480);
+        QCoreApplication::processEvents();
+        f->Handle()->grab().save(pasta + "/editor.png");
+        dialogos.dialogs.Answers.push_back(mrOk);
+        teste::CliqueJanela(f->Bo_Fechar);
+        ds->Cancel();
+        return ds->Obs()->AsBytes();
     }
     std::unique_ptr<TForm> dono = std::make_unique<TForm>();
     std::unique_ptr<Dados> ds;
@@ -848,16 +866,8 @@ TEST_F(Editor, TypingOneCharacterKeepsTablesListsPicturesAndScriptsOfTheMemo) {
     QWidget* w = f->oxDBRichEdit->Handle();
     w->setFocus();
     QCoreApplication::processEvents();
-    Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
-    Tecla(w, Qt::Key_Period, ".");
+    const QByteArray salvo = PontoNoFimEOk(f, pasta);
     ASSERT_TRUE(f->oxDBRichEdit->Text().endsWith("Depois.")) << f->oxDBRichEdit->Text().toStdString();
-    f->SetBounds(0, 0, 520, 480);
-    QCoreApplication::processEvents();
-    f->Handle()->grab().save(pasta + "/editor.png");
-    dialogos.dialogs.Answers.push_back(mrOk);
-    teste::CliqueJanela(f->Bo_Fechar);
-    ds->Cancel();
-    const QByteArray salvo = ds->Obs()->AsBytes();
     EXPECT_GT(salvo.size(), memo.size() / 2) << "the stored memo shrank from " << memo.size() << " to " << salvo.size();
     const QString html = teste::LibreOfficeLe(salvo, pasta + "/salvo.rtf", "html", "html");
     ASSERT_FALSE(html.isEmpty());
@@ -886,4 +896,73 @@ TEST_F(Editor, StrikeoutFromTheFontDialogIsSaved) {
     ASSERT_FALSE(html.isEmpty());
     EXPECT_TRUE(teste::HtmlSimples(html).contains("<strike>texto</strike> inicial"))
         << teste::HtmlSimples(html).toStdString();
+}
+
+// A memo as WordPad writes its lists: the old paragraph numbering (a \pn
+// group and a \pntext copy of the bullet per paragraph), bullets in the
+// Symbol font, a numbered list and a paragraph that continues an item, each
+// item hanging half an inch. The editor shows them as lists; after one "."
+// typed and OK, LibreOffice still reads the lists and their indents.
+TEST_F(Editor, WordPadListsSurviveAnEditWithTheirIndents) {
+    const QByteArray memo =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}"
+        "{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
+        "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+        "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Intro\\par\r\n\r\n"
+        "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-720\\li720\\sa200\\sl276"
+        "\\slmult1 item one\\par\r\n"
+        "{\\pntext\\f1\\'B7\\tab}item two\\par\r\n\r\n"
+        "\\pard{\\*\\pn\\pnlvlcont}\\li720\\sa200\\sl276\\slmult1 continued\\par\r\n\r\n"
+        "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}\r\n"
+        "\\fi-720\\li720\\sa200\\sl276\\slmult1 first\\par\r\n"
+        "{\\pntext\\f0 2.\\tab}second\\par\r\n\r\n"
+        "\\pard\\sa200\\sl276\\slmult1 After\\par\r\n}\r\n";
+    const QString pasta = teste::PastaSaida("listas-wordpad");
+    ds->Edit();
+    ds->Obs()->SetAsBytes(memo);
+    ds->Post();
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    const QTextDocument& doc = f->oxDBRichEdit->Document();
+    const QTextBlock um = doc.find("item one").block(), dois = doc.find("item two").block();
+    ASSERT_NE(um.textList(), nullptr) << "the bullets are shown as a list";
+    EXPECT_EQ(um.textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(um.textList(), dois.textList());
+    const QTextBlock primeiro = doc.find("first").block();
+    ASSERT_NE(primeiro.textList(), nullptr);
+    EXPECT_EQ(primeiro.textList()->format().style(), QTextListFormat::ListDecimal);
+    EXPECT_EQ(primeiro.textList()->itemText(doc.find("second").block()), "2.");
+    EXPECT_EQ(doc.find("continued").block().textList(), nullptr);
+    EXPECT_EQ(doc.find("Intro").block().textList(), nullptr);
+    QWidget* w = f->oxDBRichEdit->Handle();
+    w->setFocus();
+    QCoreApplication::processEvents();
+    // The item's text starts half an inch in, as in WordPad, with its bullet left of it.
+    const QTextCursor c(doc.find("item one").block());
+    const int x = static_cast<QTextEdit*>(w)->cursorRect(c).left() + static_cast<QTextEdit*>(w)->horizontalScrollBar()->value();
+    const int margemDoc = static_cast<int>(doc.documentMargin());
+    EXPECT_NEAR(x - margemDoc, 48, 2) << "0.5 in at 96 dpi";
+    const QByteArray salvo = PontoNoFimEOk(f, pasta);
+    ASSERT_TRUE(salvo.contains("After.")) << salvo.toStdString();
+
+    const QString html = teste::LibreOfficeLe(salvo, pasta + "/salvo.rtf", "html", "html");
+    ASSERT_FALSE(html.isEmpty());
+    const QString h = teste::HtmlSimples(html);
+    EXPECT_TRUE(h.contains(QRegularExpression("<p[^>]*> ?Intro</p><ul><li><p[^>]*> ?item one</p><li><p[^>]*> ?item two</p></ul>"
+                                              "<p[^>]*> ?continued</p><ol><li><p[^>]*> ?first</p><li><p[^>]*> ?second</p></ol>"
+                                              "<p[^>]*> ?After.</p>")))
+        << h.toStdString();
+    const QString fodt = teste::ConverteComLibreOffice(pasta + "/salvo.rtf", "fodt", "fodt", pasta);
+    ASSERT_FALSE(fodt.isEmpty());
+    const auto trechos = teste::LeFodt(fodt);
+    for (const char* item : {"item one", "item two", "first", "second"}) {
+        SCOPED_TRACE(item);
+        const auto fmt = teste::FormatoDoTrecho(trechos, item);
+        EXPECT_EQ(fmt.value("margin-left"), "0.5in");
+        EXPECT_EQ(fmt.value("text-indent"), "-0.5in");
+    }
+    const auto continua = teste::FormatoDoTrecho(trechos, "continued");
+    EXPECT_EQ(continua.value("margin-left"), "0.5in");
+    EXPECT_NE(continua.value("text-indent"), "-0.5in");
+    EXPECT_NE(teste::FormatoDoTrecho(trechos, "Intro").value("margin-left"), "0.5in");
 }

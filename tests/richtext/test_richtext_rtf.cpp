@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QCoreApplication>
+#include <QTextEdit>
 
 using namespace richtext;
 
@@ -529,4 +531,48 @@ TEST(RtfEscrita, SavingAgainWhatWasSavedChangesNothing) {
         EXPECT_EQ(d2.toPlainText(), d1.toPlainText());
         EXPECT_EQ(DocumentoParaRtf(d2), w1);
     }
+}
+
+// A shown edit keeps wrapping at word boundaries, also for text without
+// spaces that Unicode lets break (Japanese); a document holding a word no
+// line can hold is wrapped anywhere, every part of it within the window.
+TEST(RtfLeitura, AWordNoLineCanHoldWrapsAnywhereOtherTextAtWords) {
+    ui::EnsureQtApplication();
+    ui::TForm form;
+    form.SetBounds(0, 0, 300, 200);
+    auto* e = new TRichEdit(&form);
+    e->SetParent(&form);
+    e->SetBounds(0, 0, 300, 200);
+    form.Show();
+    auto* janela = qobject_cast<QTextEdit*>(e->Handle());
+    ASSERT_NE(janela, nullptr);
+    const QByteArray japones = QStringLiteral("日本語の文章").repeated(1000).toUtf8();
+    QByteArray palavra;
+    for (int i = 0; i < 6000; ++i) palavra += (i % 2 ? "\\b0 " : "\\b ") + QByteArray(1, char('a' + i % 26));
+    const struct {
+        const char* caso;
+        QByteArray rtf;
+        QTextOption::WrapMode modo;
+    } casos[] = {
+        {"words", "{\\rtf1\\ansi palavras curtas e mais palavras\\par}", QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"japanese", "{\\rtf1\\ansi\\uc0 " + [&] {
+             QByteArray r;
+             for (QChar c : QString::fromUtf8(japones)) r += "\\u" + QByteArray::number(c.unicode()) + ' ';
+             return r;
+         }() + "\\par}", QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"one long word", "{\\rtf1\\ansi curta " + palavra + "\\par}", QTextOption::WrapAnywhere},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        e->LoadFromBytes(c.rtf);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(janela->wordWrapMode(), c.modo);
+        EXPECT_EQ(e->Document().defaultTextOption().wrapMode(), c.modo);
+        EXPECT_LE(e->Document().size().width(), janela->viewport()->width() + 1) << "nothing beyond the window";
+    }
+    // Plain text as well.
+    e->SetText(QString(5000, QChar('x')));
+    EXPECT_EQ(janela->wordWrapMode(), QTextOption::WrapAnywhere);
+    e->SetText(QStringLiteral("curto"));
+    EXPECT_EQ(janela->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
