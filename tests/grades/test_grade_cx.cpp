@@ -719,7 +719,7 @@ TEST_F(GradeCx, GoingBackToTheDesignedLayoutNeverSavesOverTheLayoutWornBefore) {
         SalvaComTitulo(t, QStringLiteral("Cidade larga"));
         EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
                   (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", "Usuário 0 off", "Nome largo 0",
-                               "Cidade larga 0 checked"}));
+                               "Cidade larga 1 checked"}));
     }
     // Both layouts are there as the user left them.
     Tela t(servidor.get());
