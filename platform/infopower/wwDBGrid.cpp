@@ -119,7 +119,9 @@ public:
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
         TField* field = grid_->ColumnField(index.column());
         // Blobs and memos are not typed into a cell: their own editors open on them.
-        if ((grid_->Options & dgEditing) && field && !field->ReadOnly && !field->IsBlob() &&
+        // A read-only dataset opens no editor that could only fail.
+        TDataSet* ds = grid_->DataSet();
+        if ((grid_->Options & dgEditing) && field && !field->ReadOnly && !field->IsBlob() && ds && ds->CanModify() &&
             grid_->Column(index.column()).ReadOnly != "T")
             f |= Qt::ItemIsEditable;
         return f;

@@ -261,3 +261,18 @@ TEST_F(GradeEdicao, AFormClosedWithACellStillOpenGoesCleanly) {
 }
 
 }  // namespace
+
+TEST_F(GradeEdicao, AReadOnlyDatasetOpensNoCellEditorAndShowsNoError) {
+    cds->SetReadOnly(true);
+    teste::LeitorCaixas caixas;
+    teste::DuploCliqueJanela(vista()->viewport(), celula(0, cNome));
+    EXPECT_EQ(classeEditor(), "(no editor)");
+    digita("Xy");
+    clica(1, cCadastro);
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(classeEditor(), "(no editor)");
+    digita("01");
+    EXPECT_TRUE(caixas.Textos.isEmpty()) << caixas.Textos.join('\n').toStdString();
+    EXPECT_EQ(cds->State(), data::dsBrowse);
+    EXPECT_EQ(noBanco("PES_ST_NOME", 1), "Ana");
+}
