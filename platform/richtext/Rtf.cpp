@@ -109,6 +109,8 @@ struct EstadoGrupo {
     bool naTabela = false;
     int ls = 0, nivel = 0;
     int li = 0, fi = 0, ri = 0;  // indents, twips
+    int sb = 0, sa = 0, sl = 0;  // space before and after, line spacing, twips
+    bool slmult = false;         // \sl is a multiple of single spacing (240 = single)
     char pnTexto = 0;           // inside \pntxtb ('b') or \pntxta ('a')
     int uc = 1;
     Destino destino = Destino::Texto;
@@ -445,6 +447,8 @@ private:
             g_.naTabela = false;
             g_.ls = g_.nivel = 0;
             g_.li = g_.fi = g_.ri = 0;
+            g_.sb = g_.sa = g_.sl = 0;
+            g_.slmult = false;
             pnEstiloParagrafo_ = 0;
         } else if (w == "ql") g_.alinhamento = Qt::AlignLeft;
         else if (w == "qr") g_.alinhamento = Qt::AlignRight;
@@ -456,6 +460,10 @@ private:
         else if (w == "li" || w == "lin") g_.li = p;
         else if (w == "fi") g_.fi = p;
         else if (w == "ri" || w == "rin") g_.ri = p;
+        else if (w == "sb") g_.sb = p;
+        else if (w == "sa") g_.sa = p;
+        else if (w == "sl") g_.sl = p;
+        else if (w == "slmult") g_.slmult = liga;
         else if (w == "trowd") {
             if (inicioLinha_ < 0) inicioLinha_ = inicioToken_;
             colunasLinha_ = 0;
@@ -675,6 +683,13 @@ private:
         const double listaPx = estilo ? (nivel + 1) * doc_.indentWidth() : 0;
         if (g_.li || estilo) bf.setLeftMargin(g_.li / 15.0 - listaPx);
         if (g_.ri) bf.setRightMargin(g_.ri / 15.0);
+        if (g_.sb) bf.setTopMargin(g_.sb / 15.0);
+        if (g_.sa) bf.setBottomMargin(g_.sa / 15.0);
+        // \sl0 is single spacing; a negative one is exact, a positive one
+        // at least, or a multiple of single spacing (240) with \slmult1.
+        if (g_.sl < 0) bf.setLineHeight(-g_.sl / 15.0, QTextBlockFormat::FixedHeight);
+        else if (g_.sl > 0 && g_.slmult) bf.setLineHeight(g_.sl * 100 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (g_.sl > 0) bf.setLineHeight(g_.sl / 15.0, QTextBlockFormat::MinimumHeight);
         if (estilo) {
             if (g_.li || g_.fi) bf.setProperty(kFi, g_.fi);
         } else if (g_.fi) {
@@ -1003,6 +1018,30 @@ void EscreveTexto(QByteArray& out, const QString& texto) {
     }
 }
 
+// Space before and after the paragraph and its line spacing (pixels of 96
+// dpi in the document, twips in RTF).
+QByteArray EspacamentoRtf(const QTextBlockFormat& bf) {
+    const auto twips = [](double px) { return QByteArray::number(std::lround(px * 15)); };
+    QByteArray out;
+    if (bf.topMargin() != 0) out += "\\sb" + twips(bf.topMargin());
+    if (bf.bottomMargin() != 0) out += "\\sa" + twips(bf.bottomMargin());
+    const double h = bf.lineHeight();
+    switch (bf.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight:
+        if (h > 0) out += "\\sl-" + twips(h) + "\\slmult0";
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        if (h > 0) out += "\\sl" + twips(h) + "\\slmult0";
+        break;
+    case QTextBlockFormat::ProportionalHeight:
+        if (h > 0 && h != 100) out += "\\sl" + QByteArray::number(std::lround(h * 2.4)) + "\\slmult1";
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
 QByteArray AlinhamentoRtf(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return "\\qc";
     if (a & Qt::AlignJustify) return "\\qj";
@@ -1177,6 +1216,7 @@ private:
         out += AlinhamentoRtf(bf.alignment());
         const auto twips = [](double px) { return QByteArray::number(std::lround(px * 15)); };
         if (bf.rightMargin() != 0) out += "\\ri" + twips(bf.rightMargin());
+        out += EspacamentoRtf(bf);
         if (QTextList* lista = b.textList()) {
             const int nivel = std::clamp(lista->format().indent() - 1, 0, 8);
             // The indents the item was read with; a new list's own otherwise.

@@ -1,6 +1,7 @@
 // Rich Text Format to and from Qt's text document.
 //
-// Shown and edited: paragraphs with their alignment; runs with font name,
+// Shown and edited: paragraphs with their alignment, indents, space before
+// and after and line spacing (exact, at least or multiple); runs with font name,
 // size, colour, bold, italic, underline, strikeout, superscript and
 // subscript; tables (one row definition per row); bulleted and numbered
 // lists; pictures (PNG, JPEG, device-independent bitmaps). Text in any code

@@ -379,6 +379,13 @@ protected:
         }
         return f;
     }
+    // The editor opened on the OBS field once it holds `memo`.
+    TFormEditRich* AbreMemo(const QByteArray& memo) {
+        ds->Edit();
+        ds->Obs()->SetAsBytes(memo);
+        ds->Post();
+        return Abre("OBS");
+    }
     // One "." typed at the end of the text in the shown editor `f`, its
     // picture saved in `pasta`, and OK: what the field then holds.
     QByteArray PontoNoFimEOk(TFormEditRich* f, const QString& pasta) {
@@ -858,10 +865,7 @@ TEST_F(Editor, TypingOneCharacterKeepsTablesListsPicturesAndScriptsOfTheMemo) {
     const QString pasta = teste::PastaSaida("memo-editado");
     const QByteArray memo = teste::MemoDoLibreOffice(pasta);
     ASSERT_FALSE(memo.isEmpty());
-    ds->Edit();
-    ds->Obs()->SetAsBytes(memo);
-    ds->Post();
-    auto* f = Abre("OBS");
+    auto* f = AbreMemo(memo);
     ASSERT_NE(f, nullptr);
     QWidget* w = f->oxDBRichEdit->Handle();
     w->setFocus();
@@ -918,10 +922,7 @@ TEST_F(Editor, WordPadListsSurviveAnEditWithTheirIndents) {
         "{\\pntext\\f0 2.\\tab}second\\par\r\n\r\n"
         "\\pard\\sa200\\sl276\\slmult1 After\\par\r\n}\r\n";
     const QString pasta = teste::PastaSaida("listas-wordpad");
-    ds->Edit();
-    ds->Obs()->SetAsBytes(memo);
-    ds->Post();
-    auto* f = Abre("OBS");
+    auto* f = AbreMemo(memo);
     ASSERT_NE(f, nullptr);
     const QTextDocument& doc = f->oxDBRichEdit->Document();
     const QTextBlock um = doc.find("item one").block(), dois = doc.find("item two").block();
@@ -965,4 +966,92 @@ TEST_F(Editor, WordPadListsSurviveAnEditWithTheirIndents) {
     EXPECT_EQ(continua.value("margin-left"), "0.5in");
     EXPECT_NE(continua.value("text-indent"), "-0.5in");
     EXPECT_NE(teste::FormatoDoTrecho(trechos, "Intro").value("margin-left"), "0.5in");
+}
+
+// Paragraph spacing as WordPad writes it: space before and after, line
+// spacing as a multiple, exact (negative \sl) and at least, with alignment
+// and a right indent. What LibreOffice reads from the saved memo is checked
+// against the twips written here (LibreOffice gives inches, rounded).
+TEST_F(Editor, WordPadParagraphSpacingSurvivesAnEdit) {
+    const QByteArray memo =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+        "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+        "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Multiple\\par\r\n"
+        "\\pard\\sb240\\sa120\\sl-360\\slmult0\\qc Exact centred\\par\r\n"
+        "\\pard\\sb60\\sl320\\slmult0\\qj\\ri1440 At least justified\\par\r\n"
+        "\\pard\\sa200\\sl480\\slmult1\\qr Double right\\par\r\n"
+        "\\pard Plain\\par\r\n"
+        "\\pard\\sa200\\sl276\\slmult1 After\\par\r\n}\r\n";
+    struct Caso {
+        const char* texto;
+        int sb, sa;                  // twips
+        const char* regra;           // the ODF attribute of the line spacing; "" = single
+        const char* altura;          // its value: a percentage, or twips
+        const char* alinhamento;
+        int ri;
+    };
+    const Caso casos[] = {
+        {"Multiple", 0, 200, "line-height", "115%", "", 0},
+        {"Exact centred", 240, 120, "line-height", "360", "center", 0},
+        {"At least justified", 60, 0, "line-height-at-least", "320", "justify", 1440},
+        {"Double right", 0, 200, "line-height", "200%", "end", 0},
+        {"Plain", 0, 0, "", "", "", 0},
+        {"After.", 0, 200, "line-height", "115%", "", 0},
+    };
+    const QString pasta = teste::PastaSaida("espacos-wordpad");
+    auto* f = AbreMemo(memo);
+    ASSERT_NE(f, nullptr);
+    {
+        // The editor lays the paragraphs out with that spacing (pixels of 96 dpi: 15 twips each).
+        const QTextDocument& doc = f->oxDBRichEdit->Document();
+        const QTextBlockFormat multiplo = doc.find("Multiple").block().blockFormat();
+        EXPECT_EQ(multiplo.lineHeightType(), QTextBlockFormat::ProportionalHeight);
+        EXPECT_DOUBLE_EQ(multiplo.lineHeight(), 115);
+        EXPECT_DOUBLE_EQ(multiplo.bottomMargin(), 200 / 15.0);
+        const QTextBlockFormat exato = doc.find("Exact centred").block().blockFormat();
+        EXPECT_EQ(exato.lineHeightType(), QTextBlockFormat::FixedHeight);
+        EXPECT_DOUBLE_EQ(exato.lineHeight(), 24);
+        EXPECT_DOUBLE_EQ(exato.topMargin(), 16);
+        const QTextBlockFormat minimo = doc.find("At least justified").block().blockFormat();
+        EXPECT_EQ(minimo.lineHeightType(), QTextBlockFormat::MinimumHeight);
+        EXPECT_DOUBLE_EQ(minimo.lineHeight(), 320 / 15.0);
+        EXPECT_EQ(doc.find("Plain").block().blockFormat().lineHeightType(), QTextBlockFormat::SingleHeight);
+    }
+    const QByteArray salvo = PontoNoFimEOk(f, pasta);
+    ASSERT_TRUE(salvo.contains("After.")) << salvo.toStdString();
+    QFile arq(pasta + "/salvo.rtf");
+    ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+    arq.write(salvo);
+    arq.close();
+    const QString fodt = teste::ConverteComLibreOffice(arq.fileName(), "fodt", "fodt", pasta);
+    ASSERT_FALSE(fodt.isEmpty());
+    const auto trechos = teste::LeFodt(fodt);
+    // A length as LibreOffice writes it, in twips; -1 when it is none.
+    const auto twips = [](const QString& v) {
+        if (!v.endsWith("in")) return -1.0;
+        bool ok = false;
+        const double pol = v.chopped(2).toDouble(&ok);
+        return ok ? pol * 1440 : -1.0;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const auto fmt = teste::FormatoDoTrecho(trechos, c.texto);
+        EXPECT_NEAR(twips(fmt.value("margin-top", "0in")), c.sb, 2) << fmt.value("margin-top").toStdString();
+        EXPECT_NEAR(twips(fmt.value("margin-bottom", "0in")), c.sa, 2) << fmt.value("margin-bottom").toStdString();
+        const QString altura = QString::fromLatin1(c.altura);
+        for (const char* regra : {"line-height", "line-height-at-least"}) {
+            const QString visto = fmt.value(regra);
+            if (qstrcmp(regra, c.regra) != 0) {
+                EXPECT_TRUE(visto.isEmpty() || visto == "100%") << regra << " " << visto.toStdString();
+            } else if (altura.endsWith('%')) {
+                EXPECT_EQ(visto.toStdString(), altura.toStdString()) << regra;
+            } else {
+                EXPECT_NEAR(twips(visto), altura.toInt(), 2) << regra << " " << visto.toStdString();
+            }
+        }
+        const QString alinhamento = fmt.value("text-align");
+        if (*c.alinhamento) EXPECT_EQ(alinhamento, c.alinhamento);
+        else EXPECT_TRUE(alinhamento.isEmpty() || alinhamento == "start" || alinhamento == "left") << alinhamento.toStdString();
+        EXPECT_NEAR(twips(fmt.value("margin-right", "0in")), c.ri, 2) << fmt.value("margin-right").toStdString();
+    }
 }
