@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUNITY_BUILDS=ON >/dev/null
 cmake --build build --parallel "${JOBS:-$(nproc)}" --target Proj_Integracao_Lumeira gerar_bases
 APP=build/app
 DADOS="$PWD/build/dados"
