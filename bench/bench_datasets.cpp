@@ -17,6 +17,7 @@
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtilProcessos.h"
+#include "remoting/Channels.h"
 #include "rtl/SysUtils.h"
 #include "standins/AppServerStandin.h"
 #include "ui/Forms.h"
@@ -27,6 +28,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -57,6 +63,7 @@ struct Opcoes {
     int linhas = 100000;
     int repeticoes = 3;
     bool soUsuario = false;
+    bool eco = false;  // run as the floor's echo peer
     std::vector<int> pacotes{100, 1000, 10000};
     QString programa = QStringLiteral(PROGRAMA_STANDINS);  // the stand-ins program to start
 };
@@ -68,6 +75,10 @@ Opcoes lerArgumentos(int argc, char** argv) {
         bool ok = i + 1 < argc;
         if (a == QLatin1String("--so-usuario")) {
             o.soUsuario = true;
+            continue;
+        }
+        if (a == QLatin1String("--eco")) {
+            o.eco = true;
             continue;
         }
         if (ok && a == QLatin1String("--pacotes")) {
@@ -169,17 +180,20 @@ Leitura percorre(data::TDataSet& ds) {
     return r;
 }
 
+// A provider of the first n rows, asked of the server (opcode 9); its name.
+String pedeProvedor(TOxProvedorRemoto& servidor, int linhas) {
+    return servidor
+        .AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")),
+                                               Variant(QStringLiteral("OXGLO")), Variant(QStringLiteral("GLO_PESSOA")),
+                                               Variant(consulta(linhas))}))
+        .AsString();
+}
+
 // Provider request, open, fetch and walk of every row, close and release.
 Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, Memoria* mem = nullptr) {
     const qint64 inicio = mem ? base() : 0;
     const qint64 usoInicio = mem ? emUso() : 0;
-    const String nome = servidor
-                            .AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 9),
-                                                                   Variant(QStringLiteral("PR_OXFASTSCRIPT_")),
-                                                                   Variant(QStringLiteral("OXGLO")),
-                                                                   Variant(QStringLiteral("GLO_PESSOA")),
-                                                                   Variant(consulta(linhas))}))
-                            .AsString();
+    const String nome = pedeProvedor(servidor, linhas);
     data::TClientDataSet cds;
     cds.SetAppServer(&servidor);
     cds.SetProviderName(nome);
@@ -360,6 +374,107 @@ private:
     QString saida_;
 };
 
+// The floor's peer (--eco): on one TCP connection, answers each framed request
+// (4 bytes big-endian length, then the body, whose first 4 bytes ask the
+// reply's length) with a frame of that many bytes, waiting as the stand-ins
+// server does (poll, then recv) and writing head and body in one call. Plain
+// system calls, so what it costs is the transport's alone.
+int eco() {
+    const int l = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (l < 0 || ::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(l, 1) != 0 ||
+        ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 1;
+    std::printf("PORTA %d\n", ntohs(a.sin_port));
+    std::fflush(stdout);
+    const int c = ::accept(l, nullptr, nullptr);
+    if (c < 0) return 1;
+    const int one = 1;
+    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<char> buf(1 << 16), resposta;
+    auto le = [&](char* out, size_t n) {
+        for (size_t feito = 0; feito < n;) {
+            pollfd p{c, POLLIN, 0};
+            ::poll(&p, 1, -1);
+            const ssize_t k = ::recv(c, out + feito, n - feito, 0);
+            if (k <= 0) return false;
+            feito += static_cast<size_t>(k);
+        }
+        return true;
+    };
+    auto be32 = [](const char* b) {
+        return uint32_t(uint8_t(b[0])) << 24 | uint32_t(uint8_t(b[1])) << 16 | uint32_t(uint8_t(b[2])) << 8 | uint8_t(b[3]);
+    };
+    for (;;) {
+        char cabeca[4];
+        if (!le(cabeca, 4)) return 0;
+        const uint32_t n = be32(cabeca);
+        if (n < 4 || n > buf.size() || !le(buf.data(), n)) return 0;
+        const uint32_t m = be32(buf.data());
+        resposta.resize(std::max<size_t>(resposta.size(), m));
+        char h[4] = {char(m >> 24), char(m >> 16), char(m >> 8), char(m)};
+        iovec v[2] = {{h, 4}, {resposta.data(), m}};
+        msghdr msg{};
+        msg.msg_iov = v;
+        msg.msg_iovlen = 2;
+        for (size_t enviado = 0, total = 4 + size_t(m); enviado < total;) {
+            const ssize_t k = ::sendmsg(c, &msg, MSG_NOSIGNAL);
+            if (k <= 0) return 0;
+            enviado += static_cast<size_t>(k);
+            // Past what went out, into the rest.
+            size_t pular = static_cast<size_t>(k);
+            while (msg.msg_iovlen > 0 && pular >= msg.msg_iov[0].iov_len) {
+                pular -= msg.msg_iov[0].iov_len;
+                ++msg.msg_iov;
+                --msg.msg_iovlen;
+            }
+            if (msg.msg_iovlen > 0) {
+                msg.msg_iov[0].iov_base = static_cast<char*>(msg.msg_iov[0].iov_base) + pular;
+                msg.msg_iov[0].iov_len -= pular;
+            }
+        }
+    }
+}
+
+// The transport's floor for one pass in packets: the same two exchanges per
+// packet as the user's path (a request of 192 bytes answered by 21, then one of
+// 200 answered by the packet's bytes), through the client's own channel to the
+// echo peer, nothing read or decoded. Best wall time of r passes, in seconds.
+double piso(const Opcoes& o, int pacotes, qsizetype bytesPacote) {
+    QProcess par;
+    par.setProgram(QCoreApplication::applicationFilePath());
+    par.setArguments({QStringLiteral("--eco")});
+    par.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    par.start();
+    if (!par.waitForStarted(10000) || !par.waitForReadyRead(10000)) morre(QStringLiteral("the echo peer did not start"));
+    const QByteArray linha = par.readLine().trimmed();
+    if (!linha.startsWith("PORTA ")) morre(QStringLiteral("the echo peer said ") + QString::fromUtf8(linha));
+    remoting::TcpChannel canal(QStringLiteral("127.0.0.1"), linha.mid(6).toInt());
+    auto pedido = [](size_t tamanho, qsizetype resposta) {
+        std::string p(tamanho, 'x');
+        const auto m = static_cast<uint32_t>(resposta);
+        p[0] = char(m >> 24), p[1] = char(m >> 16), p[2] = char(m >> 8), p[3] = char(m);
+        return p;
+    };
+    const std::string registra = pedido(192, 17), busca = pedido(200, bytesPacote + 57);
+    double best = 1e300;
+    for (int r = 0; r < o.repeticoes; ++r) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < pacotes; ++i) {
+            if (canal.ExchangeBytes(registra).size() != 17 || canal.ExchangeBytes(busca).size() != bytesPacote + 57)
+                morre(QStringLiteral("the echo peer answered short"));
+        }
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    canal.Disconnect();
+    par.waitForFinished(10000);
+    return best;
+}
+
 // The user's path: a framework dataset on its table, opened as a form opens
 // it, every field of every row read, then closed and freed (which releases
 // its provider).
@@ -379,7 +494,8 @@ Leitura viaFramework(TOxRemoteServer& servidor, int linhas) {
 // The user's path in packets of 100, 1 000 and 10 000 rows against sqlite3,
 // round by round as lado_a_lado does; the client's CPU, and the client's
 // with the server's, against sqlite3's.
-void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pasta) {
+void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pasta,
+                      const std::function<qsizetype(int)>& bytesDoPacote) {
     const int n = o.linhas, repeticoes = o.repeticoes;
     ProgramaStandins programa(o.programa, arquivo, pasta + QStringLiteral("/OxStandins.out"));
     ModoSemInterface = true;
@@ -439,6 +555,12 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
                         "  load %s -> %s\n",
                         cpuCliente / cpuSqlite, cpuAmbos / cpuSqlite, static_cast<long long>(pedidos), static_cast<long long>(buscas),
                         static_cast<long long>(buscasApos56), qPrintable(cargaAntes), qPrintable(carga()));
+            // What the two exchanges per packet cost alone, the bytes they carry included.
+            const qsizetype bytes = bytesDoPacote(pacote);
+            const double chao = piso(o, (n + pacote - 1) / pacote + 1, bytes);
+            std::printf("                    transport alone (2 exchanges of the same sizes per packet, %lld bytes a packet): %.3f s  %.2fx"
+                        "  load %s\n",
+                        static_cast<long long>(bytes), chao, chao / sqlite, qPrintable(carga()));
             std::fflush(stdout);
         }
         TamanhoPacote = tamanhoAntes;
@@ -451,6 +573,7 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
 int main(int argc, char** argv) {
     rtl::KeepFreedMemory();  // as the program does
     const Opcoes o = lerArgumentos(argc, argv);
+    if (o.eco) return eco();
     ui::EnsureQtApplication();
     QElapsedTimer total;
     total.start();
@@ -465,7 +588,21 @@ int main(int argc, char** argv) {
     std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d, load %s\n", n, o.repeticoes,
                 QThread::idealThreadCount(), qPrintable(carga()));
     std::fflush(stdout);
-    caminhoDoUsuario(o, arquivo, pasta.path());
+    {
+        // A packet of k rows as the server sends it, for the transport's floor.
+        TOxProvedorRemoto emProcesso(std::make_shared<remoting::LocalChannel>(app.GetDispatcher()));
+        caminhoDoUsuario(o, arquivo, pasta.path(), [&](int k) {
+            const String nome = pedeProvedor(emProcesso, n);
+            int lidas = 0;
+            Variant params, owner;
+            const qsizetype bytes =
+                data::TDataPacket::VariantToBytes(
+                    emProcesso.AS_GetRecords(nome, k, lidas, data::grMetaData, String(), params, owner))
+                    .size();
+            emProcesso.AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(nome)}));
+            return bytes;
+        });
+    }
     if (o.soUsuario) {
         app.Para();
         return 0;

@@ -350,13 +350,33 @@ Variant cellValue(const Cell& c) {
     return Variant::Raw(rtl::varUString, 0, t);
 }
 
+// Where the values of the row last read in place begin, as far as they were
+// stepped over: reading a row's fields one by one then walks it once, not once
+// per field. One per thread, so readers on other threads never share it.
+struct RowWalk {
+    const TPackedSource* source = nullptr;
+    uint64_t serial = 0;
+    const char* row = nullptr;
+    std::vector<quint32> at;  // at[j]: offset of value j from the row's start
+};
+thread_local RowWalk lastWalk;
+
 // A reader on value k of a row read in place. The row was checked whole when
 // first read, so the values before k are stepped over by their tags.
 Reader atCell(const TPackedSource& source, const char* row, int k) {
-    Reader s(row, source.bytes.constData() + source.bytes.size());
+    const char* end = source.bytes.constData() + source.bytes.size();
+    RowWalk& w = lastWalk;
+    if (w.row != row || w.source != &source || w.serial != source.serial) {
+        w.source = &source;
+        w.serial = source.serial;
+        w.row = row;
+        w.at.assign(1, 0);
+    }
+    if (static_cast<size_t>(k) < w.at.size()) return Reader(row + w.at[static_cast<size_t>(k)], end);
+    Reader s(row + w.at.back(), end);
     Cell c;
     std::vector<Variant> arrays;
-    for (int j = 0; j < k; ++j) {
+    for (auto j = static_cast<int>(w.at.size()) - 1; j < k; ++j) {
         static constexpr qsizetype kBytes[] = {0, 0, 1, 4, 8, 8, 8, 8};
         const quint8 tag = *s.here();
         if (tag < std::size(kBytes)) {
@@ -368,6 +388,7 @@ Reader atCell(const TPackedSource& source, const char* row, int k) {
         } else {
             readCell(s, c, arrays);
         }
+        w.at.push_back(static_cast<quint32>(s.here() - row));
     }
     return s;
 }

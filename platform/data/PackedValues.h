@@ -12,6 +12,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -27,6 +28,14 @@ namespace data {
 struct TPackedSource {
     QByteArray bytes;
     std::vector<int> from;
+    // Never the same for two sources, so what a reader remembers of one never
+    // serves another made later at its address.
+    uint64_t serial = NextSerial();
+
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> last{0};
+        return ++last;
+    }
 };
 
 class TPackedValues {

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -682,6 +684,42 @@ TEST(PacketRowsInPlace, GiveTheValuesThePacketCarries) {
         fonte.reset();  // the kept bytes are gone: the copy must not need them
         confere(copia, lido.Rows[lido.Rows.size() - 4].Values, "copy");
     }
+}
+
+// A row read in place is walked once for all its fields. A source made later
+// at the same address, over rows at the same addresses whose texts are laid out
+// otherwise, must give its own values, never the first one's.
+TEST(PacketRowsInPlace, ASourceInTheSamePlaceAsAnEarlierOneGivesItsOwnValues) {
+    TDataPacket a, b;
+    a.Fields = b.Fields = {{"T1", ftString, 10, false, false, 0, {}},
+                           {"T2", ftString, 10, false, false, 0, {}},
+                           {"N", ftInteger, 0, false, false, 0, {}}};
+    a.Rows = {{usUnmodified, 1, {Variant(QStringLiteral("abcd")), Variant(QStringLiteral("")), Variant(1)}, {}}};
+    b.Rows = {{usUnmodified, 1, {Variant(QStringLiteral("")), Variant(QStringLiteral("wxyz")), Variant(2)}, {}}};
+    const QByteArray bytesA = a.Encode(), bytesB = b.Encode();
+    ASSERT_EQ(bytesA.size(), bytesB.size());
+    std::vector<char> lugar(static_cast<size_t>(bytesA.size()));  // both packets in turn, at one address
+    const std::vector<int> from = {0, 1, 2};
+    std::optional<TPackedSource> fonte;
+    auto le = [&](const QByteArray& pacote, const std::vector<Variant>& esperado) {
+        std::memcpy(lugar.data(), pacote.constData(), lugar.size());
+        const QByteArray bytes = QByteArray::fromRawData(lugar.data(), static_cast<qsizetype>(lugar.size()));
+        fonte.reset();
+        fonte.emplace();
+        fonte->bytes = bytes;
+        fonte->from = from;
+        std::vector<TPackedRow> dados;
+        TPacketReader(bytes).Rows(from, &*fonte, [&](TPackedRow& r) { dados.push_back(std::move(r)); });
+        ASSERT_EQ(dados.size(), 1u);
+        ASSERT_TRUE(dados[0].Values.inSource());
+        // The last field first, so the whole row is walked before the others are read.
+        for (const size_t s : {2u, 1u, 0u, 2u}) {
+            EXPECT_TRUE(dados[0].Values.at(s) == esperado[s]) << "slot " << s << ": " << dados[0].Values.at(s).AsString().toStdString();
+            EXPECT_FALSE(dados[0].Values.isNull(s)) << "slot " << s;
+        }
+    };
+    le(bytesA, {Variant(QStringLiteral("abcd")), Variant(QStringLiteral("")), Variant(1)});
+    le(bytesB, {Variant(QStringLiteral("")), Variant(QStringLiteral("wxyz")), Variant(2)});
 }
 
 TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
