@@ -20,16 +20,18 @@ constexpr int kMaxDepth = 32;
 }
 
 // The packet's bytes, written straight into one buffer (big-endian, as the format says).
+// The buffer runs ahead of the bytes written (used), so a value costs no resize;
+// whoever owns it cuts it to used at the end.
 class Writer {
 public:
-    explicit Writer(QByteArray& o) : out(o) {}
+    Writer(QByteArray& o, qsizetype& u) : out(o), used(u) {}
     QByteArray& out;
+    qsizetype& used;
     // Room for n more bytes at the end, to be written at once.
     char* grow(qsizetype n) {
-        const qsizetype at = out.size();
-        // resize alone would reallocate to the exact size every time
-        if (at + n > out.capacity()) out.reserve(std::max<qsizetype>(at + n, 2 * out.capacity()));
-        out.resize(at + n);
+        const qsizetype at = used;
+        if (at + n > out.size()) out.resize(std::max<qsizetype>(at + n, 2 * out.size()));
+        used = at + n;
         return out.data() + at;
     }
     void raw(const char* p, qsizetype n) {
@@ -448,7 +450,7 @@ void PutAttribute(TAttributes& a, const String& name, const Variant& value) {
 
 TPacketWriter::TPacketWriter(const TAttributes& attributes, const std::vector<TPacketField>& fields)
     : width_(fields.size()) {
-    Writer s(out_);
+    Writer s(out_, used_);
     s.raw(kMagic, 4);
     s.u16(kVersion);
     writeAttributes(s, attributes);
@@ -461,20 +463,20 @@ TPacketWriter::TPacketWriter(const TAttributes& attributes, const std::vector<TP
         s.u32(flags);
         writeAttributes(s, f.Attributes);
     }
-    countAt_ = out_.size();
+    countAt_ = used_;
     s.u32(0);  // the row count, written by Finish
 }
 
 TPacketWriter::TPacketWriter(const QByteArray& header, size_t fieldCount)
-    : out_(header), countAt_(header.size()), width_(fieldCount) {
-    Writer s(out_);
+    : out_(header), used_(header.size()), countAt_(header.size()), width_(fieldCount) {
+    Writer s(out_, used_);
     s.u32(0);
 }
 
 void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vector<Variant>& values,
                            const std::vector<Variant>& original) {
     if (inRow_) throw std::logic_error("a row begun inside another");
-    Writer s(out_);
+    Writer s(out_, used_);
     s.u8(static_cast<quint8>(status));
     s.i64(rowId);
     for (size_t i = 0; i < width_; ++i) writeValue(s, i < values.size() ? values[i] : Variant::Null());
@@ -485,7 +487,7 @@ void TPacketWriter::AddRow(TUpdateStatus status, int64_t rowId, const std::vecto
 
 void TPacketWriter::BeginRow(TUpdateStatus status, int64_t rowId) {
     if (inRow_ || status == usModified) throw std::logic_error("a row begun inside another, or a modified row without originals");
-    Writer(out_).tagged(static_cast<quint8>(status), static_cast<quint64>(rowId));
+    Writer(out_, used_).tagged(static_cast<quint8>(status), static_cast<quint64>(rowId));
     inRow_ = true;
     cells_ = 0;
 }
@@ -497,29 +499,29 @@ void TPacketWriter::cell() {
 
 void TPacketWriter::AddNull() {
     cell();
-    out_.append(char(1));
+    *Writer(out_, used_).grow(1) = char(1);
 }
 
 void TPacketWriter::AddInteger(int64_t v) {
     cell();
-    Writer s(out_);
+    Writer s(out_, used_);
     if (v >= INT32_MIN && v <= INT32_MAX) s.tagged(3, static_cast<quint32>(static_cast<qint32>(v)));
     else s.tagged(4, static_cast<quint64>(v));
 }
 
 void TPacketWriter::AddDouble(double v) {
     cell();
-    Writer(out_).tagged(5, std::bit_cast<quint64>(v));
+    Writer(out_, used_).tagged(5, std::bit_cast<quint64>(v));
 }
 
 void TPacketWriter::AddDate(double d) {
     cell();
-    Writer(out_).tagged(7, std::bit_cast<quint64>(d));
+    Writer(out_, used_).tagged(7, std::bit_cast<quint64>(d));
 }
 
 void TPacketWriter::AddLatin1(const char* latin1, qsizetype n) {
     cell();
-    Writer s(out_);
+    Writer s(out_, used_);
     // No characters: a null text, as QString::fromLatin1(nullptr, 0) gives.
     s.tagged(8, latin1 ? static_cast<quint32>(n) * 2 : 0xFFFFFFFFu);
     if (!latin1) return;
@@ -539,7 +541,7 @@ void TPacketWriter::AddUtf8(const char* utf8, qsizetype n) {
 
 void TPacketWriter::AddValue(const Variant& v) {
     cell();
-    Writer s(out_);
+    Writer s(out_, used_);
     writeValue(s, v);
 }
 
@@ -552,12 +554,13 @@ void TPacketWriter::EndRow() {
 
 void TPacketWriter::AddEncodedRows(const char* bytes, qsizetype n, int rows) {
     if (inRow_) throw std::logic_error("rows added inside a row");
-    out_.append(bytes, n);
+    Writer(out_, used_).raw(bytes, n);
     rows_ += rows;
 }
 
 QByteArray TPacketWriter::Finish() {
     if (inRow_) throw std::logic_error("a row left unfinished");
+    out_.resize(used_);
     qToBigEndian(static_cast<quint32>(rows_), out_.data() + countAt_);
     return std::move(out_);
 }

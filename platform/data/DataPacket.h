@@ -71,7 +71,7 @@ public:
     int RowCount() const { return rows_; }
     // Where the rows begin, and the bytes written so far.
     qsizetype RowsAt() const { return countAt_ + 4; }
-    qsizetype Size() const { return out_.size(); }
+    qsizetype Size() const { return used_; }
     // Whole rows another writer with the same fields wrote, taken as they are.
     void AddEncodedRows(const char* bytes, qsizetype n, int rows);
     QByteArray Finish();
@@ -94,6 +94,7 @@ public:
 private:
     void cell();
     QByteArray out_;
+    qsizetype used_ = 0;  // bytes written; out_ may run ahead
     qsizetype countAt_ = 0;
     size_t width_ = 0;
     int rows_ = 0;
