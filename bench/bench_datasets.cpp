@@ -440,9 +440,10 @@ int eco() {
 }
 
 // The transport's floor for one pass in packets: the same two exchanges per
-// packet as the user's path (a request of 192 bytes answered by 21, then one of
-// 200 answered by the packet's bytes), through the client's own channel to the
-// echo peer, nothing read or decoded. Best wall time of r passes, in seconds.
+// packet as the user's path (on the wire, a request of 192 bytes answered by
+// 21, then one of 200 answered by the packet's bytes and their envelope),
+// through the client's own channel to the echo peer, nothing read or decoded.
+// Best wall time of r passes, in seconds.
 double piso(const Opcoes& o, int pacotes, qsizetype bytesPacote) {
     QProcess par;
     par.setProgram(QCoreApplication::applicationFilePath());
@@ -459,7 +460,7 @@ double piso(const Opcoes& o, int pacotes, qsizetype bytesPacote) {
         p[0] = char(m >> 24), p[1] = char(m >> 16), p[2] = char(m >> 8), p[3] = char(m);
         return p;
     };
-    const std::string registra = pedido(192, 17), busca = pedido(200, bytesPacote + 57);
+    const std::string registra = pedido(188, 17), busca = pedido(196, bytesPacote + 57);
     double best = 1e300;
     for (int r = 0; r < o.repeticoes; ++r) {
         QElapsedTimer t;
@@ -589,16 +590,22 @@ int main(int argc, char** argv) {
                 QThread::idealThreadCount(), qPrintable(carga()));
     std::fflush(stdout);
     {
-        // A packet of k rows as the server sends it, for the transport's floor.
+        // The bytes of a fetch of k rows, for the transport's floor: the mean
+        // of the packets after the first, which carry the most of the read.
         TOxProvedorRemoto emProcesso(std::make_shared<remoting::LocalChannel>(app.GetDispatcher()));
         caminhoDoUsuario(o, arquivo, pasta.path(), [&](int k) {
             const String nome = pedeProvedor(emProcesso, n);
-            int lidas = 0;
             Variant params, owner;
-            const qsizetype bytes =
-                data::TDataPacket::VariantToBytes(
-                    emProcesso.AS_GetRecords(nome, k, lidas, data::grMetaData, String(), params, owner))
-                    .size();
+            qsizetype bytes = 0, pacotes = 0;
+            for (int lidas = k, i = 0; lidas == k && i < 10; ++i) {
+                const qsizetype b = data::TDataPacket::VariantToBytes(
+                                        emProcesso.AS_GetRecords(nome, k, lidas, i == 0 ? data::grMetaData : 0, String(), params, owner))
+                                        .size();
+                if (i == 0 && lidas == k) continue;  // more follow: the first stands apart
+                bytes += b;
+                ++pacotes;
+            }
+            bytes /= std::max<qsizetype>(pacotes, 1);
             emProcesso.AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(nome)}));
             return bytes;
         });

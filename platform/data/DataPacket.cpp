@@ -354,14 +354,34 @@ Variant cellValue(const Cell& c) {
 
 // Where the values of the row last read in place begin, as far as they were
 // stepped over: reading a row's fields one by one then walks it once, not once
-// per field. One per thread, so readers on other threads never share it.
+// per field. One per thread, so readers on other threads never share it; plain
+// data, so it has nothing to destroy when its thread ends.
 struct RowWalk {
+    static constexpr int kKept = 64;  // values past these are stepped over from the last kept
     const TPackedSource* source = nullptr;
     uint64_t serial = 0;
     const char* row = nullptr;
-    std::vector<quint32> at;  // at[j]: offset of value j from the row's start
+    int known = 0;         // values whose offsets are in at
+    quint32 at[kKept]{};   // at[j]: offset of value j from the row's start
 };
 thread_local RowWalk lastWalk;
+
+// Steps s over the value it stands on, by its tag.
+void skipCell(Reader& s) {
+    static constexpr qsizetype kBytes[] = {0, 0, 1, 4, 8, 8, 8, 8};
+    const quint8 tag = *s.here();
+    if (tag < std::size(kBytes)) {
+        s.take(1 + kBytes[tag]);
+    } else if (tag == 8) {
+        s.u8();
+        const quint32 n = s.u32();
+        if (n != 0xFFFFFFFFu) s.take(n);
+    } else {
+        Cell c;
+        std::vector<Variant> arrays;
+        readCell(s, c, arrays);
+    }
+}
 
 // A reader on value k of a row read in place. The row was checked whole when
 // first read, so the values before k are stepped over by their tags.
@@ -372,26 +392,16 @@ Reader atCell(const TPackedSource& source, const char* row, int k) {
         w.source = &source;
         w.serial = source.serial;
         w.row = row;
-        w.at.assign(1, 0);
+        w.at[0] = 0;
+        w.known = 1;
     }
-    if (static_cast<size_t>(k) < w.at.size()) return Reader(row + w.at[static_cast<size_t>(k)], end);
-    Reader s(row + w.at.back(), end);
-    Cell c;
-    std::vector<Variant> arrays;
-    for (auto j = static_cast<int>(w.at.size()) - 1; j < k; ++j) {
-        static constexpr qsizetype kBytes[] = {0, 0, 1, 4, 8, 8, 8, 8};
-        const quint8 tag = *s.here();
-        if (tag < std::size(kBytes)) {
-            s.take(1 + kBytes[tag]);
-        } else if (tag == 8) {
-            s.u8();
-            const quint32 n = s.u32();
-            if (n != 0xFFFFFFFFu) s.take(n);
-        } else {
-            readCell(s, c, arrays);
-        }
-        w.at.push_back(static_cast<quint32>(s.here() - row));
+    if (k < w.known) return Reader(row + w.at[k], end);
+    Reader s(row + w.at[w.known - 1], end);
+    for (int j = w.known - 1; j < k; ++j) {
+        skipCell(s);
+        if (j + 1 < RowWalk::kKept) w.at[j + 1] = static_cast<quint32>(s.here() - row);
     }
+    w.known = std::max(w.known, std::min(k + 1, RowWalk::kKept));
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -720,6 +721,32 @@ TEST(PacketRowsInPlace, ASourceInTheSamePlaceAsAnEarlierOneGivesItsOwnValues) {
     };
     le(bytesA, {Variant(QStringLiteral("abcd")), Variant(QStringLiteral("")), Variant(1)});
     le(bytesB, {Variant(QStringLiteral("")), Variant(QStringLiteral("wxyz")), Variant(2)});
+}
+
+// A row wider than what a reader remembers of it gives every value, in any order.
+TEST(PacketRowsInPlace, AWideRowGivesEveryValueInAnyOrder) {
+    TDataPacket p;
+    std::vector<Variant> linha;
+    std::vector<int> from;
+    for (int i = 0; i < 70; ++i) {
+        const bool texto = i % 2 == 0;
+        p.Fields.push_back({QStringLiteral("C%1").arg(i), texto ? ftString : ftInteger, texto ? 20 : 0, false, false, 0, {}});
+        linha.push_back(texto ? Variant(QString(i % 7, QChar(u'ж'))) : Variant(i * 1000));
+        from.push_back(i);
+    }
+    p.Rows = {{usUnmodified, 1, linha, {}}, {usUnmodified, 2, linha, {}}};
+    const QByteArray bytes = p.Encode();
+    const auto fonte = std::make_unique<TPackedSource>();
+    fonte->bytes = bytes;
+    fonte->from = from;
+    std::vector<TPackedRow> dados;
+    TPacketReader(bytes).Rows(from, fonte.get(), [&](TPackedRow& r) { dados.push_back(std::move(r)); });
+    ASSERT_EQ(dados.size(), 2u);
+    for (const TPackedRow& r : dados) {
+        ASSERT_TRUE(r.Values.inSource());
+        for (const size_t s : {69u, 64u, 3u, 63u, 66u, 0u, 65u, 68u, 1u, 67u})
+            EXPECT_TRUE(r.Values.at(s) == linha[s]) << "row " << r.RowId << " slot " << s;
+    }
 }
 
 TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
