@@ -95,8 +95,8 @@ void TField::Change() {
 }
 
 String TField::AsString() const {
-    const Variant v = Value();
-    return v.IsEmptyOrNull() ? String() : v.AsString();
+    Variant v = Value();
+    return v.IsEmptyOrNull() ? String() : std::move(v).AsString();
 }
 
 void TField::SetAsString(const String& s) {

@@ -349,7 +349,7 @@ Variant cellValue(const Cell& c) {
     if (!c.chars) return Variant::Raw(rtl::varUString, 0);
     String t(static_cast<qsizetype>(c.length), Qt::Uninitialized);
     qFromBigEndian<char16_t>(c.chars, t.size(), t.data());
-    return Variant::Raw(rtl::varUString, 0, t);
+    return Variant::Raw(rtl::varUString, 0, std::move(t));
 }
 
 // Where the values of the row last read in place begin, as far as they were

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace rtl {
 
@@ -43,7 +44,7 @@ static void nullError() {
     throw EVariantError(QStringLiteral("Could not convert variant of type (Null) into type (%1)").arg(QStringLiteral("String")));
 }
 
-String Variant::AsString() const {
+String Variant::AsString() const& {
     switch (type_) {
     case varEmpty: return String();
     case varNull:
@@ -57,6 +58,11 @@ String Variant::AsString() const {
         if (IsArray()) throw EVariantError(QStringLiteral("Invalid variant type conversion"));
         return QString::number(i_);
     }
+}
+
+String Variant::AsString() && {
+    if (IsString()) return std::move(s_);
+    return std::as_const(*this).AsString();
 }
 
 int64_t Variant::AsInt64() const {

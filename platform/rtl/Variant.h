@@ -69,7 +69,9 @@ public:
 
     // Conversions follow the original platform: Unassigned reads as '' or 0,
     // Null raises EVariantError unless NullStrictConvert() is off.
-    String AsString() const;
+    String AsString() const&;
+    // A value about to go hands its text over instead of sharing it.
+    String AsString() &&;
     int64_t AsInt64() const;
     int AsInteger() const { return static_cast<int>(AsInt64()); }
     double AsDouble() const;
@@ -102,11 +104,11 @@ public:
     // A scalar as its type and eight bytes, for stores that keep cells packed:
     // Raw(v.VarType(), v.RawBits(), text) gives v back (text: a string's characters).
     uint64_t RawBits() const { return static_cast<uint64_t>(i_); }
-    static Variant Raw(TVarType type, uint64_t bits, const String& text = String()) {
+    static Variant Raw(TVarType type, uint64_t bits, String text = String()) {
         Variant v;
         v.type_ = type;
         v.i_ = static_cast<int64_t>(bits);
-        v.s_ = text;
+        v.s_ = std::move(text);
         return v;
     }
     const String& StringRef() const { return s_; }
