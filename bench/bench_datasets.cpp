@@ -17,6 +17,7 @@
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtilProcessos.h"
+#include "remoting/BigEndian.h"
 #include "remoting/Channels.h"
 #include "rtl/SysUtils.h"
 #include "standins/AppServerStandin.h"
@@ -28,11 +29,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -189,6 +185,11 @@ String pedeProvedor(TOxProvedorRemoto& servidor, int linhas) {
         .AsString();
 }
 
+// Releases a provider pedeProvedor asked for (opcode 10).
+void liberaProvedor(TOxProvedorRemoto& servidor, const String& nome) {
+    servidor.AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(nome)}));
+}
+
 // Provider request, open, fetch and walk of every row, close and release.
 Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, Memoria* mem = nullptr) {
     const qint64 inicio = mem ? base() : 0;
@@ -208,7 +209,7 @@ Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, M
         mem->pacote = data::TDataPacket::VariantToBytes(cds.Data()).size();
     }
     cds.Close();
-    servidor.AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(nome)}));
+    liberaProvedor(servidor, nome);
     return r;
 }
 
@@ -376,66 +377,26 @@ private:
 
 // The floor's peer (--eco): on one TCP connection, answers each framed request
 // (4 bytes big-endian length, then the body, whose first 4 bytes ask the
-// reply's length) with a frame of that many bytes, waiting as the stand-ins
-// server does (poll, then recv) and writing head and body in one call. Plain
-// system calls, so what it costs is the transport's alone.
+// reply's length) with a frame of that many bytes. It reads and writes through
+// the same socket layer as the stand-ins server, so it waits as that server
+// does (poll, then recv) and writes head and body in one call; nothing else.
 int eco() {
-    const int l = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (l < 0 || ::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(l, 1) != 0 ||
-        ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 1;
-    std::printf("PORTA %d\n", ntohs(a.sin_port));
+    using namespace remoting::net;
+    Listener escuta;
+    escuta.Bind(QStringLiteral("127.0.0.1"), 0);
+    std::printf("PORTA %d\n", escuta.Port());
     std::fflush(stdout);
-    const int c = ::accept(l, nullptr, nullptr);
-    if (c < 0) return 1;
-    const int one = 1;
-    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::vector<char> buf(1 << 16), resposta;
-    auto le = [&](char* out, size_t n) {
-        for (size_t feito = 0; feito < n;) {
-            pollfd p{c, POLLIN, 0};
-            ::poll(&p, 1, -1);
-            const ssize_t k = ::recv(c, out + feito, n - feito, 0);
-            if (k <= 0) return false;
-            feito += static_cast<size_t>(k);
-        }
-        return true;
-    };
-    auto be32 = [](const char* b) {
-        return uint32_t(uint8_t(b[0])) << 24 | uint32_t(uint8_t(b[1])) << 16 | uint32_t(uint8_t(b[2])) << 8 | uint8_t(b[3]);
-    };
+    Socket c = escuta.Accept(-1);
+    std::vector<char> pedido(1 << 16), resposta;
     for (;;) {
         char cabeca[4];
-        if (!le(cabeca, 4)) return 0;
-        const uint32_t n = be32(cabeca);
-        if (n < 4 || n > buf.size() || !le(buf.data(), n)) return 0;
-        const uint32_t m = be32(buf.data());
+        if (c.ReadExact(cabeca, 4, Deadline::Never()) != IoResult::Ok) return 0;
+        const uint32_t n = remoting::be::Get32(cabeca);
+        if (n < 4 || n > pedido.size() || c.ReadExact(pedido.data(), n, Deadline::Never()) != IoResult::Ok) return 0;
+        const uint32_t m = remoting::be::Get32(pedido.data());
         resposta.resize(std::max<size_t>(resposta.size(), m));
-        char h[4] = {char(m >> 24), char(m >> 16), char(m >> 8), char(m)};
-        iovec v[2] = {{h, 4}, {resposta.data(), m}};
-        msghdr msg{};
-        msg.msg_iov = v;
-        msg.msg_iovlen = 2;
-        for (size_t enviado = 0, total = 4 + size_t(m); enviado < total;) {
-            const ssize_t k = ::sendmsg(c, &msg, MSG_NOSIGNAL);
-            if (k <= 0) return 0;
-            enviado += static_cast<size_t>(k);
-            // Past what went out, into the rest.
-            size_t pular = static_cast<size_t>(k);
-            while (msg.msg_iovlen > 0 && pular >= msg.msg_iov[0].iov_len) {
-                pular -= msg.msg_iov[0].iov_len;
-                ++msg.msg_iov;
-                --msg.msg_iovlen;
-            }
-            if (msg.msg_iovlen > 0) {
-                msg.msg_iov[0].iov_base = static_cast<char*>(msg.msg_iov[0].iov_base) + pular;
-                msg.msg_iov[0].iov_len -= pular;
-            }
-        }
+        remoting::be::Put32(cabeca, m);
+        if (c.WriteAll(cabeca, 4, resposta.data(), m, Deadline::Never()) != IoResult::Ok) return 0;
     }
 }
 
@@ -456,8 +417,7 @@ double piso(const Opcoes& o, int pacotes, qsizetype bytesPacote) {
     remoting::TcpChannel canal(QStringLiteral("127.0.0.1"), linha.mid(6).toInt());
     auto pedido = [](size_t tamanho, qsizetype resposta) {
         std::string p(tamanho, 'x');
-        const auto m = static_cast<uint32_t>(resposta);
-        p[0] = char(m >> 24), p[1] = char(m >> 16), p[2] = char(m >> 8), p[3] = char(m);
+        remoting::be::Put32(p.data(), static_cast<uint32_t>(resposta));
         return p;
     };
     const std::string registra = pedido(188, 17), busca = pedido(196, bytesPacote + 57);
@@ -606,7 +566,7 @@ int main(int argc, char** argv) {
                 ++pacotes;
             }
             bytes /= std::max<qsizetype>(pacotes, 1);
-            emProcesso.AS_DataRequest(String(), Variant::Of({Variant::Typed(rtl::varByte, 10), Variant(nome)}));
+            liberaProvedor(emProcesso, nome);
             return bytes;
         });
     }
