@@ -1018,10 +1018,11 @@ void EscreveTexto(QByteArray& out, const QString& texto) {
     }
 }
 
-// Space before and after the paragraph and its line spacing (pixels of 96
-// dpi in the document, twips in RTF).
+// A length of the document (pixels of 96 dpi) as RTF writes it, in twips.
+QByteArray twips(double px) { return QByteArray::number(std::lround(px * 15)); }
+
+// Space before and after the paragraph and its line spacing.
 QByteArray EspacamentoRtf(const QTextBlockFormat& bf) {
-    const auto twips = [](double px) { return QByteArray::number(std::lround(px * 15)); };
     QByteArray out;
     if (bf.topMargin() != 0) out += "\\sb" + twips(bf.topMargin());
     if (bf.bottomMargin() != 0) out += "\\sa" + twips(bf.bottomMargin());
@@ -1214,7 +1215,6 @@ private:
         if (naTabela) out += "\\intbl";
         const QTextBlockFormat bf = b.blockFormat();
         out += AlinhamentoRtf(bf.alignment());
-        const auto twips = [](double px) { return QByteArray::number(std::lround(px * 15)); };
         if (bf.rightMargin() != 0) out += "\\ri" + twips(bf.rightMargin());
         out += EspacamentoRtf(bf);
         if (QTextList* lista = b.textList()) {
