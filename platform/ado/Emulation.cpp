@@ -122,11 +122,27 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     });
 }
 // ox_conv(value, declared type, column): the implicit conversion of a value stored into a column.
+// The type and the column are constants of the statement: read once per prepared statement.
+struct ConvTarget {
+    ColumnType type;
+    String column;
+};
 void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        return ConvertForColumn(fromSqlite(argv[0]), declType(fromSqlite(argv[1]).toText()), dialectOf(ctx),
-                                fromSqlite(argv[2]).toText());
-    });
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* target = static_cast<ConvTarget*>(sqlite3_get_auxdata(ctx, 1));
+    ConvTarget local;
+    if (!target) {
+        local = {declType(fromSqlite(argv[1]).toText()), fromSqlite(argv[2]).toText()};
+        target = new ConvTarget(local);
+        // Freed at once, and not kept, when the argument is not a constant.
+        sqlite3_set_auxdata(ctx, 1, target, [](void* p) { delete static_cast<ConvTarget*>(p); });
+        target = static_cast<ConvTarget*>(sqlite3_get_auxdata(ctx, 1));
+        if (!target) target = &local;
+    }
+    guarded(ctx, [&] { return ConvertForColumn(fromSqlite(argv[0]), target->type, dialectOf(ctx), target->column); });
 }
 
 // Statements of a batch are handed on as spans of the command's token list, not copies.
@@ -1038,7 +1054,193 @@ private:
         t = rewriteExpressions(t);
         t = coerceInsert(t);
         t = convertDateComparisons(t);
-        return Render(t);
+        const bool write = !t.isEmpty() && (t[0].isWord("UPDATE") || t[0].isWord("INSERT") || t[0].isWord("WITH"));
+        // The values of an INSERT ... VALUES were converted above, in the plan.
+        return write ? coerceWrites(Render(t), false, true) : Render(t);
+    }
+
+    // ------------------------------------------------------------ writes into typed columns
+
+    // Whether a value written into the column passes through ox_conv. numericOnly: number
+    // columns alone, for the procedure bodies, which are written for the engine itself.
+    static bool converts(const ColumnInfo* c, bool numericOnly) {
+        if (!c) return false;
+        const ColumnType& ct = declType(c->declType);
+        return numericOnly ? ct.kind == ColumnType::Integer || ct.kind == ColumnType::Numeric : ct.kind != ColumnType::Other;
+    }
+
+    static const ColumnInfo* columnNamed(const QList<ColumnInfo>& cols, const String& name) {
+        for (const ColumnInfo& c : cols)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+        return nullptr;
+    }
+
+    static String convClose(const ColumnInfo& c) {
+        return QStringLiteral(", %1, %2)").arg(QuoteString(c.declType), QuoteString(c.name));
+    }
+
+    // An SQLite statement with every value it writes into a typed column passed through the
+    // column's conversion, so that it is rounded and checked as the server would store it:
+    // INSERT ... SELECT (and VALUES, unless valuesDone), UPDATE ... SET and an upsert's
+    // DO UPDATE SET, after a WITH or not. Text is only inserted, never re-rendered, so the
+    // engine's own syntax in a body stays as written. Other statements come back unchanged.
+    String coerceWrites(const String& sql, bool numericOnly, bool valuesDone) {
+        const Tokens t = Tokenize(sql);
+        const int n = t.size();
+        struct Edit {
+            qsizetype at;
+            String text;
+        };
+        std::vector<Edit> edits;
+        // Offsets of words and operators, whose texts are views into sql; n: the end.
+        const auto at = [&](int i) { return i < n ? qsizetype(t[i].text.constData() - sql.constData()) : sql.size(); };
+        const auto closeAt = [&](int i, const String& text) { edits.push_back({at(i), i < n ? text : QLatin1Char('\n') + text}); };
+
+        // SET a = x, (b, c) = (y, z) ... from token `from`; returns the token after the last.
+        const auto assignments = [&](int from, const QList<ColumnInfo>& cols) {
+            int start = from, depth = 0;
+            for (int j = from;; ++j) {
+                if (j < n && t[j].isOp("(")) ++depth;
+                else if (j < n && t[j].isOp(")")) --depth;
+                const bool stop = j >= n || (depth == 0 && (t[j].isOp(",") || t[j].isOp(";") || t[j].isWord("FROM") ||
+                                                            t[j].isWord("WHERE") || t[j].isWord("RETURNING") ||
+                                                            t[j].isWord("ORDER") || t[j].isWord("LIMIT") || t[j].isWord("ON")));
+                if (!stop) continue;
+                if (j - start >= 3 && t[start].isName() && t[start + 1].isOp("=")) {
+                    const ColumnInfo* c = columnNamed(cols, t[start].text);
+                    if (converts(c, numericOnly)) {
+                        edits.push_back({at(start + 1) + 1, QStringLiteral(" ox_conv(")});
+                        closeAt(j, convClose(*c));
+                    }
+                } else if (j - start >= 3 && t[start].isOp("(")) {
+                    // (a, b) = (x, y): each value to its column; a row from a query is not taken apart.
+                    const int close = MatchParen(t, start);
+                    if (close < 0 || close + 1 >= j || !t[close + 1].isOp("=")) return j;
+                    std::vector<const ColumnInfo*> targets;
+                    for (int k = start + 1; k < close; k += 2) targets.push_back(columnNamed(cols, t[k].text));
+                    const int open = close + 2;
+                    const bool typed = std::any_of(targets.begin(), targets.end(), [&](const ColumnInfo* c) { return converts(c, numericOnly); });
+                    if (typed && (open >= j || !t[open].isOp("(") || MatchParen(t, open) != j - 1 ||
+                                  (open + 1 < j && (t[open + 1].isWord("SELECT") || t[open + 1].isWord("VALUES") || t[open + 1].isWord("WITH")))))
+                        fail(QStringLiteral("A row of values from a query set into typed columns is not supported by the emulated database."));
+                    int element = 0, d = 0, begin = open;
+                    for (int k = open + 1; typed && k < j; ++k) {
+                        if (t[k].isOp("(")) ++d;
+                        else if (t[k].isOp(")") && k < j - 1) --d;
+                        if (d == 0 && (t[k].isOp(",") || k == j - 1)) {
+                            const ColumnInfo* c = std::size_t(element) < targets.size() ? targets[std::size_t(element)] : nullptr;
+                            if (converts(c, numericOnly)) {
+                                edits.push_back({at(begin) + 1, QStringLiteral(" ox_conv(")});
+                                closeAt(k, convClose(*c));
+                            }
+                            ++element;
+                            begin = k;
+                        }
+                    }
+                }
+                if (j >= n || !t[j].isOp(",")) return j;
+                start = j + 1;
+            }
+        };
+
+        int i = 0;
+        if (n && t[0].isWord("WITH")) {
+            i = 1;
+            if (i < n && t[i].isWord("RECURSIVE")) ++i;
+            for (;;) {
+                if (i >= n || !t[i].isName()) return sql;
+                ++i;
+                if (i < n && t[i].isOp("(")) {
+                    i = MatchParen(t, i);
+                    if (i < 0) return sql;
+                    ++i;
+                }
+                if (i >= n || !t[i].isWord("AS")) return sql;
+                ++i;
+                if (i < n && t[i].isWord("NOT")) ++i;
+                if (i < n && t[i].isWord("MATERIALIZED")) ++i;
+                if (i >= n || !t[i].isOp("(")) return sql;
+                i = MatchParen(t, i);
+                if (i < 0) return sql;
+                ++i;
+                if (i < n && t[i].isOp(",")) { ++i; continue; }
+                break;
+            }
+        }
+        if (i >= n) return sql;
+        QStringList name;
+        if (t[i].isWord("UPDATE")) {
+            ++i;
+            if (i + 1 < n && t[i].isWord("OR")) i += 2;
+            i = readName(t, i, name);
+            if (i < 0) return sql;
+            const QList<ColumnInfo> cols = columnsOf(name);
+            while (i < n && !t[i].isWord("SET")) ++i;  // the alias, INDEXED BY
+            if (cols.isEmpty() || i >= n) return sql;
+            assignments(i + 1, cols);
+        } else if (t[i].isWord("INSERT") || t[i].isWord("REPLACE")) {
+            ++i;
+            if (i + 1 < n && t[i].isWord("OR")) i += 2;
+            if (i >= n || !t[i].isWord("INTO")) return sql;
+            i = readName(t, i + 1, name);
+            if (i < 0) return sql;
+            if (i + 1 < n && t[i].isWord("AS")) i += 2;
+            const QList<ColumnInfo> cols = columnsOf(name);
+            if (cols.isEmpty()) return sql;
+            std::vector<const ColumnInfo*> target;
+            if (i < n && t[i].isOp("(")) {
+                const int close = MatchParen(t, i);
+                if (close < 0) return sql;
+                for (const TokenSpan c : SplitTopLevelSpans(TokenSpan(t.constData() + i + 1, std::size_t(close - i - 1)), ","))
+                    target.push_back(c.size() == 1 ? columnNamed(cols, c[0].text) : nullptr);
+                i = close + 1;
+            } else {
+                for (const ColumnInfo& c : cols) target.push_back(&c);
+            }
+            if (i >= n || t[i].isWord("DEFAULT")) return sql;
+            // The rows end where the upsert or RETURNING begins.
+            int end = i, depth = 0;
+            for (; end < n; ++end) {
+                if (t[end].isOp("(")) ++depth;
+                else if (t[end].isOp(")")) --depth;
+                else if (depth == 0 && (t[end].isOp(";") || t[end].isWord("RETURNING") ||
+                                        (t[end].isWord("ON") && end + 1 < n && t[end + 1].isWord("CONFLICT"))))
+                    break;
+            }
+            const bool rows = t[i].isWord("SELECT") || t[i].isWord("WITH") || (t[i].isWord("VALUES") && !valuesDone);
+            if (rows && std::any_of(target.begin(), target.end(), [&](const ColumnInfo* c) { return converts(c, numericOnly); })) {
+                // The rows become a named set whose columns are converted one by one on their way in.
+                QStringList names, values;
+                for (std::size_t k = 0; k < target.size(); ++k) {
+                    const String col = QStringLiteral("ox_c%1").arg(k + 1);
+                    names << col;
+                    values << (converts(target[k], numericOnly) ? QStringLiteral("ox_conv(") + col + convClose(*target[k]) : col);
+                }
+                edits.push_back({at(i), QStringLiteral("WITH ox_valores(%1) AS (").arg(names.join(QStringLiteral(", ")))});
+                // WHERE: an upsert after a query needs one, or its ON would be read as a join's.
+                closeAt(end, QStringLiteral(") SELECT %1 FROM ox_valores WHERE 1 ").arg(values.join(QStringLiteral(", "))));
+            }
+            for (i = end; i < n && t[i].isWord("ON");) {  // ON CONFLICT ... DO UPDATE SET ...
+                while (i < n && !t[i].isWord("SET") && !t[i].isOp(";") && !(t[i].isWord("DO") && i + 1 < n && t[i + 1].isWord("NOTHING"))) ++i;
+                if (i >= n || !t[i].isWord("SET")) break;
+                i = assignments(i + 1, cols);
+                while (i < n && !t[i].isWord("ON") && !t[i].isOp(";") && !t[i].isWord("RETURNING")) ++i;  // its WHERE
+            }
+        } else {
+            return sql;
+        }
+        if (edits.empty()) return sql;
+        std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+        String out;
+        out.reserve(sql.size() + 64 * qsizetype(edits.size()));
+        qsizetype from = 0;
+        for (const Edit& e : edits) {
+            out += QStringView(sql).mid(from, e.at - from);
+            out += e.text;
+            from = e.at;
+        }
+        out += QStringView(sql).mid(from);
+        return out;
     }
 
     // The shape of a statement: its tokens with each literal as a typed placeholder.
@@ -1249,6 +1451,26 @@ private:
                     // what it left unread would never run, and the loop would not move.
                     if (tail < end) fail(QStringLiteral("%1: Command text was not set for the command object.").arg(procName));
                     break;
+                }
+                // A write into typed columns is prepared again with the columns' conversions.
+                if (!sqlite3_stmt_readonly(s)) {
+                    const String text = QString::fromUtf8(sql, int(tail - sql));
+                    String coerced;
+                    try {
+                        coerced = coerceWrites(text, true, false);
+                    } catch (const rtl::Exception& e) {
+                        sqlite3_finalize(s);
+                        fail(QStringLiteral("%1: %2").arg(procName, e.Message));
+                    }
+                    if (coerced != text) {
+                        sqlite3_finalize(s);
+                        s = nullptr;
+                        const QByteArray c = utf8(coerced);
+                        if (sqlite3_prepare_v2(db_, c.constData(), c.size(), &s, nullptr) != SQLITE_OK) {
+                            sqlite3_finalize(s);
+                            fail(QStringLiteral("%1: %2").arg(procName, engineError()));
+                        }
+                    }
                 }
                 sql = tail;
                 for (const String& p : params) {

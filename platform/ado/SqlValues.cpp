@@ -154,6 +154,9 @@ ColumnType ParseDeclType(const String& declType) {
              u.contains(QStringLiteral("NUM")) || u.contains(QStringLiteral("DEC")) || u.contains(QStringLiteral("MONEY"))) {
         t.kind = ColumnType::Numeric;
         if (m.hasMatch()) t.scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+        // Only the exact types hold a number of digits; FLOAT(n) counts bits.
+        if (m.hasMatch() && (u.startsWith(QStringLiteral("NUM")) || u.startsWith(QStringLiteral("DEC"))))
+            t.precision = m.captured(1).toInt();
         else if (u.contains(QStringLiteral("MONEY"))) t.scale = 4;  // money and smallmoney keep 4 decimals
     }
     return t;
@@ -252,15 +255,21 @@ Value implicitNumber(const Value& v, const ColumnType& type, Dialect dialect, co
         }
     }
     Q_UNUSED(column);
+    // Beyond the range of a 64-bit integer a whole number stays a real.
+    const auto whole = [](double r) { return std::abs(r) < 9.2e18 ? Value::integer(qint64(r)) : Value::real(r); };
     if (type.kind == ColumnType::Integer) {
-        if (n.kind == Value::Real) return Value::integer(qint64(dialect == Dialect::Oracle ? std::round(n.d) : std::trunc(n.d)));
+        if (n.kind == Value::Real) return whole(dialect == Dialect::Oracle ? std::round(n.d) : std::trunc(n.d));
         return n;
     }
-    if (type.scale >= 0) {
-        const double r = roundTo(n.number(), type.scale);
-        return type.scale == 0 ? Value::integer(qint64(r)) : Value::real(r);
+    if (type.scale < 0) return n;
+    const double r = roundTo(n.number(), type.scale);
+    // The digits left of the point, after rounding to the scale, must fit the precision.
+    if (type.precision > 0 && !(std::abs(r) < std::pow(10.0, type.precision - type.scale))) {
+        if (dialect == Dialect::Oracle) fail(QStringLiteral("ORA-01438: value larger than specified precision allowed for this column"));
+        fail(QStringLiteral("Arithmetic overflow error converting %1 to data type numeric.")
+                 .arg(v.kind == Value::Text ? QStringLiteral("varchar") : QStringLiteral("numeric")));
     }
-    return n;
+    return type.scale == 0 ? whole(r) : Value::real(r);
 }
 
 }  // namespace

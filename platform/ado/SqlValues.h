@@ -30,6 +30,7 @@ struct Value {
 // A column's declared type, as far as conversions care.
 struct ColumnType {
     enum Kind { Other, Integer, Numeric, Text, Date, DateTime } kind = Other;
+    int precision = -1;  // NUMBER(p,s), DECIMAL(p,s): p digits in all; -1 when not given
     int scale = -1;   // NUMERIC(p,s): s; -1 when not given
     int length = -1;  // VARCHAR(n): n; -1 when not given
     bool fixed = false;  // CHAR(n)
