@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -107,7 +109,9 @@ class Insercao {
   Insercao& v(std::nullopt_t) { sqlite3_bind_null(st_, ++i_); return *this; }
   Insercao& v(long long n) { sqlite3_bind_int64(st_, ++i_, n); return *this; }
   Insercao& v(int n) { return v(static_cast<long long>(n)); }
-  Insercao& v(double x) { sqlite3_bind_double(st_, ++i_, x); return *this; }
+  // Every amount goes into a number(15,4) column of the ERP: written as the column holds it,
+  // or the staging rows that the package rounds on their way in would differ from their source.
+  Insercao& v(double x) { sqlite3_bind_double(st_, ++i_, std::round(x * 1e4) / 1e4); return *this; }
   Insercao& v(const std::string& s) { sqlite3_bind_text(st_, ++i_, s.data(), int(s.size()), SQLITE_TRANSIENT); return *this; }
   Insercao& v(const char* s) { sqlite3_bind_text(st_, ++i_, s, -1, SQLITE_TRANSIENT); return *this; }
   template <class T>

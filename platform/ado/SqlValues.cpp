@@ -154,10 +154,10 @@ ColumnType ParseDeclType(const String& declType) {
              u.contains(QStringLiteral("NUM")) || u.contains(QStringLiteral("DEC")) || u.contains(QStringLiteral("MONEY"))) {
         t.kind = ColumnType::Numeric;
         if (m.hasMatch()) t.scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
-        // Only the exact types hold a number of digits; FLOAT(n) counts bits.
+        else if (u.contains(QStringLiteral("MONEY"))) t.scale = 4;  // money and smallmoney keep 4 decimals
+        // Only the exact types count decimal digits; FLOAT(n) counts bits.
         if (m.hasMatch() && (u.startsWith(QStringLiteral("NUM")) || u.startsWith(QStringLiteral("DEC"))))
             t.precision = m.captured(1).toInt();
-        else if (u.contains(QStringLiteral("MONEY"))) t.scale = 4;  // money and smallmoney keep 4 decimals
     }
     return t;
 }
