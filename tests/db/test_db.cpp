@@ -5,12 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -329,6 +331,36 @@ TEST_F(BasesEmuladas, DadosTemAspasNulosAcentosVaziosEMaisDeDuasCasas) {
   for (std::size_t i = 0; i + 1 < std::size(casos); ++i) EXPECT_GT(c.numero(casos[i]), 0) << casos[i];
   EXPECT_EQ(c.numero(casos[std::size(casos) - 1]), 0) << "dates are ISO text";
   EXPECT_EQ(c.numero("SELECT count(*) FROM oxopf.opf_contrato"), 120);
+}
+
+// The sample ERP holds only what its number(p,s) columns can hold on the real server: at most
+// s decimals and fewer than p - s digits before the point.
+TEST_F(BasesEmuladas, ValoresCabemNasColunasNumericas) {
+  Conexao c(pasta());
+  const std::string tabelas = c.texto("SELECT name FROM oxopf.sqlite_master WHERE type = 'table' AND name LIKE 'opf%'");
+  ASSERT_FALSE(tabelas.empty());
+  int colunas = 0;
+  std::size_t de = 0;
+  while (de < tabelas.size()) {
+    const std::size_t ate = std::min(tabelas.find('\n', de), tabelas.size());
+    const std::string tabela = tabelas.substr(de, ate - de);
+    de = ate + 1;
+    const std::string tipos = c.texto("SELECT name || '|' || type FROM pragma_table_info('" + tabela + "', 'oxopf')");
+    const QRegularExpression numero(QStringLiteral("^(\\w+)\\|NUMBER\\((\\d+)(?:,(\\d+))?\\)$"), QRegularExpression::MultilineOption);
+    for (auto it = numero.globalMatch(QString::fromStdString(tipos)); it.hasNext();) {
+      const auto m = it.next();
+      const std::string col = m.captured(1).toStdString();
+      const int p = m.captured(2).toInt(), escala = m.captured(3).toInt();
+      const std::string fator = "1e" + std::to_string(escala);
+      const std::string limite = "1e" + std::to_string(p - escala);
+      ++colunas;
+      EXPECT_EQ(c.numero("SELECT count(*) FROM oxopf." + tabela + " WHERE " + col + " IS NOT NULL AND (abs(" + col + " * " +
+                         fator + " - round(" + col + " * " + fator + ")) > 1e-6 OR abs(" + col + ") >= " + limite + ")"),
+                0)
+          << tabela << "." << col;
+    }
+  }
+  EXPECT_GT(colunas, 50);
 }
 
 TEST_F(BasesEmuladas, MesmaSementeMesmosDados) {
