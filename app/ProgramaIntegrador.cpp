@@ -16,8 +16,32 @@
 #include <QTranslator>
 #include <unistd.h>
 
-int ExecutaIntegrador(int argc, char** argv) {
+namespace {
+
+// The file mapped at the address, from /proc/self/maps.
+QString arquivoMapeadoEm(const void* endereco) {
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    if (!endereco || !mapas.open(QIODevice::ReadOnly)) return QString();
+    const auto a = reinterpret_cast<quintptr>(endereco);
+    for (const QByteArray& linha : mapas.readAll().split('\n')) {
+        // "55d0c-55d0f r-xp 00001000 00:1a 1234   /path/to/program"
+        const int traco = linha.indexOf('-'), espaco = linha.indexOf(' ');
+        if (traco < 0 || espaco < traco) continue;
+        bool ok1 = false, ok2 = false;
+        const quintptr de = linha.left(traco).toULongLong(&ok1, 16);
+        const quintptr ate = linha.mid(traco + 1, espaco - traco - 1).toULongLong(&ok2, 16);
+        if (!ok1 || !ok2 || a < de || a >= ate) continue;
+        const int barra = linha.indexOf('/');
+        return barra < 0 ? QString() : QFile::decodeName(linha.mid(barra).trimmed());
+    }
+    return QString();
+}
+
+}  // namespace
+
+int ExecutaIntegrador(int argc, char** argv, const void* marca) {
     rtl::KeepFreedMemory();
+    if (const QString programa = arquivoMapeadoEm(marca); !programa.isEmpty()) rtl::SetApplicationExeName(programa);
     // Qt wants a private runtime folder and warns without one, as under cron.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString pasta = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());

@@ -1,4 +1,8 @@
 // Program entry.
 #include "ProgramaIntegrador.h"
 
-int main(int argc, char** argv) { return ExecutaIntegrador(argc, argv); }
+namespace {
+void marca() {}
+}  // namespace
+
+int main(int argc, char** argv) { return ExecutaIntegrador(argc, argv, reinterpret_cast<const void*>(&marca)); }

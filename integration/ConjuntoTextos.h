@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace integracao {
@@ -22,13 +23,14 @@ public:
     bool contains(QStringView texto) const;
     bool isEmpty() const { return itens_.empty(); }
 
-private:
     struct Impressao {
         uint64_t baixa = 0, alta = 0;
         bool vazia() const { return baixa == 0 && alta == 0; }
         bool operator==(const Impressao&) const = default;
     };
     static Impressao impressao(QStringView texto);
+
+private:
     size_t posicao(const Impressao& i) const;  // its slot, or the free slot where it would go
     void indexa() const;                       // brings the table up to every item added
 
@@ -37,6 +39,29 @@ private:
     mutable std::vector<Impressao> tabela_;
     mutable size_t indexados_ = 0;  // items of itens_ already in the table
     mutable size_t naTabela_ = 0;
+};
+
+struct ImpressaoEspalha {
+    size_t operator()(const ConjuntoTextos::Impressao& i) const { return static_cast<size_t>(i.baixa); }
+};
+
+// How many of each text, kept by the same fingerprint: a copy step counts
+// the rows it read and the rows it committed, row for row.
+class ContagemTextos {
+public:
+    using Impressao = ConjuntoTextos::Impressao;
+    void soma(const Impressao& i, int n = 1) {
+        if ((mapa_[i] += n) == 0) mapa_.erase(i);
+    }
+    int valor(const Impressao& i) const {
+        const auto it = mapa_.find(i);
+        return it == mapa_.end() ? 0 : it->second;
+    }
+    bool isEmpty() const { return mapa_.empty(); }
+    void clear() { mapa_.clear(); }
+
+private:
+    std::unordered_map<Impressao, int, ImpressaoEspalha> mapa_;
 };
 
 }  // namespace integracao

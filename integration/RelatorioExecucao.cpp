@@ -1,7 +1,12 @@
 #include "RelatorioExecucao.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace integracao {
 
@@ -42,8 +47,10 @@ RelatorioExecucao::Etapa& RelatorioExecucao::atual(const QString& descricao) {
 }
 
 void RelatorioExecucao::paraInserir(const QString& descricao, int quantidade) {
+    // A retried step keeps the count of its first attempt: later attempts
+    // find staging partly copied already.
     Etapa& e = atual(descricao);
-    e.paraInserir = quantidade;
+    if (e.paraInserir < 0) e.paraInserir = quantidade;
     e.inseridos = -1;
 }
 
@@ -63,30 +70,82 @@ void RelatorioExecucao::fimRodada(DesfechoExecucao desfecho) {
     ultimo_ = desfecho;
     encerrada_ = true;
     etapaAtual_.clear();
-    static const char* const textos[] = {"nenhuma", "concluída", "abandonada", "interrompida"};
-    escreve(stdout, QStringLiteral("Resumo da integração (%1):").arg(QString::fromUtf8(textos[static_cast<int>(desfecho)])));
-    const auto num = [](int n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
-    escreve(stdout, QStringLiteral("  %1 %2 %3 %4")
-                        .arg(QStringLiteral("Etapa"), -34)
-                        .arg(QStringLiteral("a inserir"), 10)
-                        .arg(QStringLiteral("inseridos"), 10)
-                        .arg(QStringLiteral("erros"), 6));
-    for (const auto& e : etapas_)
-        escreve(stdout, QStringLiteral("  %1 %2 %3 %4")
-                            .arg(e.nome, -34)
-                            .arg(num(e.paraInserir), 10)
-                            .arg(num(e.inseridos), 10)
-                            .arg(e.erros, 6));
+    const QByteArray b = textoResumo(desfecho).toUtf8();
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
+    std::fflush(stdout);
 }
 
-int RelatorioExecucao::codigoSaida() const {
-    switch (ultimo_) {
-    case DesfechoExecucao::Concluida: return 0;
-    case DesfechoExecucao::Abandonada: return 1;
-    case DesfechoExecucao::Interrompida: return 2;
-    case DesfechoExecucao::Nenhuma: return 3;
+QString RelatorioExecucao::textoResumo(DesfechoExecucao desfecho) const {
+    static const char* const textos[] = {"nenhuma", "concluída", "abandonada", "interrompida", "bloqueada", "parada por sinal"};
+    QString r = QStringLiteral("Resumo da integração (%1):\n").arg(QString::fromUtf8(textos[static_cast<int>(desfecho)]));
+    const auto num = [](int n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
+    r += QStringLiteral("  %1 %2 %3 %4\n")
+             .arg(QStringLiteral("Etapa"), -34)
+             .arg(QStringLiteral("a inserir"), 10)
+             .arg(QStringLiteral("inseridos"), 10)
+             .arg(QStringLiteral("erros"), 6);
+    for (const auto& e : etapas_)
+        r += QStringLiteral("  %1 %2 %3 %4\n").arg(e.nome, -34).arg(num(e.paraInserir), 10).arg(num(e.inseridos), 10).arg(e.erros, 6);
+    return r;
+}
+
+namespace {
+
+// One thread for every wait: armed when a wait begins, disarmed when it ends.
+struct Vigia {
+    std::mutex m;
+    std::condition_variable cv;
+    bool armado = false;
+    unsigned long long geracao = 0;
+    std::chrono::steady_clock::time_point desde;
+    QString linha;
+
+    Vigia() {
+        std::thread([this] { vigia(); }).detach();
     }
-    return 2;
+    void vigia() {
+        std::unique_lock l(m);
+        for (;;) {
+            cv.wait(l, [this] { return armado; });
+            const unsigned long long g = geracao;
+            const auto mudou = [this, g] { return !armado || geracao != g; };
+            if (cv.wait_until(l, desde + std::chrono::seconds(3), mudou)) continue;
+            const QString texto = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss ")) + linha;
+            l.unlock();
+            escreve(stderr, texto);
+            l.lock();
+            cv.wait(l, mudou);
+        }
+    }
+};
+
+Vigia& vigia() {
+    static Vigia* v = new Vigia;  // its thread lives as long as the process
+    return *v;
+}
+
+}  // namespace
+
+AvisoDeEspera::AvisoDeEspera(const QString& porque, rtl::TDateTime ate) {
+    Vigia& v = vigia();
+    const QString linha = QStringLiteral("%1 (até %2)").arg(porque, rtl::FormatDateTime(QStringLiteral("hh:nn"), ate));
+    {
+        std::lock_guard l(v.m);
+        v.linha = linha;
+        v.desde = std::chrono::steady_clock::now();
+        v.armado = true;
+        ++v.geracao;
+    }
+    v.cv.notify_all();
+}
+
+AvisoDeEspera::~AvisoDeEspera() {
+    Vigia& v = vigia();
+    {
+        std::lock_guard l(v.m);
+        v.armado = false;
+    }
+    v.cv.notify_all();
 }
 
 }  // namespace integracao

@@ -1,4 +1,5 @@
 #include "uFormIntegracao_Lumeira.h"
+#include "EncerramentoPorSinal.h"
 #include "RelatorioExecucao.h"
 
 #include "framework/services/cUtil.h"
@@ -7,12 +8,27 @@
 #include "ui/Dialogs.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace integracao {
 
 using namespace ui;
 
 TForm_Integracao_Lumeira* Form_Integracao_Lumeira = nullptr;
+
+QString cortaUtf8(const QString& s, int bytes) {
+    int usados = 0;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const char32_t c = s[i].unicode();
+        const bool par = QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        const int n = par ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (usados + n > bytes) break;
+        usados += n;
+        i += par ? 2 : 1;
+    }
+    return s.left(i);
+}
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -232,6 +248,10 @@ String TForm_Integracao_Lumeira::arquivoIniNome() const { return rtl::Applicatio
 
 void TForm_Integracao_Lumeira::ArquivoIni(const String& Operacao) {
     rtl::TIniFile ini(arquivoIniNome());
+    // Read again before each statement of a run: a settings file gone
+    // meanwhile fails the statement under its own name, not as empty paths.
+    if (Operacao == QLatin1String("L") && emExecucao_ && !QFile::exists(arquivoIniNome()))
+        throw rtl::EInOutError(QStringLiteral("arquivo de configuração %1 não encontrado").arg(arquivoIniNome()));
     if (Operacao == QLatin1String("L")) {
         Ed_SQLSERVER->SetText(ini.ReadString(QStringLiteral("SQLSERVER"), QStringLiteral("CAMINHO"), String()));
         Ed_Oracle->SetText(ini.ReadString(QStringLiteral("ORACLE"), QStringLiteral("CAMINHO"), String()));
@@ -333,7 +353,8 @@ void TForm_Integracao_Lumeira::avisaEsperaDoTimer() {
     if (!Timer->Enabled()) return;
     QString porque;
     if (Relatorio().ultimoDesfecho() == DesfechoExecucao::Nenhuma)
-        porque = QStringLiteral("nenhuma integração executada (Conexao.ini sem os dois caminhos); o programa termina no próximo tique do temporizador");
+        porque = QStringLiteral("nenhuma integração executada (%1 sem os dois caminhos); o programa termina no próximo tique do temporizador")
+                     .arg(arquivoIniNome());
     else if (FalhaConexao_ == 1 && ExecucoesTimer_ <= 3)
         porque = QStringLiteral("a conexão com o SQL Server falhou; nova integração (%1 de 4) no próximo tique do temporizador")
                      .arg(ExecucoesTimer_ + 1);
@@ -398,17 +419,29 @@ void TForm_Integracao_Lumeira::conectar(bool oracle) {
         rtl::Abort();
     }
     const auto agora = [] { return rtl::DateToStr(rtl::Now()) + QLatin1Char(' ') + rtl::TimeToStr(rtl::Now()); };
+    // The connection log is the program's own file: a folder it cannot
+    // write to is reported as such and the connections go on.
+    const auto registra = [this](const String& linha) {
+        try {
+            GravaLogConexao(linha);
+        } catch (const rtl::Exception& e) {
+            Relatorio().erro(rtl::ApplicationFolder() + QStringLiteral("LogConexao.log"), e.Message);
+        }
+    };
     try {
         con->Close();
         con->SetConnectionString(QStringLiteral("FILE NAME=") + ed->Text());
-        con->Open();
-        GravaLogConexao(prefixo + QStringLiteral("OK      ") + agora());
-        FalhaConexao_ = 0;
+        {
+            EsperaInterrompivel espera;
+            AvisoDeEspera aviso(QStringLiteral("aguarda a conexão com o %1 (%2)").arg(nomeBanco, ed->Text()),
+                                rtl::Now() + std::min(con->ConnectionTimeout(), 3600) / 86400.0);
+            con->Open();
+        }
     } catch (const rtl::Exception& e) {
         FalhaConexao_ = 1;
         Relatorio().erro(QStringLiteral("conexão com o ") + nomeBanco + QStringLiteral(" (") + ed->Text() + QLatin1Char(')'),
                          e.Message);
-        GravaLogConexao(prefixo + QStringLiteral("Falha   ") + agora());
+        registra(prefixo + QStringLiteral("Falha   ") + agora());
         if (!oracle)
             GravaLogErroConexao(QStringLiteral("SQL Server"),
                                 QStringLiteral("Não foi possível estabelecer conexão com o Sql Server através da udl indicada no caminho: ") +
@@ -419,7 +452,10 @@ void TForm_Integracao_Lumeira::conectar(bool oracle) {
                   mtError);
             rtl::Abort();
         }
+        return;
     }
+    registra(prefixo + QStringLiteral("OK      ") + agora());
+    FalhaConexao_ = 0;
 }
 
 void TForm_Integracao_Lumeira::ConectarOracle() { conectar(true); }
@@ -427,8 +463,13 @@ void TForm_Integracao_Lumeira::ConectarSQLServer() { conectar(false); }
 
 void TForm_Integracao_Lumeira::reconectar(bool oracle) {
     ArquivoIni(QStringLiteral("L"));
+    VerificaParada();
     ado::TADOConnection* con = oracle ? Conecta_Oracle : Conecta_SQLServer;
     try {
+        EsperaInterrompivel espera;
+        AvisoDeEspera aviso(QStringLiteral("aguarda a conexão com o %1 (%2)")
+                                .arg(oracle ? QStringLiteral("Oracle") : QStringLiteral("SQL Server"), (oracle ? Ed_Oracle : Ed_SQLSERVER)->Text()),
+                            rtl::Now() + std::min(con->ConnectionTimeout(), 3600) / 86400.0);
         con->Reconnect(QStringLiteral("FILE NAME=") + (oracle ? Ed_Oracle : Ed_SQLSERVER)->Text());
     } catch (const rtl::Exception&) {
         // A statement on the closed connection reports the failure itself.
@@ -439,6 +480,7 @@ void TForm_Integracao_Lumeira::ReconectaOracle() { reconectar(true); }
 void TForm_Integracao_Lumeira::ReconectaSQLServer() { reconectar(false); }
 
 void TForm_Integracao_Lumeira::ExecutaSQLOracle(const String& Sql, bool Bloco) {
+    VerificaParada();
     UltimaMensagemErro_.clear();
     try {
         if (Bloco) {
@@ -462,12 +504,15 @@ void TForm_Integracao_Lumeira::ExecutaSQLOracle(const String& Sql, bool Bloco) {
 }
 
 void TForm_Integracao_Lumeira::ExecutaSQLServer(const String& Sql) {
+    VerificaParada();
     UltimaMensagemErro_.clear();
     try {
         ReconectaSQLServer();
         Qr_SQl_Temp_->Close();
         Qr_SQl_Temp_->SQL().clear();
         Qr_SQl_Temp_->SQL().append(Sql);
+        AvisoDeEspera aviso(QStringLiteral("aguarda a resposta do SQL Server a uma instrução"),
+                            rtl::Now() + std::min(Qr_SQl_Temp_->CommandTimeout(), 24 * 3600) / 86400.0);
         Qr_SQl_Temp_->ExecSQL();
     } catch (const rtl::Exception& e) {
         falhaInstrucao(e, Sql);
@@ -475,7 +520,7 @@ void TForm_Integracao_Lumeira::ExecutaSQLServer(const String& Sql) {
 }
 
 void TForm_Integracao_Lumeira::falhaInstrucao(const rtl::Exception& e, const String& Sql) {
-    UltimaMensagemErro_ = (e.Message + CRLF + Sql + CRLF).left(3995);
+    UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + Sql + CRLF, 3995);
     throw rtl::Exception(UltimaMensagemErro_);
 }
 
@@ -541,7 +586,7 @@ void TForm_Integracao_Lumeira::GravaLogFimOracle(const String& Descricao, int Qu
 
 void TForm_Integracao_Lumeira::GravaLogErroOracle(const String& Descricao, const String& Texto) {
     ReconectaOracle();
-    gravaLogOracle(this, Descricao, texto(Texto.left(3995)));
+    gravaLogOracle(this, Descricao, texto(cortaUtf8(Texto, 3995)));
 }
 
 void TForm_Integracao_Lumeira::GravaLogErroConexao(const String& Banco, const String& Texto) {

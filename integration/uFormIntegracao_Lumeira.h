@@ -1,6 +1,8 @@
 // The integrator's window: settings, connections, logs and the integration run.
 #pragma once
 
+#include "ConjuntoTextos.h"
+#include "TravaBases.h"
 #include "ado/ADODB.h"
 #include "framework/controls/cOxButton.h"
 #include "framework/controls/cOxDialogs.h"
@@ -11,6 +13,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <functional>
+#include <unordered_map>
 
 namespace integracao {
 
@@ -184,25 +187,36 @@ private:
     // same step; empty outside ExecutaProcesso, so a copy run on its own
     // starts afresh.
     bool emProcesso_ = false;
-    // INSERTs that earlier attempts of the step committed to the portal and
-    // whose staging rows are still there (their delete block failed, or their
-    // delete cannot match), counted one per committed row: the next attempt
-    // reads those rows again and sends only their DELETE. An attempt adds its
-    // guards only when it ends, so within an attempt every row read is sent.
-    QHash<QByteArray, int> pendentes_;
-    // Rows read but not yet in the portal whose staging rows an earlier
-    // DELETE of the attempt already removed (same key as a row copied
-    // before): the retry no longer reads them, so it sends them itself.
+    // The step's rows counted by their INSERT text: those its first whole
+    // reading of staging found, and those committed to the portal since. A
+    // later attempt sends a row only while the portal still lacks one of its
+    // kind, so what stays in staging after being copied (a delete that did
+    // not match) is never sent twice, whatever the delete looked like.
+    ContagemTextos lidas_;
+    bool lidasCompletas_ = false;
+    ContagemTextos gravadas_;
+    // Rows not yet in the portal whose staging rows may be gone (a delete of
+    // the same key ran): a retry no longer reads them, so it sends them from
+    // here. Kept until the counts say the portal holds them.
     struct LinhaDevida {
         QString insert;
         QString del;
         QString chave;  // key field's text, for the row error
     };
-    QList<LinhaDevida> devidas_;
+    std::unordered_map<ContagemTextos::Impressao, LinhaDevida, ImpressaoEspalha> devidas_;
+    void limpaContagens();
+    // Held from the first run on, while the program lives.
+    TravaBases trava_;
+    void travaBases();
 
     friend class CopiaLote;
 };
 
 extern TForm_Integracao_Lumeira* Form_Integracao_Lumeira;
+
+// The longest beginning of s whose UTF-8 takes at most bytes bytes: the ERP's
+// text columns are sized in bytes, and accented or CJK text takes two or
+// three per character.
+QString cortaUtf8(const QString& s, int bytes);
 
 }  // namespace integracao

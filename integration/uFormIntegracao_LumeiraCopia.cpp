@@ -2,6 +2,7 @@
 // copies between the ERP and the portal.
 #include "uFormIntegracao_Lumeira.h"
 #include "ConjuntoTextos.h"
+#include "EncerramentoPorSinal.h"
 #include "GeracaoSql.h"
 #include "RelatorioExecucao.h"
 
@@ -10,7 +11,6 @@
 #include "ui/Dialogs.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QWidget>
 #include <algorithm>
 #include <unordered_map>
@@ -534,6 +534,7 @@ QString textoInsert(const DefLote& d, ado::TADOQuery* linha) {
 }
 
 void abre(ado::TADOQuery* qr, const QStringList& linhas) {
+    VerificaParada();
     qr->Close();
     qr->SQL().clear();
     qr->SQL().append(linhas);
@@ -541,6 +542,7 @@ void abre(ado::TADOQuery* qr, const QStringList& linhas) {
 }
 
 void executa(ado::TADOQuery* qr, const QStringList& linhas) {
+    VerificaParada();
     qr->Close();
     qr->SQL().clear();
     qr->SQL().append(linhas);
@@ -634,9 +636,18 @@ void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
             }
         }
     } fim{this};
+    travaBases();
     Relatorio().inicioRodada();
     try {
         executaRodada();
+    } catch (const ParadaPorSinal& p) {
+        Relatorio().erro(QStringLiteral("programa"),
+                         QStringLiteral("sinal %1 recebido; a integração para e o programa termina").arg(p.sinal));
+        Relatorio().fimRodada(DesfechoExecucao::Parada);
+        fimPendente_ = false;
+        Timer->SetEnabled(false);
+        if (Application) Application->Terminate();
+        rtl::Abort();
     } catch (const rtl::Exception& e) {
         if (!Relatorio().encerrada()) {
             if (!e.InheritsFrom(QStringLiteral("EAbort"))) Relatorio().erro(QStringLiteral("integração"), e.Message);
@@ -645,6 +656,22 @@ void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
         throw;
     }
     Relatorio().fimRodada(DesfechoExecucao::Concluida);
+}
+
+// Two runs on the same databases would each delete and send the other's
+// staging rows: the second start leaves without running.
+void TForm_Integracao_Lumeira::travaBases() {
+    if (Ed_Oracle->Text().isEmpty() || Ed_SQLSERVER->Text().isEmpty()) return;  // the connection says what is missing
+    QString emUso, quem;
+    if (trava_.trava({Ed_Oracle->Text(), Ed_SQLSERVER->Text()}, emUso, quem)) return;
+    Relatorio().semRodada(DesfechoExecucao::Bloqueada);
+    avisa(QStringLiteral("%1 está em uso por outra execução do integrador (%2); esta termina sem integrar").arg(emUso, quem),
+          mtError);
+    if (semOperador_) {
+        Timer->SetEnabled(false);
+        if (Application) Application->Terminate();
+    }
+    rtl::Abort();
 }
 
 void TForm_Integracao_Lumeira::executaRodada() {
@@ -750,14 +777,12 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
         {QStringLiteral("InsereDashBoard"), QStringLiteral("Repasse_DashBoard")},
     };
     emProcesso_ = true;
-    pendentes_.clear();
-    devidas_.clear();
+    limpaContagens();
     struct Guardas {
         TForm_Integracao_Lumeira* f;
         ~Guardas() {
             f->emProcesso_ = false;
-            f->pendentes_.clear();
-            f->devidas_.clear();
+            f->limpaContagens();
         }
     } guardas{this};
     Relatorio().etapa(Processo);
@@ -765,6 +790,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
     unsigned char Continuar = 1;
     String TabelaLog;
     while (Continuar == 1) {
+        VerificaParada();
         try {
             if (TLabel* x = xDoProcesso(Processo); x && Tentativas > 1) x->SetVisible(false);
             passoAtual(Processo);
@@ -787,7 +813,10 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 repinta();
                 Relatorio().espera(Processo + QStringLiteral(": nova tentativa em 5 minutos"),
                                    rtl::Now() + 300000.0 / 86400000.0);
-                rtl::Sleep(300000);
+                {
+                    EsperaInterrompivel espera;
+                    rtl::Sleep(300000);
+                }
             }
             if (Continuar == 0) {
                 if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
@@ -843,10 +872,7 @@ void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
 class CopiaLote {
 public:
     static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, TLabel* ok, TLabel* x) {
-        if (!f->emProcesso_) {
-            f->pendentes_.clear();
-            f->devidas_.clear();
-        }
+        if (!f->emProcesso_) f->limpaContagens();
         f->ReconectaOracle();
         f->ReconectaSQLServer();
         f->UltimaMensagemErro_.clear();
@@ -854,44 +880,61 @@ public:
         inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
         f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
         Tentativa t;
-        try {
-            copia(f, d, t, ok, x);
-        } catch (...) {
-            encerra(f, t);
-            throw;
-        }
-        encerra(f, t);
+        copia(f, d, t, ok, x);
         f->GravaLogFimOracle(QString::fromUtf8(d.descricao), f->QtdeInserida);
         f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), f->QtdeInserida);
         f->processaMensagens();
     }
 
 private:
+    using Impressao = ContagemTextos::Impressao;
     struct Linha {
         QString insert;
         QString del;
         QString chave;
-        bool novo;         // its INSERT is in this batch's text
+        Impressao impressao;   // of insert
+        bool novo;             // its INSERT is in this batch's text
         bool gravada = false;  // that batch is committed to the portal
-        bool devida = false;   // owed by the previous attempt: no longer in staging
     };
     // One attempt of a copy: the batch being built, the DELETE statements
     // whose block has succeeded since the staging rows were read, and the
-    // guards this attempt leaves for the next one.
+    // INSERTs queued but not yet committed.
     struct Tentativa {
         std::vector<Linha> lote;
         ConjuntoTextos apagadas;
-        QHash<QByteArray, int> guardas;
+        ContagemTextos naFila;
+        // No earlier attempt of the step read the whole of staging: this one
+        // sends every row it reads, and counts them.
+        bool contando = false;
         bool linhaAtualNoLote = false;  // the cursor's current row is in lote (or flushed)
     };
+
+    // Rows of this kind the portal still lacks, besides those queued now.
+    static int falta(const TForm_Integracao_Lumeira* f, const Tentativa& t, const Impressao& i) {
+        return f->lidas_.valor(i) - f->gravadas_.valor(i) - t.naFila.valor(i);
+    }
 
     // Reads the staging rows and sends them, batch by batch.
     static void copia(TForm_Integracao_Lumeira* f, const DefLote& d, Tentativa& t, TLabel* ok, TLabel* x) {
         abre(f->Cl_Temp_, d.select);
         f->Cl_Temp_->Last();
         f->Cl_Temp_->First();
-        const QList<TForm_Integracao_Lumeira::LinhaDevida> devidas = devidasAinda(f, d);
-        if (f->Cl_Temp_->RecordCount() > 0 || !devidas.isEmpty()) {
+        if (!f->lidasCompletas_) {
+            f->lidas_.clear();
+            t.contando = true;
+        }
+        // Rows owed by earlier attempts that the portal still lacks.
+        std::vector<std::pair<Impressao, TForm_Integracao_Lumeira::LinhaDevida>> devidas;
+        for (auto it = f->devidas_.begin(); it != f->devidas_.end();) {
+            if (t.contando || falta(f, t, it->first) > 0) {
+                devidas.emplace_back(*it);
+                ++it;
+            } else {
+                it = f->devidas_.erase(it);
+            }
+        }
+        const bool temLinhas = f->Cl_Temp_->RecordCount() > 0 || !devidas.empty();
+        if (temLinhas) {
             f->SqlInsert.clear();
             f->SqlDelete.clear();
             f->QtdeLote = 0;
@@ -903,11 +946,16 @@ private:
             std::vector<ado::TField*> campos;  // of the staging query, found on its first row
             QString chave;  // key field of the last row read, for the error text
             int lidas = 0;
-            // Rows owed by the previous attempt go first, then the staging rows.
-            for (const auto& dv : devidas) {
+            // Rows owed by the previous attempts go first, then the staging rows.
+            for (const auto& [impressao, dv] : devidas) {
                 try {
                     chave = dv.chave;
-                    acrescenta(f, t, dv.insert, dv.del, dv.chave, true);
+                    if (t.contando) {
+                        f->lidas_.soma(impressao);
+                        acrescenta(f, t, Linha{dv.insert, dv.del, dv.chave, impressao, true});
+                    } else {
+                        while (falta(f, t, impressao) > 0) acrescenta(f, t, Linha{dv.insert, dv.del, dv.chave, impressao, true});
+                    }
                 } catch (const rtl::Exception& e) {
                     erroLinha(f, d, t, e, chave);
                 }
@@ -920,15 +968,19 @@ private:
                         f->ReconectaSQLServer();
                         lidas = 0;
                     }
-                    const QString insert = textoInsert(d, f->Cl_Temp_, campos);
-                    const QString del = d.del(f->Cl_Temp_);
+                    Linha l{textoInsert(d, f->Cl_Temp_, campos), d.del(f->Cl_Temp_), chave, {}, true};
+                    l.impressao = ConjuntoTextos::impressao(l.insert);
+                    // A row of a kind never read before is new to the step, and sent.
+                    if (t.contando || f->lidas_.valor(l.impressao) == 0) f->lidas_.soma(l.impressao);
+                    else l.novo = falta(f, t, l.impressao) > 0;  // else in the portal already: only its delete goes
                     t.linhaAtualNoLote = true;
-                    acrescenta(f, t, insert, del, chave);
+                    acrescenta(f, t, std::move(l));
                 } catch (const rtl::Exception& e) {
                     erroLinha(f, d, t, e, chave);
                 }
                 f->Cl_Temp_->Next();
             }
+            if (t.contando) f->lidasCompletas_ = true;
             if (f->QtdeLote >= 1) {
                 try {
                     descarrega(f, t);
@@ -936,62 +988,25 @@ private:
                     erroLinha(f, d, t, e, chave);
                 }
             }
-            f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
-            f->marca(ok, x);
         }
+        // What the portal table holds, also when an earlier attempt did the copying.
+        f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
+        if (temLinhas || !f->gravadas_.isEmpty()) f->marca(ok, x);
     }
 
-    // At the end of an attempt, however it ends: the rows of the batch in
-    // hand that are in the portal (its INSERTs committed, or guarded by the
-    // previous attempt) and still in staging (no delete of this attempt
-    // removed them) are guarded too; then the next attempt gets every guard.
-    // Guards the previous attempt left and this one did not use stay.
-    static void encerra(TForm_Integracao_Lumeira* f, Tentativa& t) {
-        for (const auto& l : t.lote)
-            if ((l.gravada || !l.novo) && !t.apagadas.contains(l.del)) ++t.guardas[chave(l.insert)];
-        t.lote.clear();
-        for (auto it = t.guardas.cbegin(); it != t.guardas.cend(); ++it) f->pendentes_[it.key()] += it.value();
-        t.guardas.clear();
-    }
-
-    // A delete comparing a column with '' never matches: the ERP reads the
-    // empty text as NULL (a NULL key of the staging row).
-    static bool naoApaga(const QString& del) {
-        bool literal = false;
-        for (int i = 0; i < del.size(); ++i) {
-            const QChar c = del[i];
-            if (c == QLatin1Char('\'')) {
-                literal = !literal;
-            } else if (!literal && c == QLatin1Char('=') && del.mid(i + 1, 2) == QLatin1String("''") &&
-                       (i + 3 >= del.size() || del[i + 3] != QLatin1Char('\''))) {
-                return true;
-            }
+    static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, Linha&& l) {
+        if (l.novo) {
+            f->SqlInsert += l.insert;
+            t.naFila.soma(l.impressao);
         }
-        return false;
-    }
-
-    static QByteArray chave(const QString& insert) { return QCryptographicHash::hash(insert.toUtf8(), QCryptographicHash::Md5); }
-
-    static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, const QString& insert, const QString& del,
-                           const QString& chaveLinha, bool devida = false) {
-        Linha l{insert, del, chaveLinha, true, false, devida};
-        // Hashed only when a previous attempt left rows to look for.
-        auto p = f->pendentes_.isEmpty() ? f->pendentes_.end() : f->pendentes_.find(chave(insert));
-        if (p != f->pendentes_.end()) {
-            // In the portal since a previous attempt, and still in staging:
-            // only the delete goes again.
-            l.novo = false;
-            if (--p.value() == 0) f->pendentes_.erase(p);
-        } else {
-            f->SqlInsert += insert;
-        }
-        f->SqlDelete += del;
+        f->SqlDelete += l.del;
         t.lote.push_back(std::move(l));
         ++f->QtdeLote;
         if (f->QtdeLote == 120) descarrega(f, t);
     }
 
     static void descarrega(TForm_Integracao_Lumeira* f, Tentativa& t) {
+        VerificaParada();
         if (!f->SqlInsert.isEmpty()) {
             // The batch goes in as one transaction: either every row of it is
             // in the portal or none is, so a retry never finds half a batch.
@@ -1002,6 +1017,8 @@ private:
                 f->Qr_SQl_Temp_->Close();
                 f->Qr_SQl_Temp_->SQL().clear();
                 f->Qr_SQl_Temp_->SQL().append(f->SqlInsert);
+                AvisoDeEspera aviso(QStringLiteral("aguarda a resposta do SQL Server a um lote de INSERTs"),
+                                    rtl::Now() + std::min(f->Qr_SQl_Temp_->CommandTimeout(), 24 * 3600) / 86400.0);
                 f->Qr_SQl_Temp_->ExecSQL();
                 f->Conecta_SQLServer->CommitTrans();
             } catch (const rtl::Exception& e) {
@@ -1011,17 +1028,17 @@ private:
                 }
                 f->falhaInstrucao(e, f->SqlInsert);
             }
-            for (auto& l : t.lote) l.gravada = true;
+            for (auto& l : t.lote)
+                if (l.novo) {
+                    l.gravada = true;
+                    t.naFila.soma(l.impressao, -1);
+                    f->gravadas_.soma(l.impressao);
+                }
         }
-        // A failed delete block leaves the batch in hand: encerra guards it.
+        // A failed delete block leaves the batch's rows in staging; the
+        // counts keep the retry from sending them again.
         f->ExecutaSQLOracle(f->SqlDelete, true);
-        // A row whose delete cannot match stays in staging, in the portal
-        // now: a retry reads it again and must not send it twice. Its guard
-        // is for the next attempt only; in this one every row read is sent.
-        for (const auto& l : t.lote) {
-            if (naoApaga(l.del)) ++t.guardas[chave(l.insert)];
-            else t.apagadas.insert(l.del);
-        }
+        for (const auto& l : t.lote) t.apagadas.insert(l.del);
         t.lote.clear();
         f->QtdeLote = 0;
         // Room for the next batch at once, with a quarter to spare: batches differ a little
@@ -1033,39 +1050,31 @@ private:
         f->SqlDelete.reserve(del + del / 4);
     }
 
-    // On a failure: rows of this attempt not yet in the portal whose staging
-    // row a successful delete block has already removed (a row copied before
-    // had the same delete); the next attempt would not read them.
+    // On a failure: rows of this attempt not in the portal whose staging row
+    // may be gone (a delete block with their delete has succeeded) are owed
+    // to the next attempt, as are the uncommitted rows of the batch in hand;
+    // owed rows of earlier attempts stay owed until the portal holds them.
+    // An attempt that was counting staging counts the rows it did not reach.
     static void guardaDevidas(TForm_Integracao_Lumeira* f, const DefLote& d, const Tentativa& t) {
-        f->devidas_.clear();
         if (!f->emProcesso_) return;
-        // Rows owed by the previous attempt and not yet sent are owed still.
         for (const auto& l : t.lote)
-            if (l.novo && !l.gravada && (l.devida || t.apagadas.contains(l.del)))
-                f->devidas_.append({l.insert, l.del, l.chave});
-        if (t.apagadas.isEmpty() || !f->Cl_Temp_->Active()) return;
+            if (l.novo && !l.gravada) f->devidas_.try_emplace(l.impressao, TForm_Integracao_Lumeira::LinhaDevida{l.insert, l.del, l.chave});
+        if ((!t.contando && t.apagadas.isEmpty()) || !f->Cl_Temp_->Active()) return;
         // The failing row itself when building it failed, and the rows after it.
         if (t.linhaAtualNoLote && !f->Cl_Temp_->Eof()) f->Cl_Temp_->Next();
         for (; !f->Cl_Temp_->Eof(); f->Cl_Temp_->Next()) {
             const QString del = d.del(f->Cl_Temp_);
-            if (t.apagadas.contains(del))
-                f->devidas_.append({textoInsert(d, f->Cl_Temp_), del,
-                                    f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString()});
+            const bool apagada = t.apagadas.contains(del);
+            if (!apagada && !t.contando) continue;
+            QString insert = textoInsert(d, f->Cl_Temp_);
+            const Impressao i = ConjuntoTextos::impressao(insert);
+            if (t.contando) f->lidas_.soma(i);
+            if (apagada)
+                f->devidas_.try_emplace(i, TForm_Integracao_Lumeira::LinhaDevida{
+                                               std::move(insert), del,
+                                               f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString()});
         }
-    }
-
-    // Owed rows whose delete did not remove them are read again from staging
-    // and are not sent twice.
-    static QList<TForm_Integracao_Lumeira::LinhaDevida> devidasAinda(TForm_Integracao_Lumeira* f, const DefLote& d) {
-        QList<TForm_Integracao_Lumeira::LinhaDevida> r;
-        if (f->devidas_.isEmpty()) return r;
-        ConjuntoTextos naStaging;
-        for (; !f->Cl_Temp_->Eof(); f->Cl_Temp_->Next()) naStaging.insert(d.del(f->Cl_Temp_));
-        f->Cl_Temp_->First();
-        for (const auto& dv : f->devidas_)
-            if (!naStaging.contains(dv.del)) r.append(dv);
-        f->devidas_.clear();
-        return r;
+        if (t.contando) f->lidasCompletas_ = true;
     }
 
     static void erroLinha(TForm_Integracao_Lumeira* f, const DefLote& d, const Tentativa& t, const rtl::Exception& e,
@@ -1077,12 +1086,18 @@ private:
         }
         f->UltimaMensagemErro_ = f->Qr_SQl_Temp_->SQLText();
         if (!d.erroSoPortal && f->UltimaMensagemErro_.isEmpty()) f->UltimaMensagemErro_ = f->Cl_TempDel_->SQLText();
-        f->UltimaMensagemErro_ = (e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
-                                  f->UltimaMensagemErro_ + CRLF)
-                                     .left(3955);
+        f->UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
+                                  f->UltimaMensagemErro_ + CRLF, 3955);
         throw rtl::Exception(f->UltimaMensagemErro_);
     }
 };
+
+void TForm_Integracao_Lumeira::limpaContagens() {
+    lidas_.clear();
+    lidasCompletas_ = false;
+    gravadas_.clear();
+    devidas_.clear();
+}
 
 QStringList EtapasLote() {
     QStringList l;
@@ -1137,6 +1152,7 @@ void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabe
     const bool temLinhas = f->Cl_Temp_->RecordCount() > 0;
     if (temLinhas) {
         while (!f->Cl_Temp_->Eof()) {
+            VerificaParada();
             try {
                 QStringList linhas;
                 linhas << QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
@@ -1149,13 +1165,11 @@ void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabe
                 const QString sql = f->Qr_SQl_Temp_->SQLText();
                 const QString chave = f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString();
                 if (d.erroEmpreendimento)
-                    ultimaMensagem = (sql + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") + CRLF +
-                                      e.Message + CRLF)
-                                         .left(3955);
+                    ultimaMensagem = cortaUtf8(sql + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") + CRLF +
+                                      e.Message + CRLF, 3955);
                 else
-                    ultimaMensagem = (e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
-                                      sql + CRLF)
-                                         .left(3955);
+                    ultimaMensagem = cortaUtf8(e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
+                                      sql + CRLF, 3955);
                 throw rtl::Exception(ultimaMensagem);
             }
             f->Cl_Temp_->Next();
@@ -1191,9 +1205,8 @@ void TForm_Integracao_Lumeira::InsereIntegCidade() {
         abre(Qr_SQl_Temp_, {QStringLiteral("select * from integ.cidade")});
     } catch (const rtl::Exception& e) {
         UltimaMensagemErro_ = Qr_SQl_Temp_->SQLText();
-        UltimaMensagemErro_ = (e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.cidade:") +
-                               UltimaMensagemErro_ + CRLF)
-                                  .left(3955);
+        UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.cidade:") +
+                               UltimaMensagemErro_ + CRLF, 3955);
     }
     if (UltimaMensagemErro_.isEmpty() && Cl_Temp_->RecordCount() != Qr_SQl_Temp_->RecordCount()) {
         executa(Qr_SQl_Temp_, {QStringLiteral("truncate table integ.cidade")});
@@ -1205,6 +1218,7 @@ void TForm_Integracao_Lumeira::InsereIntegCidade() {
             SqlInsert.clear();
             QtdeLote = 0;
             auto envia = [this] {
+                VerificaParada();
                 Qr_SQl_Temp_->SQL().append(SqlInsert);
                 Qr_SQl_Temp_->ExecSQL();
                 Qr_SQl_Temp_->Close();
@@ -1223,10 +1237,9 @@ void TForm_Integracao_Lumeira::InsereIntegCidade() {
                     }
                 } catch (const rtl::Exception& e) {
                     UltimaMensagemErro_ = Qr_SQl_Temp_->SQLText();
-                    UltimaMensagemErro_ = (e.Message + CRLF + QStringLiteral("Cidade ") +
+                    UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QStringLiteral("Cidade ") +
                                            Cl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() +
-                                           QStringLiteral(":") + UltimaMensagemErro_ + CRLF)
-                                              .left(3955);
+                                           QStringLiteral(":") + UltimaMensagemErro_ + CRLF, 3955);
                     throw rtl::Exception(UltimaMensagemErro_);
                 }
                 ++QtdeInserida;
@@ -1253,7 +1266,7 @@ void TForm_Integracao_Lumeira::Exec_SP_Integracao_Orvex() {
     try {
         executa(Qr_SQl_Temp_, {QStringLiteral("exec sp_integracao_orvex")});
     } catch (const rtl::Exception& e) {
-        UltimaMensagemErro_ = (QStringLiteral("##Erro ao executar a procedure sp_integracao_orvex:") + CRLF + e.Message + CRLF).left(3955);
+        UltimaMensagemErro_ = cortaUtf8(QStringLiteral("##Erro ao executar a procedure sp_integracao_orvex:") + CRLF + e.Message + CRLF, 3955);
         throw rtl::Exception(UltimaMensagemErro_);
     }
     marca(LbExecPrcSqlOK, LbExecPrcSqlX);
@@ -1328,7 +1341,7 @@ static void copiaParaErp(TForm_Integracao_Lumeira* f, String& ultima, String& sq
         abre(f->Qr_SQl_Temp_, select);
     } catch (const rtl::Exception& e) {
         ultima = f->Qr_SQl_Temp_->SQLText();
-        ultima = (e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.contrato_retorno:") + ultima + CRLF).left(3955);
+        ultima = cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.contrato_retorno:") + ultima + CRLF, 3955);
         throw rtl::Exception(ultima);
     }
     executa(f->Cl_Temp_, {truncate});
@@ -1341,6 +1354,7 @@ static void copiaParaErp(TForm_Integracao_Lumeira* f, String& ultima, String& sq
                                   QStringLiteral(") VALUES(");
         std::vector<ado::TField*> campos;  // found on the first row
         while (!f->Qr_SQl_Temp_->Eof()) {
+            VerificaParada();
             try {
                 if (campos.empty()) campos = camposDe(f->Qr_SQl_Temp_, cols);
                 QString texto = cabecalho;
@@ -1354,9 +1368,8 @@ static void copiaParaErp(TForm_Integracao_Lumeira* f, String& ultima, String& sq
                 ++qtde;
             } catch (const rtl::Exception& e) {
                 ultima = f->Cl_Temp_->SQLText();
-                ultima = (e.Message + CRLF + QStringLiteral("Contrato ") +
-                          f->Qr_SQl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() + QStringLiteral(":") + ultima + CRLF)
-                             .left(3955);
+                ultima = cortaUtf8(e.Message + CRLF + QStringLiteral("Contrato ") +
+                          f->Qr_SQl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() + QStringLiteral(":") + ultima + CRLF, 3955);
                 throw rtl::Exception(ultima);
             }
             f->Qr_SQl_Temp_->Next();
@@ -1388,9 +1401,8 @@ void TForm_Integracao_Lumeira::ExecutaProcRetorno() {
                            QStringLiteral("end;")});
     } catch (const rtl::Exception& e) {
         UltimaMensagemErro_ = Cl_Temp_->SQLText();
-        UltimaMensagemErro_ = (e.Message + CRLF + QStringLiteral("##Erro ao executar procedure prc_opf_integra_cto_retorno:") +
-                               UltimaMensagemErro_ + CRLF)
-                                  .left(3955);
+        UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao executar procedure prc_opf_integra_cto_retorno:") +
+                               UltimaMensagemErro_ + CRLF, 3955);
         throw rtl::Exception(UltimaMensagemErro_);
     }
 }

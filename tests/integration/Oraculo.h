@@ -84,7 +84,9 @@ inline const std::vector<Copia>& copiasEmLote() {
         {"s.opf_tmp_integra_cto_cessao", "p.contrato_cessao",
          {{"contrato_nro", "contrato_nro", T}, {"dthora", "", G}, {"cpf_cliente", "cpf_cliente", T},
           {"dt_cessao", "dt_cessao", D}, {"cod_cliente", "cod_cliente", T}},
-         "coalesce(t.contrato_nro,'') = '' or t.dt_cessao is null or coalesce(t.cod_cliente,'') = ''"},
+         // The delete compares the date with its day's text: a time of day never matches.
+         "coalesce(t.contrato_nro,'') = '' or t.dt_cessao is null or coalesce(t.cod_cliente,'') = '' "
+         "or t.dt_cessao <> date(t.dt_cessao)"},
         {"s.opf_tmp_integra_participante", "p.contrato_participante",
          {{"contrato_nro", "contrato_nro", T}, {"cpf_cliente", "cpf_cliente", A}, {"dthora", "", G},
           {"cod_cliente", "cod_orvex", T}, {"pecent_participacao", "percent_participacao", V},

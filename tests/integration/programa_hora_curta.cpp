@@ -33,8 +33,10 @@ private:
 
 }  // namespace
 
+static void marca() {}
+
 int main(int argc, char** argv) {
     static RelogioAcelerado relogio;
     rtl::SetClock(&relogio);
-    return ExecutaIntegrador(argc, argv);
+    return ExecutaIntegrador(argc, argv, reinterpret_cast<const void*>(&marca));
 }

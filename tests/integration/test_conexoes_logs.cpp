@@ -2,6 +2,8 @@
 // FreeTDS, and the log rows both databases receive.
 #include "Fixture.h"
 
+#include <QDir>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -221,3 +223,45 @@ TEST_F(ConexoesTest, LinhasDeLogDoErpEDoPortal) {
     };
     EXPECT_EQ(texto(linhasPortal()), texto(portal));
 }
+
+// A LogConexao.log that cannot be written is reported under its own name on
+// stderr; both connections are still made and the run can go on.
+TEST_F(ConexoesTest, LogConexaoQueNaoSeEscreveNaoDerrubaAsConexoes) {
+    auto* f = janela();
+    aponta(f, QStringLiteral("portal.udl"), QStringLiteral("erp.udl"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("LogConexao.log")));  // cannot be opened as a file
+    ::testing::internal::CaptureStderr();
+    f->ConectarOracle();
+    f->ConectarSQLServer();
+    const QString erros = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(f->FalhaConexao(), 0);
+    EXPECT_TRUE(f->Conecta_Oracle->Connected());
+    EXPECT_TRUE(f->Conecta_SQLServer->Connected());
+    const QString onde = QStringLiteral("ERRO em %1: I/O error").arg(caminho(QStringLiteral("LogConexao.log")));
+    EXPECT_EQ(erros.count(onde), 2) << erros.toStdString();
+    EXPECT_FALSE(erros.contains(QStringLiteral("conexão com o"))) << erros.toStdString();
+    EXPECT_TRUE(linhasErp().isEmpty());  // no connection error row
+}
+
+// Error texts in the ERP log fit its column of 4000 bytes whatever the
+// characters: cut on a character boundary, the beginning kept.
+TEST_F(ConexoesTest, TextoDeErroCabeEmQuatroMilBytes) {
+    auto* f = janela();
+    aponta(f, QStringLiteral("portal.udl"), QStringLiteral("erp.udl"));
+    f->ConectarOracle();
+    const QString textos[] = {QString(5000, QChar(0x94f6)),                                   // CJK, 3 bytes each
+                              QStringLiteral("ação ").repeated(1000),                          // accents, 2 bytes
+                              QStringLiteral("x").repeated(3993) + QString::fromUtf8("😀😀")};  // 4 bytes, a pair of UTF-16 units
+    for (const QString& t : textos) f->GravaLogErroOracle(QStringLiteral("##Erro"), t);
+    const auto linhas = sql(QStringLiteral("erp.db"), QStringLiteral("select length(cast(log_st_texto as blob)), log_st_texto "
+                                                                      "from opf_log_integracao order by log_in_codigo"));
+    ASSERT_EQ(linhas.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const int bytes = linhas[i][0].toInt();
+        EXPECT_LE(bytes, 4000) << i;
+        EXPECT_GE(bytes, 3990) << i;  // no more than one character short of the room
+        EXPECT_TRUE(textos[i].startsWith(linhas[i][1])) << i;
+        EXPECT_EQ(linhas[i][1].toUtf8().size(), bytes) << i;  // whole characters only
+    }
+}
+

@@ -241,4 +241,26 @@ TEST_F(FalhasTest, ExtratoDeCincoMilLinhasReconectaDuasVezesPorConta) {
     EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from extrato")), 5000);
 }
 
+// Conexao.ini removed in the middle of the bank copy: every attempt that
+// follows fails naming the settings file, not an empty .udl path.
+TEST_F(FalhasTest, ConexaoIniRemovidoNaRodadaENomeadoNoErro) {
+    criaBases(10);
+    const QString ini = caminho(QStringLiteral("Conexao.ini"));
+    CapturaInstrucoes cap;
+    cap.falha = [&](int, const Instrucao& i) {
+        if (i.sql.startsWith(QLatin1String("INSERT INTO integ.banco"))) QFile::remove(ini);
+        return false;
+    };
+    ::testing::internal::CaptureStderr();
+    auto* f = criaJanela();
+    const QString erros = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(app->Terminated());
+    EXPECT_EQ(relogio.clock.Sleeps.size(), 70u);
+    const QString esperado = QStringLiteral("arquivo de configuração %1 não encontrado").arg(ini);
+    EXPECT_EQ(erros.count(QStringLiteral("ERRO em InsereIntegBanco (tentativa ")), 71) << erros.toStdString();
+    EXPECT_EQ(erros.count(esperado), 71) << erros.toStdString();
+    EXPECT_FALSE(erros.contains(QStringLiteral("File name ''"))) << erros.toStdString();
+    EXPECT_TRUE(f->UltimaMensagemErro().contains(esperado)) << f->UltimaMensagemErro().toStdString();
+}
+
 }  // namespace

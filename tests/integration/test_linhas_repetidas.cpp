@@ -4,6 +4,9 @@
 #include "Apoio.h"
 #include "Fixture.h"
 #include "Oraculo.h"
+#include "integration/RelatorioExecucao.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -116,7 +119,8 @@ struct Indelevel {
     const char* destino;  // portal table of the oracle's copy
     const char* linhas;   // SQL filling the staging table
     int total;            // staging rows
-    // Statements made to fail once each: prefix and occurrence.
+    // Statements made to fail once each: prefix and occurrence, counted
+    // among the statements no earlier entry has made to fail.
     std::vector<std::pair<const char*, int>> falhas;
 };
 
@@ -142,6 +146,43 @@ const char* kExtrato =
     "       'PM', m, 100 + m / 4.0, m / 8.0 "
     "from (select n, case n when 130 then 10 when 2550 then 10 when 2520 then 20 else n end m from i order by n)";
 
+// 361 contacts of 121 clients: rows 1 to 121 fill the first batch and a
+// row of the second; every later row is another phone type of one of them,
+// under the same client and phone, so the first batch's delete block takes
+// 240 rows out of staging before they are sent.
+const char* kContatosMesmaChave =
+    "delete from opf_tmp_integra_contato; "
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 361) "
+    "insert into opf_tmp_integra_contato(cpf_cliente, fone, tipo, cod_orvex) "
+    "select printf('%011d', m), printf('9%08d', m), 'Tipo ' || ((n - 1) / 121), m "
+    "from (select n, (n - 1) % 121 + 1 m from i order by n)";
+
+// 600 instalments: from row 121 on each repeats the contract and number of
+// the row 120 before it, under another instalment type.
+const char* kExtratoMesmaChave =
+    "delete from opf_tmp_integra_extratocli; "
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 600) "
+    "insert into opf_tmp_integra_extratocli(contrato_nro, parcela_nro, parcela_tipo, sequencia, vlr_original, vlr_pago) "
+    "select printf('C%05d', m), printf('%d', m), 'T' || ((n - 1) / 120), n, 100 + n / 4.0, n / 8.0 "
+    "from (select n, (n - 1) % 120 + 1 m from i order by n)";
+
+// 241 cessions whose dates carry a time of day, which the delete's date text
+// never matches; row 7 carries none.
+const char* kCessoesComHora =
+    "delete from opf_tmp_integra_cto_cessao; "
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 241) "
+    "insert into opf_tmp_integra_cto_cessao(contrato_nro, cpf_cliente, dt_cessao, cod_cliente) "
+    "select printf('C%05d', n), printf('%011d', n), "
+    "       case n when 7 then '2024-03-10' else printf('2024-03-%02d 10:30:00', n % 28 + 1) end, n from i order by n";
+
+// The same with one cession at a time of day, row 5, in the first batch.
+const char* kUmaCessaoComHora =
+    "delete from opf_tmp_integra_cto_cessao; "
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 241) "
+    "insert into opf_tmp_integra_cto_cessao(contrato_nro, cpf_cliente, dt_cessao, cod_cliente) "
+    "select printf('C%05d', n), printf('%011d', n), "
+    "       case n when 5 then '2024-03-05 10:30:00' else printf('2024-03-%02d', n % 28 + 1) end, n from i order by n";
+
 class IndelevelTest : public LinhasRepetidasTest, public ::testing::WithParamInterface<Indelevel> {};
 
 TEST_P(IndelevelTest, CadaLinhaLidaChegaUmaVezAoPortal) {
@@ -161,8 +202,16 @@ TEST_P(IndelevelTest, CadaLinhaLidaChegaUmaVezAoPortal) {
             if (i.sql.startsWith(QString::fromLatin1(c.falhas[k].first)) && ++vistas[k] == c.falhas[k].second) return true;
         return false;
     };
+    integracao::Relatorio().inicioRodada();
     f->ExecutaProcesso(QString::fromLatin1(c.etapa));
     ASSERT_EQ(cap.falhas, int(c.falhas.size()));
+    ::testing::internal::CaptureStdout();
+    integracao::Relatorio().fimRodada(integracao::DesfechoExecucao::Concluida);
+    const QString resumo = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    // The summary: the staging count of the first attempt, the portal table's count, the failed attempts.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*%1\\s+%2\\s+%2\\s+%3\\n").arg(QString::fromLatin1(c.etapa)).arg(c.total).arg(c.falhas.size()))
+                    .match(resumo).hasMatch())
+        << resumo.toStdString();
 
     oraculo::Banco b;
     b.anexa(fonte, "s");
@@ -184,6 +233,9 @@ TEST_P(IndelevelTest, CadaLinhaLidaChegaUmaVezAoPortal) {
                                                                    "order by log_in_codigo desc"));
     ASSERT_FALSE(fins.isEmpty());
     EXPECT_EQ(fins[0][0], QStringLiteral("Inserido(s) %1 registro(s)").arg(c.total));
+    EXPECT_EQ(sql(QStringLiteral("portal.db"), QStringLiteral("select registros from log where atividade = 'FIM' order by rowid desc"))
+                  .value(0).value(0),
+              QString::number(c.total));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +255,21 @@ INSTANTIATE_TEST_SUITE_P(
         // second attempt, whose first batch is all rows already in the portal,
         // fails at its first INSERT.
         Indelevel{"ExtratoExclusaoEDepoisLoteFalham", "InsereIntegExtrato", "opf_tmp_integra_extratocli", "p.Extrato", kExtrato, 2600,
-                  {{"begin Delete oxopf.opf_tmp_integra_extratocli", 2}, {"INSERT INTO integ.Extrato", 3}}}),
+                  {{"begin Delete oxopf.opf_tmp_integra_extratocli", 2}, {"INSERT INTO integ.Extrato", 3}}},
+        // The second batch fails when 240 rows are out of staging already;
+        // the retry fails again on the first batch of those owed rows.
+        Indelevel{"ContatosDevidosFalhamDuasVezes", "InsereIntegClienteContato", "opf_tmp_integra_contato", "p.cliente_contato",
+                  kContatosMesmaChave, 361, {{"INSERT INTO INTEG.CLIENTE_CONTATO", 2}, {"INSERT INTO INTEG.CLIENTE_CONTATO", 2}}},
+        // The same, then the delete block of the owed rows' first batch.
+        Indelevel{"ExtratoDevidoComExclusaoQueFalha", "InsereIntegExtrato", "opf_tmp_integra_extratocli", "p.Extrato",
+                  kExtratoMesmaChave, 600,
+                  {{"INSERT INTO integ.Extrato", 2}, {"begin Delete oxopf.opf_tmp_integra_extratocli", 2},
+                   {"INSERT INTO integ.Extrato", 3}}},
+        Indelevel{"CessaoComHoraELoteQueFalha", "InsereIntegContratoCessao", "opf_tmp_integra_cto_cessao", "p.contrato_cessao",
+                  kUmaCessaoComHora, 241, {{"INSERT INTO INTEG.contrato_cessao", 2}}},
+        Indelevel{"CessoesComHoraEContagemQueFalha", "InsereIntegContratoCessao", "opf_tmp_integra_cto_cessao",
+                  "p.contrato_cessao", kCessoesComHora, 241,
+                  {{"select count(*)total_inserido from integ.contrato_cessao", 1}}}),
     [](const ::testing::TestParamInfo<Indelevel>& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -14,6 +14,11 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -399,6 +404,221 @@ TEST(ProgramaIntegrador, EtapaQueSempreFalhaContaSuasTentativas) {
     EXPECT_TRUE(saida.contains(QStringLiteral("Resumo da integração (abandonada):"))) << saida.toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*Exec_SP_Integracao_Orvex\\s+\\S+\\s+\\S+\\s+71\\n")).match(saida).hasMatch())
         << saida.toStdString();
+}
+
+// Reads the process's stderr into erros until it holds texto or the process
+// ends; false when it never came.
+bool esperaErro(QProcess& p, QString& erros, const QString& texto, int limiteMs = 120000) {
+    QElapsedTimer t;
+    t.start();
+    while (!erros.contains(texto) && t.elapsed() < limiteMs) {
+        if (p.state() == QProcess::NotRunning) {
+            erros += QString::fromUtf8(p.readAllStandardError());
+            return erros.contains(texto);
+        }
+        p.waitForReadyRead(50);
+        erros += QString::fromUtf8(p.readAllStandardError());
+    }
+    return erros.contains(texto);
+}
+
+// Starts the program already laid in the folder (a second instance).
+void iniciaDeNovo(QProcess& p, const QString& pasta) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QDir::tempPath());
+    p.start(pasta + QStringLiteral("/Proj_Integracao_Lumeira"), {});
+}
+
+// The end state of a whole run against the rules, from the staging rows the
+// ERP procedures give (esperado.db in the folder).
+void verificaParCompleto(const QTemporaryDir& pasta) {
+    Banco b;
+    b.anexa(pasta.filePath(QStringLiteral("esperado.db")), "s");
+    b.anexa(pasta.filePath(QStringLiteral("erp.db")), "e");
+    b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
+    for (const auto& c : copiasEmLote()) {
+        verificaCopia(b, c, false);
+        const QString e = QString::fromLatin1(c.origem).replace(QStringLiteral("s."), QStringLiteral("e."));
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from %1").arg(e)),
+                  b.conta(QStringLiteral("select count(*) from %1 t where %2").arg(QString::fromLatin1(c.origem),
+                                                                                   QString::fromLatin1(c.filtro))))
+            << c.origem;
+    }
+    for (const auto& c : recargas()) verificaCopia(b, c, true);
+}
+
+// Finishes the process (killing it if it does not end in time) and says whether it ended.
+bool termina(QProcess& p, int ms) {
+    const bool fim = p.state() == QProcess::NotRunning || p.waitForFinished(ms);
+    if (!fim) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return fim;
+}
+
+// A new run on the pair, which must complete and leave every table as the rules give.
+void rodaDeNovoEVerifica(const QTemporaryDir& pasta) {
+    QProcess p;
+    iniciaDeNovo(p, pasta.path());
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(termina(p, 180000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    verificaParCompleto(pasta);
+}
+
+// A run waiting in its retry pause holds the pair: a second start names the
+// holder and leaves with status 4 without touching either database; the
+// first, stopped by SIGTERM in its pause, ends at once with status 5; a new
+// run then completes on the same pair, every table as the rules give.
+TEST(ProgramaIntegrador, SegundaExecucaoNoMesmoParEParadaNaPausa) {
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 60));
+    QString corpo;
+    {
+        Banco b;
+        b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
+        corpo = b.linhas(QStringLiteral("select corpo from p.ox_procedimento where nome = 'sp_integracao_orvex'")).value(0).value(0);
+        b.exec(QStringLiteral("update p.ox_procedimento set corpo = 'INSERT INTO integ.nao_existe VALUES(1)' "
+                              "where nome = 'sp_integracao_orvex'"));
+    }
+    stagingEsperada(pasta.filePath(QStringLiteral("erp.db")), pasta.filePath(QStringLiteral("esperado.db")));
+
+    QProcess primeira;
+    iniciaPrograma(primeira, pasta.path(), pasta.filePath(QStringLiteral("erp.udl")));
+    ASSERT_TRUE(primeira.waitForStarted(10000));
+    QString errosPrimeira;
+    ASSERT_TRUE(esperaErro(primeira, errosPrimeira, QStringLiteral("Exec_SP_Integracao_Orvex: nova tentativa em 5 minutos")))
+        << errosPrimeira.toStdString();
+    QFile logConexao(pasta.filePath(QStringLiteral("LogConexao.log")));
+    ASSERT_TRUE(logConexao.open(QIODevice::ReadOnly));
+    const QByteArray linhasAntes = logConexao.readAll();
+    logConexao.close();
+
+    QProcess segunda;
+    iniciaDeNovo(segunda, pasta.path());
+    ASSERT_TRUE(segunda.waitForStarted(10000));
+    ASSERT_TRUE(termina(segunda, 30000)) << "the second start did not leave";
+    const QString errosSegunda = QString::fromUtf8(segunda.readAllStandardError());
+    EXPECT_EQ(segunda.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda.exitCode(), 4) << errosSegunda.toStdString();
+    EXPECT_TRUE(errosSegunda.contains(QStringLiteral("está em uso por outra execução do integrador (processo %1, ")
+                                          .arg(primeira.processId())))
+        << errosSegunda.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(segunda.readAllStandardOutput()).isEmpty());
+    ASSERT_TRUE(logConexao.open(QIODevice::ReadOnly));
+    EXPECT_EQ(logConexao.readAll(), linhasAntes) << "the second start connected";
+    logConexao.close();
+    ASSERT_EQ(primeira.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(primeira.processId()), SIGTERM);
+    ASSERT_TRUE(termina(primeira, 10000)) << "the pause did not end on SIGTERM";
+    errosPrimeira += QString::fromUtf8(primeira.readAllStandardError());
+    const QString saida = QString::fromUtf8(primeira.readAllStandardOutput());
+    EXPECT_EQ(primeira.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(primeira.exitCode(), 5) << errosPrimeira.toStdString();
+    EXPECT_TRUE(errosPrimeira.contains(QStringLiteral("ERRO em programa: sinal 15 recebido; a integração para e o programa termina")))
+        << errosPrimeira.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("Resumo da integração (parada por sinal):"))) << saida.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*Exec_SP_Integracao_Orvex\\s+\\S+\\s+\\S+\\s+1\\n")).match(saida).hasMatch())
+        << saida.toStdString();
+
+    // The portal's procedure mended, the next run completes on the pair the stopped one left.
+    {
+        Banco b;
+        b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
+        b.exec(QStringLiteral("update p.ox_procedimento set corpo = %1 where nome = 'sp_integracao_orvex'").arg(rtl::QuotedStr(corpo)));
+    }
+    rodaDeNovoEVerifica(pasta);
+}
+
+// SIGTERM while the contracts are being copied: the run stops before its
+// next statement with status 5, the portal holds whole batches only and the
+// run has no end rows; the next run leaves every table as the rules give.
+TEST(ProgramaIntegrador, SinalNaCopiaParaEntreInstrucoes) {
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 1500));
+    stagingEsperada(pasta.filePath(QStringLiteral("erp.db")), pasta.filePath(QStringLiteral("esperado.db")));
+    QProcess p;
+    iniciaPrograma(p, pasta.path(), pasta.filePath(QStringLiteral("erp.udl")));
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The contract copy has begun when the portal log shows its start row.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(pasta.filePath(QStringLiteral("portal.db")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(db, 2000);
+    bool naCopia = false;
+    QElapsedTimer t;
+    t.start();
+    while (!naCopia && p.state() == QProcess::Running && t.elapsed() < 120000) {
+        naCopia = !linhasSqlite(db, QStringLiteral("select 1 from log where tabela = 'Contrato' and atividade = 'INI'")).isEmpty();
+        if (!naCopia) p.waitForFinished(5);
+    }
+    sqlite3_close(db);
+    ASSERT_TRUE(naCopia) << "the run ended before its contract copy";
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(termina(p, 20000)) << "the run did not stop on SIGTERM";
+    const QString erros = QString::fromUtf8(p.readAllStandardError());
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 5) << erros.toStdString();
+    EXPECT_TRUE(erros.contains(QStringLiteral("sinal 15 recebido; a integração para e o programa termina"))) << erros.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("Resumo da integração (parada por sinal):"))) << saida.toStdString();
+    {
+        Banco b;
+        b.anexa(pasta.filePath(QStringLiteral("esperado.db")), "s");
+        b.anexa(pasta.filePath(QStringLiteral("erp.db")), "e");
+        b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from e.opf_log_integracao "
+                                         "where log_st_descricao = '***Fim da integração (Orvex -> Lumeira)***'")),
+                  0);
+        const int contratos = b.conta(QStringLiteral("select count(*) from p.contrato"));
+        EXPECT_TRUE(contratos % 120 == 0 || contratos == b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_ctos")))
+            << contratos << " contracts: half a batch";
+    }
+    rodaDeNovoEVerifica(pasta);
+}
+
+// A SQL Server that accepts the connection and never answers: the program
+// says on stderr what it waits for and until when, and SIGTERM ends it at
+// once with status 5, though the driver's time-out is far off.
+TEST(ProgramaIntegrador, SinalDuranteConexaoSemRespostaEncerraLogo) {
+    QTemporaryDir pasta{pastaTemporaria()};
+    ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 5));
+    // Listens on a loopback port, and never accepts, reads nor answers.
+    struct Mudo {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ~Mudo() { close(fd); }
+    } mudo;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_TRUE(mudo.fd >= 0 && bind(mudo.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                getsockname(mudo.fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 && listen(mudo.fd, 4) == 0);
+    {
+        QFile u(pasta.filePath(QStringLiteral("portal.udl")));
+        ASSERT_TRUE(u.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        u.write(QStringLiteral("[oledb]\r\nProvider=SQLOLEDB.1;Password=x;User ID=sa;Initial Catalog=portal;Data Source=127.0.0.1,%1\r\n")
+                    .arg(ntohs(a.sin_port))
+                    .toUtf8());
+    }
+    QProcess p;
+    iniciaPrograma(p, pasta.path(), pasta.filePath(QStringLiteral("erp.udl")));
+    ASSERT_TRUE(p.waitForStarted(10000));
+    pollfd espera{mudo.fd, POLLIN, 0};
+    ASSERT_EQ(poll(&espera, 1, 60000), 1) << "the program never tried the portal";
+    QString erros;
+    EXPECT_TRUE(esperaErro(p, erros, QStringLiteral("aguarda a conexão com o SQL Server"), 30000)) << erros.toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(termina(p, 10000)) << "the connection wait did not end on SIGTERM";
+    erros += QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 5) << erros.toStdString();
+    EXPECT_TRUE(erros.contains(QStringLiteral("ERRO em programa: sinal 15 recebido; a integração para e o programa termina")))
+        << erros.toStdString();
 }
 
 }  // namespace

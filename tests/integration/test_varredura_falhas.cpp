@@ -1,5 +1,6 @@
 // Fault-injection sweep: every statement the steps of a run send is made to
-// fail once, in turn. After its retry the run must leave the end state that
+// fail once, in turn, and the step's next attempt fails again at its first
+// batch of INSERTs. After its retries the run must leave the end state that
 // the copies' rules give for the staging rows: each staging row once in its
 // portal table, as encoded, and gone from staging unless its delete cannot
 // match. The expectation comes from the ERP procedures run by SQLite on a
@@ -58,7 +59,26 @@ const char* kBancos =
     "update ox_procedimento set corpo = 'DELETE FROM oxopf.opf_tmp_integra_extratocli; "
     "INSERT INTO oxopf.opf_tmp_integra_extratocli (contrato_nro, parcela_nro, parcela_tipo, sequencia, vlr_original, vlr_pago) "
     "SELECT contrato_nro, parcela_nro, ''PM'', sequencia, vlr_original, vlr_pago FROM oxopf.ox_fixture_extrato ORDER BY n;' "
-    "where nome = 'pck_opf_integracao.prc_opf_integra_extrato_cli';";
+    "where nome = 'pck_opf_integracao.prc_opf_integra_extrato_cli';"
+    // 250 contacts of 121 clients: from row 122 on each is another phone
+    // type of a client and phone of the first batch, so that batch's delete
+    // block takes 128 rows out of staging before they are sent.
+    "create table ox_fixture_contato(n integer, cpf_cliente varchar2(20), fone varchar2(20), tipo varchar2(20), "
+    "                                cod_orvex number(10));"
+    "with recursive i(n) as (select 1 union all select n + 1 from i where n < 250) "
+    "insert into ox_fixture_contato select n, printf('%011d', m), printf('9%08d', m), 'Tipo ' || ((n - 1) / 121), m "
+    "from (select n, (n - 1) % 121 + 1 m from i);"
+    "update ox_procedimento set corpo = 'DELETE FROM oxopf.opf_tmp_integra_contato; "
+    "INSERT INTO oxopf.opf_tmp_integra_contato (cpf_cliente, fone, tipo, cod_orvex) "
+    "SELECT cpf_cliente, fone, tipo, cod_orvex FROM oxopf.ox_fixture_contato ORDER BY n;' "
+    "where nome = 'pck_opf_integracao.prc_opf_integra_contato';"
+    // One more cession of every contract the run copies, on a date with a
+    // time of day, which the staging delete's date text never matches.
+    "insert into opf_contrato_cessao(ces_in_codigo, cto_in_codigo, cli_in_codigo, ces_dt_cessao) "
+    "select 900000 + c.cto_in_codigo, c.cto_in_codigo, (select min(cli_in_codigo) from opf_cliente), "
+    "       printf('2024-05-%02d 10:30:00', c.cto_in_codigo % 28 + 1) "
+    "from opf_contrato c join opf_associativo a on a.ass_in_codigo = c.ass_in_codigo "
+    "where a.ass_bo_gestaorepasse = 'S' and c.cto_st_numero is not null;";
 
 class VarreduraFalhas : public IntegradorTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -84,6 +104,8 @@ protected:
             b.anexa(esperado.filePath(QStringLiteral("erp.db")), "s");
             ASSERT_EQ(b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_banco")), 250);
             ASSERT_EQ(b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_extratocli")), 2600);
+            ASSERT_EQ(b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_contato")), 250);
+            ASSERT_GT(b.conta(QStringLiteral("select count(*) from s.opf_tmp_integra_cto_cessao where dt_cessao like '% 10:30:00'")), 0);
         }
         escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
                        .arg(caminho(QStringLiteral("portal.udl")), caminho(QStringLiteral("erp.udl"))));
@@ -135,6 +157,7 @@ protected:
         for (const auto& c : recargas()) verificaCopia(b, c, true, onde);
         EXPECT_EQ(b.conta(QStringLiteral("select count(*) from p.banco")), 250) << onde;
         EXPECT_EQ(b.conta(QStringLiteral("select count(*) from p.extrato")), 2600) << onde;
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from p.cliente_contato")), 250) << onde;
         EXPECT_EQ(b.conta(QStringLiteral("select count(*) from e.opf_log_integracao where log_st_descricao = "
                                          "'***Fim da integração (Orvex -> Lumeira)***'")),
                   1)
@@ -163,24 +186,45 @@ TEST_P(VarreduraFalhas, CadaInstrucaoDasEtapasFalhandoUmaVezDeixaCadaLinhaUmaVez
     ASSERT_TRUE(base.instrucoes[fim + 1].sql.contains(QStringLiteral("***Fim da integração")));
     ASSERT_GT(fim - inicio, 200);
 
-    int varridas = 0;
+    int varridas = 0, dobradas = 0;
     for (int k = inicio; k < fim; ++k) {
         if (k % kFatias != GetParam() || excluida(base.instrucoes[k])) continue;
         ++varridas;
-        const Resultado r = executa([k](int pos, const Instrucao&) { return pos == k; });
+        // Statement k fails; the step's next attempt then fails as well at
+        // its first batch of INSERTs to the portal, if it sends one (the rows
+        // a delete took out of staging go first).
+        int fase = 0;
+        const Resultado r = executa([k, &fase](int pos, const Instrucao& i) {
+            if (pos == k) {
+                fase = 1;
+                return true;
+            }
+            if (fase == 1 && !i.portal && i.sql.contains(QLatin1String("'##Erro ao executar "))) fase = 2;
+            if (fase == 2 && !i.portal && i.sql.contains(QLatin1String("'Fim da integração "))) fase = 3;
+            if (fase == 2 && i.portal && i.sql.startsWith(QLatin1String("INSERT INTO ")) &&
+                !i.sql.startsWith(QLatin1String("INSERT INTO integ.log"))) {
+                fase = 3;
+                return true;
+            }
+            return false;
+        });
         const std::string onde =
             QStringLiteral(" (statement %1 failing: %2)").arg(k).arg(base.instrucoes[k].sql.left(160)).toStdString();
-        ASSERT_EQ(r.falhas, 1) << onde;
+        ASSERT_GE(r.falhas, 1) << onde;
+        ASSERT_LE(r.falhas, 2) << onde;
+        dobradas += r.falhas == 2;
         EXPECT_TRUE(r.terminou) << onde;
-        EXPECT_EQ(r.pausas, 1u) << onde;
+        EXPECT_EQ(r.pausas, size_t(r.falhas)) << onde;
         EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao "
                                                                  "where log_st_descricao like '##Erro ao executar %'")),
-                  1)
+                  r.falhas)
             << onde;
         verificaFinal(onde);
     }
     // Every statement of the shard but the few excluded ones.
     EXPECT_GE(varridas, (fim - inicio) / kFatias - 2);
+    // Most failures are in the batched copies, whose retry fails again.
+    EXPECT_GT(dobradas, varridas / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fatias, VarreduraFalhas, ::testing::Range(0, kFatias),
