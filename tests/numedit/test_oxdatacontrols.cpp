@@ -377,6 +377,44 @@ TEST_F(DataControlsTest, ACalculatorFailureIsShownAndItsOkWritesNothing) {
     EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 12.5);
 }
 
+// The OK button finishes a pending operation as "=" would: 5 + 3 and OK
+// writes 8; a failed pending operation (7 / 0) keeps the form open.
+TEST_F(DataControlsTest, CalculatorOkFinishesThePendingOperation) {
+    struct Caso {
+        std::vector<char> Teclas;
+        bool Fecha;
+        double Valor;
+    };
+    for (const Caso& c : {Caso{{'5', '+', '3'}, true, 8}, Caso{{'9', '-', '2', '*', '3'}, true, 21},
+                          Caso{{'7', '/', '0'}, false, 12.5}, Caso{{'4'}, true, 4}}) {
+        ds->Edit();
+        ds->FieldByName("SALDO")->SetAsFloat(12.5);
+        ds->Post();
+        foca(num);
+        bool abertoAposOk = false;
+        QTimer::singleShot(0, [&] {
+            ToxCalculator* calc = nullptr;
+            for (int i = 0; i < Application->ComponentCount(); ++i)
+                if (auto* k = dynamic_cast<ToxCalculator*>(Application->Components(i))) calc = k;
+            ASSERT_NE(calc, nullptr);
+            QWindow* w = calc->Handle()->windowHandle();
+            calc->Handle()->activateWindow();
+            QApplication::processEvents();
+            for (char k : c.Teclas) QTest::keyClick(w, k);
+            QTest::mouseClick(calc->btnOK->Handle(), Qt::LeftButton);
+            QApplication::processEvents();
+            abertoAposOk = calc->Handle()->isVisible();
+            if (abertoAposOk) QTest::keyClick(w, Qt::Key_Escape);
+        });
+        num->Button()->Click();
+        EXPECT_EQ(abertoAposOk, !c.Fecha);
+        janela->activateWindow();
+        QApplication::processEvents();
+        foca(outro);
+        EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), c.Valor);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the other bound controls
