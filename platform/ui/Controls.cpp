@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "classes/CarregamentoComponentes.h"
 #include "Forms.h"
 
 #include <QApplication>
@@ -129,6 +130,9 @@ void TControl::SetParent(TWinControl* parent) {
             destroyPeer();
         }
         parent_->Realign();
+        // Built in code after its owner's loading step (a row a form adds at
+        // run time): the same loading step as a streamed control.
+        if (!WasLoaded() && !HasState(classes::csLoading) && classes::ComponentesCarregados(Owner())) Loaded();
     } else if (peer_) {
         destroyPeer();
     }
