@@ -14,6 +14,7 @@ PKGS=(
   fonts-dejavu-core
   qt6-translations-l10n
   iproute2 util-linux
+  xvfb openbox
   libreoffice-writer-nogui
   libreoffice-calc-nogui
   libcups2-dev

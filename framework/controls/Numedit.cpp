@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <cmath>
 
 using namespace ui;
@@ -475,16 +476,22 @@ void TCustomNumberEdit::KeyPress(QChar& Key) {
             String limpo = cleanText(text_, true);
             if (caret > limpo.size()) caret = limpo.size();
             limpo[caret - 1] = Key;
+            // Formatting may drop a leading zero ("-0,70" shows "-,70"): the
+            // caret keeps its place among the decimals, not from the start,
+            // or the next digit would land after the last decimal and be lost.
+            const int decimaisAntes = caret - limpo.indexOf(decimalSeparator_);
             ReplaceText(limpo);
-            SetSelStart(caret);
+            const int d = text_.indexOf(decimalSeparator_);
+            SetSelStart(d >= 0 ? d + decimaisAntes : caret);
             Key = QChar();
             return;
         }
     }
 
-    // Backspace over the whole text deletes it all, as Delete does: the caret
-    // steps below would drop the selection and delete one character only.
-    if (Key == bs && wholeSelection_ && selLength_ > 0) {
+    // Backspace over a selection deletes the selection, as Delete does: the
+    // caret steps below would drop it and delete one character only (over a
+    // selected "-7" of "-7,25" that would be the minus alone).
+    if (Key == bs && selLength_ > 0) {
         TCustomEdit::KeyPress(Key);
         return;
     }
@@ -522,6 +529,14 @@ void TCustomNumberEdit::KeyPress(QChar& Key) {
     if (Key == decimalSeparator_ && numericFormat_ != nfGeneral) {
         Key = QChar();
         if (dec >= 0) SetSelStart(dec + 1);
+        else if (decimalFigures_ > 0 && !text_.contains(QRegularExpression(QStringLiteral("[0-9]")))) {
+            // A comma typed first (on an emptied text or after the minus)
+            // means 0,...: the decimals appear and the caret goes to the first.
+            const bool temMenos = text_.contains(menos);
+            const String zero = FormatNumber(0);
+            setTextInternal(temMenos ? menos + zero.mid(zero.indexOf(decimalSeparator_)) : zero);
+            SetSelStart(text_.indexOf(decimalSeparator_) + 1);
+        }
         return;
     }
 

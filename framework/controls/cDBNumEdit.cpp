@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <cmath>
 
 using namespace ui;
 
@@ -24,6 +25,28 @@ int larguraBarraRolagem() {
 
 // One layout at a time across every edit, as painting may re-enter it.
 bool dispondo = false;
+
+// What the edit held when the last key was pressed (one key at a time on the
+// main thread), to go back to when the typed number does not fit its field.
+struct AntesDaTecla {
+    double Valor = 0;
+    int Caret = 0;
+} antesDaTecla;
+bool recusando = false;
+
+// Whether the field can hold the value: a float field keeps 15 significant
+// digits (so with two decimals 13 before the comma, as NUMBER(15,2)), a
+// fixed-point one its precision less its decimals. Msg says why not.
+bool cabeNoCampo(data::TField* f, int decimais, double v, String& Msg) {
+    int inteiros = -1;
+    if (auto* bcd = dynamic_cast<data::TBCDField*>(f)) inteiros = bcd->Precision - bcd->Size();
+    else if (auto* fl = dynamic_cast<data::TFloatField*>(f)) inteiros = fl->Precision - decimais;
+    if (inteiros < 1 || std::fabs(v) < std::pow(10.0, inteiros)) return true;
+    Msg = QStringLiteral("O valor digitado não cabe no campo \"%1\": são no máximo %2 dígitos antes da vírgula.")
+              .arg(f->DisplayLabel())
+              .arg(inteiros);
+    return false;
+}
 
 }  // namespace
 
@@ -89,12 +112,29 @@ void ToxCustomDBNumEdit::Change() {
     const int caret = SelStart();
     const int dec = Text().indexOf(Decimalseparator());
     const bool entreDecimais = dec >= 0 && caret > dec && caret <= dec + DecimalFigures();
+    const bool digitado = !formatting() && !recusando;
     TNumberEdit::Change();
     if (!Text().isEmpty() && entreDecimais && !formatting()) SetSelStart(caret);
+    // A typed number the field cannot hold is refused before anything is
+    // stored: the message, and the edit as it was before the key.
+    String msg;
+    if (digitado && link_.Field() && !cabeNoCampo(link_.Field(), DesignDecimalFigures(), Value(), msg)) {
+        recusando = true;
+        try {
+            mostraErro(msg);
+            SetValue(antesDaTecla.Valor);
+            SetSelStart(antesDaTecla.Caret);
+        } catch (...) {
+            recusando = false;
+            throw;
+        }
+        recusando = false;
+    }
 }
 
 void ToxCustomDBNumEdit::KeyPress(QChar& Key) {
     if (Key == QLatin1Char('.') && Decimalseparator() == QLatin1Char(',')) Key = QLatin1Char(',');
+    antesDaTecla = {Value(), SelStart()};
     TNumberEdit::KeyPress(Key);
 }
 

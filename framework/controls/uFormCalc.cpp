@@ -334,9 +334,10 @@ ToxCalculator::ToxCalculator(classes::TComponent* AOwner) : TForm(AOwner) {
     btnOK->SetCanBeFocused(false);
     btnOK->SetGlyph(&BitBtnKindGlyph(bkOK));
     btnOK->NumGlyphs = 2;
-    // Never while a failure shows: the display holds no result then.
+    // A pending operation is finished first, as "="; never while a failure
+    // shows (the display holds no result then), nor after this one failed.
     btnOK->OnClick = [this](TObject*) {
-        if (!motor_->EmErro) SetModalResult(mrOk);
+        if (motor_->BotaoIgual()) SetModalResult(mrOk);
     };
 
     btnCancel = new TOxSpeedButton(this);

@@ -458,12 +458,11 @@ void TFormCxConsulta::oxTimer1Timer(classes::TObject*) {
     } volta{this};
     DataSetConsulta->LimpaParametros = false;
     DataSetConsulta->Close();
-    QStringList linhas = SQLBase.split(QRegularExpression(QStringLiteral("\r?\n")));
-    for (int i = 0; i < linhas.size(); ++i)
-        if (linhas[i].toUpper().contains(QLatin1String("ORDER"))) {
-            linhas = linhas.mid(0, i);
-            break;
-        }
+    // The query's own ORDER BY goes, wherever it stands: on a line of its own
+    // or after the other clauses (one inside a sub-query stays).
+    const int ordem = PosPalavrasSQL(SQLBase, {QStringLiteral("order"), QStringLiteral("by")}, false);
+    QStringList linhas =
+        (ordem > 0 ? SQLBase.left(ordem - 1) : SQLBase).split(QRegularExpression(QStringLiteral("\r?\n")));
     while (!linhas.isEmpty() && linhas.last().trimmed().isEmpty()) linhas.removeLast();
     if (!c.W.isEmpty()) {
         // Only the query's own WHERE takes the AND (one inside a sub-query does

@@ -609,10 +609,15 @@ void TFormErroOrvex::FormShow(TObject*) {
     Mm_Erro->Invalidate();
     Resultado = 7;
     // The window was placed before its height was known.
+    // The centred place is kept as the form's own: opening the details later
+    // makes it taller where it stands.
     if (HandleAllocated() && !Handle()->parentWidget()) {
-        Handle()->resize(ClientWidth(), ClientHeight());
-        if (QScreen* tela = Handle()->screen() ? Handle()->screen() : QGuiApplication::primaryScreen())
-            Handle()->move(tela->availableGeometry().center() - QPoint(ClientWidth() / 2, ClientHeight() / 2));
+        if (QScreen* tela = Handle()->screen() ? Handle()->screen() : QGuiApplication::primaryScreen()) {
+            const QPoint p = tela->availableGeometry().center() - QPoint(ClientWidth() / 2, ClientHeight() / 2);
+            SetBounds(p.x(), p.y(), ClientWidth(), ClientHeight());
+        } else {
+            Handle()->resize(ClientWidth(), ClientHeight());
+        }
     }
 }
 

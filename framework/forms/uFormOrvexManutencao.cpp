@@ -149,7 +149,12 @@ void TFormOrvexManutencao::FormKeyDown(classes::TObject* Sender, uint16_t& Key, 
         }
         // Leaving the control first: the number edit writes what was typed only
         // when it is left, and would otherwise leave its value out of the post.
-        if (Bo_OK->CanFocus()) Bo_OK->SetFocus();
+        // A control that refuses to be left (a code that does not exist) keeps
+        // the focus: then nothing is posted and the dialog stays open.
+        if (Bo_OK->CanFocus()) {
+            Bo_OK->SetFocus();
+            if (!Bo_OK->Focused()) return;
+        }
         if (dados && (dados->State() == data::dsEdit || dados->State() == data::dsInsert)) dados->Post();
         Bo_OKClick(Bo_OK);
     } else if (Bo_Fechar->Enabled() && ativo != Bo_Fechar && Bo_Fechar->CanFocus()) {

@@ -1,9 +1,20 @@
 #include "Component.h"
+#include "CarregamentoComponentes.h"
 
 #include <QHash>
 #include <algorithm>
+#include <unordered_set>
 
 namespace classes {
+
+namespace {
+// The owners whose loading step has run and that still live.
+std::unordered_set<const TComponent*>& donosCarregados() {
+    static std::unordered_set<const TComponent*> s;
+    return s;
+}
+}  // namespace
+
 
 const TClassInfo* TObject::StaticClassInfo() {
     static std::vector<TPropInfo> props;
@@ -143,6 +154,7 @@ TComponent::~TComponent() {
         delete c;  // removes itself from components_
     }
     if (owner_) owner_->RemoveComponent(this);
+    donosCarregados().erase(this);
 }
 
 void TComponent::SetName(const String& name) {
@@ -225,6 +237,10 @@ void TComponent::Loaded() {
     loaded_ = true;
 }
 
+bool ComponentesCarregados(const TComponent* Owner) {
+    return Owner && (Owner->WasLoaded() || donosCarregados().count(Owner) > 0);
+}
+
 void LoadOwnedComponents(TComponent* Owner) {
     if (!Owner) return;
     // Components that a Loaded creates are run-time ones: they are left alone.
@@ -232,6 +248,7 @@ void LoadOwnedComponents(TComponent* Owner) {
     for (int i = 0; i < Owner->ComponentCount(); ++i) lista.push_back(Owner->Components(i));
     for (TComponent* c : lista)
         if (!c->WasLoaded()) c->Loaded();
+    donosCarregados().insert(Owner);
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {

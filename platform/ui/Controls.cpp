@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "classes/CarregamentoComponentes.h"
 #include "Forms.h"
 
 #include <QApplication>
@@ -129,17 +130,29 @@ void TControl::SetParent(TWinControl* parent) {
             destroyPeer();
         }
         parent_->Realign();
+        // Built in code after its owner's loading step (a row a form adds at
+        // run time): the same loading step as a streamed control.
+        if (!WasLoaded() && !HasState(classes::csLoading) && classes::ComponentesCarregados(Owner())) Loaded();
     } else if (peer_) {
         destroyPeer();
     }
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+    const bool move = left != left_ || top != top_;
     left_ = left;
     top_ = top;
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    if (peer_) peer_->setGeometry(left_, top_, width_, height_);
+    if (peer_ && peer_->isWindow()) {
+        // A window's Left and Top are those of its frame, as the window
+        // manager places it; its size is that of the client area. A change of
+        // size alone leaves the window where the window manager put it.
+        if (move) peer_->move(left_, top_);
+        peer_->resize(width_, height_);
+    } else if (peer_) {
+        peer_->setGeometry(left_, top_, width_, height_);
+    }
     if (parent_ && align_ != alNone) parent_->Realign();
 }
 

@@ -122,8 +122,12 @@ void TCustomForm::Show() {
     QWidget* w = Handle();
     w->resize(clientWidth_, clientHeight_);
     if (Position == poScreenCenter && !w->parentWidget()) {
-        if (QScreen* tela = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
-            w->move(tela->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
+        // The centred place becomes the form's own, so a later change of size
+        // keeps the window there instead of moving it to the corner.
+        if (QScreen* tela = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+            const QPoint p = tela->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2);
+            TWinControl::SetBounds(p.x(), p.y(), Width(), Height());
+        }
     }
     w->show();
     if (OnShow) OnShow(this);

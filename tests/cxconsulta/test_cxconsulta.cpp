@@ -245,6 +245,36 @@ TEST_F(CxConsultaServidor, TypingNarrowsAQueryWhoseConditionHasAnOr) {
     EXPECT_EQ(Nomes(), esperadas);
 }
 
+// A query whose ORDER BY shares a line with other clauses narrows as one whose
+// ORDER BY stands on its own line; an ORDER BY inside a sub-query stays.
+TEST_F(CxConsultaServidor, TypingNarrowsAOneLineQueryWithOrderBy) {
+    const QStringList esperadas = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE UF_ST_SIGLA <> 'PR' "
+                              "AND UPPER(CID_ST_NOME) LIKE 'J%' ORDER BY CID_ST_NOME"));
+    ASSERT_EQ(esperadas, QStringList{QStringLiteral("Joinville")});
+    for (const char* sql : {"SELECT * FROM OXGLO.GLO_CIDADE WHERE UF_ST_SIGLA <> 'PR' ORDER BY CID_IN_CODIGO",
+                            "SELECT * FROM OXGLO.GLO_CIDADE WHERE UF_ST_SIGLA <> 'PR'\nORDER BY CID_IN_CODIGO",
+                            "SELECT * FROM OXGLO.GLO_CIDADE\nWHERE UF_ST_SIGLA <> 'PR' order by CID_IN_CODIGO DESC",
+                            "SELECT * FROM OXGLO.GLO_CIDADE WHERE UF_ST_SIGLA IN (SELECT UF_ST_SIGLA FROM OXGLO.GLO_UF "
+                            "WHERE UF_ST_SIGLA <> 'PR' ORDER BY UF_ST_SIGLA) ORDER BY CID_IN_CODIGO"}) {
+        SCOPED_TRACE(sql);
+        cds->Close();
+        cds->SQL().SetText(QString::fromUtf8(sql));
+        Mostra();
+        ASSERT_TRUE(cds->Active());
+        QWidget* ed = form->Ed_Posiciona->Handle();
+        ed->activateWindow();
+        ed->setFocus();
+        QTest::keyClicks(ed, QStringLiteral("j"));
+        form->oxTimer1->OnTimer(form->oxTimer1);  // the 1.5 s pause after the last key
+        EXPECT_TRUE(cds->Active());
+        EXPECT_EQ(Nomes(), esperadas);
+        EXPECT_EQ(LinhasExibidas(form->Gd_Edicao, {QStringLiteral("CID_ST_NOME")}), esperadas);
+        delete form;
+        form = nullptr;
+    }
+}
+
 // The query window has no main menu: nothing above its tool bar.
 TEST_F(CxConsultaServidor, TheWindowHasNoMenuBar) {
     Mostra();

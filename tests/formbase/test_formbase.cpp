@@ -1,6 +1,7 @@
 // The base form over real widgets offscreen: creation, the field search and
 // its keys, the child and hot keys, Ctrl+Q, identity hints, captions without
 // a server, the printer popup and the routing of form requests.
+#include "tests/IniciaFramework.h"
 #include "FormsTeste.h"
 #include "tests/EntradaJanela.h"
 
@@ -30,18 +31,13 @@ constexpr ui::TColor Amarelo = 0x00FFFF, Laranja = 4495863, CorContador = 166404
 class BaseForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::EnsureQtApplication();
-        if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
-        InicializaFormORVEX();
+        teste::IniciaFrameworkComoPrograma();
+        ASSERT_NE(DM_Geral, nullptr);  // the start-up made it
         rtl::SetClock(&relogio);
-        dm_ = std::make_unique<TDM_Geral>();
-        DM_Geral = dm_.get();
         MostraInfoControles = false;
     }
     void TearDown() override {
         forms_.clear();
-        DM_Geral = nullptr;
-        dm_.reset();
         rtl::SetClock(nullptr);
         ModuloChamador.clear();
         SistemaChamador = FormIDChamador = 0;
@@ -69,7 +65,6 @@ protected:
 
     rtl::FakeClock relogio;
     std::unique_ptr<ui::TApplication> app_;
-    std::unique_ptr<TDM_Geral> dm_;
     std::vector<std::unique_ptr<ui::TCustomForm>> forms_;
     ui::ScopedScriptedDialogs dialogos;
 };

@@ -1,11 +1,14 @@
 // The modal edit dialog driven through the window system: its resource, the
 // Enter and Ctrl+Enter keys, the Fechar button, the sliding field search and
 // the status-bar information against the stand-ins program.
+#include "tests/CaixasMensagem.h"
 #include "tests/EntradaJanela.h"
 #include "tests/IniciaFramework.h"
 #include "tests/formbase/FormsTeste.h"
 
+#include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/controls/cOxDataControls.h"
+#include "framework/services/cOxConsulta.h"
 #include "framework/forms/uFormOrvexManutencao.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
@@ -333,6 +336,140 @@ protected:
     MensagensGravadas mensagens;
     IExibidorMensagens* antes_ = nullptr;
 };
+
+// A city code typed in the dialog, checked against the stand-in's cities.
+class DialogoCidade : public DialogoServidor {
+protected:
+    void SetUp() override {
+        // The program's start-up first: the edit's properties are read by name.
+        IniciaFrameworkComoPrograma();
+        DialogoServidor::SetUp();
+        f.reset(CriaForm<TDialogoTeste>(nullptr));
+        cidades = new TOxClientDataSet(f.get());
+        cidades->SetName(QStringLiteral("CDS_Cidade_"));
+        cidades->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+        cidades->TableOwner = QStringLiteral("OXGLO");
+        cidades->TableName = QStringLiteral("GLO_CIDADE");
+        cidades->Titulo = QStringLiteral("Cidades");
+        cidades->SetPkFields(QStringLiteral("CID_IN_CODIGO"));
+        cidades->SQL().SetText(QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE"));
+        auto* fonteCidades = new TOxDataSource(f.get());
+        fonteCidades->SetDataSet(cidades);
+        auto* lk = new TOxCLookup(f.get());
+        lk->SetName(QStringLiteral("LK_Cidade"));
+        lk->SetLookupSource(fonteCidades);
+        dados = new TOxClientDataSet(f.get());
+        dados->FieldDefs().Add(QStringLiteral("CID_IN_CODIGO"), data::ftInteger);
+        dados->FieldDefs().Add(QStringLiteral("CID_ST_NOME"), data::ftString, 60);
+        dados->CreateDataSet();
+        dados->Append();
+        dados->FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetAsInteger(1);
+        dados->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Curitiba"));
+        dados->Post();
+        auto* fonte = new data::TDataSource(f.get());
+        fonte->SetDataSet(dados);
+        edit = new TOxDBEditConsulta(f.get());
+        edit->SetName(QStringLiteral("Ed_CodCidade"));
+        edit->SetParent(f->Ts_Geral);
+        edit->SetBounds(10, 100, 80, 21);
+        edit->BeginLoading();
+        edit->SetDisplayField(QStringLiteral("cid_in_codigo;"));
+        edit->SetDataFields(QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"));
+        edit->SetLookupFields(QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"));
+        edit->Loaded();
+        edit->SetDataSource(fonte);
+        edit->SetLookup(lk);
+    }
+    void TearDown() override {
+        f.reset();
+        DialogoServidor::TearDown();
+    }
+    // The city the stand-in's file holds under a code.
+    QString CidadeNoBanco(int codigo) {
+        return LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = %1")
+                                        .arg(codigo))
+            .value(0);
+    }
+    int Modal(TDialogoTeste* d, const std::function<void(TDialogoTeste*)>& acao) {
+        QuandoModalAbrir espera([&](ui::TCustomForm*) { acao(d); });
+        return d->ShowModal();
+    }
+    // The window system gives the activation back to the dialog once the
+    // refusal's box is gone (the offscreen platform leaves that to us).
+    static void VoltaAoDialogo(TDialogoTeste* d) {
+        d->Handle()->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    // Types a code over the edit's text.
+    void DigitaCodigo(const QString& codigo) {
+        edit->SetFocus();
+        QCoreApplication::processEvents();
+        edit->SelectAll();
+        Digita(f.get(), codigo);
+    }
+    std::unique_ptr<TDialogoTeste> f;
+    TOxClientDataSet *cidades = nullptr, *dados = nullptr;
+    TOxDBEditConsulta* edit = nullptr;
+};
+
+// A refused code with Ctrl+Enter: the refusal shows, the dialog stays open
+// with the focus on the edit and nothing posted; the valid code typed next is
+// what Ctrl+Enter stores.
+TEST_F(DialogoCidade, ARefusedCodeKeepsTheDialogOpenAndTheNextCodeIsStored) {
+    ASSERT_EQ(CidadeNoBanco(99), QString());
+    ASSERT_FALSE(CidadeNoBanco(2).isEmpty());
+    teste::LeitorCaixas caixas;  // the refusal's box on screen, read and closed with Enter
+    bool aberto = false, focado = false;
+    int recusas = 0;
+    const int r = Modal(f.get(), [&](TDialogoTeste* d) {
+        DigitaCodigo(QStringLiteral("99"));
+        Tecla(d, Qt::Key_Return, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        recusas = caixas.Textos.size();
+        VoltaAoDialogo(d);
+        aberto = d->Handle()->isVisible() && d->ModalResult() == ui::mrNone;
+        focado = edit->Focused();
+        if (!aberto) return;
+        DigitaCodigo(QStringLiteral("2"));
+        Tecla(d, Qt::Key_Return, Qt::ControlModifier);
+    });
+    ASSERT_EQ(recusas, 1);
+    EXPECT_TRUE(caixas.Textos[0].startsWith(QStringLiteral("Um registro com valor[99]"))) << caixas.Textos[0].toStdString();
+    EXPECT_TRUE(aberto);
+    EXPECT_TRUE(focado);
+    EXPECT_EQ(r, ui::mrOk);
+    EXPECT_EQ(dados->State(), data::dsBrowse);
+    EXPECT_EQ(dados->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 2);
+    EXPECT_EQ(dados->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), CidadeNoBanco(2));
+}
+
+// On the Tab path: the refusal brings the focus back to the edit, and the valid
+// code typed next is taken when the edit is left.
+TEST_F(DialogoCidade, AfterARefusedCodeOnTabTheFocusIsBackAndTheNextCodeIsTaken) {
+    teste::LeitorCaixas caixas;
+    bool focadoAposRecusa = false, saiu = false;
+    int recusas = 0;
+    const int r = Modal(f.get(), [&](TDialogoTeste* d) {
+        DigitaCodigo(QStringLiteral("99"));
+        Tecla(d, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        recusas = caixas.Textos.size();
+        VoltaAoDialogo(d);
+        focadoAposRecusa = edit->Focused();
+        Digita(d, QStringLiteral("3"));
+        Tecla(d, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        saiu = !edit->Focused();
+        CliqueJanela(d->Bo_OK);
+    });
+    EXPECT_EQ(recusas, 1);
+    EXPECT_EQ(caixas.Textos.size(), 1);
+    EXPECT_TRUE(focadoAposRecusa);
+    EXPECT_TRUE(saiu);
+    EXPECT_EQ(r, ui::mrOk);
+    EXPECT_EQ(dados->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 3);
+    EXPECT_EQ(dados->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), CidadeNoBanco(3));
+}
 
 TEST_F(DialogoServidor, WindowInformationShowsNameNumberTitleClassAndSystem) {
     FormIDChamador = 210;

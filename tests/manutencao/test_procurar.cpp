@@ -187,6 +187,25 @@ TEST_F(DialogoProcurar, TheIntegerEditTakesDigitsOnlyAndValuesReadBackByType) {
     EXPECT_TRUE(f->ValorCampo(QStringLiteral("NAO_EXISTE")).IsNull());
 }
 
+// The number rows are built at run time and still read a comma as the decimal
+// separator, as every number edit of a form does.
+TEST_F(DialogoProcurar, NumberRowsReadTheCommaAsTheDecimalSeparator) {
+    Novo();
+    Ativa(f.get());
+    for (const auto& [digitado, valor] : {std::pair{"5,5", 5.5}, std::pair{"1234,25", 1234.25}, std::pair{"7.5", 7.5}}) {
+        SCOPED_TRACE(digitado);
+        auto* v = C<TOxDBNumEdit>(QStringLiteral("EdI_PED_RE_VALOR"));
+        v->SetFocus();
+        QCoreApplication::processEvents();
+        v->SelectAll();
+        Digita(f.get(), QString::fromLatin1(digitado));
+        EXPECT_DOUBLE_EQ(f->ValorCampo(QStringLiteral("PED_RE_VALOR")).AsDouble(), valor);
+        C(QStringLiteral("EdI_CLI_ST_NOME"))->Handle()->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(f->ValorCampo(QStringLiteral("PED_RE_VALOR")).AsDouble(), valor);
+    }
+}
+
 // ------------------------------------------------------------ conditions on SQLite
 
 // Runs the SQL with the parameters bound by name; the rows' first column, or the error.

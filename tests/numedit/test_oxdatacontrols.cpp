@@ -11,6 +11,7 @@
 #include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
+#include "tests/CaixasMensagem.h"
 #include "tests/IniciaFramework.h"
 #include "tests/numedit/PaisDeGrade.h"
 #include "ui/Dialogs.h"
@@ -272,6 +273,74 @@ TEST_F(DataControlsTest, DigitsTypedAfterAMinusOnAnEmptiedTextAreAllKept) {
     }
 }
 
+// What is typed after emptying the edit is the number stored: no digit lost,
+// a leading comma reads as 0,..., and the sign is the one the user typed.
+TEST_F(DataControlsTest, EveryTypedDigitAndTheTypedSignAreStored) {
+    struct Caso {
+        const char* Digitado;
+        double Valor;
+    };
+    for (const Caso& c : {Caso{"-0,75", -0.75}, Caso{",5", 0.5}, Caso{"-,5", -0.5}, Caso{"0,75", 0.75},
+                          Caso{"-,25", -0.25}, Caso{"12,5", 12.5}, Caso{"-3,05", -3.05}}) {
+        SCOPED_TRACE(c.Digitado);
+        foca(num);
+        QTest::keyClick(janela->windowHandle(), Qt::Key_Delete);  // the whole text, selected on entry
+        ASSERT_EQ(num->Text(), "");
+        digita(QString::fromLatin1(c.Digitado));
+        foca(outro);
+        EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), c.Valor);
+    }
+}
+
+// Backspace over a selection deletes the selection: over "-7" of "-7,25" what
+// is left is ",25", never the positive 7,25.
+TEST_F(DataControlsTest, BackspaceOverASelectedPartDeletesThatPart) {
+    ds->Edit();
+    ds->FieldByName("SALDO")->SetAsFloat(-7.25);
+    ds->Post();
+    foca(num);
+    ASSERT_EQ(num->Text(), "-7,25");
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Home);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(qobject_cast<QLineEdit*>(num->Handle())->selectedText(), "-7");
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Backspace);
+    foca(outro);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 0.25);
+    // The 7 of "7,25" selected and deleted keeps the minus.
+    ds->Edit();
+    ds->FieldByName("SALDO")->SetAsFloat(-7.25);
+    ds->Post();
+    foca(num);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Home);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Right);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(qobject_cast<QLineEdit*>(num->Handle())->selectedText(), "7");
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Backspace);
+    foca(outro);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), -0.25);
+}
+
+// A number the field cannot hold is refused with a message while it is typed:
+// a float field keeps 15 significant digits, so with two decimals 13 digits
+// fit before the comma (as in a NUMBER(15,2) column); a fixed-point field of
+// precision 9 and 4 decimals takes 5.
+TEST_F(DataControlsTest, ANumberTheFieldCannotHoldIsRefusedBeforeItIsStored) {
+    teste::LeitorCaixas caixas;
+    foca(num);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Delete);
+    digita(QStringLiteral("123456789012345678901"));
+    ASSERT_FALSE(caixas.Textos.isEmpty());
+    EXPECT_TRUE(caixas.Textos.first().contains(QStringLiteral("não cabe"))) << caixas.Textos.first();
+    EXPECT_TRUE(caixas.Textos.first().contains(QStringLiteral("13 dígitos"))) << caixas.Textos.first();
+    EXPECT_EQ(caixas.Textos.size(), 8);  // one per digit beyond the thirteenth
+    EXPECT_EQ(num->Text(), "1.234.567.890.123,00");
+    janela->activateWindow();  // back from the boxes
+    QApplication::processEvents();
+    foca(outro);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 1234567890123.0);
+}
+
 // A failure in the calculator shows in its display, and its OK button then
 // leaves the bound value as it was.
 TEST_F(DataControlsTest, ACalculatorFailureIsShownAndItsOkWritesNothing) {
@@ -306,6 +375,44 @@ TEST_F(DataControlsTest, ACalculatorFailureIsShownAndItsOkWritesNothing) {
     QApplication::processEvents();
     foca(outro);
     EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), 12.5);
+}
+
+// The OK button finishes a pending operation as "=" would: 5 + 3 and OK
+// writes 8; a failed pending operation (7 / 0) keeps the form open.
+TEST_F(DataControlsTest, CalculatorOkFinishesThePendingOperation) {
+    struct Caso {
+        std::vector<char> Teclas;
+        bool Fecha;
+        double Valor;
+    };
+    for (const Caso& c : {Caso{{'5', '+', '3'}, true, 8}, Caso{{'9', '-', '2', '*', '3'}, true, 21},
+                          Caso{{'7', '/', '0'}, false, 12.5}, Caso{{'4'}, true, 4}}) {
+        ds->Edit();
+        ds->FieldByName("SALDO")->SetAsFloat(12.5);
+        ds->Post();
+        foca(num);
+        bool abertoAposOk = false;
+        QTimer::singleShot(0, [&] {
+            ToxCalculator* calc = nullptr;
+            for (int i = 0; i < Application->ComponentCount(); ++i)
+                if (auto* k = dynamic_cast<ToxCalculator*>(Application->Components(i))) calc = k;
+            ASSERT_NE(calc, nullptr);
+            QWindow* w = calc->Handle()->windowHandle();
+            calc->Handle()->activateWindow();
+            QApplication::processEvents();
+            for (char k : c.Teclas) QTest::keyClick(w, k);
+            QTest::mouseClick(calc->btnOK->Handle(), Qt::LeftButton);
+            QApplication::processEvents();
+            abertoAposOk = calc->Handle()->isVisible();
+            if (abertoAposOk) QTest::keyClick(w, Qt::Key_Escape);
+        });
+        num->Button()->Click();
+        EXPECT_EQ(abertoAposOk, !c.Fecha);
+        janela->activateWindow();
+        QApplication::processEvents();
+        foca(outro);
+        EXPECT_DOUBLE_EQ(ds->FieldByName("SALDO")->AsFloat(), c.Valor);
+    }
 }
 
 }  // namespace
