@@ -1,5 +1,6 @@
 #include "ProgramaIntegrador.h"
 
+#include "PreparaAmbiente.h"
 #include "framework/forms/uInicializacaoForms.h"
 #include "framework/services/uInicializacao.h"
 #include "integration/EncerramentoPorSinal.h"
@@ -8,13 +9,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/Forms.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-#include <unistd.h>
 
 namespace {
 
@@ -42,19 +37,9 @@ QString arquivoMapeadoEm(const void* endereco) {
 int ExecutaIntegrador(int argc, char** argv, const void* marca) {
     rtl::KeepFreedMemory();
     if (const QString programa = arquivoMapeadoEm(marca); !programa.isEmpty()) rtl::SetApplicationExeName(programa);
-    // Qt wants a private runtime folder and warns without one, as under cron.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString pasta = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
-        if (QDir().mkpath(pasta) && QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(pasta));
-    }
+    PreparaAmbienteQt();
     ui::QtRuntime qt(argc, argv);
     ui::TApplication application;
-    // Qt's own dialogs and buttons in the users' language.
-    QTranslator traducaoQt;
-    if (traducaoQt.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&traducaoQt);
     // The framework's units set themselves up before any window exists; the
     // application owns what they create.
     InicializaFrameworkForms();

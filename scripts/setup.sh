@@ -13,6 +13,7 @@ PKGS=(
   libxxhash-dev
   fonts-dejavu-core
   qt6-translations-l10n
+  wamerican wbrazilian
   iproute2 util-linux
   xvfb openbox
   libreoffice-writer-nogui

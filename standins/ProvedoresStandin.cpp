@@ -1,4 +1,5 @@
 #include "ProvedoresStandin.h"
+#include "MensagensStandins.h"
 #include "TabelasGerais.h"
 #include "ParametrosStandin.h"
 
@@ -419,7 +420,7 @@ QStringList ProvedoresStandin::Provedores() const {
 ProvedoresStandin::Provedor& ProvedoresStandin::provedor(const String& nome) {
     const auto it = provedores_.find(nome.toUpper());
     // The client asks for a new provider when the text names the one it lost.
-    if (it == provedores_.end()) falha(QStringLiteral("Provider not found: %1").arg(nome));
+    if (it == provedores_.end()) falha(mensagens::Texto(mensagens::kProvedorNaoEncontrado).arg(nome));
     return *it->second;
 }
 
@@ -857,7 +858,7 @@ Variant ProvedoresStandin::GetRecords(const String& nome, int count, int& recsOu
 Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta, int maxErrors, int& errorCount) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Provedor& p = provedor(nome);
-    if (p.Tabela.isEmpty()) falha(QStringLiteral("Provider %1 has no table to apply changes to").arg(p.Nome));
+    if (p.Tabela.isEmpty()) falha(mensagens::Texto(mensagens::kProvedorSemTabelaAplicar).arg(p.Nome));
     const Tabela& t = tabela(p.Owner, p.Tabela);
     const TDataPacket d = TDataPacket::FromVariant(delta);
 
@@ -913,7 +914,7 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
         for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) out[k] = leValor(s.st, k, tipo(k));
         return out;
     };
-    const String naoAchado = QStringLiteral("Record not found or changed by another user");
+    const String naoAchado = mensagens::Texto(mensagens::kRegistroAlterado);
 
     std::vector<Variant> recusas;
     Executa(QStringLiteral("SAVEPOINT APLICA"));
@@ -1045,7 +1046,7 @@ Variant ProvedoresStandin::GetParams(const String& nome) {
 Variant ProvedoresStandin::RowRequest(const String& nome, const Variant& row) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Provedor& p = provedor(nome);
-    if (p.Tabela.isEmpty()) falha(QStringLiteral("Provider %1 has no table").arg(p.Nome));
+    if (p.Tabela.isEmpty()) falha(mensagens::Texto(mensagens::kProvedorSemTabela).arg(p.Nome));
     const Tabela& t = tabela(p.Owner, p.Tabela);
     const TDataPacket d = TDataPacket::FromVariant(row);
     TDataPacket out;
@@ -1057,7 +1058,7 @@ Variant ProvedoresStandin::RowRequest(const String& nome, const Variant& row) {
                 cond << QStringLiteral("%1 = :V%2_").arg(coluna(c->Nome)).arg(vs.size());
                 vs.push_back(r.Values[k]);
             }
-        if (cond.isEmpty()) falha(QStringLiteral("The row carries no key of %1").arg(t.Qualificado()));
+        if (cond.isEmpty()) falha(mensagens::Texto(mensagens::kLinhaSemChave).arg(t.Qualificado()));
         Variant ps = Variant::CreateArray(0, static_cast<int>(vs.size()) - 1);
         for (size_t i = 0; i < vs.size(); ++i) ps[static_cast<int>(i)] = Variant::Of({Variant(QStringLiteral("V%1_").arg(i)), vs[i]});
         TDataPacket um = TDataPacket::FromVariant(

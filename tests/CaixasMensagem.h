@@ -5,6 +5,7 @@
 
 #include "ui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -20,6 +21,10 @@ public:
         QObject::connect(&olho_, &QTimer::timeout, [this] {
             if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 Textos << caixa->text();
+                Titulos << caixa->windowTitle();
+                QStringList botoes;
+                for (QAbstractButton* b : caixa->buttons()) botoes << b->text().remove(QLatin1Char('&'));
+                Botoes << botoes.join(QLatin1Char('|'));
                 QTest::keyClick(caixa, Qt::Key_Return);
             }
         });
@@ -30,6 +35,8 @@ public:
         ui::SetDialogService(anterior_);
     }
     QStringList Textos;
+    QStringList Titulos;  // the window titles, as the user reads them
+    QStringList Botoes;   // each box's button captions, without hot-key marks, joined by "|"
 
 private:
     ui::IDialogService* anterior_;

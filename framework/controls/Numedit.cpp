@@ -1,4 +1,5 @@
 #include "framework/controls/Numedit.h"
+#include "rtl/MensagensRtl.h"
 
 #include "framework/services/cUtil.h"
 #include "ui/Dialogs.h"
@@ -586,7 +587,7 @@ void TCustomNumberEdit::clipboardPasteKey() {
     try {
         const String s = AllTrim(StringReplaceEx(clip, String(thousandSeparator_), String(), rfReplaceAll, false));
         double v = 0;
-        if (!parse(s, v)) throw rtl::EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        if (!parse(s, v)) throw rtl::EConvertError(rtl::mensagens::Texto(rtl::mensagens::kNumeroInvalido).arg(s));
         SetValue(v);
     } catch (const rtl::EConvertError&) {
         mostraErro(QStringLiteral("O valor colado não é um número válido."));

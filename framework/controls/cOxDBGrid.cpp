@@ -3,6 +3,7 @@
 #include "cOxConfigGrid.h"
 #include "cOxDataControls.h"
 #include "cOxDialogs.h"
+#include "cxclasses/cxClasses.h"
 #include "grid/cxGrid.h"
 #include "uFormPropriedadesGrid.h"
 #include "framework/services/cDbUtil.h"
@@ -169,6 +170,11 @@ void TOxDBGrid::DoCalcTitleAttributes(TField* field, TFont* font, TColor& color)
 String TOxDBGrid::CellText(TField* field) const {
     if (!field) return String();
     String texto = EhMemo(field) ? field->AsString() : field->DisplayText();
+    // A yes/no field without texts of its own reads as the suite's check boxes
+    // and the grid's exports do.
+    if (auto* logico = dynamic_cast<data::TBooleanField*>(field);
+        logico && logico->DisplayValues.isEmpty() && !logico->IsNull() && !logico->OnGetText)
+        texto = cx::cxGetResourceString(cx::TcxArea::Editors, logico->AsBoolean() ? QStringLiteral("True") : QStringLiteral("False"));
     String item;
     RetornaDisplayItemCampo(field, item);
     if (!item.isEmpty()) texto = item;

@@ -13,12 +13,15 @@
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/forms/uFormModulo.h"
 #include "framework/forms/uFormCxConsulta.h"
+#include "ui/Idioma.h"
 
 void InicializaFrameworkForms() {
     InicializaFramework();
     static bool feito = false;
     if (feito) return;
     feito = true;
+    // Qt's own windows (file dialogs, calendars, buttons) speak the users' language.
+    ui::UsaIdiomaDoUsuario();
     RegistraClassesControles();
     InstalaMensagemDlg();
     InstalaDialogoErro();

@@ -1,4 +1,5 @@
 #include "cUtil.h"
+#include "rtl/MensagensRtl.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -321,7 +322,7 @@ String ExpandeExpoente(const String& Texto) {
     if (e < 0) return Texto;
     // The exponent is taken whole; no float needs more than this.
     const int k = StrToInt(Texto.mid(e + 1, 10));
-    if (k < -5000 || k > 5000) throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Texto));
+    if (k < -5000 || k > 5000) throw EConvertError(rtl::mensagens::Texto(rtl::mensagens::kNumeroInvalido).arg(Texto));
     String mantissa = Texto.left(e);
     String sinal;
     if (mantissa.startsWith(QLatin1Char('-')) || mantissa.startsWith(QLatin1Char('+'))) {

@@ -1,4 +1,5 @@
 #include "DB.h"
+#include "MensagensDados.h"
 
 #include "classes/Published.h"
 #include "DBFilter.h"
@@ -267,7 +268,7 @@ void TDataSet::DatabaseError(const String& message) const {
 }
 
 void TDataSet::CheckActive() const {
-    if (!Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (!Active()) DatabaseError(mensagens::Texto(mensagens::kConjuntoFechado));
 }
 
 const classes::TClassInfo* TDataSet::GetFieldClass(TFieldType type) const {
@@ -310,7 +311,7 @@ void TDataSet::DestroyFields() {
 
 TField* TDataSet::FieldByName(const String& name) const {
     TField* f = FindField(name);
-    if (!f) DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    if (!f) DatabaseError(mensagens::Texto(mensagens::kCampoNaoEncontrado).arg(name));
     return f;
 }
 
@@ -461,10 +462,10 @@ Variant TDataSet::GetFieldValue(const TField* field) const {
 
 void TDataSet::SetFieldValue(TField* field, const Variant& v) {
     const int slot = field->Slot();
-    if (slot < 0) DatabaseError(QStringLiteral("Field '%1' does not belong to this dataset").arg(field->FieldName()));
+    if (slot < 0) DatabaseError(mensagens::Texto(mensagens::kCampoDeOutroConjunto).arg(field->FieldName()));
     if (state_ == dsCalcFields && peekBuf_) {
         if (field->FieldKind() == fkData)
-            DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+            DatabaseError(mensagens::Texto(mensagens::kCampoNaoAlteravel).arg(field->DisplayName()));
         (*peekBuf_)[static_cast<size_t>(slot)] = v;
         return;
     }
@@ -475,9 +476,9 @@ void TDataSet::SetFieldValue(TField* field, const Variant& v) {
         DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
         return;
     }
-    if (!isEditState(state_)) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (!isEditState(state_)) DatabaseError(mensagens::Texto(mensagens::kNaoEditando));
     if ((field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) || field->ReadOnly)
-        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+        DatabaseError(mensagens::Texto(mensagens::kCampoNaoAlteravel).arg(field->DisplayName()));
     field->Validate(v);
     buffer_[static_cast<size_t>(slot)] = v;
     modified_ = true;
@@ -500,7 +501,7 @@ void TDataSet::SetActive(bool v) {
             fields_.FixSlots(true);
             for (int i = 0; i < fields_.Count(); ++i)
                 if (fields_[i]->FieldKind() == fkData && fieldDefs_.Count() > 0 && !fieldDefs_.Find(fields_[i]->FieldName()))
-                    DatabaseError(QStringLiteral("Field '%1' not found").arg(fields_[i]->FieldName()));
+                    DatabaseError(mensagens::Texto(mensagens::kCampoNaoEncontrado).arg(fields_[i]->FieldName()));
             InternalOpen();
             hasCalc_ = false;
             for (int i = 0; i < fields_.Count(); ++i)
@@ -667,7 +668,7 @@ void TDataSet::buildSortKeys() {
     QStringList desc, caseIns;
     if (!indexName_.isEmpty()) {
         const TIndexDef* def = indexDefs_.Find(indexName_);
-        if (!def) DatabaseError(QStringLiteral("Index '%1' not found").arg(indexName_));
+        if (!def) DatabaseError(mensagens::Texto(mensagens::kIndiceNaoEncontrado).arg(indexName_));
         names = def->Fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         all = def->Options;
         desc = def->DescFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -736,7 +737,7 @@ void TDataSet::compileFilter() {
     if (!filtered_ || filterText_.trimmed().isEmpty()) return;
     filterExpr_ = filter::Parse(filterText_, [this](const String& name) {
         TField* f = FindField(name);
-        if (!f) DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        if (!f) DatabaseError(mensagens::Texto(mensagens::kCampoNaoEncontrado).arg(name));
         return filter::FieldRef{f->Slot(), f->DataType(), f->FieldName()};
     });
 }
@@ -791,7 +792,7 @@ void TDataSet::SetKey() {
 }
 
 bool TDataSet::GotoKey() {
-    if (state_ != dsSetKey) DatabaseError(QStringLiteral("Dataset not in set-key mode"));
+    if (state_ != dsSetKey) DatabaseError(mensagens::Texto(mensagens::kNaoDefinindoChave));
     std::vector<TField*> fs;
     std::vector<Variant> vals;
     for (const SortKey& k : sortKeys_) {
@@ -825,7 +826,7 @@ bool TDataSet::FindKey(const std::vector<Variant>& keyValues) {
     const std::vector<TField*> idx = IndexFields();
     if (keyValues.size() > idx.size()) {
         Cancel();
-        DatabaseError(QStringLiteral("More key values than index fields"));
+        DatabaseError(mensagens::Texto(mensagens::kMaisChavesQueIndice));
     }
     for (size_t i = 0; i < keyValues.size(); ++i)
         keyBuffer_[static_cast<size_t>(idx[i]->Slot())] = keyValues[i].IsEmptyOrNull() ? Variant::Null() : idx[i]->Convert(keyValues[i]);
@@ -836,7 +837,7 @@ void TDataSet::SetRange(const std::vector<Variant>& startValues, const std::vect
     CheckBrowseMode();
     const std::vector<TField*> idx = IndexFields();
     const size_t n = std::max(startValues.size(), endValues.size());
-    if (n > idx.size()) DatabaseError(QStringLiteral("More range values than index fields"));
+    if (n > idx.size()) DatabaseError(mensagens::Texto(mensagens::kMaisFaixaQueIndice));
     rangeSlots_.clear();
     rangeLow_.clear();
     rangeHigh_.clear();
@@ -865,7 +866,7 @@ void TDataSet::CancelRange() {
 
 void TDataSet::SetMasterSource(TDataSource* src) {
     if (src == masterSource_) return;
-    if (src && src->DataSet() == this) DatabaseError(QStringLiteral("Circular data link"));
+    if (src && src->DataSet() == this) DatabaseError(mensagens::Texto(mensagens::kLigacaoCircular));
     if (masterSource_) masterSource_->RemoveFreeNotification(this);
     masterSource_ = src;
     if (!masterLink_) masterLink_ = std::make_unique<MasterLink>(this);
@@ -1031,7 +1032,7 @@ bool TDataSet::BookmarkValid(const TBookmark& b) const {
 void TDataSet::GotoBookmark(const TBookmark& b) {
     CheckBrowseMode();
     const auto it = b.IsEmpty() ? view_.end() : std::find(view_.begin(), view_.end(), b.Id());
-    if (it == view_.end()) DatabaseError(QStringLiteral("Record not found"));
+    if (it == view_.end()) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
     DoBeforeScroll();
     arrive(static_cast<int>(it - view_.begin()));
     bof_ = eof_ = false;
@@ -1051,7 +1052,7 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
 std::vector<TField*> TDataSet::fieldList(const String& names) const {
     std::vector<TField*> out;
     for (const String& name : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out.push_back(FieldByName(name.trimmed()));
-    if (out.empty()) DatabaseError(QStringLiteral("No fields given"));
+    if (out.empty()) DatabaseError(mensagens::Texto(mensagens::kNenhumCampo));
     return out;
 }
 
@@ -1062,7 +1063,7 @@ std::vector<Variant> TDataSet::valueList(const Variant& values, size_t count) co
         return out;
     }
     if (!values.IsArray() || values.Count() != static_cast<int>(count))
-        DatabaseError(QStringLiteral("Number of key values does not match the key fields"));
+        DatabaseError(mensagens::Texto(mensagens::kChavesNaoConferem));
     for (int i = values.LowBound(); i <= values.HighBound(); ++i) out.push_back(values[i]);
     return out;
 }
@@ -1159,7 +1160,7 @@ void TDataSet::CheckBrowseMode() {
 }
 
 void TDataSet::UpdateRecord() {
-    if (!isEditState(state_) && state_ != dsSetKey) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (!isEditState(state_) && state_ != dsSetKey) DatabaseError(mensagens::Texto(mensagens::kNaoEditando));
     DataEvent(deUpdateRecord, 0);
 }
 
@@ -1171,7 +1172,7 @@ void TDataSet::Edit() {
         return;
     }
     CheckBrowseMode();
-    if (readOnly_) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (readOnly_) DatabaseError(mensagens::Texto(mensagens::kSomenteLeitura));
     DoBeforeEdit();
     checkOperation(
         [this] {
@@ -1188,7 +1189,7 @@ void TDataSet::Edit() {
 
 void TDataSet::beginInsert(bool append) {
     CheckBrowseMode();
-    if (readOnly_) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (readOnly_) DatabaseError(mensagens::Texto(mensagens::kSomenteLeitura));
     DoBeforeInsert();
     DoBeforeScroll();
     beforeInsert_ = CurrentId();
@@ -1230,7 +1231,7 @@ void TDataSet::internalPost() {
     for (int i = 0; i < fields_.SlotCount(); ++i) {
         TField* f = fields_.SlotField(i);
         if (f && f->Required && !f->ReadOnly && f->FieldKind() == fkData && buffer_.at(static_cast<size_t>(i)).IsEmptyOrNull())
-            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+            DatabaseError(mensagens::Texto(mensagens::kCampoObrigatorio).arg(f->DisplayName()));
     }
     std::vector<Variant> values = buffer_;
     for (int i = 0; i < fields_.SlotCount(); ++i)
@@ -1263,7 +1264,7 @@ void TDataSet::Post() {
         DataEvent(deDataSetChange, 0);
         return;
     }
-    if (!isEditState(state_)) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (!isEditState(state_)) DatabaseError(mensagens::Texto(mensagens::kNaoEditando));
     UpdateRecord();
     DataEvent(deCheckBrowseMode, 0);
     DoBeforePost();
@@ -1303,8 +1304,8 @@ void TDataSet::Delete() {
         Cancel();
         return;
     }
-    if (view_.empty()) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    if (readOnly_) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (view_.empty()) DatabaseError(mensagens::Texto(mensagens::kConjuntoVazio));
+    if (readOnly_) DatabaseError(mensagens::Texto(mensagens::kSomenteLeitura));
     DataEvent(deCheckBrowseMode, 0);
     DoBeforeDelete();
     DoBeforeScroll();

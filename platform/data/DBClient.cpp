@@ -1,4 +1,5 @@
 #include "DBClient.h"
+#include "MensagensDados.h"
 
 #include "classes/Published.h"
 
@@ -24,7 +25,7 @@ void TCustomRemoteServer::SetConnected(bool v) {
 IAppServer* TCustomRemoteServer::GetServer() {
     if (!connected_) SetConnected(true);
     IAppServer* s = AppServerOf();
-    if (!s) throw EDatabaseError(QStringLiteral("Remote server '%1' has no application server").arg(Name()));
+    if (!s) throw EDatabaseError(mensagens::Texto(mensagens::kSemServidorAplicacao).arg(Name()));
     return s;
 }
 
@@ -212,7 +213,7 @@ std::vector<int> TClientDataSet::dataSlots() const {
 void TClientDataSet::CreateDataSet() {
     if (Active()) Close();
     if (FieldDefs().Count() == 0) {
-        if (Fields().Count() == 0) DatabaseError(QStringLiteral("Missing data provider or data packet"));
+        if (Fields().Count() == 0) DatabaseError(mensagens::Texto(mensagens::kSemProvedorOuPacote));
         // Persistent fields describe the data.
         for (int i = 0; i < Fields().Count(); ++i) {
             TField* f = Fields()[i];
@@ -253,7 +254,7 @@ void TClientDataSet::InternalInitFieldDefs() {
         return;
     }
     if (created_ || store_) return;
-    if (providerName_.isEmpty() || !HasAppServer()) DatabaseError(QStringLiteral("Missing data provider or data packet"));
+    if (providerName_.isEmpty() || !HasAppServer()) DatabaseError(mensagens::Texto(mensagens::kSemProvedorOuPacote));
     fetchPacket(true);
     InternalInitFieldDefs();
 }
@@ -473,12 +474,12 @@ void TClientDataSet::SaveToFile(const String& fileName) const {
     QFile f(fileName);
     const QByteArray bytes = p.Encode();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw rtl::EInOutError(QStringLiteral("Cannot write file '%1'").arg(fileName));
+        throw rtl::EInOutError(mensagens::Texto(mensagens::kNaoGravaArquivo).arg(fileName));
 }
 
 void TClientDataSet::LoadFromFile(const String& fileName) {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) throw rtl::EInOutError(QStringLiteral("Cannot open file '%1'").arg(fileName));
+    if (!f.open(QIODevice::ReadOnly)) throw rtl::EInOutError(mensagens::Texto(mensagens::kNaoAbreArquivo).arg(fileName));
     TPacketReader p(f.readAll());
     const Variant params = FindAttribute(p.Attributes, QStringLiteral("PARAMS"));
     p.Attributes.erase(std::remove_if(p.Attributes.begin(), p.Attributes.end(),
@@ -610,8 +611,8 @@ void TClientDataSet::RevertRecord() {
 
 Variant TClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, const String& commandText, Variant& params) {
     IAppServer* server = AppServer();
-    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
-    if (providerName_.isEmpty()) DatabaseError(QStringLiteral("Missing data provider or data packet"));
+    if (!server) DatabaseError(mensagens::Texto(mensagens::kSemServidorRemoto));
+    if (providerName_.isEmpty()) DatabaseError(mensagens::Texto(mensagens::kSemProvedorOuPacote));
     Variant ownerData;
     if (BeforeGetRecords) BeforeGetRecords(this, ownerData);
     Variant result = server->AS_GetRecords(providerName_, Count, RecsOut, Options, commandText, params, ownerData);
@@ -659,7 +660,7 @@ int TClientDataSet::GetNextPacket() {
 
 void TClientDataSet::InternalRefresh() {
     if (providerName_.isEmpty() || !HasAppServer()) return;
-    if (ChangeCount() > 0) DatabaseError(QStringLiteral("Must apply updates before refreshing data"));
+    if (ChangeCount() > 0) DatabaseError(mensagens::Texto(mensagens::kAplicarAntesDeAtualizar));
     auto fresh = std::make_shared<Store>();
     std::swap(store_, fresh);
     try {
@@ -675,8 +676,8 @@ void TClientDataSet::InternalRefresh() {
 
 Variant TClientDataSet::DoApplyUpdates(const Variant& delta, int MaxErrors, int& ErrorCount) {
     IAppServer* server = AppServer();
-    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
-    if (providerName_.isEmpty()) DatabaseError(QStringLiteral("Missing data provider"));
+    if (!server) DatabaseError(mensagens::Texto(mensagens::kSemServidorRemoto));
+    if (providerName_.isEmpty()) DatabaseError(mensagens::Texto(mensagens::kSemProvedor));
     Variant ownerData;
     if (BeforeApplyUpdates) BeforeApplyUpdates(this, ownerData);
     Variant result = server->AS_ApplyUpdates(providerName_, delta, MaxErrors, ErrorCount, ownerData);
@@ -794,7 +795,7 @@ void TClientDataSet::SetNewFieldValue(TField* field, const Variant& v) {
 
 void TClientDataSet::FetchParams() {
     IAppServer* server = AppServer();
-    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    if (!server) DatabaseError(mensagens::Texto(mensagens::kSemServidorRemoto));
     Variant ownerData;
     const Variant result = server->AS_GetParams(providerName_, ownerData);
     params_.Clear();
@@ -803,7 +804,7 @@ void TClientDataSet::FetchParams() {
 
 void TClientDataSet::Execute() {
     IAppServer* server = AppServer();
-    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    if (!server) DatabaseError(mensagens::Texto(mensagens::kSemServidorRemoto));
     Variant ownerData;
     Variant params = params_.Pack();
     if (BeforeExecute) BeforeExecute(this, ownerData);
@@ -814,7 +815,7 @@ void TClientDataSet::Execute() {
 
 Variant TClientDataSet::DataRequest(const Variant& data) {
     IAppServer* server = AppServer();
-    if (!server) DatabaseError(QStringLiteral("Missing remote server"));
+    if (!server) DatabaseError(mensagens::Texto(mensagens::kSemServidorRemoto));
     return server->AS_DataRequest(providerName_, data);
 }
 
@@ -831,13 +832,13 @@ void TClientDataSet::AddIndex(const String& name, const String& fields, TIndexOp
 
 void TClientDataSet::DeleteIndex(const String& name) {
     const int i = IndexDefs().IndexOf(name);
-    if (i < 0) DatabaseError(QStringLiteral("Index '%1' not found").arg(name));
+    if (i < 0) DatabaseError(mensagens::Texto(mensagens::kIndiceNaoEncontrado).arg(name));
     if (IndexName().compare(name, Qt::CaseInsensitive) == 0) SetIndexName(String());
     IndexDefs().Delete(i);
 }
 
 void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSettings) {
-    if (!source || !source->Active()) DatabaseError(QStringLiteral("Cannot clone a closed dataset"));
+    if (!source || !source->Active()) DatabaseError(mensagens::Texto(mensagens::kClonarFechado));
     if (Active()) Close();
     DestroyFields();
     FieldDefs().Clear();

@@ -1,4 +1,5 @@
 #include "DB.h"
+#include "MensagensDados.h"
 #include "DBFilter.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ TField::~TField() {
 
 void TField::SetDataSet(TDataSet* ds) {
     if (ds == dataSet_) return;
-    if (ds && ds->Active()) throw EDatabaseError(QStringLiteral("Cannot add field '%1' to an open dataset").arg(fieldName_));
+    if (ds && ds->Active()) throw EDatabaseError(mensagens::Texto(mensagens::kIncluirCampoAberto).arg(fieldName_));
     if (dataSet_) dataSet_->Fields().Detach(this);
     dataSet_ = ds;
     if (ds) ds->Fields().Add(this);
@@ -26,7 +27,7 @@ void TField::SetDataSet(TDataSet* ds) {
 
 void TField::SetFieldKind(TFieldKind k) {
     if (dataSet_ && dataSet_->Active())
-        throw EDatabaseError(QStringLiteral("Cannot change field '%1' of an open dataset").arg(fieldName_));
+        throw EDatabaseError(mensagens::Texto(mensagens::kAlterarCampoAberto).arg(fieldName_));
     fieldKind_ = k;
 }
 
@@ -60,7 +61,7 @@ Variant TField::Value() const {
 }
 
 void TField::SetValue(const Variant& v) {
-    if (!dataSet_) throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(fieldName_));
+    if (!dataSet_) throw EDatabaseError(mensagens::Texto(mensagens::kCampoSemConjunto).arg(fieldName_));
     dataSet_->SetFieldValue(this, v.IsEmptyOrNull() ? Variant::Null() : Convert(v));
 }
 
@@ -69,7 +70,7 @@ Variant TField::NewValue() const { return Value(); }
 Variant TField::CurValue() const { return dataSet_ ? dataSet_->GetCurFieldValue(this) : Variant::Null(); }
 
 void TField::SetNewValue(const Variant& v) {
-    if (!dataSet_) throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(fieldName_));
+    if (!dataSet_) throw EDatabaseError(mensagens::Texto(mensagens::kCampoSemConjunto).arg(fieldName_));
     dataSet_->SetNewFieldValue(this, v.IsEmptyOrNull() ? Variant::Null() : Convert(v));
 }
 
@@ -113,7 +114,7 @@ int TField::AsInteger() const {
     try {
         return v.AsInteger();
     } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "integer");
+        ConvertError(v.AsString(), mensagens::kTipoInteiro);
     }
 }
 
@@ -123,7 +124,7 @@ int64_t TField::AsLargeInt() const {
     try {
         return v.AsInt64();
     } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "integer");
+        ConvertError(v.AsString(), mensagens::kTipoInteiro);
     }
 }
 
@@ -133,7 +134,7 @@ double TField::AsFloat() const {
     try {
         return v.AsDouble();
     } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "floating point");
+        ConvertError(v.AsString(), mensagens::kTipoNumero);
     }
 }
 
@@ -143,7 +144,7 @@ bool TField::AsBoolean() const {
     try {
         return v.AsBoolean();
     } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "boolean");
+        ConvertError(v.AsString(), mensagens::kTipoLogico);
     }
 }
 
@@ -153,7 +154,7 @@ rtl::TDateTime TField::AsDateTime() const {
     if (v.IsString()) {
         rtl::TDateTime d = 0;
         if (filter::TryTextToDateTime(v.AsString(), d)) return d;
-        ConvertError(v.AsString(), "date");
+        ConvertError(v.AsString(), mensagens::kTipoData);
     }
     return v.AsDouble();
 }
@@ -180,8 +181,8 @@ void TField::SetText(const String& text) {
 }
 
 void TField::ConvertError(const String& text, const char* kind) const {
-    throw EConvertError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
-                            .arg(text, QString::fromLatin1(kind), fieldName_));
+    throw EConvertError(mensagens::Texto(mensagens::kValorInvalido)
+                            .arg(text, mensagens::Texto(kind), fieldName_));
 }
 
 Variant TField::ConvertNumber(const Variant& v, const char* kind, bool integral) const {
@@ -214,11 +215,11 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
 }
 
 Variant TStringField::Convert(const Variant& v) const {
-    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), "text");
+    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), mensagens::kTipoTexto);
     const String s = v.VarType() == rtl::varBoolean ? (v.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False"))
                                                      : v.AsString();
     if (Size() > 0 && s.size() > Size())
-        throw EDatabaseError(QStringLiteral("Value of field '%1' is longer than its size %2").arg(FieldName()).arg(Size()));
+        throw EDatabaseError(mensagens::Texto(mensagens::kTextoLongo).arg(FieldName()).arg(Size()));
     return Variant(s);
 }
 
@@ -249,12 +250,12 @@ void TNumericField::GetText(String& text, bool displayText) const {
 TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
 
 Variant TIntegerField::Convert(const Variant& v) const {
-    Variant n = ConvertNumber(v, "integer", true);
+    Variant n = ConvertNumber(v, mensagens::kTipoInteiro, true);
     double d = n.AsDouble();
     if (n.VarType() == rtl::varDouble) d = std::round(d);
     if (d < static_cast<double>(lowest_) || d > static_cast<double>(highest_) ||
         ((MinValue != 0 || MaxValue != 0) && (d < static_cast<double>(MinValue) || d > static_cast<double>(MaxValue))))
-        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'").arg(rtl::VarToStr(v), FieldName()));
+        throw EDatabaseError(mensagens::Texto(mensagens::kValorForaDaFaixa).arg(rtl::VarToStr(v), FieldName()));
     return Variant(static_cast<int>(d));
 }
 
@@ -275,14 +276,14 @@ TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDa
 TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftLargeint); }
 
 Variant TLargeintField::Convert(const Variant& v) const {
-    const Variant n = ConvertNumber(v, "integer", true);
+    const Variant n = ConvertNumber(v, mensagens::kTipoInteiro, true);
     if (n.VarType() == rtl::varDouble) return Variant(static_cast<int64_t>(std::llround(n.AsDouble())));
     return Variant(n.AsInt64());
 }
 
 TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
 
-Variant TFloatField::Convert(const Variant& v) const { return Variant(ConvertNumber(v, "floating point", false).AsDouble()); }
+Variant TFloatField::Convert(const Variant& v) const { return Variant(ConvertNumber(v, mensagens::kTipoNumero, false).AsDouble()); }
 
 String TFloatField::DefaultText(bool displayText) const {
     const Variant v = Value();
@@ -297,7 +298,7 @@ TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
 }
 
 Variant TCurrencyField::Convert(const Variant& v) const {
-    return Variant::FromCurrency(ConvertNumber(v, "currency", false).AsDouble());
+    return Variant::FromCurrency(ConvertNumber(v, mensagens::kTipoMoeda, false).AsDouble());
 }
 
 TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
@@ -306,7 +307,7 @@ TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
 }
 
 Variant TBCDField::Convert(const Variant& v) const {
-    const double d = ConvertNumber(v, "BCD", false).AsDouble();
+    const double d = ConvertNumber(v, mensagens::kTipoDecimal, false).AsDouble();
     const double scale = std::pow(10.0, std::max(0, std::min(Size(), 15)));
     return Variant(std::round(d * scale) / scale);
 }
@@ -343,13 +344,14 @@ Variant TBooleanField::Convert(const Variant& v) const {
             if (!parts[0].isEmpty() && s.compare(parts[0], Qt::CaseInsensitive) == 0) return Variant(true);
             if (!parts[1].isEmpty() && s.compare(parts[1], Qt::CaseInsensitive) == 0) return Variant(false);
         }
-        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
-            return Variant(true);
-        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
-            return Variant(false);
-        ConvertError(s, "boolean");
+        // The users' words are taken as well as the stored ones.
+        for (const char* t : {"true", "t", "verdadeiro", "v"})
+            if (s.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return Variant(true);
+        for (const char* f : {"false", "f", "falso"})
+            if (s.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) return Variant(false);
+        ConvertError(s, mensagens::kTipoLogico);
     }
-    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), "boolean");
+    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), mensagens::kTipoLogico);
     return Variant(v.AsBoolean());
 }
 
@@ -379,14 +381,14 @@ void TDateTimeField::GetText(String& text, bool displayText) const {
 Variant TDateTimeField::Convert(const Variant& v) const {
     if (v.IsString()) {
         rtl::TDateTime d = 0;
-        if (!filter::TryTextToDateTime(v.AsString(), d)) ConvertError(v.AsString(), "date");
+        if (!filter::TryTextToDateTime(v.AsString(), d)) ConvertError(v.AsString(), mensagens::kTipoData);
         return Variant::FromDate(d);
     }
-    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), "date");
+    if (v.IsArray()) ConvertError(QStringLiteral("(array)"), mensagens::kTipoData);
     try {
         return Variant::FromDate(v.AsDouble());
     } catch (const rtl::EVariantError&) {
-        ConvertError(v.AsString(), "date");
+        ConvertError(v.AsString(), mensagens::kTipoData);
     }
 }
 
@@ -441,7 +443,7 @@ TField* TFields::FindField(const String& name) const {
 
 TField* TFields::FieldByName(const String& name) const {
     TField* f = FindField(name);
-    if (!f) throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    if (!f) throw EDatabaseError(mensagens::Texto(mensagens::kCampoNaoEncontrado).arg(name));
     return f;
 }
 
@@ -498,7 +500,7 @@ TField* TFieldDef::CreateField(TComponent* owner, TDataSet* ds) const {
     auto* f = dynamic_cast<TField*>(c);
     if (!f) {
         delete c;
-        throw EDatabaseError(QStringLiteral("Field '%1' is of an unsupported type").arg(Name));
+        throw EDatabaseError(mensagens::Texto(mensagens::kTipoNaoSuportado).arg(Name));
     }
     f->SetFieldName(Name);
     if (DataType == ftString || DataType == ftWideString || DataType == ftFixedChar || DataType == ftFixedWideChar ||
@@ -528,8 +530,8 @@ TField* TFieldDef::CreateField(TComponent* owner, TDataSet* ds) const {
 }
 
 TFieldDef& TFieldDefs::Add(const String& name, TFieldType type, int size, bool required) {
-    if (name.isEmpty()) throw EDatabaseError(QStringLiteral("Field name missing"));
-    if (IndexOf(name) >= 0) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    if (name.isEmpty()) throw EDatabaseError(mensagens::Texto(mensagens::kNomeCampoAusente));
+    if (IndexOf(name) >= 0) throw EDatabaseError(mensagens::Texto(mensagens::kCampoDuplicado).arg(name));
     TFieldDef d;
     d.Name = name;
     d.DataType = type;
@@ -551,7 +553,7 @@ const TFieldDef* TFieldDefs::Find(const String& name) const {
 }
 
 TIndexDef& TIndexDefs::Add(const String& name, const String& fields, TIndexOptions options) {
-    if (IndexOf(name) >= 0) throw EDatabaseError(QStringLiteral("Duplicate index name '%1'").arg(name));
+    if (IndexOf(name) >= 0) throw EDatabaseError(mensagens::Texto(mensagens::kIndiceDuplicado).arg(name));
     TIndexDef d;
     d.Name = name;
     d.Fields = fields;
@@ -602,7 +604,7 @@ TParam* TParams::FindParam(const String& name) const {
 
 TParam& TParams::ParamByName(const String& name) const {
     TParam* p = FindParam(name);
-    if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    if (!p) throw EDatabaseError(mensagens::Texto(mensagens::kParametroNaoEncontrado).arg(name));
     return *p;
 }
 
@@ -626,7 +628,7 @@ void TParams::SetParamValues(const String& names, const Variant& values) {
         return;
     }
     if (!values.IsArray() || values.Count() != list.size())
-        throw EDatabaseError(QStringLiteral("Number of values does not match the parameters"));
+        throw EDatabaseError(mensagens::Texto(mensagens::kParametrosNaoConferem));
     for (int i = 0; i < list.size(); ++i) ParamByName(list[i].trimmed()).SetValue(values[values.LowBound() + i]);
 }
 
@@ -665,9 +667,9 @@ void TParams::Unpack(const Variant& packed) {
             const int t = e.Count() > 2 ? e[lo + 2].AsInteger() : ftUnknown;
             const int pt = e.Count() > 3 ? e[lo + 3].AsInteger() : ptInput;
             if (t < ftUnknown || t > ftOraInterval)
-                throw EDatabaseError(QStringLiteral("Parameter '%1' has an unknown data type %2").arg(name).arg(t));
+                throw EDatabaseError(mensagens::Texto(mensagens::kParametroTipoDesconhecido).arg(name).arg(t));
             if (pt < ptUnknown || pt > ptResult)
-                throw EDatabaseError(QStringLiteral("Parameter '%1' has an unknown parameter type %2").arg(name).arg(pt));
+                throw EDatabaseError(mensagens::Texto(mensagens::kParametroEspecieDesconhecida).arg(name).arg(pt));
             p = &CreateParam(static_cast<TFieldType>(t), name, static_cast<TParamType>(pt));
         }
         p->SetValue(e[lo + 1]);

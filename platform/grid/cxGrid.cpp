@@ -432,7 +432,10 @@ Variant TcxGridDataController::Summary(const TcxGridColumn* c) const {
 
 String TcxGridDataController::SummaryText(const TcxGridColumn* c) const {
     if (!c || c->FooterSummary == skNone) return String();
-    return rtl::VarToStr(Summary(c));
+    const Variant v = Summary(c);
+    // A yes/no maximum or minimum reads as the cells do.
+    if (v.VarType() == rtl::varBoolean) return TextoLogico(v.AsBoolean());
+    return rtl::VarToStr(v);
 }
 
 // ---------------------------------------------------------------- views

@@ -1,6 +1,8 @@
 // Export of a view's rows: every record, group rows expanded, the visible
 // columns that are not grouped, their captions as the first row.
 #include "cxGrid.h"
+#include "cxclasses/cxClasses.h"
+#include "rtl/MensagensRtl.h"
 
 #include <QFile>
 #include <algorithm>
@@ -34,7 +36,10 @@ String ComExtensao(const String& arquivo, const String& ext) {
 void Grava(const String& arquivo, const QByteArray& bytes) {
     QFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(arquivo, f.errorString()));
+        throw rtl::EInOutError(
+            QStringLiteral("%1 \"%2\". %3")
+                .arg(cx::cxGetResourceString(cx::TcxArea::Grid, QStringLiteral("Can't create the export output file")),
+                     arquivo, rtl::mensagens::MotivoArquivo(f)));
 }
 
 }  // namespace

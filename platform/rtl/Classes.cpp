@@ -1,4 +1,5 @@
 #include "Classes.h"
+#include "MensagensRtl.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -606,13 +607,13 @@ String TStringStream::ReadString(int64_t count) {
 TFileStream::TFileStream(const String& fileName, uint16_t mode) : fileName_(fileName), file_(fileName) {
     if ((mode & fmCreate) == fmCreate) {
         if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_.errorString()));
+            throw EFCreateError(mensagens::Texto(mensagens::kNaoCriaArquivo).arg(fileName, mensagens::MotivoArquivo(file_)));
         return;
     }
     // Write-only opens as read/write: Qt truncates a file opened only for writing.
     const QIODevice::OpenMode access = (mode & 3) == fmOpenRead ? QIODevice::ReadOnly : QIODevice::ReadWrite;
     if (!file_.open(access | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_.errorString()));
+        throw EFOpenError(mensagens::Texto(mensagens::kNaoAbreArquivo).arg(fileName, mensagens::MotivoArquivo(file_)));
 }
 
 TFileStream::~TFileStream() { file_.close(); }

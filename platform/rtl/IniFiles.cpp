@@ -1,4 +1,5 @@
 #include "IniFiles.h"
+#include "MensagensRtl.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -31,12 +32,12 @@ QStringList TIniFile::load() const {
 void TIniFile::save(const QStringList& lines) {
     QSaveFile f(fileName_);
     if (!f.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName_, f.errorString()));
+        throw EInOutError(mensagens::Texto(mensagens::kNaoCriaArquivo).arg(fileName_, mensagens::MotivoArquivo(f)));
     QByteArray out;
     for (const auto& l : lines) out += l.toUtf8() + "\r\n";
     f.write(out);
     if (!f.commit())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName_, f.errorString()));
+        throw EInOutError(mensagens::Texto(mensagens::kNaoGravaArquivo).arg(fileName_, mensagens::MotivoArquivo(f)));
 }
 
 static bool isSectionHeader(const QString& line, QString* name = nullptr) {

@@ -1,4 +1,5 @@
 #include "SysUtils.h"
+#include "MensagensRtl.h"
 #include "Clock.h"
 
 #include <QCoreApplication>
@@ -98,7 +99,7 @@ bool TryStrToInt(const String& text, int& value) {
 int StrToInt(const String& text) {
     int v = 0;
     if (!TryStrToInt(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(mensagens::Texto(mensagens::kInteiroInvalido).arg(text));
     return v;
 }
 
@@ -206,7 +207,7 @@ bool TryStrToFloat(const String& text, double& value, const TFormatSettings& fs)
 double StrToFloat(const String& text) {
     double v = 0;
     if (!TryStrToFloat(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(mensagens::Texto(mensagens::kNumeroInvalido).arg(text));
     return v;
 }
 
@@ -447,7 +448,7 @@ bool TryStrToDate(const String& text, TDateTime& out) {
 
 TDateTime StrToDate(const String& text) {
     TDateTime r = 0;
-    if (!TryStrToDate(text, r)) throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    if (!TryStrToDate(text, r)) throw EConvertError(mensagens::Texto(mensagens::kDataInvalida).arg(text));
     return r;
 }
 

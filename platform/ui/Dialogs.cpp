@@ -36,7 +36,7 @@ static const struct {
     {mbYes, mrYes, "&Yes", QMessageBox::Yes}, {mbNo, mrNo, "&No", QMessageBox::No},
     {mbOK, mrOk, "OK", QMessageBox::Ok}, {mbCancel, mrCancel, "Cancel", QMessageBox::Cancel},
     {mbAbort, mrAbort, "&Abort", QMessageBox::Abort}, {mbRetry, mrRetry, "&Retry", QMessageBox::Retry},
-    {mbIgnore, mrIgnore, "&Ignore", QMessageBox::Ignore}, {mbAll, mrAll, "&All", QMessageBox::NoButton},
+    {mbIgnore, mrIgnore, "&Ignore", QMessageBox::Ignore}, {mbAll, mrAll, "&Todos", QMessageBox::NoButton},
     {mbNoToAll, mrNoToAll, "N&o to All", QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, "Yes to &All", QMessageBox::YesToAll},
     {mbHelp, mrNone, "&Help", QMessageBox::Help}, {mbClose, mrClose, "&Close", QMessageBox::Close},
 };
@@ -54,9 +54,10 @@ static QWidget* donoDosDialogos() {
 
 int QtDialogService::MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
     EnsureQtApplication();
-    static const char* titles[] = {"Warning", "Error", "Information", "Confirm", ""};
+    // The users' language, as the framework's own message box titles them.
+    static const char* titles[] = {"Atenção", "Erro", "Informação", "Confirmar", ""};
     QMessageBox box(donoDosDialogos());
-    box.setWindowTitle(type == mtCustom && Application ? Application->Title() : QString::fromLatin1(titles[type]));
+    box.setWindowTitle(type == mtCustom && Application ? Application->Title() : QString::fromUtf8(titles[type]));
     box.setText(msg);
     box.setIcon(type == mtWarning ? QMessageBox::Warning
                 : type == mtError ? QMessageBox::Critical
@@ -68,7 +69,7 @@ int QtDialogService::MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButt
         if (buttons & b.btn)
             map.emplace_back(b.padrao != QMessageBox::NoButton
                                  ? static_cast<QAbstractButton*>(box.addButton(b.padrao))
-                                 : box.addButton(QString::fromLatin1(b.caption).remove(QLatin1Char('&')), QMessageBox::AcceptRole),
+                                 : box.addButton(QString::fromUtf8(b.caption).remove(QLatin1Char('&')), QMessageBox::AcceptRole),
                              b.result);
     box.exec();
     for (const auto& [btn, result] : map)

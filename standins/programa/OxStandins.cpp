@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
         //   reinicia <method>                  the next request of that method runs and is
         //                                      answered "SERVER WAS RESET"
         //   atrasados                          runs the requests kept by "derruba ... tarde"
+        //   mensagem <number> <kind> <text>[|<cause>|<solution>|<additional information>]
+        //                                      the numbered message the server gives from then
+        //                                      on (kind A, I, E or C), as opcode 63 answers it
         while (std::getline(std::cin, linha)) {
             const QString cmd = QString::fromStdString(linha).trimmed();
             try {
@@ -188,6 +191,15 @@ int main(int argc, char** argv) {
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd == QLatin1String("atrasados")) {
                     app.ExecutaAtrasados();
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd.startsWith(QLatin1String("mensagem "))) {
+                    bool numero = false;
+                    const int n = cmd.section(QLatin1Char(' '), 1, 1).toInt(&numero);
+                    const QString tipo = cmd.section(QLatin1Char(' '), 2, 2);
+                    const QStringList textos = cmd.section(QLatin1Char(' '), 3).split(QLatin1Char('|'));
+                    if (!numero || tipo.size() != 1 || textos.first().isEmpty())
+                        throw std::runtime_error("mensagem wants a number, a kind letter and a text");
+                    app.SetMensagem(n, {tipo, textos.value(0), textos.value(1), textos.value(2), textos.value(3)});
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("sql "))) {
                     app.Provedores()->Executa(cmd.mid(4));

@@ -238,6 +238,7 @@ TEST_F(GradeEdicao, ATakenCodeTypedInAnOpenCellKeepsTheUserInTheGridWhenHeClicks
     teste::CliqueJanela(outro->Handle());
     espera();
     EXPECT_EQ(caixas.Textos, QStringList{QString::fromUtf8("%1 2 já está cadastrado.").arg(campo("PES_IN_CODIGO")->DisplayLabel())});
+    EXPECT_EQ(caixas.Titulos, QStringList{QStringLiteral("Erro")}) << "the box is titled in the users' language";
     // The box closed, the window manager gives the form back its activation: the grid has the focus.
     form->Handle()->activateWindow();
     espera();

@@ -290,7 +290,7 @@ TEST_F(Provedores, AnEditOfARowChangedMeanwhileIsRefusedWithTheServersValues) {
         a = data::raCancel;
     };
     EXPECT_EQ(cds.ApplyUpdates(-1), 1);
-    EXPECT_EQ(texto, QStringLiteral("Record not found or changed by another user"));
+    EXPECT_EQ(texto, QString::fromUtf8("Registro não encontrado ou alterado por outro usuário"));
     EXPECT_EQ(atual, Variant(QStringLiteral("Joinville SC")));
     EXPECT_EQ(Valor("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2").AsString(), QStringLiteral("Joinville SC"));
 }
