@@ -1,7 +1,8 @@
 // The stand-ins as a program: a connection manager and one application server
 // (login service, numbered requests, providers over a SQLite file) on the
-// ports given, every request printed on its own line. It runs until its
-// standard input closes (or Ctrl+D), then stops both servers and ends.
+// ports given, every request printed on its own line (in batches, a few
+// milliseconds apart). It runs until its standard input closes (or Ctrl+D),
+// then stops both servers and ends.
 //
 //   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http] [--versao 8.1_10.2]
 //              [--hoje 2026-03-15]
@@ -23,8 +24,12 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,10 +38,65 @@ namespace {
 
 using standins::Chamada;
 
-void imprime(const QString& linha) {
-    std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
+// Standard output. A request line goes out within a few milliseconds, several
+// together, so answering a request waits on no write; every other line (the
+// ports, a command's answer) goes out at once, after the request lines before it.
+class Saida {
+public:
+    Saida() : escritor_([this] { escreveEmLotes(); }) {}
+    ~Saida() {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            fim_ = true;
+        }
+        acorda_.notify_one();
+        escritor_.join();
+    }
+    void Pedido(const QString& linha) {
+        const QByteArray b = (linha + QLatin1Char('\n')).toUtf8();
+        std::lock_guard<std::mutex> g(m_);
+        std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
+        if (!pendente_) {
+            pendente_ = true;
+            acorda_.notify_one();
+        }
+    }
+    void Agora(const QString& linha) {
+        const QByteArray b = (linha + QLatin1Char('\n')).toUtf8();
+        std::lock_guard<std::mutex> g(m_);
+        std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
+        std::fflush(stdout);
+        pendente_ = false;
+    }
+
+private:
+    void escreveEmLotes() {
+        std::unique_lock<std::mutex> g(m_);
+        while (!fim_) {
+            acorda_.wait(g, [this] { return pendente_ || fim_; });
+            if (fim_) break;
+            // The lines of the next few milliseconds go out with this one.
+            acorda_.wait_for(g, std::chrono::milliseconds(5), [this] { return fim_; });
+            pendente_ = false;
+            g.unlock();
+            std::fflush(stdout);  // stdout's own lock keeps the lines whole
+            g.lock();
+        }
+        std::fflush(stdout);
+    }
+    std::mutex m_;
+    std::condition_variable acorda_;
+    bool pendente_ = false;
+    bool fim_ = false;
+    std::thread escritor_;  // last: starts when the rest is ready
+};
+
+Saida& saida() {
+    static Saida s;
+    return s;
 }
+
+void imprime(const QString& linha) { saida().Agora(linha); }
 
 // "peer Service.Method", with the opcode or the provider of a data request.
 QString descreve(const Chamada& c) {
@@ -115,7 +175,7 @@ int main(int argc, char** argv) {
     }
 
     auto log = std::make_shared<standins::CallLog>();
-    log->SetEco([](const Chamada& c) { imprime(descreve(c)); });
+    log->SetEco([](const Chamada& c) { saida().Pedido(descreve(c)); });
     try {
         standins::ConnectionManagerStandin cm(QStringLiteral("cm"), log);
         standins::AppServerStandin app(QStringLiteral("app"), log);
