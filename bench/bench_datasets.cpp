@@ -611,8 +611,10 @@ int primeiraBusca(const Opcoes& o) {
         Leitura l;
         const Tempo t = mede([&] { l = viaFramework(sessao.Servidor(), o.linhas); });
         getrusage(RUSAGE_SELF, &r1);
-        std::printf("%.6f %.6f %ld %lld %lld %lld\n", t.wall, t.cpu, r1.ru_minflt - r0.ru_minflt, static_cast<long long>(l.linhas),
-                    static_cast<long long>(l.inteiros), static_cast<long long>(l.textos));
+        auto s = [](const timeval& a, const timeval& b) { return (b.tv_sec - a.tv_sec) + (b.tv_usec - a.tv_usec) / 1e6; };
+        std::printf("%.6f %.6f %ld %lld %lld %lld %.6f %.6f\n", t.wall, t.cpu, r1.ru_minflt - r0.ru_minflt,
+                    static_cast<long long>(l.linhas), static_cast<long long>(l.inteiros), static_cast<long long>(l.textos),
+                    s(r0.ru_utime, r1.ru_utime), s(r0.ru_stime, r1.ru_stime));
     }
     std::fflush(stdout);
     return 0;
@@ -707,7 +709,7 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
 
         // The first fetch of a fresh client process against its second, on the warmed stand-in.
         std::vector<double> cpuPrimeira, wallPrimeira;
-        std::vector<double> faltas1, faltas2;
+        std::vector<double> faltas1, faltas2, sistema1, sistema2;  // page faults; the kernel's share of the CPU
         for (int i = 0; i < pares; ++i) {
             QProcess filho;
             filho.setProgram(QCoreApplication::applicationFilePath());
@@ -719,18 +721,20 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
             const QList<QByteArray> l = filho.readAllStandardOutput().trimmed().split('\n');
             if (l.size() != 2) morre(QStringLiteral("the fresh client process said ") + QString::fromUtf8(l.join('|')));
             const QList<QByteArray> a = l[0].split(' '), b = l[1].split(' ');
-            if (a.size() != 6 || b.size() != 6 || a[3].toLongLong() != ref.linhas || a[4].toLongLong() != ref.inteiros ||
-                a[5].toLongLong() != ref.textos || a.mid(3) != b.mid(3))
+            if (a.size() != 8 || b.size() != 8 || a[3].toLongLong() != ref.linhas || a[4].toLongLong() != ref.inteiros ||
+                a[5].toLongLong() != ref.textos || a.mid(3, 3) != b.mid(3, 3))
                 morre(QStringLiteral("the fresh client process read other rows than sqlite3"));
             wallPrimeira.push_back(a[0].toDouble() / b[0].toDouble());
             cpuPrimeira.push_back(a[1].toDouble() / b[1].toDouble());
             faltas1.push_back(a[2].toDouble());
             faltas2.push_back(b[2].toDouble());
+            sistema1.push_back(a[7].toDouble() / a[1].toDouble());
+            sistema2.push_back(b[7].toDouble() / b[1].toDouble());
         }
         std::printf("                    first fetch of a fresh client process against its second: CPU %s (goal <= 1.3x), wall %s,"
-                    " page faults %.0f against %.0f  load %s\n",
+                    " page faults %.0f against %.0f, the kernel's share of the CPU %.0f%% against %.0f%%  load %s\n",
                     qPrintable(faixa(cpuPrimeira)), qPrintable(faixa(wallPrimeira)), mediana(faltas1), mediana(faltas2),
-                    qPrintable(carga()));
+                    100 * mediana(sistema1), 100 * mediana(sistema2), qPrintable(carga()));
         std::fflush(stdout);
     }
     TamanhoPacote = tamanhoAntes;
