@@ -55,38 +55,51 @@ public:
     void Pedido(const QString& linha) {
         const QByteArray b = (linha + QLatin1Char('\n')).toUtf8();
         std::lock_guard<std::mutex> g(m_);
-        std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
-        if (!pendente_) {
-            pendente_ = true;
+        linhas_.append(b);
+        if (ocioso_) {  // while requests keep coming the writer wakes by itself
+            ocioso_ = false;
             acorda_.notify_one();
         }
     }
     void Agora(const QString& linha) {
-        const QByteArray b = (linha + QLatin1Char('\n')).toUtf8();
-        std::lock_guard<std::mutex> g(m_);
-        std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
-        std::fflush(stdout);
-        pendente_ = false;
+        std::unique_lock<std::mutex> g(m_);
+        linhas_.append((linha + QLatin1Char('\n')).toUtf8());
+        escreve(g);
     }
 
 private:
+    // Writes what has gathered; the lines of two writers keep their order.
+    void escreve(std::unique_lock<std::mutex>& g) {
+        QByteArray lote;
+        lote.swap(linhas_);
+        std::lock_guard<std::mutex> e(escrita_);
+        g.unlock();
+        std::fwrite(lote.constData(), 1, static_cast<size_t>(lote.size()), stdout);
+        std::fflush(stdout);
+        g.lock();
+    }
     void escreveEmLotes() {
         std::unique_lock<std::mutex> g(m_);
         while (!fim_) {
-            acorda_.wait(g, [this] { return pendente_ || fim_; });
-            if (fim_) break;
+            if (linhas_.isEmpty()) {
+                ocioso_ = true;
+                acorda_.wait(g, [this] { return !linhas_.isEmpty() || fim_; });
+                ocioso_ = false;
+                continue;
+            }
             // The lines of the next few milliseconds go out with this one.
-            acorda_.wait_for(g, std::chrono::milliseconds(5), [this] { return fim_; });
-            pendente_ = false;
             g.unlock();
-            std::fflush(stdout);  // stdout's own lock keeps the lines whole
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             g.lock();
+            escreve(g);
         }
-        std::fflush(stdout);
+        escreve(g);
     }
     std::mutex m_;
+    std::mutex escrita_;  // held while a batch goes out, taken under m_
     std::condition_variable acorda_;
-    bool pendente_ = false;
+    QByteArray linhas_;  // not yet written
+    bool ocioso_ = false;  // the writer waits for a line, not for its time
     bool fim_ = false;
     std::thread escritor_;  // last: starts when the rest is ready
 };
