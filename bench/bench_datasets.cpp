@@ -2,13 +2,19 @@
 // First the user's path: a framework dataset (TOxClientDataSet) on a remote
 // server logged in through the load balancer, fetching from the stand-ins
 // program started as its own process, every field of every row read, in
-// packets of 100, 1 000 and 10 000 rows, against the same rows read with
-// sqlite3 in the same rounds; wall and CPU ratios, the requests each pass
-// sent and the machine's load beside them (--so-usuario stops there).
+// packets of 100, 1 000 and 10 000 rows. Measured in pairs with the same rows
+// read by sqlite3, at least 7 pairs, the order within a pair alternating;
+// each figure is the median of the pairs' ratios, with the machine's load
+// beside it: the client on a warmed stand-in, the client on a fresh stand-in
+// (a new program for each pair), and a plain floor (two processes on blocking
+// loopback sockets doing the same exchanges with the same sizes). Then the
+// first fetch of a fresh client process beside its second (--so-usuario stops
+// there).
 // Then a platform client dataset on a stand-in provider over loopback TCP, fetches
 // every row (packets of 100, then all at once) and reads every field; then
 // reads the same rows of the same database file with sqlite3 directly. Prints
-// rows per second for each and the ratio; the best of R runs counts. Then the
+// rows per second for each and the ratio; medians of at least 7 alternated
+// pairs, as above. Then the
 // memory a fetch takes above the process's base against the packet bytes (and
 // the bytes allocated while the dataset is open), and the fetch time at N/2, N
 // and 2N rows (linear when the time per row holds).
@@ -28,8 +34,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +71,7 @@ struct Opcoes {
     int repeticoes = 3;
     bool soUsuario = false;
     bool eco = false;  // run as the floor's echo peer
+    int primeira = 0;  // run as a fresh client process against this manager port
     std::vector<int> pacotes{100, 1000, 10000};
     QString programa = QStringLiteral(PROGRAMA_STANDINS);  // the stand-ins program to start
 };
@@ -77,7 +89,9 @@ Opcoes lerArgumentos(int argc, char** argv) {
             o.eco = true;
             continue;
         }
-        if (ok && a == QLatin1String("--pacotes")) {
+        if (ok && a == QLatin1String("--primeira")) {
+            o.primeira = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+        } else if (ok && a == QLatin1String("--pacotes")) {
             o.pacotes.clear();
             for (const QString& t : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','))) {
                 bool numero = false;
@@ -280,23 +294,37 @@ double melhor(int r, const std::function<Leitura()>& passo, Leitura& lido, doubl
     return best;
 }
 
-// Best times of r rounds, each a sqlite3 pass then a dataset pass, so both see the
-// same load on a busy machine; both must read the same rows every time.
+double mediana(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Median times of at least 7 rounds, each a sqlite3 pass and a dataset pass,
+// their order alternating, so both see the same load on a busy machine; both
+// must read the same rows every time.
 struct Par {
-    double sqlite = 1e300, dataset = 1e300;
-    double cpuSqlite = 1e300, cpuDataset = 1e300;
+    double sqlite = 0, dataset = 0;
+    double cpuSqlite = 0, cpuDataset = 0;
 };
 Par lado_a_lado(int r, const std::function<Leitura()>& sqlite, const std::function<Leitura()>& dataset) {
-    Par p;
+    std::vector<double> s, d, cs, cd;
     Leitura ref, lido;
-    for (int i = 0; i < r; ++i) {
-        const double a = melhor(1, sqlite, ref, &p.cpuSqlite);
-        const double b = melhor(1, dataset, lido, &p.cpuDataset);
+    for (int i = 0; i < std::max(7, r); ++i) {
+        double c1 = 1e300, c2 = 1e300;
+        if (i % 2 == 0) {
+            s.push_back(melhor(1, sqlite, ref, &c1));
+            d.push_back(melhor(1, dataset, lido, &c2));
+        } else {
+            d.push_back(melhor(1, dataset, lido, &c2));
+            s.push_back(melhor(1, sqlite, ref, &c1));
+        }
+        cs.push_back(c1);
+        cd.push_back(c2);
         if (!(lido == ref)) morre(QStringLiteral("the dataset read other rows than sqlite3"));
-        p.sqlite = std::min(p.sqlite, a);
-        p.dataset = std::min(p.dataset, b);
     }
-    return p;
+    return {mediana(s), mediana(d), mediana(cs), mediana(cd)};
 }
 
 void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
@@ -319,6 +347,7 @@ QString carga() {
 class ProgramaStandins {
 public:
     ProgramaStandins(const QString& programa, const QString& banco, const QString& saida) : saida_(saida) {
+        QFile::remove(saida);
         p_.setProgram(programa);
         p_.setArguments({QStringLiteral("--banco"), banco});
         p_.setStandardOutputFile(saida);
@@ -349,13 +378,25 @@ public:
         }
     }
     // The request lines the program has printed after its first line, from the
-    // given one on; Linhas() with no argument counts them all.
-    QList<QByteArray> Linhas(qsizetype desde = 0) const {
-        QFile f(saida_);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QList<QByteArray> l = f.readAll().split('\n');
-        if (!l.isEmpty() && l.back().isEmpty()) l.removeLast();
-        return l.mid(1 + desde);
+    // given one on; Linhas() with no argument counts them all. The program
+    // prints them in batches: a command's answer comes after every line before it.
+    QList<QByteArray> Linhas(qsizetype desde = 0) {
+        p_.write("sql SELECT 1\n");
+        p_.waitForBytesWritten(10000);
+        ++comandos_;
+        QElapsedTimer espera;
+        espera.start();
+        for (;;) {
+            QFile f(saida_);
+            QList<QByteArray> l = f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+            if (!l.isEmpty() && l.back().isEmpty()) l.removeLast();
+            if (l.count("FEITO") >= comandos_) {
+                l.removeAll("FEITO");
+                return l.mid(1 + desde);
+            }
+            if (p_.state() != QProcess::Running || espera.elapsed() > 60000) morre(QStringLiteral("OxStandins did not answer"));
+            QThread::msleep(1);
+        }
     }
     // CPU time of the program, every thread, in seconds (the system's ticks).
     double Cpu() const {
@@ -373,68 +414,42 @@ public:
 private:
     QProcess p_;
     QString saida_;
+    qsizetype comandos_ = 0;
 };
 
-// The floor's peer (--eco): on one TCP connection, answers each framed request
-// (4 bytes big-endian length, then the body, whose first 4 bytes ask the
-// reply's length) with a frame of that many bytes. It reads and writes through
-// the same socket layer as the stand-ins server, so it waits as that server
-// does (poll, then recv) and writes head and body in one call; nothing else.
-int eco() {
-    using namespace remoting::net;
-    Listener escuta;
-    escuta.Bind(QStringLiteral("127.0.0.1"), 0);
-    std::printf("PORTA %d\n", escuta.Port());
-    std::fflush(stdout);
-    Socket c = escuta.Accept(-1);
-    std::vector<char> pedido(1 << 16), resposta;
-    for (;;) {
-        char cabeca[4];
-        if (c.ReadExact(cabeca, 4, Deadline::Never()) != IoResult::Ok) return 0;
-        const uint32_t n = remoting::be::Get32(cabeca);
-        if (n < 4 || n > pedido.size() || c.ReadExact(pedido.data(), n, Deadline::Never()) != IoResult::Ok) return 0;
-        const uint32_t m = remoting::be::Get32(pedido.data());
-        resposta.resize(std::max<size_t>(resposta.size(), m));
-        remoting::be::Put32(cabeca, m);
-        if (c.WriteAll(cabeca, 4, resposta.data(), m, Deadline::Never()) != IoResult::Ok) return 0;
+// A login through the load balancer, pointed at a stand-ins program's
+// connection manager (in place of OrvexClient.xml), and the remote server the
+// datasets use; both go at the end.
+class Sessao {
+public:
+    explicit Sessao(int portaGerenciador) {
+        ModoSemInterface = true;
+        UsuarioLogado = 7;
+        TOxLoadBalance* balanceador = OxLoadBalance();
+        TOxServidoresCliente tabela;
+        tabela.Servers[0] = TOxServidorConfig{QStringLiteral("127.0.0.1"), portaGerenciador, false};
+        balanceador->LeArquivoCliente = [balanceador, tabela] {
+            balanceador->RecebeServidores(tabela);
+            return true;
+        };
+        balanceador->LeArquivoConfig = [] {};
+        balanceador->IniciaGerenciador = [] {};
+        balanceador->FazPing = [](const rtl::String&, int) { return true; };
+        balanceador->Connect(7, QStringLiteral("ana"), QStringLiteral("pw"));
+        servidor_ = std::make_unique<TOxRemoteServer>();
+        servidor_->ServerName = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
+        servidor_->SetName(QStringLiteral("Rs_Orvex2000"));
     }
-}
+    ~Sessao() {
+        servidor_.reset();
+        FinalizaOxLoadBalance();
+        UsuarioLogado = 0;
+    }
+    TOxRemoteServer& Servidor() { return *servidor_; }
 
-// The transport's floor for one pass in packets: the same two exchanges per
-// packet as the user's path (on the wire, a request of 192 bytes answered by
-// 21, then one of 200 answered by the packet's bytes and their envelope),
-// through the client's own channel to the echo peer, nothing read or decoded.
-// Best wall time of r passes, in seconds.
-double piso(const Opcoes& o, int pacotes, qsizetype bytesPacote) {
-    QProcess par;
-    par.setProgram(QCoreApplication::applicationFilePath());
-    par.setArguments({QStringLiteral("--eco")});
-    par.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    par.start();
-    if (!par.waitForStarted(10000) || !par.waitForReadyRead(10000)) morre(QStringLiteral("the echo peer did not start"));
-    const QByteArray linha = par.readLine().trimmed();
-    if (!linha.startsWith("PORTA ")) morre(QStringLiteral("the echo peer said ") + QString::fromUtf8(linha));
-    remoting::TcpChannel canal(QStringLiteral("127.0.0.1"), linha.mid(6).toInt());
-    auto pedido = [](size_t tamanho, qsizetype resposta) {
-        std::string p(tamanho, 'x');
-        remoting::be::Put32(p.data(), static_cast<uint32_t>(resposta));
-        return p;
-    };
-    const std::string registra = pedido(188, 17), busca = pedido(196, bytesPacote + 57);
-    double best = 1e300;
-    for (int r = 0; r < o.repeticoes; ++r) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < pacotes; ++i) {
-            if (canal.ExchangeBytes(registra).size() != 17 || canal.ExchangeBytes(busca).size() != bytesPacote + 57)
-                morre(QStringLiteral("the echo peer answered short"));
-        }
-        best = std::min(best, t.nsecsElapsed() / 1e9);
-    }
-    canal.Disconnect();
-    par.waitForFinished(10000);
-    return best;
-}
+private:
+    std::unique_ptr<TOxRemoteServer> servidor_;
+};
 
 // The user's path: a framework dataset on its table, opened as a form opens
 // it, every field of every row read, then closed and freed (which releases
@@ -452,82 +467,277 @@ Leitura viaFramework(TOxRemoteServer& servidor, int linhas) {
     return r;
 }
 
-// The user's path in packets of 100, 1 000 and 10 000 rows against sqlite3,
-// round by round as lado_a_lado does; the client's CPU, and the client's
-// with the server's, against sqlite3's.
+// ------------------------------------------------------------ the plain floor
+
+// Exactly n bytes, blocking; false when the peer went away.
+bool leTudo(int fd, char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::recv(fd, p, n, 0);
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+bool escreveTudo(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+void semAtraso(int fd) {
+    const int um = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+}
+
+// The floor's peer (--eco): on one TCP connection with plain blocking sockets,
+// answers each frame (4 bytes big-endian length, then the body, whose first 4
+// bytes ask the reply's length) with a frame of that many bytes, written at once.
+int eco() {
+    const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t t = sizeof a;
+    if (::bind(escuta, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(escuta, 1) != 0 ||
+        ::getsockname(escuta, reinterpret_cast<sockaddr*>(&a), &t) != 0)
+        return 1;
+    std::printf("PORTA %d\n", ntohs(a.sin_port));
+    std::fflush(stdout);
+    const int c = ::accept(escuta, nullptr, nullptr);
+    semAtraso(c);
+    std::vector<char> pedido(1 << 16), resposta(4);
+    for (;;) {
+        char cabeca[4];
+        if (!leTudo(c, cabeca, 4)) return 0;
+        const uint32_t n = remoting::be::Get32(cabeca);
+        if (n < 4 || n > pedido.size() || !leTudo(c, pedido.data(), n)) return 0;
+        const uint32_t m = remoting::be::Get32(pedido.data());
+        resposta.resize(std::max<size_t>(resposta.size(), m + 4));
+        remoting::be::Put32(resposta.data(), m);
+        if (!escreveTudo(c, resposta.data(), m + 4)) return 0;
+    }
+}
+
+// The client side of the floor: the echo peer as its own process, one
+// connection; a pass makes the same two exchanges per packet as the user's
+// path (on the wire, a request of 192 bytes answered by 21, then one of 200
+// answered by the packet's bytes and their envelope), nothing read or decoded.
+class Piso {
+public:
+    Piso(int pacotes, qsizetype bytesPacote) : pacotes_(pacotes), resposta_(static_cast<size_t>(bytesPacote) + 61) {
+        par_.setProgram(QCoreApplication::applicationFilePath());
+        par_.setArguments({QStringLiteral("--eco")});
+        par_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        par_.start();
+        if (!par_.waitForStarted(10000) || !par_.waitForReadyRead(10000)) morre(QStringLiteral("the echo peer did not start"));
+        const QByteArray linha = par_.readLine().trimmed();
+        if (!linha.startsWith("PORTA ")) morre(QStringLiteral("the echo peer said ") + QString::fromUtf8(linha));
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(linha.mid(6).toInt()));
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) morre(QStringLiteral("no connection to the echo peer"));
+        semAtraso(fd_);
+        auto pedido = [](size_t tamanho, size_t resposta) {
+            std::string p(tamanho, 'x');
+            remoting::be::Put32(p.data(), static_cast<uint32_t>(tamanho - 4));
+            remoting::be::Put32(p.data() + 4, static_cast<uint32_t>(resposta - 4));
+            return p;
+        };
+        registra_ = pedido(192, 21);
+        busca_ = pedido(200, resposta_.size());
+    }
+    ~Piso() {
+        ::close(fd_);
+        par_.waitForFinished(10000);
+    }
+    void Passo() {
+        for (int i = 0; i < pacotes_; ++i) {
+            if (!escreveTudo(fd_, registra_.data(), registra_.size()) || !leTudo(fd_, resposta_.data(), 21) ||
+                !escreveTudo(fd_, busca_.data(), busca_.size()) || !leTudo(fd_, resposta_.data(), resposta_.size()))
+                morre(QStringLiteral("the echo peer answered short"));
+        }
+    }
+
+private:
+    QProcess par_;
+    int fd_ = -1;
+    int pacotes_;
+    std::vector<char> resposta_;
+    std::string registra_, busca_;
+};
+
+// ------------------------------------------------------------ pairs and medians
+
+struct Tempo {
+    double wall = 0, cpu = 0;
+};
+
+// Wall and CPU time of one call of f.
+template <typename F>
+Tempo mede(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    const double c0 = cpu();
+    f();
+    return {t.nsecsElapsed() / 1e9, cpu() - c0};
+}
+
+// "median (min-max)" of a list of ratios.
+QString faixa(const std::vector<double>& v) {
+    return QStringLiteral("%1x (%2-%3)")
+        .arg(mediana(v), 0, 'f', 2)
+        .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 2)
+        .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 2);
+}
+
+// A fresh client process (--primeira): logs in, fetches twice in packets of
+// TamanhoPacote as the user's path does, and prints for each fetch its wall
+// and CPU time, its page faults and the sums it read.
+int primeiraBusca(const Opcoes& o) {
+    ui::EnsureQtApplication();
+    TamanhoPacote = static_cast<uint16_t>(o.pacotes.front());
+    Sessao sessao(o.primeira);
+    for (int i = 0; i < 2; ++i) {
+        rusage r0{}, r1{};
+        getrusage(RUSAGE_SELF, &r0);
+        Leitura l;
+        const Tempo t = mede([&] { l = viaFramework(sessao.Servidor(), o.linhas); });
+        getrusage(RUSAGE_SELF, &r1);
+        auto s = [](const timeval& a, const timeval& b) { return (b.tv_sec - a.tv_sec) + (b.tv_usec - a.tv_usec) / 1e6; };
+        std::printf("%.6f %.6f %ld %lld %lld %lld %.6f %.6f\n", t.wall, t.cpu, r1.ru_minflt - r0.ru_minflt,
+                    static_cast<long long>(l.linhas), static_cast<long long>(l.inteiros), static_cast<long long>(l.textos),
+                    s(r0.ru_utime, r1.ru_utime), s(r0.ru_stime, r1.ru_stime));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// The user's path in packets of 100, 1 000 and 10 000 rows, pair by pair
+// against sqlite3, with the floor and a fresh stand-in in the same rounds;
+// then the first fetch of fresh client processes.
 void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pasta,
                       const std::function<qsizetype(int)>& bytesDoPacote) {
-    const int n = o.linhas, repeticoes = o.repeticoes;
+    const int n = o.linhas, pares = std::max(7, o.repeticoes);
     ProgramaStandins programa(o.programa, arquivo, pasta + QStringLiteral("/OxStandins.out"));
-    ModoSemInterface = true;
-    UsuarioLogado = 7;
-    // The balancer pointed at the program's connection manager (in place of
-    // OrvexClient.xml); the login goes through it.
-    TOxLoadBalance* balanceador = OxLoadBalance();
-    TOxServidoresCliente tabela;
-    tabela.Servers[0] = TOxServidorConfig{QStringLiteral("127.0.0.1"), programa.PortaGerenciador, false};
-    balanceador->LeArquivoCliente = [balanceador, tabela] {
-        balanceador->RecebeServidores(tabela);
-        return true;
-    };
-    balanceador->LeArquivoConfig = [] {};
-    balanceador->IniciaGerenciador = [] {};
-    balanceador->FazPing = [](const rtl::String&, int) { return true; };
-    balanceador->Connect(7, QStringLiteral("ana"), QStringLiteral("pw"));
-    {
-        TOxRemoteServer servidor;
-        servidor.ServerName = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
-        servidor.SetName(QStringLiteral("Rs_Orvex2000"));
-        std::printf("  user's path: TOxClientDataSet through the load balancer, OxStandins as its own process (tcp 127.0.0.1),\n"
-                    "  every field of every row, %d rows, best of %d rounds against sqlite3 in the same rounds:\n", n, repeticoes);
-        const uint16_t tamanhoAntes = TamanhoPacote;
-        for (const int pacote : o.pacotes) {
-            TamanhoPacote = static_cast<uint16_t>(pacote);
-            const QString cargaAntes = carga();
-            Leitura ref, lido;
-            double sqlite = 1e300, dataset = 1e300, cpuSqlite = 1e300, cpuCliente = 1e300, cpuAmbos = 1e300;
-            qsizetype pedidos = 0, buscas = 0, buscasApos56 = 0;
-            for (int i = 0; i < repeticoes; ++i) {
-                sqlite = std::min(sqlite, melhor(1, [&] { return viaSqlite(arquivo, n); }, ref, &cpuSqlite));
-                const qsizetype p0 = programa.Linhas().size();
-                const double s0 = programa.Cpu(), c0 = cpu();
-                QElapsedTimer t;
-                t.start();
-                lido = viaFramework(servidor, n);
-                dataset = std::min(dataset, t.nsecsElapsed() / 1e9);
-                const double c = cpu() - c0;
-                cpuCliente = std::min(cpuCliente, c);
-                cpuAmbos = std::min(cpuAmbos, c + programa.Cpu() - s0);
-                // Every fetch must still follow its own registration of the SQL (opcode 56).
-                const QList<QByteArray> linhas = programa.Linhas(p0);
-                pedidos = linhas.size();
-                buscas = buscasApos56 = 0;
-                for (qsizetype k = 0; k < linhas.size(); ++k) {
-                    if (!linhas[k].contains("AS_GetRecords")) continue;
-                    ++buscas;
-                    if (k > 0 && linhas[k - 1].contains("AS_DataRequest") && linhas[k - 1].endsWith(" 56")) ++buscasApos56;
+    std::printf("  user's path: TOxClientDataSet through the load balancer, OxStandins as its own process (tcp 127.0.0.1),\n"
+                "  every field of every row, %d rows; medians (min-max) of %d pairs against sqlite3, the order alternating:\n",
+                n, pares);
+    const uint16_t tamanhoAntes = TamanhoPacote;
+    for (const int pacote : o.pacotes) {
+        TamanhoPacote = static_cast<uint16_t>(pacote);
+        const qsizetype bytes = bytesDoPacote(pacote);
+        Piso piso((n + pacote - 1) / pacote + 1, bytes);
+        const QString cargaAntes = carga();
+        std::vector<double> cliente, cpuCliente, cpuAmbos, fresco, chao, alemDoChao;
+        Leitura ref, lido;
+        qsizetype pedidos = 0, buscas = 0, buscasApos56 = 0;
+        {
+            Sessao sessao(programa.PortaGerenciador);
+            viaFramework(sessao.Servidor(), n);  // the stand-in warmed
+            for (int i = 0; i < pares; ++i) {
+                Tempo s, c, f;
+                double servidor = 0;
+                auto lado = [&] {
+                    const double s0 = programa.Cpu();
+                    c = mede([&] { lido = viaFramework(sessao.Servidor(), n); });
+                    servidor = programa.Cpu() - s0;
+                };
+                if (i % 2 == 0) {
+                    s = mede([&] { ref = viaSqlite(arquivo, n); });
+                    lado();
+                } else {
+                    lado();
+                    s = mede([&] { ref = viaSqlite(arquivo, n); });
                 }
                 confere("the user's path", lido, ref);
+                f = mede([&] { piso.Passo(); });
+                cliente.push_back(c.wall / s.wall);
+                cpuCliente.push_back(c.cpu / s.cpu);
+                cpuAmbos.push_back((c.cpu + servidor) / s.cpu);
+                chao.push_back(f.wall / s.wall);
+                alemDoChao.push_back((c.wall - f.wall) / s.wall);
+                if (i == 0) {
+                    // Every fetch must still follow its own registration of the SQL (opcode 56).
+                    const qsizetype p0 = programa.Linhas().size();
+                    viaFramework(sessao.Servidor(), n);
+                    const QList<QByteArray> linhas = programa.Linhas(p0);
+                    pedidos = linhas.size();
+                    for (qsizetype k = 0; k < linhas.size(); ++k) {
+                        if (!linhas[k].contains("AS_GetRecords")) continue;
+                        ++buscas;
+                        if (k > 0 && linhas[k - 1].contains("AS_DataRequest") && linhas[k - 1].endsWith(" 56")) ++buscasApos56;
+                    }
+                }
             }
-            const double meta = pacote == 100 ? 3 : pacote == 10000 ? 2 : 0;
-            std::printf("  packets of %5d: %8.3f s  %6.2fx the sqlite3 time (%.3f s)", pacote, dataset, dataset / sqlite, sqlite);
-            if (meta > 0) std::printf(" (goal <= %.0fx%s)", meta, pacote == 100 ? " idle, <= 4x loaded" : "");
-            std::printf("  CPU: client %.2fx, client + server %.2fx  %lld requests, %lld fetches, %lld right after an opcode 56"
-                        "  load %s -> %s\n",
-                        cpuCliente / cpuSqlite, cpuAmbos / cpuSqlite, static_cast<long long>(pedidos), static_cast<long long>(buscas),
-                        static_cast<long long>(buscasApos56), qPrintable(cargaAntes), qPrintable(carga()));
-            // What the two exchanges per packet cost alone, the bytes they carry included.
-            const qsizetype bytes = bytesDoPacote(pacote);
-            const double chao = piso(o, (n + pacote - 1) / pacote + 1, bytes);
-            std::printf("                    transport alone (2 exchanges of the same sizes per packet, %lld bytes a packet): %.3f s  %.2fx"
-                        "  load %s\n",
-                        static_cast<long long>(bytes), chao, chao / sqlite, qPrintable(carga()));
-            std::fflush(stdout);
         }
-        TamanhoPacote = tamanhoAntes;
+        const QString cargaMeio = carga();
+        // A fresh stand-in for each pair: its first requests are the client's wait too.
+        for (int i = 0; i < pares; ++i) {
+            ProgramaStandins novo(o.programa, arquivo, pasta + QStringLiteral("/OxStandins.novo.out"));
+            Sessao sessao(novo.PortaGerenciador);
+            Tempo s, c;
+            if (i % 2 == 0) {
+                s = mede([&] { ref = viaSqlite(arquivo, n); });
+                c = mede([&] { lido = viaFramework(sessao.Servidor(), n); });
+            } else {
+                c = mede([&] { lido = viaFramework(sessao.Servidor(), n); });
+                s = mede([&] { ref = viaSqlite(arquivo, n); });
+            }
+            confere("the user's path on a fresh stand-in", lido, ref);
+            fresco.push_back(c.wall / s.wall);
+        }
+        const double meta = pacote == 100 ? 2.5 : pacote == 10000 ? 1.7 : 0;
+        std::printf("  packets of %5d: warmed stand-in %s the sqlite3 time", pacote, qPrintable(faixa(cliente)));
+        if (meta > 0) std::printf(" (goal <= %.1fx%s)", meta, pacote == 100 ? " idle, <= 3.5x loaded" : "");
+        std::printf("  CPU: client %s, client + server %s  load %s\n", qPrintable(faixa(cpuCliente)), qPrintable(faixa(cpuAmbos)),
+                    qPrintable(cargaAntes));
+        std::printf("                    plain floor (blocking sockets, 2 exchanges of the same sizes per packet, %lld bytes a packet):"
+                    " %s; the client beyond it %s (goal <= 1.2x idle, <= 2x loaded)  load %s\n",
+                    static_cast<long long>(bytes), qPrintable(faixa(chao)), qPrintable(faixa(alemDoChao)), qPrintable(cargaMeio));
+        std::printf("                    fresh stand-in for each pair: %s  load %s\n", qPrintable(faixa(fresco)), qPrintable(carga()));
+        std::printf("                    one pass: %lld requests, %lld fetches, %lld right after an opcode 56\n",
+                    static_cast<long long>(pedidos), static_cast<long long>(buscas), static_cast<long long>(buscasApos56));
+        std::fflush(stdout);
+
+        // The first fetch of a fresh client process against its second, on the warmed stand-in.
+        std::vector<double> cpuPrimeira, wallPrimeira;
+        std::vector<double> faltas1, faltas2, sistema1, sistema2;  // page faults; the kernel's share of the CPU
+        for (int i = 0; i < pares; ++i) {
+            QProcess filho;
+            filho.setProgram(QCoreApplication::applicationFilePath());
+            filho.setArguments({QStringLiteral("--primeira"), QString::number(programa.PortaGerenciador), QStringLiteral("--linhas"),
+                                QString::number(n), QStringLiteral("--pacotes"), QString::number(pacote)});
+            filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            filho.start();
+            if (!filho.waitForFinished(600000) || filho.exitCode() != 0) morre(QStringLiteral("the fresh client process failed"));
+            const QList<QByteArray> l = filho.readAllStandardOutput().trimmed().split('\n');
+            if (l.size() != 2) morre(QStringLiteral("the fresh client process said ") + QString::fromUtf8(l.join('|')));
+            const QList<QByteArray> a = l[0].split(' '), b = l[1].split(' ');
+            if (a.size() != 8 || b.size() != 8 || a[3].toLongLong() != ref.linhas || a[4].toLongLong() != ref.inteiros ||
+                a[5].toLongLong() != ref.textos || a.mid(3, 3) != b.mid(3, 3))
+                morre(QStringLiteral("the fresh client process read other rows than sqlite3"));
+            wallPrimeira.push_back(a[0].toDouble() / b[0].toDouble());
+            cpuPrimeira.push_back(a[1].toDouble() / b[1].toDouble());
+            faltas1.push_back(a[2].toDouble());
+            faltas2.push_back(b[2].toDouble());
+            sistema1.push_back(a[7].toDouble() / a[1].toDouble());
+            sistema2.push_back(b[7].toDouble() / b[1].toDouble());
+        }
+        std::printf("                    first fetch of a fresh client process against its second: CPU %s (goal <= 1.3x), wall %s,"
+                    " page faults %.0f against %.0f, the kernel's share of the CPU %.0f%% against %.0f%%  load %s\n",
+                    qPrintable(faixa(cpuPrimeira)), qPrintable(faixa(wallPrimeira)), mediana(faltas1), mediana(faltas2),
+                    100 * mediana(sistema1), 100 * mediana(sistema2), qPrintable(carga()));
+        std::fflush(stdout);
     }
-    FinalizaOxLoadBalance();
-    UsuarioLogado = 0;
+    TamanhoPacote = tamanhoAntes;
 }
 }  // namespace
 
@@ -535,6 +745,7 @@ int main(int argc, char** argv) {
     rtl::KeepFreedMemory();  // as the program does
     const Opcoes o = lerArgumentos(argc, argv);
     if (o.eco) return eco();
+    if (o.primeira > 0) return primeiraBusca(o);
     ui::EnsureQtApplication();
     QElapsedTimer total;
     total.start();
@@ -546,7 +757,7 @@ int main(int argc, char** argv) {
     standins::ProvedoresStandin& provedores = app.AtivaProvedores(arquivo);
     const int n = o.linhas;
     preenche(provedores, 2 * n);
-    std::printf("bench_datasets: %d rows of 7 fields, best of %d, nproc %d, load %s\n", n, o.repeticoes,
+    std::printf("bench_datasets: %d rows of 7 fields, %d rounds asked (7 at least), nproc %d, load %s\n", n, o.repeticoes,
                 QThread::idealThreadCount(), qPrintable(carga()));
     std::fflush(stdout);
     {

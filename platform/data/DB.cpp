@@ -373,10 +373,6 @@ TDataSet::PeekScope::~PeekScope() {
     ds_->state_ = oldState_;
 }
 
-TRecId TDataSet::CurrentId() const {
-    return cur_ >= 0 && cur_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(cur_)] : -1;
-}
-
 Variant TDataSet::slotValue(TRecId id, int slot) const {
     const TField* f = fields_.SlotField(slot);
     if (!f) return Variant::Null();
@@ -446,6 +442,12 @@ bool TDataSet::FieldIsNull(const TField* field) const {
 Variant TDataSet::GetFieldValue(const TField* field) const {
     const int slot = field->Slot();
     if (slot < 0) return Variant::Null();
+    // The common case first, as in FieldIsNull.
+    if (!peekBuf_ && peekId_ < 0 && state_ == dsBrowse &&
+        (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)) {
+        const TRecId id = CurrentId();
+        return id < 0 ? Variant::Null() : InternalRecordValue(id, slot);
+    }
     if (peekBuf_) return (*peekBuf_).at(static_cast<size_t>(slot));
     if (peekId_ >= 0) return slotValue(peekId_, slot);
     switch (state_) {

@@ -119,7 +119,7 @@ public:
     int FieldNo() const { return Index() + 1; }
     // Where the record keeps this field's value: fixed while the dataset is
     // open, whatever happens to the order of the field list.
-    int Slot() const;
+    int Slot() const;  // defined after TDataSet
     virtual bool IsBlob() const { return false; }
 
     bool Required = false;
@@ -402,12 +402,18 @@ public:
     // Storage: the field kept in each slot (null for a field freed while open).
     int SlotCount() const { return static_cast<int>(slots_.size()); }
     TField* SlotField(int slot) const { return slots_.at(static_cast<size_t>(slot)); }
-    int SlotOf(const TField* f) const;
+    // Asked for every value read: the slot the field was last found in is tried first.
+    int SlotOf(const TField* f) const {
+        const auto hint = static_cast<size_t>(f->slotHint_);
+        if (hint < slots_.size() && slots_[hint] == f) return static_cast<int>(hint);
+        return findSlot(f);
+    }
     // Only the dataset calls this: True at open (slots taken from the list's
     // order), False at close.
     void FixSlots(bool fixed);
 
 private:
+    int findSlot(const TField* f) const;
     std::vector<TField*> list_;
     std::vector<TField*> slots_;
     bool fixed_ = false;
@@ -836,7 +842,9 @@ protected:
     // records before: the view grows by them alone when nothing filters or sorts
     // it (else as DataChanged), and the links are told.
     void RecordsFetched(size_t had);
-    TRecId CurrentId() const;  // -1 when none
+    TRecId CurrentId() const {  // -1 when none
+        return cur_ >= 0 && cur_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(cur_)] : -1;
+    }
     void SetReadOnly(bool v) { readOnly_ = v; }
     // Reads fields from a record that is not current (filters, reconciliation).
     class PeekScope {
@@ -923,6 +931,8 @@ private:
     String masterFields_;
     std::unique_ptr<TDataLink> masterLink_;
 };
+
+inline int TField::Slot() const { return dataSet_ ? dataSet_->Fields().SlotOf(this) : -1; }
 
 // Published properties of the dataset, field and source classes. Done once:
 // by the framework's start-up, or by the first dataset made before it.

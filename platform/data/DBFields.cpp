@@ -33,8 +33,6 @@ void TField::SetFieldKind(TFieldKind k) {
 
 int TField::Index() const { return dataSet_ ? dataSet_->Fields().IndexOf(this) : -1; }
 
-int TField::Slot() const { return dataSet_ ? dataSet_->Fields().SlotOf(this) : -1; }
-
 int TField::DisplayWidth() const {
     if (displayWidth_ >= 0) return displayWidth_;
     switch (dataType_) {
@@ -477,10 +475,7 @@ void TFields::Clear() {
     if (!fixed_) slots_.clear();
 }
 
-int TFields::SlotOf(const TField* f) const {
-    // Asked for every value read: the last answer is checked before searching.
-    const int hint = f->slotHint_;
-    if (hint >= 0 && hint < SlotCount() && slots_[static_cast<size_t>(hint)] == f) return hint;
+int TFields::findSlot(const TField* f) const {
     const auto it = std::find(slots_.begin(), slots_.end(), f);
     if (it == slots_.end()) return -1;
     f->slotHint_ = static_cast<int>(it - slots_.begin());

@@ -343,75 +343,69 @@ void scanValues(Reader& s, quint32 n, std::vector<Cell>& cells, std::vector<Vari
     for (quint32 k = 0; k < n; ++k) readCell(s, cells[k], arrays);
 }
 
-// A cell that is not an array as a Variant, as a packed record gives it back.
-Variant cellValue(const Cell& c) {
-    if (c.type != rtl::varUString) return Variant::Raw(c.type, c.bits);
-    if (!c.chars) return Variant::Raw(rtl::varUString, 0);
-    String t(static_cast<qsizetype>(c.length), Qt::Uninitialized);
-    qFromBigEndian<char16_t>(c.chars, t.size(), t.data());
-    return Variant::Raw(rtl::varUString, 0, std::move(t));
-}
-
 // Where the values of the row last read in place begin, as far as they were
 // stepped over: reading a row's fields one by one then walks it once, not once
 // per field. One per thread, so readers on other threads never share it; plain
 // data, so it has nothing to destroy when its thread ends.
 struct RowWalk {
     static constexpr int kKept = 64;  // values past these are stepped over from the last kept
-    const TPackedSource* source = nullptr;
     uint64_t serial = 0;
     const char* row = nullptr;
     int known = 0;         // values whose offsets are in at
     quint32 at[kKept]{};   // at[j]: offset of value j from the row's start
 };
-thread_local RowWalk lastWalk;
+// Initial-exec: the library is loaded with the program, so the walk is found
+// at a fixed offset from the thread pointer instead of through a lookup call
+// at every read.
+[[gnu::tls_model("initial-exec")]] thread_local RowWalk lastWalk;
 
-// Steps s over the value it stands on, by its tag.
-void skipCell(Reader& s) {
-    static constexpr qsizetype kBytes[] = {0, 0, 1, 4, 8, 8, 8, 8};
-    const quint8 tag = *s.here();
-    if (tag < std::size(kBytes)) {
-        s.take(1 + kBytes[tag]);
-    } else if (tag == 8) {
-        s.u8();
-        const quint32 n = s.u32();
-        if (n != 0xFFFFFFFFu) s.take(n);
-    } else {
-        Cell c;
-        std::vector<Variant> arrays;
-        readCell(s, c, arrays);
+// Past the value p stands on, in a row read in place: such a row was checked
+// whole when first read and holds no array, so its tags alone give the sizes.
+const char* pastPlaced(const char* p) {
+    switch (static_cast<quint8>(*p)) {
+    case 0: case 1: return p + 1;
+    case 2: return p + 2;
+    case 3: return p + 5;
+    case 8: {
+        const quint32 n = qFromBigEndian<quint32>(p + 1);
+        return p + 5 + (n == 0xFFFFFFFFu ? 0 : n);
+    }
+    default: return p + 9;
     }
 }
 
-// A reader on value k of a row read in place. The row was checked whole when
-// first read, so the values before k are stepped over by their tags.
-Reader atCell(const TPackedSource& source, const char* row, int k) {
-    const char* end = source.bytes.constData() + source.bytes.size();
+// Where value k of a row read in place begins. A row met for the first time
+// is walked at once as far as the values its records read, so reading its
+// fields one by one costs no step each.
+const char* walkTo(const TPackedSource& source, const char* row, int k) {
     RowWalk& w = lastWalk;
-    if (w.row != row || w.source != &source || w.serial != source.serial) {
-        w.source = &source;
+    int last = k;
+    if (w.row != row || w.serial != source.serial) {
         w.serial = source.serial;
         w.row = row;
         w.at[0] = 0;
         w.known = 1;
+        for (int f : source.from) last = std::max(last, std::min(f, RowWalk::kKept - 1));
     }
-    if (k < w.known) return Reader(row + w.at[k], end);
-    Reader s(row + w.at[w.known - 1], end);
-    for (int j = w.known - 1; j < k; ++j) {
-        skipCell(s);
-        if (j + 1 < RowWalk::kKept) w.at[j + 1] = static_cast<quint32>(s.here() - row);
+    if (last < w.known) return row + w.at[k];
+    const char* p = row + w.at[w.known - 1];
+    const char* atK = k < w.known ? row + w.at[k] : nullptr;
+    for (int j = w.known - 1; j < last; ++j) {
+        if (j == k) atK = p;
+        p = pastPlaced(p);
+        if (j + 1 < RowWalk::kKept) w.at[j + 1] = static_cast<quint32>(p - row);
     }
-    w.known = std::max(w.known, std::min(k + 1, RowWalk::kKept));
-    return s;
+    w.known = std::max(w.known, std::min(last + 1, RowWalk::kKept));
+    return atK ? atK : p;  // k is the last value walked, or one before it
 }
 
-// Value k of a row read in place.
-Cell cellIn(const TPackedSource& source, const char* row, int k) {
-    Reader s = atCell(source, row, k);
-    Cell c;
-    std::vector<Variant> arrays;
-    readCell(s, c, arrays);
-    return c;
+// The same, without a call when the walk already went past k (the usual read
+// of a row's fields one by one, each asked whether it is null first). A
+// source's serial is never another's, so it alone tells the sources apart.
+inline const char* cellAt(const TPackedSource& source, const char* row, int k) {
+    const RowWalk& w = lastWalk;
+    if (w.row == row && w.serial == source.serial && k < w.known) return row + w.at[k];
+    return walkTo(source, row, k);
 }
 
 // The cells laid out in slots: slot i takes cell from[i] (-1 or absent: Null).
@@ -666,16 +660,39 @@ QByteArray TPacketReader::RowBytes() const {
     return QByteArray(bytes_.constData() + rowsAt_, bytes_.size() - rowsAt_);
 }
 
+// A value of a row read in place, straight from its tag: the row was checked
+// whole when first read (dates in range, texts within the bytes, no arrays),
+// so nothing is checked again.
+static Variant placedValue(const char* p) {
+    switch (static_cast<quint8>(*p)) {
+    case 0: return Variant::Raw(rtl::varEmpty, 0);
+    case 2: return Variant::Raw(rtl::varBoolean, p[1] != 0 ? 1 : 0);
+    case 3: return Variant::Raw(rtl::varInteger, static_cast<uint64_t>(static_cast<int64_t>(qFromBigEndian<qint32>(p + 1))));
+    case 4: return Variant::Raw(rtl::varInt64, qFromBigEndian<quint64>(p + 1));
+    case 5: return Variant::Raw(rtl::varDouble, qFromBigEndian<quint64>(p + 1));
+    case 6: return Variant::FromCurrency(std::bit_cast<double>(qFromBigEndian<quint64>(p + 1)));
+    case 7: return Variant::Raw(rtl::varDate, qFromBigEndian<quint64>(p + 1));
+    case 8: {
+        const quint32 bytes = qFromBigEndian<quint32>(p + 1);
+        if (bytes == 0xFFFFFFFFu) return Variant::Raw(rtl::varUString, 0);
+        String t(static_cast<qsizetype>(bytes / 2), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(p + 5, t.size(), t.data());
+        return Variant::Raw(rtl::varUString, 0, std::move(t));
+    }
+    default: return Variant::Raw(rtl::varNull, 0);
+    }
+}
+
 Variant TPackedValues::sourceValue(size_t i) const {
     const int k = source_->from[i];
-    return k < 0 ? Variant::Raw(rtl::varNull, 0) : cellValue(cellIn(*source_, block_, k));
+    return k < 0 ? Variant::Raw(rtl::varNull, 0) : placedValue(cellAt(*source_, block_, k));
 }
 
 bool TPackedValues::sourceNull(size_t i) const {
     const int k = source_->from[i];
     if (k < 0) return true;
     // Tags 0 and 1 are the empty and null values: no need to decode the value.
-    const quint8 tag = static_cast<quint8>(*atCell(*source_, block_, k).here());
+    const quint8 tag = static_cast<quint8>(*cellAt(*source_, block_, k));
     return tag == 0 || tag == 1;
 }
 

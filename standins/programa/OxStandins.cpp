@@ -1,7 +1,8 @@
 // The stand-ins as a program: a connection manager and one application server
 // (login service, numbered requests, providers over a SQLite file) on the
-// ports given, every request printed on its own line. It runs until its
-// standard input closes (or Ctrl+D), then stops both servers and ends.
+// ports given, every request printed on its own line (in batches, a few
+// milliseconds apart). It runs until its standard input closes (or Ctrl+D),
+// then stops both servers and ends.
 //
 //   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http] [--versao 8.1_10.2]
 //              [--hoje 2026-03-15]
@@ -23,8 +24,12 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,10 +38,78 @@ namespace {
 
 using standins::Chamada;
 
-void imprime(const QString& linha) {
-    std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
+// Standard output. A request line goes out within a few milliseconds, several
+// together, so answering a request waits on no write; every other line (the
+// ports, a command's answer) goes out at once, after the request lines before it.
+class Saida {
+public:
+    Saida() : escritor_([this] { escreveEmLotes(); }) {}
+    ~Saida() {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            fim_ = true;
+        }
+        acorda_.notify_one();
+        escritor_.join();
+    }
+    void Pedido(const QString& linha) {
+        const QByteArray b = (linha + QLatin1Char('\n')).toUtf8();
+        std::lock_guard<std::mutex> g(m_);
+        linhas_.append(b);
+        if (ocioso_) {  // while requests keep coming the writer wakes by itself
+            ocioso_ = false;
+            acorda_.notify_one();
+        }
+    }
+    void Agora(const QString& linha) {
+        std::unique_lock<std::mutex> g(m_);
+        linhas_.append((linha + QLatin1Char('\n')).toUtf8());
+        escreve(g);
+    }
+
+private:
+    // Writes what has gathered; the lines of two writers keep their order.
+    void escreve(std::unique_lock<std::mutex>& g) {
+        QByteArray lote;
+        lote.swap(linhas_);
+        std::lock_guard<std::mutex> e(escrita_);
+        g.unlock();
+        std::fwrite(lote.constData(), 1, static_cast<size_t>(lote.size()), stdout);
+        std::fflush(stdout);
+        g.lock();
+    }
+    void escreveEmLotes() {
+        std::unique_lock<std::mutex> g(m_);
+        while (!fim_) {
+            if (linhas_.isEmpty()) {
+                ocioso_ = true;
+                acorda_.wait(g, [this] { return !linhas_.isEmpty() || fim_; });
+                ocioso_ = false;
+                continue;
+            }
+            // The lines of the next few milliseconds go out with this one.
+            g.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            g.lock();
+            escreve(g);
+        }
+        escreve(g);
+    }
+    std::mutex m_;
+    std::mutex escrita_;  // held while a batch goes out, taken under m_
+    std::condition_variable acorda_;
+    QByteArray linhas_;  // not yet written
+    bool ocioso_ = false;  // the writer waits for a line, not for its time
+    bool fim_ = false;
+    std::thread escritor_;  // last: starts when the rest is ready
+};
+
+Saida& saida() {
+    static Saida s;
+    return s;
 }
+
+void imprime(const QString& linha) { saida().Agora(linha); }
 
 // "peer Service.Method", with the opcode or the provider of a data request.
 QString descreve(const Chamada& c) {
@@ -115,7 +188,7 @@ int main(int argc, char** argv) {
     }
 
     auto log = std::make_shared<standins::CallLog>();
-    log->SetEco([](const Chamada& c) { imprime(descreve(c)); });
+    log->SetEco([](const Chamada& c) { saida().Pedido(descreve(c)); });
     try {
         standins::ConnectionManagerStandin cm(QStringLiteral("cm"), log);
         standins::AppServerStandin app(QStringLiteral("app"), log);
