@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
         //   reinicia <method>                  the next request of that method runs and is
         //                                      answered "SERVER WAS RESET"
         //   atrasados                          runs the requests kept by "derruba ... tarde"
+        //   esquece                            every provider is forgotten, as after a restart
         while (std::getline(std::cin, linha)) {
             const QString cmd = QString::fromStdString(linha).trimmed();
             try {
@@ -185,6 +186,9 @@ int main(int argc, char** argv) {
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("reinicia "))) {
                     app.InjetaFalha(standins::Falha::ReiniciadoAposExecutar(cmd.section(QLatin1Char(' '), 1, 1)));
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd == QLatin1String("esquece")) {
+                    app.Provedores()->EsqueceProvedores();
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd == QLatin1String("atrasados")) {
                     app.ExecutaAtrasados();
