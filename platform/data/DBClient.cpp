@@ -444,9 +444,10 @@ TDataPacket TClientDataSet::packetOf(bool changesOnly, bool withLog) const {
         for (TRecId id : changedInOrder()) add(id);
         return p;
     }
-    for (TRecId id : store_->order) add(id);
+    // Deletions first: a log read back from the packet sends them before a key comes back.
     if (withLog)
         for (TRecId id : store_->deleted) add(id);
+    for (TRecId id : store_->order) add(id);
     return p;
 }
 
