@@ -298,7 +298,10 @@ TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
     const uint16_t tamanho = TamanhoPacote;
     TamanhoPacote = 10;  // the packet size a dataset opened on the server takes
     const QString nome3 = QStringLiteral("Pessoa 003"), nome5 = QStringLiteral("Pessoa 005");
-    for (const char* queda : {"antes", "depois"}) {
+    // The fetch's reply lost before it ran, after it ran, or answered "SERVER WAS RESET".
+    const std::pair<const char*, const char*> quedas[] = {
+        {"antes", "derruba AS_GetRecords antes"}, {"depois", "derruba AS_GetRecords depois"}, {"reset", "reinicia AS_GetRecords"}};
+    for (const auto& [queda, comando] : quedas) {
         SCOPED_TRACE(queda);
         TOxClientDataSet ds;
         abrePessoas(ds);
@@ -313,7 +316,7 @@ TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
         ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->SetAsInteger(900);
         ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("Nova %1").arg(QLatin1String(queda)));
         ds.Post();
-        ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_GetRecords %1").arg(QLatin1String(queda))), QStringLiteral("FEITO"));
+        ASSERT_EQ(standins->Comando(QLatin1String(comando)), QStringLiteral("FEITO"));
         // Walked to the end: a fetch whose reply was lost reopens the dataset on the way.
         ds.First();
         int passos = 0;
