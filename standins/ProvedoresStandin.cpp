@@ -417,6 +417,12 @@ QStringList ProvedoresStandin::Provedores() const {
     return ordem_;
 }
 
+void ProvedoresStandin::EsqueceProvedores() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    provedores_.clear();
+    ordem_.clear();
+}
+
 ProvedoresStandin::Provedor& ProvedoresStandin::provedor(const String& nome) {
     const auto it = provedores_.find(nome.toUpper());
     // The client asks for a new provider when the text names the one it lost.

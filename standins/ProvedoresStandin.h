@@ -57,6 +57,8 @@ public:
     void AdicionaProvedor(const String& nome, const String& owner, const String& tabela, const String& sql);
     // Providers alive now (registered and made on request), in creation order.
     QStringList Provedores() const;
+    // Forgets every provider, as a restarted server does; the data stays.
+    void EsqueceProvedores();
 
     // Runs statements directly (test set-up: rows, triggers that refuse changes).
     void Executa(const String& sql);

@@ -12,10 +12,18 @@
 #include "framework/services/cUtilProcessos.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QPainter>
 
 
 namespace {
+
+// Her directory lists the entry: it is hers to write.
+bool listadaParaUsuario(const TLayoutsGrid& l, const String& entrada) {
+    const int g = TConfiguracoesGrid::GrupoUsuario();
+    auto dela = [&](const TEntradaGrid& e) { return e.Grupo == g && e.Nome.compare(entrada, Qt::CaseInsensitive) == 0; };
+    return std::any_of(l.Comuns.begin(), l.Comuns.end(), dela) || std::any_of(l.DoUsuario.begin(), l.DoUsuario.end(), dela);
+}
 
 const String kConfiguracao = QStringLiteral("Configuração");
 const String kOriginal = QStringLiteral("Config. Original");
@@ -251,6 +259,9 @@ void TOxConfigVista::SalvaConfiguracao() {
     // The user hears of a lost sort order before the title is asked.
     const bool semOrdem = OrdenacaoForaDoLayout(Registros(), TemColunaOrdenada());
     MontaNomeConfiguracao();
+    // An entry her directory does not list (a common default, or one deleted)
+    // is never written from here: the arrangement becomes her own entry.
+    if (!listadaParaUsuario(TConfiguracoesGrid(NomeBaseConfiguracao).LeLayouts(), ConfigNodeName)) ConfigNodeName.clear();
     if (ConfigNodeName.isEmpty()) {
         String resposta;
         InputQueryCampos(QStringLiteral("Configuração da Grid"), QStringLiteral("Título da configuração:"), String(),
@@ -319,8 +330,12 @@ void TOxConfigVista::RestauraConfigOriginal() {
     LimpaOrdenacao();
     data::TDataSet* ds = vista_->DataController().DataSet();
     if (ds && ds->Active()) {
-        ds->Close();
-        ds->Open();
+        if (auto* cds = dynamic_cast<data::TClientDataSet*>(ds)) {
+            cds->Reopen();  // pending changes stay
+        } else {
+            ds->Close();
+            ds->Open();
+        }
         vista_->DataController().Refresh();
     }
     if (AplicaVisibilidadeCampos)

@@ -19,6 +19,7 @@
 #include "ui/Shell.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFontMetrics>
 
 #include <cmath>
@@ -30,6 +31,13 @@ using data::TField;
 using rtl::String;
 
 namespace {
+
+// Her directory lists the entry: it is hers to write.
+bool listadaParaUsuario(const TLayoutsGrid& l, const String& entrada) {
+    const int g = TConfiguracoesGrid::GrupoUsuario();
+    auto dela = [&](const TEntradaGrid& e) { return e.Grupo == g && e.Nome.compare(entrada, Qt::CaseInsensitive) == 0; };
+    return std::any_of(l.Comuns.begin(), l.Comuns.end(), dela) || std::any_of(l.DoUsuario.begin(), l.DoUsuario.end(), dela);
+}
 
 TExibeEditorRich& editorRich() {
     static TExibeEditorRich editor;
@@ -505,6 +513,9 @@ void TOxDBGrid::MontaMenuConfiguracao() {
         } else {
             marcaOriginal();
             RestauraConfigOriginal(false);
+            // No entry is worn (the one worn may just have been deleted): the next save asks a title.
+            configNodeName_.clear();
+            Titulo.clear();
         }
     };
     try {
@@ -622,6 +633,10 @@ void TOxDBGrid::CriaEntradaConfiguracao(const String& TituloEntrada, String& Ent
 
 void TOxDBGrid::SalvaConfiguracao() {
     bool novaEntrada = false;
+    // An entry her directory does not list (a common default, or one deleted)
+    // is never written from here: the arrangement becomes her own entry.
+    if (MontaNomeConfiguracao() && !listadaParaUsuario(TConfiguracoesGrid(nomeBase_).LeLayouts(), configNodeName_))
+        configNodeName_.clear();
     if (configNodeName_.isEmpty()) {
         String resposta;
         if (!InputQueryCampos(QStringLiteral("Configuração da Grid"), QStringLiteral("Título da configuração:"),

@@ -522,6 +522,7 @@ bool TFormPadrao::GravaAlteracoes() {
     TOxRemoteServer* servidor = mestre->ServidorRemoto();
 
     int tentativas = 0, repeticoes = 0;
+    bool providersRenovados = false;
     for (bool concluido = false; !concluido;) {
         concluido = true;
         const int n = static_cast<int>(lista.size());
@@ -555,7 +556,12 @@ bool TFormPadrao::GravaAlteracoes() {
                 ChamaServidor(ds->ServidorRemoto(), {Variant(56), Variant(ds->ProviderName()), Variant(ds->TableOwner),
                                                      Variant(ds->TableName)});
             }
-            ds->RegistraSQLProvider();
+            try {
+                ds->RegistraSQLProvider();
+            } catch (const rtl::Exception& e) {
+                // The server forgot the provider (it restarted): nothing is applied yet.
+                if (!ds->RenovaProviderEsquecido(e)) throw;
+            }
             provedores += ds->ProviderName() + QLatin1Char(',') + (ds->ServidorRemoto() ? ds->ServidorRemoto()->ServerName
                                                                                         : String()) +
                           QLatin1Char(';');
@@ -582,6 +588,17 @@ bool TFormPadrao::GravaAlteracoes() {
                 // The changes stay pending, as after any failed save: saving
                 // them again is the user's choice, once they have checked.
                 throw EOxDesfechoIncerto(MensagemGravacaoIncerta(e.Message));
+            }
+            // A provider the server no longer knows (it restarted) proves
+            // the apply never ran: it goes once more through new ones.
+            if (!providersRenovados) {
+                bool renovado = false;
+                for (const TGravacaoEnviada& g : enviados) renovado = g.first->RenovaProviderEsquecido(e) || renovado;
+                if (renovado) {
+                    providersRenovados = true;
+                    concluido = false;
+                    continue;
+                }
             }
             if (!ErroGravacao(e)) {
                 // A subclass asked for the apply again; it may not ask forever.

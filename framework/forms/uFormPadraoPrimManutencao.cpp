@@ -357,8 +357,13 @@ data::TDataSet* TFormPadraoPrimManutencao::DataSetTrabalho() const {
 bool TFormPadraoPrimManutencao::botaoAtivo(const TOxBitBtn* b) const { return b->Enabled() && b->Visible(); }
 
 void TFormPadraoPrimManutencao::reabre(data::TDataSet* ds) {
-    ds->Close();
-    ds->Open();
+    // Changes still pending (a save that failed or whose outcome is unknown) stay.
+    if (auto* cds = dynamic_cast<data::TClientDataSet*>(ds)) {
+        cds->Reopen();
+    } else {
+        ds->Close();
+        ds->Open();
+    }
     // The grid's rows are read again so that they match the dataset's records.
     if (VisaoGrid && VisaoGrid->DataController().DataSet() == ds) {
         VisaoGrid->DataController().Refresh();
@@ -1055,7 +1060,12 @@ void TFormPadraoPrimManutencao::SincronizaFiltro() {
 
 void TFormPadraoPrimManutencao::Pc_GridChanging(classes::TObject*, bool& AllowChange) {
     AllowChange = true;
-    if (!mudandoPagina_ && Pc_Grid->ActivePage() == Ts_Filtro) SincronizaFiltro();
+    if (mudandoPagina_ || Pc_Grid->ActivePage() != Ts_Filtro) return;
+    // With no row found nothing takes the working rows' place, yet going back
+    // reads them again: never over unsaved changes.
+    if ((!DataSetFiltro->Active() || DataSetFiltro->IsEmpty()) && !confirmaReleitura())
+        throw rtl::EAbort(QStringLiteral("Operation aborted"));
+    SincronizaFiltro();
 }
 
 void TFormPadraoPrimManutencao::Pc_GridChange(classes::TObject*) {

@@ -271,6 +271,18 @@ void TOxClientDataSet::renovaProvider(bool Igualdade) {
     }
 }
 
+bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
+    const String nome = ProviderName();
+    if (nome.isEmpty() || !servidor_ || TableOwner.isEmpty() || TableName.isEmpty() ||
+        !nome.toUpper().startsWith(QLatin1String(ProviderTabela)) || !E.Message.contains(nome, Qt::CaseInsensitive) ||
+        !E.Message.contains(QLatin1String("not found"), Qt::CaseInsensitive))
+        return false;
+    const Variant r = ChamaServidor(servidor_, {Op(9), Variant(QLatin1String(ProviderTabela)), Variant(TableOwner), Variant(TableName)});
+    ReplaceProvider(rtl::VarToStr(r));
+    RegistraSQLProvider();
+    return true;
+}
+
 void TOxClientDataSet::SolicitaProvider(const String& Nome) {
     if (Active()) Close();
     Restaura r(LimpaParametros);
@@ -429,8 +441,7 @@ int TOxClientDataSet::MoveBy(int Distance) {
         const int r = data::TClientDataSet::MoveBy(Distance);
         if (reabreAposBusca_ || reconectou) {
             reabreAposBusca_ = reconectou = false;
-            Close();
-            Open();
+            Reopen();
         }
         return r;
     });
@@ -454,9 +465,18 @@ Variant TOxClientDataSet::DoApplyUpdates(const Variant& Delta, int MaxErrors, in
     // Nothing is merged on a failure: the changes stay pending for the caller.
     Regra regra;
     regra.PerguntaAntesDeRepetir = true;
+    bool renovado = false;
     return noServidor(regra, [&](bool) -> Variant {
         try {
-            return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
+            try {
+                return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
+            } catch (const rtl::Exception& e) {
+                // A provider the server no longer knows proves the apply never
+                // ran: it goes once more through a new one.
+                if (renovado || !RenovaProviderEsquecido(e)) throw;
+                renovado = true;
+                return data::TClientDataSet::DoApplyUpdates(Delta, MaxErrors, ErrorCount);
+            }
         } catch (const rtl::Exception& e) {
             if (!PodeTerExecutado(e)) throw;
             // The save went out and its reply never came: it may have been

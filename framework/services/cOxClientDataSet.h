@@ -99,6 +99,10 @@ public:
     // ------------------------------------------------ operations
     void SolicitaProvider(const String& Nome);
     void RegistraSQLProvider();
+    // When the failure says the server no longer knows this dataset's table
+    // provider (it restarted), takes a new one for the same table, keeping the
+    // rows and their pending changes, and answers true: nothing was applied.
+    bool RenovaProviderEsquecido(const rtl::Exception& E);
     void SetParametros(const rtl::Variant& Valores);
     void AplicaPadrao();
     // Runs the command; a SELECT (or no SQL) opens the dataset instead.

@@ -244,11 +244,21 @@ void ExtraiParametrosErro(const String& Msg, String& Parametros) {
 }
 
 String TextoErroNumero(int Numero, const Variant& Parametros) {
-    String texto = ServicoErros().TextoMensagem(Numero);
+    const String modelo = ServicoErros().TextoMensagem(Numero);
+    String texto = modelo;
     if (!Parametros.IsEmptyOrNull()) texto = SubstituiParametrosTolerante(texto, Parametros);
-    if (texto.contains(kErroNaoEncontrado)) {
+    const bool naoEncontrado = texto.contains(kErroNaoEncontrado);
+    if (naoEncontrado) {
         UltimoErro = 0;
         UltimoErroParametros = Variant();
+    }
+    // A number without its text still says what it was about (a refused
+    // insertion, the server's own words), never a bare number.
+    if ((naoEncontrado || modelo == QStringLiteral("Erro %1").arg(Numero)) && Parametros.IsArray()) {
+        QStringList partes;
+        for (int i = Parametros.LowBound(); i <= Parametros.HighBound(); ++i)
+            if (const String p = VarToStr(Parametros[i]).trimmed(); !p.isEmpty()) partes << p;
+        if (!partes.isEmpty()) texto += QLatin1Char('\n') + partes.join(QStringLiteral(" - "));
     }
     return texto;
 }

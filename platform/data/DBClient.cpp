@@ -426,21 +426,29 @@ TDataPacket TClientDataSet::packetOf(bool changesOnly, bool withLog) const {
         for (int slot : slotList) out.push_back(rec.at(static_cast<size_t>(slot)));
         return out;
     };
-    for (TRecId id : store_->order) {
+    auto add = [&](TRecId id) {
         const Store::Rec& r = store_->recs.at(id);
-        if (changesOnly && r.status == usUnmodified) continue;
+        if (r.status == usDeleted) {
+            p.Rows.push_back(TPacketRow{usDeleted, id, pick(r.orig.empty() ? r.cur : r.orig), {}});
+            return;
+        }
         TPacketRow row;
         row.Status = withLog ? r.status : usUnmodified;
         row.RowId = id;
         row.Values = pick(r.cur);
         if (row.Status == usModified) row.Original = pick(r.orig);
         p.Rows.push_back(std::move(row));
+    };
+    if (changesOnly) {
+        // The server applies the rows in the packet's order: a key deleted and
+        // entered again, or moved to another row, only goes in the user's order.
+        for (TRecId id : changedInOrder()) add(id);
+        return p;
     }
+    // Deletions first: a log read back from the packet sends them before a key comes back.
     if (withLog)
-        for (TRecId id : store_->deleted) {
-            const Store::Rec& r = store_->recs.at(id);
-            p.Rows.push_back(TPacketRow{usDeleted, id, pick(r.orig.empty() ? r.cur : r.orig), {}});
-        }
+        for (TRecId id : store_->deleted) add(id);
+    for (TRecId id : store_->order) add(id);
     return p;
 }
 
@@ -505,6 +513,133 @@ Variant TClientDataSet::GetOptionalParam(const String& name) const { return Find
 void TClientDataSet::SetOptionalParam(const String& name, const Variant& value) { PutAttribute(optional_, name, value); }
 
 // ------------------------------------------------ change log
+
+std::vector<TRecId> TClientDataSet::changedInOrder() const {
+    std::vector<TRecId> out;
+    if (!store_) return out;
+    std::unordered_set<TRecId> seen;
+    auto take = [&](TRecId id) {
+        const auto it = store_->recs.find(id);
+        if (it == store_->recs.end() || it->second.status == usUnmodified || !seen.insert(id).second) return;
+        out.push_back(id);
+    };
+    for (const Store::Undo& u : store_->undo) take(u.id);
+    // Changes that came without a log entry: deletions first, as their keys may come back.
+    for (TRecId id : store_->deleted) take(id);
+    for (TRecId id : store_->order) take(id);
+    return out;
+}
+
+std::vector<int> TClientDataSet::keySlots() const {
+    std::vector<int> keys, all;
+    for (int slot : dataSlots()) {
+        const TField* f = Fields().SlotField(slot);
+        if (f->ProviderFlags & pfInKey) keys.push_back(slot);
+        if (f->DataType() != ftBlob && f->DataType() != ftMemo) all.push_back(slot);
+    }
+    return keys.empty() ? all : keys;
+}
+
+void TClientDataSet::Reopen() {
+    if (!Active()) {
+        Open();
+        return;
+    }
+    CheckBrowseMode();
+    if (ChangeCount() == 0) {
+        Close();
+        Open();
+        return;
+    }
+    // The changes by field name, as the fields may be made anew.
+    struct Kept {
+        TUpdateStatus status;
+        std::vector<std::pair<String, Variant>> cur, orig;
+    };
+    std::vector<Kept> kept;
+    auto byName = [this](const TPackedValues& v) {
+        std::vector<std::pair<String, Variant>> out;
+        for (int slot : dataSlots())
+            if (static_cast<size_t>(slot) < v.size())
+                out.emplace_back(Fields().SlotField(slot)->FieldName(), v.at(static_cast<size_t>(slot)));
+        return out;
+    };
+    for (TRecId id : changedInOrder()) {
+        const Store::Rec& r = store_->recs.at(id);
+        kept.push_back(Kept{r.status, byName(r.cur), byName(r.orig.empty() ? r.cur : r.orig)});
+    }
+    std::vector<std::pair<String, Variant>> here;
+    if (CurrentId() >= 0) here = byName(store_->recs.at(CurrentId()).cur);
+    // Should the new data not come, the old stays with its changes.
+    const Variant before = Data();
+    Close();
+    try {
+        Open();
+    } catch (...) {
+        SetData(before);
+        throw;
+    }
+    // Data that came back with its own log (a file saved at the close) has them already.
+    if (ChangeCount() > 0) return;
+
+    const std::vector<int> keys = keySlots();
+    auto valuesOf = [this](const std::vector<std::pair<String, Variant>>& named, const std::vector<Variant>& base) {
+        std::vector<Variant> v = base;
+        for (const auto& [name, value] : named)
+            if (const TField* f = FindField(name); f && f->FieldKind() == fkData) v[static_cast<size_t>(f->Slot())] = value;
+        return v;
+    };
+    // The record of the new data holding these key values, fetching further packets when needed.
+    auto find = [&](const std::vector<Variant>& v, bool unchangedOnly) -> TRecId {
+        size_t from = 0;
+        for (;;) {
+            const std::vector<TRecId>& order = store_->order;
+            for (size_t i = from; i < order.size(); ++i) {
+                const Store::Rec& r = store_->recs.at(order[i]);
+                if (unchangedOnly && r.status != usUnmodified) continue;
+                bool same = true;
+                for (int k : keys)
+                    if (CompareValues(r.cur.at(static_cast<size_t>(k)), v[static_cast<size_t>(k)]) != 0) same = false;
+                if (same) return order[i];
+            }
+            from = order.size();
+            if (!hasMore_ || fetchPacket(false) == 0) return -1;
+        }
+    };
+    Store& st = *store_;
+    // A record the new data no longer holds: the change keeps its own copy.
+    auto keptAside = [&](const std::vector<Variant>& orig) {
+        const TRecId id = InternalInsertRecord(-1, orig);
+        st.recs.at(id).status = usUnmodified;
+        dropUndo(id);
+        return id;
+    };
+    for (const Kept& k : kept) {
+        const std::vector<Variant> orig = valuesOf(k.orig, nullRecord_);
+        const TRecId found = k.status == usInserted ? -1 : find(orig, true);
+        switch (k.status) {
+        case usInserted: InternalInsertRecord(-1, valuesOf(k.cur, nullRecord_)); break;
+        case usModified: {
+            const TRecId id = found >= 0 ? found : keptAside(orig);
+            Store::Rec& r = st.recs.at(id);
+            st.undo.push_back({id, ukModify, r.cur, usUnmodified, -1});
+            r.cur = valuesOf(k.cur, r.cur.values());
+            r.orig = orig;
+            r.status = usModified;
+            break;
+        }
+        case usDeleted: {
+            const TRecId id = found >= 0 ? found : keptAside(orig);
+            InternalDeleteRecord(id);
+            st.recs.at(id).orig = orig;
+            break;
+        }
+        case usUnmodified: break;
+        }
+    }
+    const TRecId back = here.empty() ? -1 : find(valuesOf(here, nullRecord_), false);
+    DataChanged(back);
+}
 
 int TClientDataSet::ChangeCount() const {
     if (!store_) return 0;

@@ -109,6 +109,10 @@ public:
     void CancelUpdates();
     bool UndoLastChange(bool FollowChange);
     void RevertRecord();
+    // Closes and opens again, reading the data anew; the pending changes are
+    // laid over the new data by key and stay pending, and the cursor stays on
+    // its record when that record still exists.
+    void Reopen();
 
     // ------------------------------------------------ provider
     String ProviderName() const { return providerName_; }
@@ -170,6 +174,9 @@ protected:
     void Notification(TComponent* component, classes::TOperation operation) override;
     // Records or a packet are there already (no provider fetch is needed to open).
     bool HoldsData() const { return pending_ || created_ || store_; }
+    // Another provider for the same data (the server forgot the old one): the
+    // records and their changes stay.
+    void ReplaceProvider(const String& name) { providerName_ = name; }
 
 private:
     struct Store;
@@ -181,6 +188,10 @@ private:
     void dropUndo(TRecId id);
     void revert(TRecId id);
     void merge(TRecId id);
+    // The changed records, each once, in the order of their first change.
+    std::vector<TRecId> changedInOrder() const;
+    // The data slots that identify a record: the key fields, else every non-BLOB field.
+    std::vector<int> keySlots() const;
 
     std::shared_ptr<Store> store_;
     std::unique_ptr<TPacketReader> pending_;  // the packet an open will load

@@ -1001,6 +1001,7 @@ private:
     bool duplo_ = false;          // the button is down for a double click's second press
     bool duploAvisado_ = false;   // that double click reached the view's handler
     bool arrastando_ = false;     // a button is down on the headers: resizes and moves are the user's
+    int secaoArrastada_ = -1;     // the section whose border the user drags (the first one resized)
     int secaoPressionada_ = -1;   // the header pressed, while it may be dropped on the box
     bool soltaNaCaixa_ = false;   // that header was just dropped on the box: it groups, it neither moves nor sorts
 };
@@ -1039,6 +1040,9 @@ TcxGridSite::TcxGridSite(QWidget* pai, TcxGrid* g) : QTreeView(pai), grade_(g) {
     QObject::connect(header(), &QHeaderView::sectionResized, this, [this](int secao, int, int nova) {
         rodape_->update();
         if (grade_->enchendo_ || !arrastando_) return;
+        // The header stretches its last section to the window after the drag: that width is not the user's.
+        if (secaoArrastada_ < 0) secaoArrastada_ = secao;
+        if (secao != secaoArrastada_) return;
         if (TcxGridColumn* c = grade_->colunaDaSecao(secao)) c->Width = std::max(0, nova - (secao == 0 ? recuo_ : 0));
     });
     // A header the user moves moves its column; the window is then filled again in the new order.
@@ -1079,6 +1083,7 @@ bool TcxGridSite::eventFilter(QObject* o, QEvent* e) {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() != Qt::LeftButton) break;
             arrastando_ = true;
+            secaoArrastada_ = -1;
             secaoPressionada_ = header()->logicalIndexAt(m->position().toPoint());
             soltaNaCaixa_ = false;
             break;

@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
         //   mensagem <number> <kind> <text>[|<cause>|<solution>|<additional information>]
         //                                      the numbered message the server gives from then
         //                                      on (kind A, I, E or C), as opcode 63 answers it
+        //   esquece                            every provider is forgotten, as after a restart
         while (std::getline(std::cin, linha)) {
             const QString cmd = QString::fromStdString(linha).trimmed();
             try {
@@ -261,6 +262,9 @@ int main(int argc, char** argv) {
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("reinicia "))) {
                     app.InjetaFalha(standins::Falha::ReiniciadoAposExecutar(cmd.section(QLatin1Char(' '), 1, 1)));
+                    imprime(QStringLiteral("FEITO"));
+                } else if (cmd == QLatin1String("esquece")) {
+                    app.Provedores()->EsqueceProvedores();
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd == QLatin1String("atrasados")) {
                     app.ExecutaAtrasados();

@@ -290,25 +290,62 @@ TEST_F(PontaAPonta, AFailureWhileReadingAheadComesWithTheFetchThatNeedsItsRow) {
 }
 
 // A framework dataset paging by 10 loses the link after the server read the
-// next packet ahead: before its fetch ran, or after. It ends with every row of
-// the table once, in order, as SQLite holds them.
+// next packet ahead: before its fetch ran, or after, while an edit of row 3, a
+// deletion of row 5 and a new row wait to be saved. It ends with every row of
+// the table once, in order, as SQLite holds them, the changes still pending,
+// and the walk never starts over; the save then stores them all.
 TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
     const uint16_t tamanho = TamanhoPacote;
     TamanhoPacote = 10;  // the packet size a dataset opened on the server takes
-    for (const char* queda : {"antes", "depois"}) {
+    const QString nome3 = QStringLiteral("Pessoa 003"), nome5 = QStringLiteral("Pessoa 005");
+    // The fetch's reply lost before it ran, after it ran, or answered "SERVER WAS RESET".
+    const std::pair<const char*, const char*> quedas[] = {
+        {"antes", "derruba AS_GetRecords antes"}, {"depois", "derruba AS_GetRecords depois"}, {"reset", "reinicia AS_GetRecords"}};
+    for (const auto& [queda, comando] : quedas) {
         SCOPED_TRACE(queda);
         TOxClientDataSet ds;
         abrePessoas(ds);
         ASSERT_EQ(ds.GetNextPacket(), 10);
-        ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_GetRecords %1").arg(QLatin1String(queda))), QStringLiteral("FEITO"));
-        // To the end, then what the dataset holds (a fetch whose reply was lost reopens it).
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-        }
+        ASSERT_TRUE(ds.Locate(QStringLiteral("PES_IN_CODIGO"), Variant(3), {}));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("Três %1").arg(QLatin1String(queda)));
+        ds.Post();
+        ASSERT_TRUE(ds.Locate(QStringLiteral("PES_IN_CODIGO"), Variant(5), {}));
+        ds.Delete();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->SetAsInteger(900);
+        ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("Nova %1").arg(QLatin1String(queda)));
+        ds.Post();
+        ASSERT_EQ(standins->Comando(QLatin1String(comando)), QStringLiteral("FEITO"));
+        // Walked to the end: a fetch whose reply was lost reopens the dataset on the way.
+        ds.First();
+        int passos = 0;
+        for (; !ds.Eof(); ds.Next()) ++passos;
+        EXPECT_EQ(passos, 250) << "the walk went on from where the reopen found it";
+        EXPECT_EQ(ds.ChangeCount(), 3);
         QStringList lidas;
         for (ds.First(); !ds.Eof(); ds.Next())
             lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
                          .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
-        EXPECT_EQ(lidas.join(QLatin1Char(',')), codigosENomes(banco, kConsulta).join(QLatin1Char(',')));
+        // The new row once (where it was appended), and the rest as SQLite holds
+        // them with the pending changes laid over them.
+        EXPECT_EQ(lidas.removeAll(QStringLiteral("900|Nova %1").arg(QLatin1String(queda))), 1);
+        QStringList esperado = codigosENomes(banco, kConsulta);
+        esperado.replace(2, QStringLiteral("3|Três %1").arg(QLatin1String(queda)));
+        esperado.removeAt(4);
+        EXPECT_EQ(lidas.join(QLatin1Char(',')), esperado.join(QLatin1Char(',')));
+
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 3")),
+                  QStringLiteral("Três %1").arg(QLatin1String(queda)));
+        EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) FROM GLO_PESSOA WHERE PES_IN_CODIGO = 5")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 900")),
+                  QStringLiteral("Nova %1").arg(QLatin1String(queda)));
+        // As it was, for the next case.
+        standins->Comando(QStringLiteral("sql DELETE FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 900"));
+        standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) VALUES (5, '%1')").arg(nome5));
+        standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = '%1' WHERE PES_IN_CODIGO = 3").arg(nome3));
     }
     TamanhoPacote = tamanho;
 }

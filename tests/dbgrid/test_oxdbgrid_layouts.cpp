@@ -4,6 +4,7 @@
 #include "framework/controls/cOxDBGrid.h"
 #include "data/DBClient.h"
 #include "framework/controls/cOxConfigGrid.h"
+#include "framework/controls/uFormPropriedadesGrid.h"
 #include "tests/EntradaJanela.h"
 #include "tests/grades/LayoutsServidor.h"
 #include "ui/Menus.h"
@@ -153,6 +154,55 @@ TEST_F(GradeLayouts, CommonDefaultIsAppliedWhenTheGridOpensAndListedUnderComum) 
     EXPECT_EQ(grid->ChavesConfiguracao(),
               QStringList({"0-FORMPESSOAS_GRPESSOAS_CONFIG_1", "7-FORMPESSOAS_GRPESSOAS_CONFIG_2"}));
     EXPECT_EQ(item("Minha")->Tag(), 1);
+}
+
+// Wearing the common default, the user arranges the grid and saves: a title
+// is asked and the arrangement becomes her own entry, listed in her menu and
+// worn when the form opens again; the common entry stays as it was.
+TEST_F(GradeLayouts, ASaveOverTheCommonDefaultBecomesTheUsersOwnLayout) {
+    Linha(0, kDiretorio,
+          "<DOCUMENT><DEFAULT>0-FORMPESSOAS_GRPESSOAS_CONFIG_1</DEFAULT>"
+          "<FORMPESSOAS_GRPESSOAS_CONFIG_1>Por cidade</FORMPESSOAS_GRPESSOAS_CONFIG_1></DOCUMENT>");
+    Linha(0, "FORMPESSOAS_GRPESSOAS_CONFIG_1", kEntradaCidade);
+    abre();
+    ASSERT_EQ(grid->Titulo, "Por cidade");
+    grid->Selected = QStringList{"NOME\t25\tNome\tT"};
+    grid->ApplySelected();
+    EXPECT_TRUE(salvaComTitulo("Só nomes"));
+    EXPECT_EQ(Conteudo(0, "FORMPESSOAS_GRPESSOAS_CONFIG_1"), QString::fromUtf8(kEntradaCidade));
+    EXPECT_EQ(padraoUsuario(), "7-FORMPESSOAS_GRPESSOAS_CONFIG_1");
+    novaExecucao();
+    abre();
+    EXPECT_EQ(grid->Selected, QStringList{"NOME\t25\tNome\tT"});
+    EXPECT_EQ(itens(), QString::fromUtf8("Edição|-|Config. Original|-|Comum|Por cidade|-|Usuário|Só nomes").split('|'));
+    EXPECT_EQ(itens(true), QStringList{QString::fromUtf8("Só nomes")});
+}
+
+// The layout worn is deleted in the list ("Edição", "Excluir", Yes, "Fechar"
+// with the list empty): the grid wears no entry and no title any more, so the
+// next save asks a title and makes an entry the next run can choose.
+TEST_F(GradeLayouts, AfterTheWornLayoutIsDeletedTheNextSaveMakesANewEntry) {
+    abre();
+    grid->Selected = QStringList{"NOME\t25\tNome\tT"};
+    grid->ApplySelected();
+    ASSERT_TRUE(salvaComTitulo("Larga"));
+    teste::QuandoAbrir<TFormPropriedadesGrid> esvazia([&](TFormPropriedadesGrid* f) {
+        dialogos.dialogs.Answers.push_back(ui::mrYes);
+        f->Bt_ExcluiConfig->Click();
+        f->Bt_Fechar->Click();
+    });
+    item("Edição")->Click();
+    ASSERT_TRUE(esvazia.Visto());
+    EXPECT_EQ(grid->ConfigNodeName(), String());
+    EXPECT_EQ(grid->Titulo, String());
+    grid->Selected = QStringList{"CIDADE\t12\tCidade\tF"};
+    grid->ApplySelected();
+    EXPECT_TRUE(salvaComTitulo("Cidade"));
+    novaExecucao();
+    abre();
+    EXPECT_EQ(itens(), QString::fromUtf8("Edição|-|Config. Original|-|Usuário|Cidade").split('|'));
+    EXPECT_EQ(itens(true), QStringList{"Cidade"});
+    EXPECT_EQ(grid->Selected, QStringList{"CIDADE\t12\tCidade\tF"});
 }
 
 TEST_F(GradeLayouts, ChoosingALayoutAppliesItAndMakesItTheUsersDefault) {

@@ -556,6 +556,24 @@ TEST_F(GradeCx, WhatTheUserArrangesOnScreenIsWhatTheSavedLayoutBringsBack) {
                            QStringLiteral("1241.75,,")}));
 }
 
+// A border dragged in a window wider than its columns: the header stretches
+// the last column to the window's edge, yet the width kept for it (and saved)
+// is the one the user set.
+TEST_F(GradeCx, ADraggedBorderKeepsTheLastColumnsOwnWidth) {
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    QHeaderView* cab = arv->header();
+    const QPoint borda(cab->sectionViewportPosition(0) + cab->sectionSize(0) - 1, cab->height() / 2);
+    Arrasta(cab->viewport(), borda, borda - QPoint(30, 0));
+    QCoreApplication::processEvents();
+    EXPECT_LT(t.Coluna("PES_ST_NOME")->Width, 100);
+    EXPECT_GT(cab->sectionSize(cab->logicalIndex(cab->count() - 1)), 40) << "stretched on screen";
+    EXPECT_EQ(t.Coluna("CID_ST_NOME")->Width, 80);
+    EXPECT_EQ(t.Coluna("PES_RE_LIMITE")->Width, 60);
+    EXPECT_EQ(t.Coluna("PES_CH_ATIVO")->Width, 40);
+}
+
 // Two names with a yes/no field: Ana active, Zé not.
 void NomesEAtivos(data::TClientDataSet& cds) {
     cds.FieldDefs().Add(QStringLiteral("NOME"), data::ftString, 20);
@@ -766,13 +784,52 @@ TEST_F(GradeCx, ACommonLayoutReachesUsersWithoutTheirOwn) {
     EXPECT_EQ(t.Colunas(), (QStringList{"PES_ST_NOME:100", "CID_ST_NOME:80", "PES_CH_ATIVO:40"}));
     EXPECT_EQ(Arvore(Item(t.grade->PopupMenu(), {QStringLiteral("Configuração")})),
               (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", "Comum 0 off", "Sem saldo 0 checked"}));
+    // She widens a column and saves: the arrangement becomes her own entry (a
+    // title is asked), listed in her menu and worn when the form opens again;
+    // the common entry stays as ORVEX left it.
+    const String comum = Conteudo(0, "FORMPESSOAS_TVPESSOAS_CONFIG_1");
+    t.Coluna("PES_ST_NOME")->Width = 160;
+    SalvaComTitulo(t, QStringLiteral("Meu nome largo"));
+    EXPECT_EQ(Conteudo(0, "FORMPESSOAS_TVPESSOAS_CONFIG_1"), comum);
+    EXPECT_EQ(FilhosDiretorio(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")),
+              (QStringList{QStringLiteral("DEFAULT=7-FORMPESSOAS_TVPESSOAS_CONFIG_1"),
+                           QStringLiteral("FORMPESSOAS_TVPESSOAS_CONFIG_1=Meu nome largo")}));
+    {
+        Tela reaberta(servidor.get());
+        reaberta.Abre();
+        EXPECT_EQ(reaberta.Colunas(), (QStringList{"PES_ST_NOME:160", "CID_ST_NOME:80", "PES_CH_ATIVO:40"}));
+        EXPECT_EQ(Arvore(Item(reaberta.grade->PopupMenu(), {QStringLiteral("Configuração")})),
+                  (QStringList{"Edição 1", "- 1", "Config. Original 1", "- 0 off", "Comum 0 off", "Sem saldo 0",
+                               "- 0 off", "Usuário 0 off", "Meu nome largo 1 checked"}));
+    }
     // Once she has chosen, her own "designed layout" choice wins over the common default.
     t.Clica({QStringLiteral("Configuração"), QStringLiteral("Sem saldo")});
     t.Clica({QStringLiteral("Configuração"), QStringLiteral("Config. Original")});
-    EXPECT_EQ(FilhosDiretorio(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")), QStringList{QStringLiteral("DEFAULT=DEFAULT")});
+    EXPECT_EQ(FilhosDiretorio(Conteudo(7, "FORMPESSOAS_TVPESSOAS_CONFIG")),
+              (QStringList{QStringLiteral("DEFAULT=DEFAULT"), QStringLiteral("FORMPESSOAS_TVPESSOAS_CONFIG_1=Meu nome largo")}));
     Tela outra(servidor.get());
     outra.Abre();
     EXPECT_EQ(outra.Colunas(), (QStringList{"PES_ST_NOME:100", "CID_ST_NOME:80", "PES_RE_LIMITE:60", "PES_CH_ATIVO:40"}));
+}
+
+// Two rows ticked with a click each and not saved yet: going back to the
+// designed layout lays it over the rows as they are, and the save that
+// follows stores both marks.
+TEST_F(GradeCx, GoingBackToTheDesignedLayoutKeepsTheTicksNotYetSaved) {
+    Tela t(servidor.get());
+    t.Mostra();
+    QTreeView* arv = Janela(t.grade);
+    const int secao = arv->header()->count() - 1;
+    for (int linha : {1, 2}) teste::CliqueJanela(arv->viewport(), arv->visualRect(arv->model()->index(linha, secao)).center());
+    const QStringList marcadas{"Ana=S", QStringLiteral("João \"Jô\" d'Ávila=S"), QStringLiteral("Zé=S"), QStringLiteral("Ωμέγα=S")};
+    ASSERT_EQ(t.Marcas(), marcadas);
+    t.Clica({QStringLiteral("Configuração"), QStringLiteral("Config. Original")});
+    EXPECT_EQ(t.Marcas(), marcadas);
+    EXPECT_EQ(t.cds->ChangeCount(), 2);
+    EXPECT_EQ(t.cds->ApplyUpdates(0), 0);
+    EXPECT_EQ(rtl::VarToStr(app.Provedores()->Consulta(
+                  QStringLiteral("SELECT GROUP_CONCAT(PES_CH_ATIVO, '') FROM (SELECT PES_CH_ATIVO FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO)"))),
+              QStringLiteral("SSSS"));
 }
 
 TEST_F(GradeCx, OverAThousandRecordsTheSavedLayoutCarriesNoSortOrder) {

@@ -541,4 +541,136 @@ TEST_F(FiltroManutencao, EditingOnTheFilterPageOverAnUnsavedTableEditAsksFirst) 
               f->DataSetFiltro->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger());
 }
 
+// Campinas renamed on the table and left (posted), then a search that finds
+// nothing: going back to the table reads the working rows again, so it asks
+// first. Yes saves the name, No drops it, Cancel stays on the filter page with
+// the change still there to save.
+TEST_F(FiltroManutencao, BackFromASearchThatFoundNothingAsksBeforeDroppingAnEdit) {
+    struct Caso {
+        int Resposta;
+        const char* NoBanco;  // the name SQLite holds for city 3 in the end
+        bool NaTabela;
+    };
+    for (const Caso& c : {Caso{ui::mrYes, "Campinas d'Oeste", true}, Caso{ui::mrNo, "Campinas", true},
+                          Caso{ui::mrCancel, "Campinas d'Oeste", false}}) {
+        SCOPED_TRACE(c.Resposta);
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_CIDADE SET CID_ST_NOME = 'Campinas' WHERE CID_IN_CODIGO = 3")),
+                  QStringLiteral("FEITO"));
+        TFormCidades* f = Abre();
+        ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 3));
+        f->CL_Cidade_->Edit();
+        f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Campinas d'Oeste"));
+        f->CL_Cidade_->Post();
+        Condicao(2);
+        Procura(QStringLiteral("nenhuma cidade assim"));
+        ASSERT_EQ(f->Pc_Grid->ActivePage(), f->Ts_Filtro);
+        ASSERT_TRUE(CodigosNaGrade().isEmpty());
+        caixa.Textos.clear();
+        caixa.Respostas = {c.Resposta};
+        ClicaAba(f->Ts_Grid);
+        EXPECT_EQ(caixa.Textos, std::vector<String>{QStringLiteral("Grava as alterações efetuadas?")});
+        EXPECT_EQ(f->Pc_Grid->ActivePage() == f->Ts_Grid, c.NaTabela);
+        if (!c.NaTabela) {
+            EXPECT_GT(f->CL_Cidade_->ChangeCount(), 0);
+            ASSERT_TRUE(f->Grava());
+        }
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 3")),
+                  QStringList{QString::fromUtf8(c.NoBanco)});
+        delete form;
+        form = nullptr;
+    }
+}
+
+// "code|name" of every city SQLite holds, in code order.
+QStringList Cidades(const QString& banco) {
+    return LinhasNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO || '|' || CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+}
+
+// Joinville renamed on the table (posted), then "Apagar" on Sao Carlos, whose
+// save never reaches the server: the outcome is unknown and the message says
+// the changes stay pending. They do, both, and the next save stores them.
+TEST_F(FiltroManutencao, ApagarAfterAnUnknownOutcomeKeepsThePendingEdit) {
+    TFormCidades* f = Abre();
+    const QStringList antes = Cidades(banco);
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2));
+    f->CL_Cidade_->Edit();
+    f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Joinville – Norte"));
+    f->CL_Cidade_->Post();
+    ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 13));
+    ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_ApplyUpdates antes")), QStringLiteral("FEITO"));
+    caixa.Textos.clear();
+    CliqueJanela(f->Bo_Remover);
+    ASSERT_EQ(Excecoes.size(), 1);
+    EXPECT_TRUE(Excecoes[0].contains(QStringLiteral("não foi possível confirmar"))) << Excecoes[0].toStdString();
+    EXPECT_EQ(Cidades(banco), antes);
+    EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 2);
+    ASSERT_TRUE(f->Grava());
+    QStringList depois = antes;
+    depois.replace(1, QStringLiteral("2|Joinville – Norte"));
+    depois.removeAll(QStringLiteral("13|Sao Carlos"));
+    EXPECT_EQ(Cidades(banco), depois);
+}
+
+// After the server forgot its providers (as a restart does) a save is refused
+// with "Provider not found": it never ran, so it goes once more through a new
+// provider, by the form's save and by the dataset's own.
+TEST_F(FiltroManutencao, AfterTheServerForgetsItsProvidersASaveGoesThroughANewOne) {
+    for (const bool peloForm : {true, false}) {
+        SCOPED_TRACE(peloForm ? "form" : "dataset");
+        TFormCidades* f = Abre();
+        const QString nome = peloForm ? QStringLiteral("Joinville do Form") : QStringLiteral("Joinville do Conjunto");
+        ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2));
+        f->CL_Cidade_->Edit();
+        f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(nome);
+        f->CL_Cidade_->Post();
+        ASSERT_EQ(standins->Comando(QStringLiteral("esquece")), QStringLiteral("FEITO"));
+        if (peloForm) EXPECT_TRUE(f->Grava());
+        else EXPECT_EQ(f->CL_Cidade_->ApplyUpdates(0), 0);
+        EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 0);
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
+                  QStringList{nome});
+        delete form;
+        form = nullptr;
+    }
+}
+
+// Sao Carlos deleted and entered again under the same code in one save: the
+// deletion reaches the server first, by either save. A code that is taken
+// says why it was refused, not only an error number.
+TEST_F(FiltroManutencao, ACodeDeletedAndEnteredAgainInOneSaveIsStored) {
+    for (const bool peloForm : {true, false}) {
+        SCOPED_TRACE(peloForm ? "form" : "dataset");
+        TFormCidades* f = Abre();
+        const QString nome = peloForm ? QStringLiteral("São Carlos (form)") : QStringLiteral("São Carlos (conjunto)");
+        ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 13));
+        f->CL_Cidade_->Delete();
+        f->CL_Cidade_->Append();
+        f->CL_Cidade_->FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetAsInteger(13);
+        f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(nome);
+        f->CL_Cidade_->FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("SP"));
+        f->CL_Cidade_->Post();
+        if (peloForm) EXPECT_TRUE(f->Grava());
+        else EXPECT_EQ(f->CL_Cidade_->ApplyUpdates(0), 0);
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 13")),
+                  QStringList{nome});
+        delete form;
+        form = nullptr;
+    }
+    // Code 2 entered while Joinville holds it.
+    TFormCidades* f = Abre();
+    f->CL_Cidade_->Append();
+    f->CL_Cidade_->FieldByName(QStringLiteral("CID_IN_CODIGO"))->SetAsInteger(2);
+    f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Outra"));
+    f->CL_Cidade_->FieldByName(QStringLiteral("UF_ST_SIGLA"))->SetAsString(QStringLiteral("SC"));
+    f->CL_Cidade_->Post();
+    try {
+        f->CL_Cidade_->ApplyUpdates(0);
+        ADD_FAILURE() << "a taken code was stored";
+    } catch (const rtl::Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("UNIQUE constraint failed"))) << e.Message.toStdString();
+    }
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
+              QStringList{QStringLiteral("Joinville")});
+}
+
 }  // namespace
