@@ -19,7 +19,10 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextLayout>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace ui;
 using rtl::String;
@@ -231,14 +234,43 @@ String ExpandeCaminho(const String& caminho) {
     return r;
 }
 
-// base, else base + " (n)" for the first n whose archive does not exist yet.
+// A new file of ours: never an existing one and never through a link, which
+// another user may have planted in a shared folder. -1 with errno otherwise.
+int CriaExclusivo(const String& caminho) {
+    return ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+[[noreturn]] void FalhaGravacao(const String& caminho) {
+    throw rtl::EInOutError(QStringLiteral("Não foi possível gravar ") + caminho);
+}
+
+// base, else base + " (n)" for the first n whose archive does not exist yet;
+// the archive is created empty here, so that the name is ours.
 String NomeArquivoLivre(const String& base) {
     const QString ext = QStringLiteral(".rar");
-    if (!QFileInfo::exists(base + ext)) return base;
-    for (int n = 1;; ++n) {
-        const String nome = base + QStringLiteral(" (%1)").arg(n);
-        if (!QFileInfo::exists(nome + ext)) return nome;
+    for (int n = 0;; ++n) {
+        const String nome = n == 0 ? base : base + QStringLiteral(" (%1)").arg(n);
+        const int fd = CriaExclusivo(nome + ext);
+        if (fd >= 0) {
+            ::close(fd);
+            return nome;
+        }
+        if (errno != EEXIST) FalhaGravacao(nome + ext);
     }
+}
+
+// Writes the text as the file's new content: what stood there goes (a link
+// itself, not what it points to) and a new file is created exclusively.
+void GravaNovo(const String& caminho, const QByteArray& texto) {
+    const QByteArray nome = QFile::encodeName(caminho);
+    int fd = CriaExclusivo(caminho);
+    if (fd < 0 && errno == EEXIST && ::unlink(nome.constData()) == 0) fd = CriaExclusivo(caminho);
+    if (fd < 0) FalhaGravacao(caminho);
+    QFile f;
+    const bool gravou = f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) && f.write(texto) == texto.size() &&
+                        f.flush();
+    if (!f.isOpen()) ::close(fd);
+    if (!gravou) FalhaGravacao(caminho);
 }
 
 Variant OpByte(int op) { return Variant::Typed(rtl::varByte, op); }
@@ -740,10 +772,7 @@ void TFormErroOrvex::SalvaErro() {
         TArquivoZip zip(arquivo);
         String texto;
         MontaRelatorio(texto);
-        QFile f(relatorio);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto.toUtf8()) < 0 || !f.flush())
-            throw rtl::EInOutError(QStringLiteral("Não foi possível gravar ") + relatorio);
-        f.close();
+        GravaNovo(relatorio, texto.toUtf8());
         zip.AdicionaArquivo(relatorio, QFileInfo(relatorio).fileName());
         zip.Fecha();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QPen>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -34,6 +35,12 @@ constexpr int kLinhas = QTextFormat::UserProperty + 3;    // table: each row's d
 constexpr int kLs = QTextFormat::UserProperty + 4;        // list: its \ls number
 constexpr int kAntesTabela = QTextFormat::UserProperty + 5;  // block: the empty one Qt keeps before a first table
 constexpr int kFi = QTextFormat::UserProperty + 6;  // list item: its first-line indent as read, in twips
+constexpr int kSublinhado = QTextFormat::UserProperty + 7;  // char: the underline word Qt has no style for
+constexpr int kFundo = QTextFormat::UserProperty + 8;       // char: 'c' when the background came as \chcbpat
+constexpr int kSombra = QTextFormat::UserProperty + 9;      // char: \shad
+constexpr int kOculto = QTextFormat::UserProperty + 10;     // char: the hidden text this object stands for
+constexpr int kFimBloco = QTextFormat::UserProperty + 11;   // block: the break words that ended it, as read
+constexpr int kParagrafoBruto = QTextFormat::UserProperty + 12;  // block: tab stops, borders, keep words as read
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -42,6 +49,7 @@ const char* const kCores = "rtf.cores";        // the colour table as read (inva
 const char* const kListas = "rtf.listas";      // the inside of the list table as read
 const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
 const char* const kDeff = "rtf.deff";
+const char* const kPagina = "rtf.ansicpg";  // the code page of the bytes kept as read
 
 // Code page 1252 differs from Latin-1 only in 0x80..0x9F; 0 marks the holes.
 constexpr char16_t kCp1252Alto[32] = {
@@ -92,12 +100,26 @@ QByteArray NomeDaPagina(int cp) {
 
 // ---------------------------------------------------------------- reading
 
+// The largest font (half points) and picture (pixels) a document may ask for.
+constexpr int kMaioresMeiosPontos = 3276;
+constexpr double kMaiorFiguraPx = 32767 / 15.0;
+// The largest indent, spacing or tab position (22 in, in twips); beyond it
+// a layout's fixed-point numbers would overflow.
+constexpr int kMaioresTwips = 31680;
+
+int Twips(int p) { return std::clamp(p, -kMaioresTwips, kMaioresTwips); }
+
 struct EstadoCaractere {
     int fonte = -1;        // font table number; -1 = the default font
     int meiosPontos = 24;  // \fs, half points
-    bool negrito = false, italico = false, sublinhado = false, riscado = false;
+    bool negrito = false, italico = false, riscado = false;
+    QByteArray sublinhado;  // the underline word (ul, uld, uldb...); empty: none
     int vertical = 0;      // 1 superscript, 2 subscript
     int cor = 0;           // colour table index; 0 = automatic
+    int fundo = 0;         // background colour index; 0 = none
+    char palavraFundo = 'h';  // 'h' \highlight, 'c' \chcbpat
+    bool oculto = false, maiusculas = false, versaletes = false, contorno = false, sombra = false;
+    int espacamento = 0;   // between letters, twips
     bool operator==(const EstadoCaractere&) const = default;
 };
 
@@ -111,6 +133,9 @@ struct EstadoGrupo {
     int li = 0, fi = 0, ri = 0;  // indents, twips
     int sb = 0, sa = 0, sl = 0;  // space before and after, line spacing, twips
     bool slmult = false;         // \sl is a multiple of single spacing (240 = single)
+    bool pagebb = false;         // a page break before the paragraph
+    bool bordaDoParagrafo = false;  // the border words that follow are the paragraph's
+    QByteArray paragrafoBruto;   // tab stops, borders and keep words, as read
     char pnTexto = 0;           // inside \pntxtb ('b') or \pntxta ('a')
     int uc = 1;
     Destino destino = Destino::Texto;
@@ -126,28 +151,59 @@ struct Figura {
     int largura = 0, altura = 0, escalaX = 100, escalaY = 100, picw = 0, pich = 0;
 };
 
+// A control word's number: an optional minus and digits from `pos`, which
+// moves past them. As large a number as digits fit saturates, so that no
+// sum or product built from it can overflow an int.
+constexpr int kMaiorParametro = 1 << 30;
+
+int LeParametro(const QByteArray& s, qsizetype& pos) {
+    const bool negativo = pos < s.size() && s[pos] == '-';
+    if (negativo) ++pos;
+    qint64 v = 0;
+    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
+        v = std::min<qint64>(kMaiorParametro, v * 10 + (s[pos] - '0'));
+        ++pos;
+    }
+    return static_cast<int>(negativo ? -v : v);
+}
+
+bool EhHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Where the token starting with the backslash at `i` ends, as the reader
+// takes it: \'hh takes up to two hex digits (never a brace), a word its
+// number and one space, \binN the N bytes after it that the text still has.
+qsizetype FimDoControle(const QByteArray& s, qsizetype i) {
+    qsizetype j = i + 1;
+    if (j >= s.size()) return j;
+    if (!std::isalpha(static_cast<unsigned char>(s[j]))) {
+        if (s[j++] != '\'') return j;
+        for (int k = 0; k < 2 && j < s.size() && EhHex(s[j]); ++k) ++j;
+        return j;
+    }
+    const qsizetype ini = j;
+    while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+    const bool bin = j - ini == 3 && s.mid(ini, 3) == "bin";
+    int n = 0;
+    if (j < s.size() && (s[j] == '-' || std::isdigit(static_cast<unsigned char>(s[j])))) n = LeParametro(s, j);
+    if (j < s.size() && s[j] == ' ') ++j;
+    if (bin && n > 0) j += std::min<qsizetype>(n, s.size() - j);
+    return j;
+}
+
 // Validates the group structure before anything is built, so that a damaged
-// text leaves the document as it was.
+// text leaves the document as it was. It reads tokens exactly as the reader
+// does, so both see the same groups.
 void ValidaGrupos(const QByteArray& s) {
     if (!PareceRtf(s)) throw rtl::Exception(QStringLiteral("O conteúdo não é um texto RTF"));
     int nivel = 0;
     bool fechado = false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    for (qsizetype i = 0; i < s.size();) {
         const char c = s[i];
         if (c == '\\') {
-            if (i + 1 < s.size() && (s[i + 1] == '{' || s[i + 1] == '}' || s[i + 1] == '\\')) {
-                ++i;
-                continue;
-            }
-            if (s.mid(i + 1, 3) == "bin") {
-                qsizetype j = i + 4, ini = j;
-                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-                const qsizetype n = s.mid(ini, j - ini).toLongLong();
-                if (j < s.size() && s[j] == ' ') ++j;
-                i = std::min(s.size(), j + std::max<qsizetype>(0, n)) - 1;
-            }
+            i = FimDoControle(s, i);
             continue;
         }
+        ++i;
         if (fechado && (c == '{' || c == '}'))
             throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
         if (c == '{') ++nivel;
@@ -155,6 +211,41 @@ void ValidaGrupos(const QByteArray& s) {
         if (nivel < 0) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
     }
     if (!fechado) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
+}
+
+// Qt's style for an RTF underline word; SingleUnderline for one it has no
+// style for (drawn single, written back as read); -1 for no underline word.
+int EstiloDoSublinhado(const QByteArray& w) {
+    static const QHash<QByteArray, int> estilos = {
+        {"ul", QTextCharFormat::SingleUnderline},      {"uld", QTextCharFormat::DotLine},
+        {"uldash", QTextCharFormat::DashUnderline},    {"uldashd", QTextCharFormat::DashDotLine},
+        {"uldashdd", QTextCharFormat::DashDotDotLine}, {"ulwave", QTextCharFormat::WaveUnderline},
+        {"uldb", QTextCharFormat::SingleUnderline},    {"ulw", QTextCharFormat::SingleUnderline},
+        {"ulth", QTextCharFormat::SingleUnderline},    {"ulthd", QTextCharFormat::DotLine},
+        {"ulthdash", QTextCharFormat::DashUnderline},  {"ulthdashd", QTextCharFormat::DashDotLine},
+        {"ulthdashdd", QTextCharFormat::DashDotDotLine}, {"ulldash", QTextCharFormat::DashUnderline},
+        {"ulthldash", QTextCharFormat::DashUnderline}, {"ulhwave", QTextCharFormat::WaveUnderline},
+        {"ululdbwave", QTextCharFormat::WaveUnderline}};
+    return estilos.value(w, -1);
+}
+
+// The RTF word of a Qt underline style the user chose.
+QByteArray PalavraDoSublinhado(QTextCharFormat::UnderlineStyle e) {
+    switch (e) {
+    case QTextCharFormat::DotLine: return "uld";
+    case QTextCharFormat::DashUnderline: return "uldash";
+    case QTextCharFormat::DashDotLine: return "uldashd";
+    case QTextCharFormat::DashDotDotLine: return "uldashdd";
+    case QTextCharFormat::WaveUnderline: return "ulwave";
+    default: return "ul";
+    }
+}
+
+// Paragraph words the editor keeps as read: tab stops, keep with next,
+// keep together.
+bool PalavraDeParagrafoSimples(const QByteArray& w) {
+    return w == "keepn" || w == "keep" || w == "tx" || w == "tb" || w.startsWith("tq") ||
+           (w.startsWith("tl") && w.size() <= 6);
 }
 
 class LeitorRtf {
@@ -168,6 +259,7 @@ public:
             inicioToken_ = pos_;
             if (pilha_.size() == 1 && !conteudo_) fimTopo_ = pos_;
             if (c == '{') {
+                secaoAberta_ = false;
                 if (pilha_.size() == 1 && inicioPreambulo_ < 0) inicioPreambulo_ = pos_;
                 despejaBytes();
                 ++pos_;
@@ -288,11 +380,10 @@ private:
         if (!std::isalpha(static_cast<unsigned char>(c))) {
             ++pos_;
             if (c == '\'') {
-                const QByteArray hex = s_.mid(pos_, 2);
-                pos_ += 2;
-                bool ok = false;
-                const int b = hex.toInt(&ok, 16);
-                if (!ok) return;
+                const qsizetype ini = pos_;
+                pos_ = FimDoControle(s_, pos_ - 2);
+                if (pos_ - ini != 2) return;  // a damaged \'h: nothing
+                const int b = s_.mid(ini, 2).toInt(nullptr, 16);
                 if (pular_ > 0) {
                     --pular_;
                     return;
@@ -300,6 +391,7 @@ private:
                 if (g_.destino == Destino::Pict) return;
                 const int cp = paginaAtual();
                 if (!bytes_.isEmpty() && cp != paginaBytes_) despejaBytes();
+                if (bytes_.isEmpty()) topoDosBytes_ = fimTopo_;
                 paginaBytes_ = cp;
                 bytes_ += char(b);
                 return;
@@ -329,14 +421,27 @@ private:
         bool temParam = false;
         int param = 0;
         if (pos_ < s_.size() && (s_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(s_[pos_])))) {
-            const qsizetype iniNum = pos_;
-            ++pos_;
-            while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-            param = s_.mid(iniNum, pos_ - iniNum).toInt();
+            param = LeParametro(s_, pos_);
             temParam = true;
         }
         if (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
         palavraControle(palavra, temParam, param);
+    }
+
+    // Whether a paragraph word is kept as read; border words only after a
+    // paragraph's border side, never a cell's, row's or page's.
+    bool PalavraDeParagrafoGuardada(const QByteArray& w) {
+        if (PalavraDeParagrafoSimples(w)) return true;
+        if (w == "box" || w == "brdrt" || w == "brdrb" || w == "brdrl" || w == "brdrr" || w == "brdrbtw" ||
+            w == "brdrbar") {
+            g_.bordaDoParagrafo = true;
+            return true;
+        }
+        if (w.startsWith("clbrdr") || w.startsWith("trbrdr") || w.startsWith("pgbrdr") || w == "chbrdr") {
+            g_.bordaDoParagrafo = false;
+            return false;
+        }
+        return g_.bordaDoParagrafo && (w.startsWith("brdr") || w == "brsp");
     }
 
     void defineDestino(Destino d) {
@@ -348,9 +453,9 @@ private:
         const bool liga = !temParam || p != 0;
         if (w == "bin") {
             // Raw bytes follow; they are data, never groups or words.
-            const qsizetype n = std::max(0, p);
+            const qsizetype n = std::min<qsizetype>(std::max(0, p), s_.size() - pos_);
             if (g_.destino == Destino::Pict) figura_.dados += s_.mid(pos_, n);
-            pos_ = std::min(s_.size(), pos_ + n);
+            pos_ += n;
             return;
         }
         if (w == "u") {
@@ -431,6 +536,13 @@ private:
             break;
         }
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
+        if (secaoAberta_) {
+            if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
+                w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u")
+                secaoAberta_ = false;
+            else
+                palavraDaSecao();
+        }
         // Paragraphs and rows begin here: what comes before them is the
         // preamble; their own formatting is written anew.
         if (!fimFixado_ && pilha_.size() == 1 &&
@@ -449,6 +561,8 @@ private:
             g_.li = g_.fi = g_.ri = 0;
             g_.sb = g_.sa = g_.sl = 0;
             g_.slmult = false;
+            g_.pagebb = g_.bordaDoParagrafo = false;
+            g_.paragrafoBruto.clear();
             pnEstiloParagrafo_ = 0;
         } else if (w == "ql") g_.alinhamento = Qt::AlignLeft;
         else if (w == "qr") g_.alinhamento = Qt::AlignRight;
@@ -457,14 +571,18 @@ private:
         else if (w == "intbl") g_.naTabela = true;
         else if (w == "ls") g_.ls = p;
         else if (w == "ilvl") g_.nivel = std::clamp(p, 0, 8);
-        else if (w == "li" || w == "lin") g_.li = p;
-        else if (w == "fi") g_.fi = p;
-        else if (w == "ri" || w == "rin") g_.ri = p;
-        else if (w == "sb") g_.sb = p;
-        else if (w == "sa") g_.sa = p;
-        else if (w == "sl") g_.sl = p;
+        else if (w == "li" || w == "lin") g_.li = Twips(p);
+        else if (w == "fi") g_.fi = Twips(p);
+        else if (w == "ri" || w == "rin") g_.ri = Twips(p);
+        else if (w == "sb") g_.sb = Twips(p);
+        else if (w == "sa") g_.sa = Twips(p);
+        else if (w == "sl") g_.sl = Twips(p);
         else if (w == "slmult") g_.slmult = liga;
+        else if (w == "pagebb") g_.pagebb = liga;
+        else if (w == "page" || w == "column" || w == "sect") paragrafo(w);
+        else if (PalavraDeParagrafoGuardada(w)) g_.paragrafoBruto += s_.mid(inicioToken_, pos_ - inicioToken_).trimmed();
         else if (w == "trowd") {
+            g_.bordaDoParagrafo = false;
             if (inicioLinha_ < 0) inicioLinha_ = inicioToken_;
             colunasLinha_ = 0;
         } else if (w == "cellx") {
@@ -475,11 +593,23 @@ private:
         else if (w == "row") linha();
         else if (w == "plain") c = EstadoCaractere{};
         else if (w == "f") c.fonte = p;
-        else if (w == "fs") c.meiosPontos = temParam && p > 0 ? p : 24;
+        else if (w == "fs") c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
         else if (w == "b") c.negrito = liga;
         else if (w == "i") c.italico = liga;
-        else if (w == "ul") c.sublinhado = liga;
-        else if (w == "ulnone") c.sublinhado = false;
+        else if (w == "ul") c.sublinhado = liga ? w : QByteArray();
+        else if (w == "ulnone") c.sublinhado.clear();
+        else if (w.startsWith("ul") && EstiloDoSublinhado(w) >= 0) c.sublinhado = liga ? w : QByteArray();
+        else if (w == "v") c.oculto = liga;
+        else if (w == "caps") c.maiusculas = liga;
+        else if (w == "scaps") c.versaletes = liga;
+        else if (w == "outl") c.contorno = liga;
+        else if (w == "shad") c.sombra = liga;
+        else if (w == "expndtw") c.espacamento = Twips(p);
+        else if (w == "expnd") c.espacamento = Twips(Twips(p) * 5);  // quarter points
+        else if (w == "highlight" || w == "chcbpat") {
+            c.fundo = p;
+            c.palavraFundo = w[0];
+        }
         else if (w == "strike" || w == "striked") c.riscado = liga;
         else if (w == "super") c.vertical = 1;
         else if (w == "sub") c.vertical = 2;
@@ -577,7 +707,11 @@ private:
         }
         if (texto.isEmpty())
             for (char ch : b) texto += DeCp1252(static_cast<uint8_t>(ch));
+        // Content that starts here started with the first of the bytes.
+        const qsizetype topo = fimTopo_;
+        fimTopo_ = topoDosBytes_;
         for (QChar ch : texto) caractere(ch, true);
+        fimTopo_ = topo;
     }
 
     void caractere(QChar ch, bool jaDecodificado) {
@@ -605,7 +739,10 @@ private:
         case Destino::Texto: break;
         default: return;
         }
+        // Control characters other than a tab carry nothing (the writer has no way to say them).
+        if (ch.unicode() < 0x20 && ch != QLatin1Char('\t')) return;
         comecaConteudo();
+        secaoAberta_ = false;
         if (!textoPendente_.isEmpty() && (formatoPendente_ != g_.car || campoPendente_ != g_.campo)) despejaTexto();
         if (textoPendente_.isEmpty()) {
             formatoPendente_ = g_.car;
@@ -621,8 +758,25 @@ private:
         cf.setFontPointSize(e.meiosPontos / 2.0);
         cf.setFontWeight(e.negrito ? QFont::Bold : QFont::Normal);
         cf.setFontItalic(e.italico);
-        cf.setFontUnderline(e.sublinhado);
+        if (!e.sublinhado.isEmpty()) {
+            cf.setUnderlineStyle(static_cast<QTextCharFormat::UnderlineStyle>(EstiloDoSublinhado(e.sublinhado)));
+            if (PalavraDoSublinhado(cf.underlineStyle()) != e.sublinhado) cf.setProperty(kSublinhado, e.sublinhado);
+        } else {
+            cf.setFontUnderline(false);
+        }
         if (e.riscado) cf.setFontStrikeOut(true);
+        if (e.maiusculas) cf.setFontCapitalization(QFont::AllUppercase);
+        else if (e.versaletes) cf.setFontCapitalization(QFont::SmallCaps);
+        if (e.espacamento) {
+            cf.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            cf.setFontLetterSpacing(e.espacamento / 15.0);
+        }
+        if (e.contorno) cf.setTextOutline(QPen(Qt::black, 0));
+        if (e.sombra) cf.setProperty(kSombra, true);
+        if (e.fundo > 0 && e.fundo < cores_.size() && cores_[e.fundo].isValid()) {
+            cf.setBackground(cores_[e.fundo]);
+            if (e.palavraFundo == 'c') cf.setProperty(kFundo, int('c'));
+        }
         if (e.vertical == 1) cf.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         if (e.vertical == 2) cf.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         if (e.cor > 0 && e.cor < cores_.size() && cores_[e.cor].isValid()) cf.setForeground(cores_[e.cor]);
@@ -633,7 +787,15 @@ private:
     void despejaTexto() {
         if (textoPendente_.isEmpty()) return;
         posiciona();
-        cur_.insertText(textoPendente_, formato(formatoPendente_, campoPendente_));
+        QTextCharFormat cf = formato(formatoPendente_, campoPendente_);
+        if (formatoPendente_.oculto) {
+            // Hidden text is not shown: one invisible object keeps it.
+            cf.setObjectType(kObjetoGuardado);
+            cf.setProperty(kOculto, textoPendente_);
+            cur_.insertText(QString(QChar::ObjectReplacementCharacter), cf);
+        } else {
+            cur_.insertText(textoPendente_, cf);
+        }
         textoPendente_.clear();
     }
 
@@ -688,8 +850,13 @@ private:
         // \sl0 is single spacing; a negative one is exact, a positive one
         // at least, or a multiple of single spacing (240) with \slmult1.
         if (g_.sl < 0) bf.setLineHeight(-g_.sl / 15.0, QTextBlockFormat::FixedHeight);
-        else if (g_.sl > 0 && g_.slmult) bf.setLineHeight(g_.sl * 100 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (g_.sl > 0 && g_.slmult) bf.setLineHeight(g_.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         else if (g_.sl > 0) bf.setLineHeight(g_.sl / 15.0, QTextBlockFormat::MinimumHeight);
+        if (g_.pagebb) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (!g_.paragrafoBruto.isEmpty()) {
+            bf.setProperty(kParagrafoBruto, g_.paragrafoBruto);
+            bf.setTabPositions(Tabulacoes(g_.paragrafoBruto));
+        }
         if (estilo) {
             if (g_.li || g_.fi) bf.setProperty(kFi, g_.fi);
         } else if (g_.fi) {
@@ -722,6 +889,27 @@ private:
         else listaPn_ = nova;
     }
 
+    // The tab stops the editor shows: \txN, of the kind a \tq word before it gives.
+    static QList<QTextOption::Tab> Tabulacoes(const QByteArray& palavras) {
+        QList<QTextOption::Tab> tabs;
+        QTextOption::TabType tipo = QTextOption::LeftTab;
+        for (qsizetype i = palavras.indexOf('\\'); i >= 0 && i < palavras.size();) {
+            qsizetype j = i + 1;
+            while (j < palavras.size() && std::isalpha(static_cast<unsigned char>(palavras[j]))) ++j;
+            const QByteArray w = palavras.mid(i + 1, j - i - 1);
+            const int n = LeParametro(palavras, j);
+            if (w == "tqr") tipo = QTextOption::RightTab;
+            else if (w == "tqc") tipo = QTextOption::CenterTab;
+            else if (w == "tqdec") tipo = QTextOption::DelimiterTab;
+            else if (w == "tx" || w == "tb") {
+                if (w == "tx") tabs << QTextOption::Tab(Twips(n) / 15.0, tipo, tipo == QTextOption::DelimiterTab ? QChar('.') : QChar());
+                tipo = QTextOption::LeftTab;
+            }
+            i = palavras.indexOf('\\', j);
+        }
+        return tabs;
+    }
+
     static int EstiloDoNfc(int nfc) {
         switch (nfc) {
         case 0: return QTextListFormat::ListDecimal;
@@ -734,12 +922,36 @@ private:
         }
     }
 
-    void paragrafo() {
+    // A paragraph ends, by \par or by a page, column or section break.
+    // A break right after a \par ends that same paragraph once more; the
+    // words of a new section that follow a \sect stay with it.
+    void paragrafo(const QByteArray& fim = {}) {
         if (g_.destino != Destino::Texto) return;
         despejaTexto();
-        posiciona();
-        fechaBloco();
+        const bool depoisDePar = blocoPendente_ && !fim.isEmpty() && !tabela_;
+        if (!depoisDePar) {
+            posiciona();
+            fechaBloco();
+        }
+        if (fim.isEmpty()) {
+            blocoPendente_ = true;
+            return;
+        }
+        QTextBlockFormat bf = cur_.blockFormat();
+        QByteArray palavras = bf.property(kFimBloco).toByteArray();
+        if (depoisDePar && palavras.isEmpty()) palavras = "\\par";
+        if (fim == "page") bf.setPageBreakPolicy(bf.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysAfter);
+        if (fim != "page" || !palavras.isEmpty()) bf.setProperty(kFimBloco, palavras + "\\" + fim);
+        cur_.setBlockFormat(bf);
+        secaoAberta_ = fim == "sect";
         blocoPendente_ = true;
+    }
+
+    // A word of the section a \sect opened, kept with the break.
+    void palavraDaSecao() {
+        QTextBlockFormat bf = cur_.blockFormat();
+        bf.setProperty(kFimBloco, bf.property(kFimBloco).toByteArray() + s_.mid(inicioToken_, pos_ - inicioToken_).trimmed());
+        cur_.setBlockFormat(bf);
     }
 
     // ---- tables
@@ -754,6 +966,7 @@ private:
     void entraNaTabela() {
         guardaDefinicaoDaLinha();
         const int colunas = colunasDefinidas_.isEmpty() ? 1 : colunasDefinidas_.last();
+        if (!gastaCelulas(colunas)) celulasRestantes_ = 0;  // a definition costs at least its own bytes
         const bool noInicio = cur_.position() == 0 && cur_.block().text().isEmpty();
         QTextTableFormat tf;
         tf.setBorder(1);
@@ -773,13 +986,28 @@ private:
         cur_ = tabela_->cellAt(0, 0).firstCursorPosition();
     }
 
+    // Cells cost the document's bytes: a row that reuses a wide definition
+    // or a column added to a long table could otherwise build far more
+    // cells than the text holds. Past the budget, text joins the last cell.
+    bool gastaCelulas(qsizetype n) {
+        if (n > celulasRestantes_) return false;
+        celulasRestantes_ -= n;
+        return true;
+    }
+
     void novaLinha() {
         guardaDefinicaoDaLinha();
-        tabela_->appendRows(1);
-        ++linhaTabela_;
         colunaTabela_ = 0;
         linhaFechada_ = celulaFechada_ = blocoPendente_ = false;
         const int colunas = colunasDefinidas_.isEmpty() ? 1 : colunasDefinidas_.last();
+        const qsizetype largura = std::max(colunas, tabela_->columns());
+        if (!gastaCelulas(largura + qsizetype(tabela_->rows()) * (largura - tabela_->columns()))) {
+            colunaTabela_ = tabela_->columns() - 1;
+            cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).lastCursorPosition();
+            return;
+        }
+        tabela_->appendRows(1);
+        ++linhaTabela_;
         if (colunas > tabela_->columns()) tabela_->appendColumns(colunas - tabela_->columns());
         cur_ = tabela_->cellAt(linhaTabela_, 0).firstCursorPosition();
     }
@@ -797,6 +1025,10 @@ private:
 
     void proximaCelula() {
         celulaFechada_ = blocoPendente_ = false;
+        if (colunaTabela_ + 1 >= tabela_->columns() && !gastaCelulas(tabela_->rows())) {
+            cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).lastCursorPosition();
+            return;
+        }
         ++colunaTabela_;
         if (colunaTabela_ >= tabela_->columns()) tabela_->appendColumns(1);
         cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).firstCursorPosition();
@@ -805,6 +1037,8 @@ private:
     void linha() {
         despejaTexto();
         if (!tabela_) return;
+        // A cell's text the row ends without its \cell is still a paragraph.
+        if (!celulaFechada_ && !linhaFechada_) fechaBloco();
         linhaFechada_ = true;
         blocoPendente_ = false;
     }
@@ -875,8 +1109,13 @@ private:
         const QString nome = QStringLiteral("rtf-figura:%1").arg(++figuras_);
         fmt.setName(nome);
         // Shown at the size the document asks for, in pixels of 96 dpi.
-        const double largura = (figura_.largura > 0 ? figura_.largura : figura_.picw * 15) * figura_.escalaX / 100.0 / 15.0;
-        const double altura = (figura_.altura > 0 ? figura_.altura : figura_.pich * 15) * figura_.escalaY / 100.0 / 15.0;
+        // A size no page could hold is shown as large as a page may be.
+        const auto tamanho = [](int meta, int pic, int escala) {
+            const double twips = meta > 0 ? double(meta) : pic * 15.0;
+            return std::min(twips * escala / 100.0 / 15.0, kMaiorFiguraPx);
+        };
+        const double largura = tamanho(figura_.largura, figura_.picw, figura_.escalaX);
+        const double altura = tamanho(figura_.altura, figura_.pich, figura_.escalaY);
         if (largura > 0) fmt.setWidth(largura);
         if (altura > 0) fmt.setHeight(altura);
         if (!img.isNull()) doc_.addResource(QTextDocument::ImageResource, QUrl(nome), img);
@@ -928,6 +1167,7 @@ private:
         doc_.setProperty(kListas, listasBrutas_);
         doc_.setProperty(kSubstituicoes, substituicoesBrutas_);
         doc_.setProperty(kDeff, fontePadrao_);
+        doc_.setProperty(kPagina, paginaDocumento_);
     }
 
     struct Lista {
@@ -955,12 +1195,13 @@ private:
     std::array<int, 3> corAtual_{-1, -1, -1};
     int paginaDocumento_ = 1252, paginaBytes_ = 1252;
     QByteArray bytes_;
+    qsizetype topoDosBytes_ = 0;  // the top-level token the first of them belongs to
     std::map<int, QStringDecoder> decodificadores_;
     // Text waiting for its run to end.
     QString textoPendente_;
     EstadoCaractere formatoPendente_;
     QByteArray campoPendente_;
-    bool blocoPendente_ = false, conteudo_ = false;
+    bool blocoPendente_ = false, conteudo_ = false, secaoAberta_ = false;
     // Lists.
     QHash<int, QVector<int>> listas_;
     QHash<int, int> lsParaLista_;
@@ -982,6 +1223,7 @@ private:
     qsizetype inicioLinha_ = -1, fimLinha_ = -1;
     QVector<QByteArray> definicoes_;
     QVector<int> colunasDefinidas_;
+    qsizetype celulasRestantes_ = s_.size() / 8 + 64;
     // Pictures and kept groups.
     Figura figura_;
     int figuras_ = 0;
@@ -1067,7 +1309,7 @@ public:
         padrao_ = doc.defaultFont();
         const QVariantMap nomes = doc.property(kNomes).toMap();
         for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
-            const int n = it.key().toInt();
+            const int n = std::clamp(it.key().toInt(), 0, kMaiorParametro);
             if (!numeroDaFonte_.contains(it.value().toString())) numeroDaFonte_.insert(it.value().toString(), n);
             proximaFonte_ = std::max(proximaFonte_, n + 1);
         }
@@ -1085,7 +1327,9 @@ public:
         // The body first: it names the fonts, colours and lists the header lists.
         QByteArray corpo;
         escreveQuadro(corpo, doc_.rootFrame(), false);
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff" + QByteArray::number(deff_ >= 0 ? deff_ : fonte(padrao_.family())) +
+        // The text itself goes as \\u; the groups kept as read keep their code page.
+        const QVariant pagina = doc_.property(kPagina);
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(pagina.isValid() ? pagina.toInt() : 1252) + "\\deff" + QByteArray::number(deff_ >= 0 ? deff_ : fonte(padrao_.family())) +
                          "\\uc1{\\fonttbl";
         const QVariantMap brutas = doc_.property(kFontes).toMap();
         QMap<int, QString> porNumero;
@@ -1126,9 +1370,7 @@ private:
         for (qsizetype i = s.indexOf(palavra); i >= 0; i = s.indexOf(palavra, i + 1)) {
             qsizetype j = i + palavra.size();
             if (j >= s.size() || !std::isdigit(static_cast<unsigned char>(s[j]))) continue;
-            const qsizetype ini = j;
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-            maior = std::max(maior, s.mid(ini, j - ini).toInt());
+            maior = std::max(maior, LeParametro(s, j));
         }
         return maior;
     }
@@ -1162,8 +1404,22 @@ private:
                          QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
         if (f.fontWeight() >= QFont::DemiBold) out += "\\b";
         if (f.fontItalic()) out += "\\i";
-        if (f.fontUnderline()) out += "\\ul";
+        if (f.underlineStyle() != QTextCharFormat::NoUnderline) {
+            const QByteArray lido = f.property(kSublinhado).toByteArray();
+            out += "\\" + (lido.isEmpty() ? PalavraDoSublinhado(f.underlineStyle()) : lido);
+        }
         if (f.fontStrikeOut()) out += "\\strike";
+        if (f.fontCapitalization() == QFont::AllUppercase) out += "\\caps";
+        else if (f.fontCapitalization() == QFont::SmallCaps) out += "\\scaps";
+        if (f.hasProperty(QTextFormat::FontLetterSpacing) && f.fontLetterSpacingType() == QFont::AbsoluteSpacing) {
+            const long tw = std::lround(f.fontLetterSpacing() * 15);
+            if (tw != 0) out += "\\expnd" + QByteArray::number(qlonglong(tw / 5)) + "\\expndtw" + QByteArray::number(qlonglong(tw));
+        }
+        if (f.hasProperty(QTextFormat::TextOutline) && f.textOutline().style() != Qt::NoPen) out += "\\outl";
+        if (f.boolProperty(kSombra)) out += "\\shad";
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            out += (f.intProperty(kFundo) == 'c' ? "\\chcbpat" : "\\highlight") +
+                   QByteArray::number(cor(f.background().color()));
         if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
         if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
@@ -1215,13 +1471,15 @@ private:
         if (naTabela) out += "\\intbl";
         const QTextBlockFormat bf = b.blockFormat();
         out += AlinhamentoRtf(bf.alignment());
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out += "\\pagebb";
+        out += bf.property(kParagrafoBruto).toByteArray();
         if (bf.rightMargin() != 0) out += "\\ri" + twips(bf.rightMargin());
         out += EspacamentoRtf(bf);
         if (QTextList* lista = b.textList()) {
             const int nivel = std::clamp(lista->format().indent() - 1, 0, 8);
             // The indents the item was read with; a new list's own otherwise.
             const bool lido = bf.hasProperty(QTextFormat::BlockLeftMargin) || bf.hasProperty(kFi);
-            const int fi = lido && bf.hasProperty(kFi) ? bf.intProperty(kFi) : -360;
+            const int fi = lido ? (bf.hasProperty(kFi) ? bf.intProperty(kFi) : 0) : -360;
             const int li = lido ? static_cast<int>(std::lround(
                                       (lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))
                                 : 720 * (nivel + 1);
@@ -1270,6 +1528,14 @@ private:
     }
 
     void escreveObjeto(QByteArray& out, const QTextCharFormat& f) {
+        if (f.hasProperty(kOculto)) {
+            QTextCharFormat visivel = f;
+            visivel.setObjectType(QTextFormat::NoObject);
+            out += '{' + formatoCaractere(visivel) + "\\v ";
+            EscreveTexto(out, f.stringProperty(kOculto));
+            out += '}';
+            return;
+        }
         const QByteArray bruto = f.property(kBruto).toByteArray();
         if (!bruto.isEmpty()) {
             out += bruto;
@@ -1295,14 +1561,26 @@ private:
         const QVariantList linhas = t->format().property(kLinhas).toList();
         for (int r = 0; r < t->rows(); ++r) {
             const QByteArray def = r < linhas.size() ? linhas[r].toByteArray() : QByteArray();
-            if (!def.isEmpty() && def.count("\\cellx") == t->columns()) {
+            // A row of fewer cells than the table (cells merged across)
+            // keeps its own definition while the cells it lacks stay empty.
+            int colunas = t->columns();
+            const int definidas = int(def.count("\\cellx"));
+            if (definidas > 0 && definidas < colunas) {
+                bool vazias = true;
+                for (int c = definidas; c < colunas && vazias; ++c) {
+                    const QTextTableCell cel = t->cellAt(r, c);
+                    vazias = cel.firstPosition() == cel.lastPosition();
+                }
+                if (vazias) colunas = definidas;
+            }
+            if (!def.isEmpty() && definidas == colunas) {
                 out += def;
             } else {
                 out += "\\trowd\\trgaph108";
                 for (int c = 1; c <= t->columns(); ++c) out += "\\cellx" + QByteArray::number(c * 9000 / t->columns());
             }
             out += "\r\n";
-            for (int c = 0; c < t->columns(); ++c) {
+            for (int c = 0; c < colunas; ++c) {
                 const QTextTableCell cel = t->cellAt(r, c);
                 bool primeiro = true;
                 for (QTextFrame::iterator it = cel.begin(); !it.atEnd(); ++it) {
@@ -1336,11 +1614,17 @@ private:
             // document and after one that closes it; RTF has neither.
             if (b.text().isEmpty() && !b.textList()) {
                 if (b.blockFormat().boolProperty(kAntesTabela) && !it.atEnd() && it.currentFrame()) continue;
-                if (ultimo && depoisDeTabela) continue;
+                if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
             }
+            const QTextBlockFormat bf = b.blockFormat();
+            // A break right after a table ends no paragraph of its own.
+            if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco)) out += "\\pard";
+            else escreveBloco(out, b, naTabela);
             depoisDeTabela = false;
-            escreveBloco(out, b, naTabela);
-            out += "\\par\r\n";
+            // The break that ended the paragraph, where it was not a plain one.
+            if (bf.hasProperty(kFimBloco)) out += bf.property(kFimBloco).toByteArray() + "\r\n";
+            else if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) out += "\\page\r\n";
+            else out += "\\par\r\n";
         }
     }
 
@@ -1426,7 +1710,7 @@ QByteArray DocumentoParaRtf(const QTextDocument& doc) {
 }
 
 void EsqueceRtfGuardado(QTextDocument& doc) {
-    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff})
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff, kPagina})
         doc.setProperty(p, QVariant());
 }
 

@@ -1,6 +1,7 @@
 // The framework in a real process against the stand-ins program: a server
 // that reports a version mismatch makes the program end by itself, after its
-// normal end (FinalizaFramework) ran, with a failure status.
+// normal end (FinalizaFramework) ran, with a failure status, and nothing on
+// its error output.
 #include "ProcessoStandins.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ namespace {
 struct Execucao {
     int codigo = -1;
     QStringList linhas;
+    QByteArray erros;  // its error output, where a sanitizer reports
 };
 
 // Installs the host program as the ERP installs its programs (bin/ beside
@@ -42,6 +44,7 @@ Execucao executaHospede(const QTemporaryDir& pasta, const QString& host, int por
     p.setProgram(programa);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.path());  // nothing for Qt to warn about
     p.setProcessEnvironment(env);
     p.start();
     Execucao r;
@@ -52,6 +55,7 @@ Execucao executaHospede(const QTemporaryDir& pasta, const QString& host, int por
     }
     r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.linhas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.erros = p.readAllStandardError();
     return r;
 }
 
@@ -79,6 +83,8 @@ TEST(Processo, VersionMismatchEndsTheProgramWithAFailureAfterItsNormalEnd) {
 
         const Execucao e = executaHospede(pasta, host, standins.PortaGerenciador);
         EXPECT_EQ(e.codigo, c.codigo) << e.linhas.join(QLatin1Char('\n')).toStdString();
+        // Status 1 is also a sanitizer's at exit: the error output tells them apart.
+        EXPECT_TRUE(e.erros.isEmpty()) << "the program wrote on its error output:\n" << e.erros.toStdString();
         ASSERT_GE(e.linhas.size(), 2);
         EXPECT_EQ(e.linhas[0], QString::fromUtf8(c.resposta));
         EXPECT_EQ(e.linhas[1], QStringLiteral("FinalizaFramework"));

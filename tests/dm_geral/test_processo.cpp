@@ -1,7 +1,8 @@
 // The version check as the program lives it: a host of the general data
 // module, run as its own process against the stand-ins program, ends with a
 // failure status and the incompatibility message when its version does not
-// match the server's, and ends normally when it matches or is exempt.
+// match the server's, and ends normally when it matches or is exempt; it
+// writes nothing on its error output either way.
 #include "tests/conexao/ProcessoStandins.h"
 
 #include <QDir>
@@ -34,9 +35,17 @@ TEST(ProcessoVersao, AMismatchEndsTheHostWithAFailureStatus) {
                                   {QStringLiteral("--versao"), QString::fromUtf8(c.servidor)});
         ASSERT_GT(standins.PortaGerenciador, 0);
         QProcess hospede;
+        // A runtime folder of its own, so that Qt has nothing to warn about.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.path());
+        hospede.setProcessEnvironment(env);
         hospede.start(QStringLiteral(PROGRAMA_HOSPEDE),
                       {QString::number(standins.PortaGerenciador), QString::fromUtf8(c.cliente)});
         ASSERT_TRUE(hospede.waitForFinished(60000));
+        // A sanitizer reports on the error output and ends with status 1,
+        // the very status a mismatch ends with: nothing may come there.
+        const QByteArray erros = hospede.readAllStandardError();
+        EXPECT_TRUE(erros.isEmpty()) << "the host wrote on its error output:\n" << erros.toStdString();
         const QStringList linhas =
             QString::fromUtf8(hospede.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(hospede.exitStatus(), QProcess::NormalExit);

@@ -609,6 +609,47 @@ TEST_F(DialogoErro, AnEmptyReportFolderMeansTheHomeFolder) {
     EXPECT_TRUE(PastaRelatorioErro.isEmpty());
 }
 
+// Without a home folder the report goes to the temporary folder, shared with
+// other users: links planted there under the report's and the archive's
+// names lead nowhere; the report is written as new files of our own.
+TEST_F(DialogoErro, LinksPlantedInTheTemporaryFolderAreNotFollowed) {
+    const QByteArray casaAntiga = qgetenv("HOME"), tmpAntigo = qgetenv("TMPDIR");
+    const QString tmp = pasta + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    qputenv("HOME", QFile::encodeName(pasta + QStringLiteral("/sem-casa")));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    PastaRelatorioErro.clear();
+    const String projeto = Projeto();
+    const QString alvo = pasta + QStringLiteral("/alheio.txt"), alvoNovo = pasta + QStringLiteral("/criado-pelo-link");
+    {
+        QFile a(alvo);
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+        a.write("de outro usuário");
+    }
+    const QString txt = tmp + QLatin1Char('/') + projeto + QString::number(UsuarioLogado) + QStringLiteral(".txt");
+    const QString rar = tmp + QLatin1Char('/') + projeto + QStringLiteral("_127.0.0.1_0.rar");
+    ASSERT_TRUE(QFile::link(alvo, txt));
+    ASSERT_TRUE(QFile::link(alvoNovo, rar));  // a link to nothing yet
+    Mostra([] { return MostraErro(S("Plantado")); }, [&](TFormErroOrvex* f) {
+        teste::CliqueJanela(f->Bt_Arquivo);
+        ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+        const QString salvo = tmp + QLatin1Char('/') + projeto + QStringLiteral("_127.0.0.1_0 (1).rar");
+        EXPECT_EQ(dialogos.dialogs.Messages[0].Text, S("Arquivo salvo em: ") + salvo);
+        const auto zip = LeZip(salvo);
+        ASSERT_EQ(zip.size(), 1u);
+        EXPECT_TRUE(QString::fromUtf8(zip.begin()->second).contains(S("Mensagem: Plantado")));
+        EXPECT_FALSE(QFileInfo(txt).isSymLink()) << "the report is a file of its own";
+        teste::CliqueJanela(f->Bt_Ok);
+    });
+    qputenv("HOME", casaAntiga);
+    if (tmpAntigo.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpAntigo);
+    QFile a(alvo);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QByteArray("de outro usuário"));
+    EXPECT_FALSE(QFileInfo::exists(alvoNovo));
+}
+
 TEST_F(DialogoErro, AFolderThatCannotBeWrittenFailsAndTheDialogStays) {
     PastaRelatorioErro = pasta + QStringLiteral("/nao-existe");
     QStringList falhas;

@@ -1,6 +1,7 @@
 // The RTF converter against hand-written RTF and against LibreOffice, which
 // must open what we write and write what we read.
 #include "LibreOffice.h"
+#include "VoltaRtf.h"
 #include "richtext/RichEdit.h"
 #include "richtext/Rtf.h"
 #include "rtl/SysUtils.h"
@@ -171,6 +172,78 @@ TEST(RtfLeitura, DamagedRtfRaisesAndLeavesTheDocumentAlone) {
         doc.setPlainText("antes");
         EXPECT_THROW(RtfParaDocumento(ruim, doc), rtl::Exception) << ruim.toStdString();
         EXPECT_EQ(doc.toPlainText(), "antes");
+    }
+}
+
+// A wide row followed by rows that only say "\row": each would reuse the
+// wide definition, so that a few KB build a million cells.
+QByteArray LinhasSemDefinicao(int colunas, qsizetype bytes) {
+    QByteArray r = "{\\rtf1\\ansi\\trowd";
+    for (int c = 1; c <= colunas; ++c) r += "\\cellx" + QByteArray::number(c * 100);
+    r += "\\pard\\intbl a\\cell\\row ";
+    while (r.size() < bytes) r += "x\\row ";
+    return r + "}";
+}
+
+// Damaged or hostile memos: each raises the converter's error or loads; a
+// loaded one holds no more than its bytes could say (text, table cells, a
+// page-sized picture, no negative spacing), is laid out, and what the writer
+// makes of it is of like size and reads back to the same document.
+TEST(RtfLeitura, DamagedInputRaisesOrLoadsWithinWhatItsBytesHold) {
+    ui::EnsureQtApplication();
+    const std::vector<std::pair<const char*, QByteArray>> casos{
+        {"bin past the end", "{\\rtf1 a\\bin9223372036854775800 x}"},
+        {"bin of the largest length", "{\\rtf1 \\bin9223372036854775807}"},
+        {"bin of a length beyond any integer", "{\\rtf1 a\\bin99999999999999999999999 {x}}"},
+        {"bin in a picture past the end", "{\\rtf1 {\\pict\\pngblip\\bin2147483647 ab}}"},
+        {"rows reusing a wide row", LinhasSemDefinicao(200, 20000)},
+        {"columns added to a long table", [] {
+             QByteArray r = "{\\rtf1\\trowd\\cellx100\\pard\\intbl a\\cell\\row ";
+             for (int i = 0; i < 1500; ++i) r += "\\intbl b\\cell\\row ";
+             for (int i = 0; i < 1500; ++i) r += "\\intbl c\\cell ";
+             return r + "\\row}";
+         }()},
+        {"exact line spacing of the smallest integer", "{\\rtf1 \\sl-2147483648 a\\par}"},
+        {"line spacing multiple of the largest integer", "{\\rtf1 \\sl2147483647\\slmult1 a\\par}"},
+        {"picture of the largest size", "{\\rtf1 {\\pict\\pngblip\\picw2147483647\\pich2147483647"
+                                        "\\picscalex2147483647\\picscaley2147483647 00}}"},
+        {"picture a kilometre wide", "{\\rtf1 {\\pict\\pngblip\\picwgoal1000000\\pichgoal1000000 00}}"},
+        {"font of the largest number", "{\\rtf1{\\fonttbl{\\f2147483647 Arial;}}\\f2147483647 a\\par b}"},
+        {"font size of the largest number", "{\\rtf1 \\fs2147483647 a}"},
+        {"hex escape taking a brace", "{\\rtf1 {\\stylesheet \\'}x}}\\pard a\\par}"},
+        {"hex escape taking the last brace", "{\\rtf1 a\\'}"},
+        {"list ids of the largest number", "{\\rtf1{\\*\\listtable{\\list\\listtemplateid2147483647{\\listlevel"
+                                           "\\levelnfc0}\\listid2147483647}}{\\listoverridetable{\\listoverride"
+                                           "\\listid2147483647\\ls2147483647}}\\pard\\ls2147483647 a\\par}"},
+    };
+    for (const auto& [nome, rtf] : casos) {
+        SCOPED_TRACE(nome);
+        QTextDocument doc;
+        try {
+            RtfParaDocumento(rtf, doc);
+        } catch (const rtl::Exception&) {
+            continue;  // raised: fine
+        }
+        doc.setPageSize(QSizeF(600, 800));
+        EXPECT_GT(doc.documentLayout()->documentSize().height(), 0);
+        EXPECT_LE(doc.characterCount(), rtf.size());
+        EXPECT_LE(teste::CelulasDe(doc.rootFrame()), rtf.size() / 2);  // a cell takes more than two bytes
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            EXPECT_GE(b.blockFormat().lineHeight(), 0);
+            for (auto f = b.begin(); !f.atEnd(); ++f) {
+                const QTextCharFormat cf = f.fragment().charFormat();
+                EXPECT_LE(cf.fontPointSize(), 1638) << "Word's largest font";
+                if (!cf.isImageFormat()) continue;
+                // No larger than a page may be: 22.75 in at 96 dpi.
+                EXPECT_LE(cf.toImageFormat().width(), 2185);
+                EXPECT_LE(cf.toImageFormat().height(), 2185);
+            }
+        }
+        const QByteArray escrito = DocumentoParaRtf(doc);
+        EXPECT_LE(escrito.size(), 8 * rtf.size() + 4096);
+        QTextDocument relido;
+        ASSERT_NO_THROW(RtfParaDocumento(escrito, relido)) << escrito.left(400).toStdString();
+        EXPECT_EQ(teste::DescreveDocumento(relido).toStdString(), teste::DescreveDocumento(doc).toStdString());
     }
 }
 
