@@ -590,7 +590,7 @@ void TForm_Integracao_Lumeira::GravaLogErroOracle(const String& Descricao, const
 }
 
 void TForm_Integracao_Lumeira::GravaLogErroConexao(const String& Banco, const String& Texto) {
-    gravaLogOracle(this, QStringLiteral("##Erro ao conectar a base de dados ") + Banco, texto(Texto));
+    gravaLogOracle(this, QStringLiteral("##Erro ao conectar a base de dados ") + Banco, texto(cortaUtf8(Texto, 3995)));
 }
 
 static void gravaLogSQLServer(TForm_Integracao_Lumeira* f, const String& tabela, const String& atividade,

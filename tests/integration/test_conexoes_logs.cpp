@@ -252,15 +252,19 @@ TEST_F(ConexoesTest, TextoDeErroCabeEmQuatroMilBytes) {
     const QString textos[] = {QString(5000, QChar(0x94f6)),                                   // CJK, 3 bytes each
                               QStringLiteral("ação ").repeated(1000),                          // accents, 2 bytes
                               QStringLiteral("x").repeated(3993) + QString::fromUtf8("😀😀")};  // 4 bytes, a pair of UTF-16 units
-    for (const QString& t : textos) f->GravaLogErroOracle(QStringLiteral("##Erro"), t);
+    // A step's error and a connection's error (whose text may carry a long path).
+    for (const QString& t : textos) {
+        f->GravaLogErroOracle(QStringLiteral("##Erro"), t);
+        f->GravaLogErroConexao(QStringLiteral("SQL Server"), t);
+    }
     const auto linhas = sql(QStringLiteral("erp.db"), QStringLiteral("select length(cast(log_st_texto as blob)), log_st_texto "
                                                                       "from opf_log_integracao order by log_in_codigo"));
-    ASSERT_EQ(linhas.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(linhas.size(), 6);
+    for (int i = 0; i < 6; ++i) {
         const int bytes = linhas[i][0].toInt();
         EXPECT_LE(bytes, 4000) << i;
         EXPECT_GE(bytes, 3990) << i;  // no more than one character short of the room
-        EXPECT_TRUE(textos[i].startsWith(linhas[i][1])) << i;
+        EXPECT_TRUE(textos[i / 2].startsWith(linhas[i][1])) << i;
         EXPECT_EQ(linhas[i][1].toUtf8().size(), bytes) << i;  // whole characters only
     }
 }
