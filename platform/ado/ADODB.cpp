@@ -1,4 +1,5 @@
 #include "ado/ADODB.h"
+#include "ado/MensagensAdo.h"
 
 #include "ado/Backend.h"
 #include "ado/Udl.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 
 namespace ado {
+
+using mensagens::Texto;
 
 using rtl::String;
 using rtl::Variant;
@@ -39,7 +42,7 @@ int64_t TField::AsLargeInt() const {
     if (v.IsString()) {
         int64_t out = 0;
         if (!rtl::TryStrToInt64(v.AsString(), out))
-            throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.AsString()));
+            throw rtl::EConvertError(Texto(rtl::mensagens::kInteiroInvalido).arg(v.AsString()));
         return out;
     }
     return v.AsInt64();
@@ -105,20 +108,20 @@ detail::Backend& TADOConnection::Backend() {
 }
 
 int TADOConnection::BeginTrans() {
-    if (inTransaction_) throw rtl::EOleException(QStringLiteral("A transaction is already active on this connection."));
+    if (inTransaction_) throw rtl::EOleException(Texto(mensagens::kTransacaoAtiva));
     Backend().beginTrans();
     inTransaction_ = true;
     return 1;
 }
 
 void TADOConnection::CommitTrans() {
-    if (!inTransaction_ || !backend_) throw rtl::EOleException(QStringLiteral("No transaction is active."));
+    if (!inTransaction_ || !backend_) throw rtl::EOleException(Texto(mensagens::kSemTransacao));
     inTransaction_ = false;
     backend_->commitTrans();
 }
 
 void TADOConnection::RollbackTrans() {
-    if (!inTransaction_ || !backend_) throw rtl::EOleException(QStringLiteral("No transaction is active."));
+    if (!inTransaction_ || !backend_) throw rtl::EOleException(Texto(mensagens::kSemTransacao));
     inTransaction_ = false;
     backend_->rollbackTrans();
 }
@@ -152,7 +155,7 @@ String TADOQuery::SQLText() const {
 }
 
 static detail::Backend& backendOf(TADOConnection* c) {
-    if (!c) throw rtl::EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    if (!c) throw rtl::EDatabaseError(Texto(mensagens::kSemConexao));
     return c->Backend();
 }
 
@@ -172,7 +175,7 @@ void TADOQuery::Open() {
     if (statementHook()) statementHook()(connection_, text);
     detail::ExecResult r = backendOf(connection_).execute(text, commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
-    if (!r.hasResultSet) throw rtl::EDatabaseError(QStringLiteral("CommandText does not return a result set"));
+    if (!r.hasResultSet) throw rtl::EDatabaseError(Texto(mensagens::kSemConjuntoRegistros));
     data_ = std::make_unique<detail::ResultSet>(std::move(r.data));
     fields_.clear();
     porNome_.clear();
@@ -208,7 +211,7 @@ void TADOQuery::Close() {
 int TADOQuery::rowCount() const { return data_ ? data_->rowCount() : 0; }
 
 void TADOQuery::checkActive() const {
-    if (!active_) throw rtl::EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name()));
+    if (!active_) throw rtl::EDatabaseError(Texto(mensagens::kConjuntoFechado).arg(Name()));
 }
 
 void TADOQuery::First() {
@@ -253,7 +256,7 @@ int TADOQuery::RecordCount() const {
 }
 
 TField* TADOQuery::Fields(int index) const {
-    if (index < 0 || index >= FieldCount()) throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    if (index < 0 || index >= FieldCount()) throw rtl::EListError(Texto(mensagens::kIndiceForaDosLimites).arg(index));
     return fields_[index].get();
 }
 
@@ -273,7 +276,7 @@ TField* TADOQuery::FindField(const String& name) const {
 
 TField* TADOQuery::FieldByName(const String& name) const {
     if (TField* f = FindField(name)) return f;
-    throw rtl::EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    throw rtl::EDatabaseError(Texto(mensagens::kCampoNaoEncontrado).arg(name));
 }
 
 Variant TADOQuery::valueAt(int column) const {

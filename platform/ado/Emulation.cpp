@@ -9,6 +9,7 @@
 //   autocommit) unless the connection is inside BeginTrans. Real servers may carry on
 //   after some statement-level errors; stopping keeps a half-done batch visible at once.
 #include "ado/Backend.h"
+#include "ado/MensagensAdo.h"
 #include "ado/SqlLexer.h"
 #include "ado/SqlValues.h"
 
@@ -35,6 +36,8 @@
 #include <vector>
 
 namespace ado::detail {
+
+using mensagens::Texto;
 
 using rtl::String;
 using rtl::Variant;
@@ -278,18 +281,18 @@ public:
         const String dialect = ext.Value(QStringLiteral("Dialect"));
         if (dialect.compare(QStringLiteral("Oracle"), Qt::CaseInsensitive) == 0) dialect_ = Dialect::Oracle;
         else if (dialect.compare(QStringLiteral("SQLServer"), Qt::CaseInsensitive) == 0) dialect_ = Dialect::SqlServer;
-        else fail(QStringLiteral("The emulated database needs Extended Properties=\"Dialect=Oracle\" or \"Dialect=SQLServer\"."));
+        else fail(Texto(mensagens::kEmuladoSemDialeto));
         schema_ = ext.Value(QStringLiteral("Schema"));
         if (schema_.isEmpty()) schema_ = dialect_ == Dialect::Oracle ? QStringLiteral("oxopf") : QStringLiteral("integ");
         String path = opts.props.Value(QStringLiteral("Data Source"));
-        if (path.isEmpty()) fail(QStringLiteral("The emulated database has no Data Source."));
+        if (path.isEmpty()) fail(Texto(mensagens::kEmuladoSemOrigem));
         if (QFileInfo(path).isRelative() && !opts.baseFolder.isEmpty()) path = QDir(opts.baseFolder).filePath(path);
         // The engine would take a missing or empty file for a new database and start one:
         // the connection must fail instead, or a run would report success on nothing.
         const QFileInfo file(path);
-        if (!file.exists()) fail(QStringLiteral("Database file '%1' not found.").arg(path));
-        if (!file.isFile()) fail(QStringLiteral("Database file '%1' is not a file.").arg(path));
-        if (file.size() == 0) fail(QStringLiteral("Database file '%1' is empty (0 bytes): it is not a database.").arg(path));
+        if (!file.exists()) fail(Texto(mensagens::kBancoNaoEncontrado).arg(path));
+        if (!file.isFile()) fail(Texto(mensagens::kBancoNaoArquivo).arg(path));
+        if (file.size() == 0) fail(Texto(mensagens::kBancoVazio).arg(path));
         path_ = file.absoluteFilePath();
         identity_ = identityOf(path_);
 
@@ -297,7 +300,7 @@ public:
         // so the engine's own lock around every call would only cost time.
         if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                             nullptr) != SQLITE_OK)
-            fail(QStringLiteral("The SQLite engine could not start."));
+            fail(Texto(mensagens::kMotorNaoIniciou));
         sqlite3_extended_result_codes(db_, 0);
         setBusyTimeout(opts.connectTimeout);
         sqlite3_busy_handler(db_, &Emulation::busy, this);
@@ -311,7 +314,7 @@ public:
                 // A file that is not a database may only be noticed on first read.
                 exec(QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(schema_));
             } catch (const rtl::Exception& e) {
-                fail(QStringLiteral("Database file '%1' is not a database (%2).").arg(path, e.Message));
+                fail(Texto(mensagens::kBancoInvalido).arg(path, e.Message));
             }
             // Every statement commits on its own: without the write-ahead log each
             // commit would wait for the disk twice.
@@ -476,7 +479,7 @@ private:
         if (!st) fail(QStringLiteral("Command text was not set for the command object."));
         if (tail && !QByteArray(tail).trimmed().isEmpty()) {
             sqlite3_finalize(st);
-            fail(QStringLiteral("Only one statement can be sent at a time."));
+            fail(Texto(mensagens::kUmComandoPorVez));
         }
         return st;
     }
@@ -1122,7 +1125,7 @@ private:
                     const bool typed = std::any_of(targets.begin(), targets.end(), [&](const ColumnInfo* c) { return converts(c, numericOnly); });
                     if (typed && (open >= j || !t[open].isOp("(") || MatchParen(t, open) != j - 1 ||
                                   (open + 1 < j && (t[open + 1].isWord("SELECT") || t[open + 1].isWord("VALUES") || t[open + 1].isWord("WITH")))))
-                        fail(QStringLiteral("A row of values from a query set into typed columns is not supported by the emulated database."));
+                        fail(Texto(mensagens::kLinhaDeValoresNaoSuportada));
                     int element = 0, d = 0, begin = open;
                     for (int k = open + 1; typed && k < j; ++k) {
                         if (t[k].isOp("(")) ++d;
@@ -1388,7 +1391,7 @@ private:
         Tokens sel{Token::word(QStringLiteral("SELECT"))};
         sel << expr;
         stepAll(prepare(translate(sel)), &r);
-        if (r.data.rowCount() == 0) fail(QStringLiteral("The expression gave no value."));
+        if (r.data.rowCount() == 0) fail(Texto(mensagens::kExpressaoSemValor));
         const Variant v = r.data.value(0, 0);
         if (v.IsNull()) return Value::null();
         if (v.VarType() == rtl::varInt64) return Value::integer(v.AsInt64());
@@ -1504,7 +1507,7 @@ private:
     // ------------------------------------------------------------ Oracle
 
     void runOracle(const Tokens& t, ExecResult& res) {
-        if (t[0].isWord("DECLARE")) fail(QStringLiteral("Blocks with declarations are not supported by the emulated database."));
+        if (t[0].isWord("DECLARE")) fail(Texto(mensagens::kBlocoComDeclaracoes));
         if (t[0].isWord("BEGIN")) { runOracleBlock(t, res); return; }
         if (SplitTopLevelSpans(spanOf(t), ";").size() > 1) fail(QStringLiteral("ORA-00911: invalid character"));
         QStringList name;
@@ -1536,7 +1539,7 @@ private:
                 else if (head.isWord("SELECT")) fail(QStringLiteral("PLS-00428: an INTO clause is expected in this SELECT statement"));
                 else if (head.isWord("BEGIN") || head.isWord("DECLARE") || head.isWord("IF") || head.isWord("FOR") ||
                          head.isWord("LOOP") || head.isWord("WHILE") || head.isWord("EXCEPTION"))
-                    fail(QStringLiteral("Nested PL/SQL (%1) is not supported by the emulated database.").arg(head.text.toUpper()));
+                    fail(Texto(mensagens::kPlSqlAninhado).arg(head.text.toUpper()));
                 else if (isCall(copyOf(s), name, args)) callProcedure(name, args, res);
                 else fail(QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(head.text.toUpper()));
             }

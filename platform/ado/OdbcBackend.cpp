@@ -1,5 +1,6 @@
 // Real servers through unixODBC.
 #include "ado/Backend.h"
+#include "ado/MensagensAdo.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -8,6 +9,8 @@
 #include <QDateTime>
 
 namespace ado::detail {
+
+using mensagens::Texto;
 
 using rtl::String;
 using rtl::Variant;
@@ -45,7 +48,7 @@ class OdbcBackend final : public Backend {
 public:
     OdbcBackend(const String& cs, const OpenOptions& opts) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
-            throw rtl::EOleException(QStringLiteral("The ODBC driver manager could not be initialised."));
+            throw rtl::EOleException(Texto(mensagens::kOdbcNaoIniciou));
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
         const int login = ClampTimeout(opts.connectTimeout, 3600);
@@ -59,7 +62,7 @@ public:
             // The driver's own text; the connection string (with its password) is never echoed.
             String msg = diagnostics(SQL_HANDLE_DBC, dbc_);
             release();
-            if (msg.isEmpty()) msg = QStringLiteral("The ODBC connection could not be opened.");
+            if (msg.isEmpty()) msg = Texto(mensagens::kOdbcNaoConectou);
             throw rtl::EOleException(msg);
         }
     }
@@ -78,10 +81,10 @@ public:
         SQLRETURN rc = SQLExecDirectW(st, w.data(), SQL_NTS);
         // Every result of the batch is drained, so an error in a later statement is never lost.
         for (int guardCount = 0; guardCount < 1000000; ++guardCount) {
-            if (rc == SQL_INVALID_HANDLE) { errors << QStringLiteral("Invalid ODBC handle."); break; }
+            if (rc == SQL_INVALID_HANDLE) { errors << Texto(mensagens::kOdbcHandleInvalido); break; }
             if (rc == SQL_ERROR) {
                 String d = diagnostics(SQL_HANDLE_STMT, st);
-                if (d.isEmpty()) d = QStringLiteral("The ODBC driver reported an error without text.");
+                if (d.isEmpty()) d = Texto(mensagens::kOdbcErroSemTexto);
                 // A driver that keeps answering with the same error has nothing more to give.
                 if (!errors.isEmpty() && errors.last() == d) break;
                 errors << d;

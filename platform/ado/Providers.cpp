@@ -1,9 +1,12 @@
 // Maps OLE DB provider names onto the backends.
 #include "ado/Backend.h"
+#include "ado/MensagensAdo.h"
 
 #include <algorithm>
 
 namespace ado::detail {
+
+using mensagens::Texto;
 
 using rtl::String;
 
@@ -170,13 +173,13 @@ String OdbcConnectionString(const TInitString& props) {
 std::unique_ptr<Backend> OpenBackend(const OpenOptions& opts) {
     const String provider = opts.props.Value(QStringLiteral("Provider"));
     if (provider.trimmed().isEmpty())
-        throw rtl::EOleException(QStringLiteral("No provider was named for the connection."));
+        throw rtl::EOleException(Texto(mensagens::kSemProvedor));
     if (isEmulation(provider)) return OpenEmulation(opts);
     const String cs = OdbcConnectionString(opts.props);
     if (cs.isEmpty()) {
         if (isProvider(provider, {"msdasql"}))
-            throw rtl::EOleException(QStringLiteral("Provider MSDASQL needs an ODBC connection string in Extended Properties."));
-        throw rtl::EOleException(QStringLiteral("Provider cannot be found. It may not be properly installed. (%1)").arg(provider));
+            throw rtl::EOleException(Texto(mensagens::kMsdasqlSemOdbc));
+        throw rtl::EOleException(Texto(mensagens::kProvedorNaoEncontrado).arg(provider));
     }
     return OpenOdbc(cs, opts);
 }

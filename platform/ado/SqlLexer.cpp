@@ -1,9 +1,12 @@
 #include "ado/SqlLexer.h"
+#include "ado/MensagensAdo.h"
 
 #include <algorithm>
 #include <array>
 
 namespace ado::sql {
+
+using mensagens::Texto;
 
 using rtl::String;
 
@@ -105,15 +108,15 @@ void Tokenize(const String& s, Tokens& out) {
             }
             ++i;
         }
-        throw rtl::EOleException(QStringLiteral("Unterminated %1 in the command text.").arg(QLatin1String(what)));
+        throw rtl::EOleException(Texto(mensagens::kTextoSemFim).arg(Texto(what)));
     };
     while (i < n) {
         const char16_t c = d[i];
         if (isSpace(c)) { space = true; ++i; continue; }
-        if (c == u'\'') { readQuoted(Tok::String, u'\'', "quoted string"); continue; }
+        if (c == u'\'') { readQuoted(Tok::String, u'\'', mensagens::kTextoEntreAspas); continue; }
         if ((c == u'N' || c == u'n') && i + 1 < n && d[i + 1] == u'\'') {
             ++i;
-            readQuoted(Tok::String, u'\'', "quoted string");
+            readQuoted(Tok::String, u'\'', mensagens::kTextoEntreAspas);
             continue;
         }
         if (identStart(c)) {
@@ -129,12 +132,12 @@ void Tokenize(const String& s, Tokens& out) {
         }
         if (c == u'/' && i + 1 < n && d[i + 1] == u'*') {
             const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            if (end < 0) throw rtl::EOleException(QStringLiteral("Unterminated comment in the command text."));
+            if (end < 0) throw rtl::EOleException(Texto(mensagens::kComentarioSemFim));
             i = end + 2;
             space = true;
             continue;
         }
-        if (c == u'"') { readQuoted(Tok::QuotedIdent, u'"', "quoted name"); continue; }
+        if (c == u'"') { readQuoted(Tok::QuotedIdent, u'"', mensagens::kNomeEntreAspas); continue; }
         if (c == u'[') { readQuoted(Tok::QuotedIdent, u']', "bracketed name"); continue; }
         if (isDigit(c) || (c == u'.' && i + 1 < n && isDigit(d[i + 1]))) {
             const qsizetype b = i;

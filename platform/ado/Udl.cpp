@@ -1,4 +1,5 @@
 #include "Udl.h"
+#include "ado/MensagensAdo.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -9,13 +10,15 @@
 
 namespace ado {
 
+using mensagens::Texto;
+
 using rtl::String;
 
 namespace {
 
 [[noreturn]] void malformed(const String& text, const String& why) {
     Q_UNUSED(text);  // never echoed: it may hold a password
-    throw rtl::EOleException(QStringLiteral("The initialization string is malformed (%1).").arg(why));
+    throw rtl::EOleException(Texto(mensagens::kTextoInicializacaoInvalido).arg(why));
 }
 
 }  // namespace
@@ -31,9 +34,9 @@ TInitString TInitString::Parse(const String& text) {
         if (text[i] == QLatin1Char(';')) { ++i; continue; }
         const int eq = text.indexOf(QLatin1Char('='), i);
         const int semi = text.indexOf(QLatin1Char(';'), i);
-        if (eq < 0 || (semi >= 0 && semi < eq)) malformed(text, QStringLiteral("a keyword without a value"));
+        if (eq < 0 || (semi >= 0 && semi < eq)) malformed(text, Texto(mensagens::kChaveSemValor));
         const String key = text.mid(i, eq - i).trimmed();
-        if (key.isEmpty()) malformed(text, QStringLiteral("a value without a keyword"));
+        if (key.isEmpty()) malformed(text, Texto(mensagens::kValorSemChave));
         i = eq + 1;
         skipBlanks();
         String value;
@@ -49,9 +52,9 @@ TInitString TInitString::Parse(const String& text) {
                 }
                 value += text[i++];
             }
-            if (!closed) malformed(text, QStringLiteral("an unterminated quoted value"));
+            if (!closed) malformed(text, Texto(mensagens::kAspasSemFim));
             skipBlanks();
-            if (i < n && text[i] != QLatin1Char(';')) malformed(text, QStringLiteral("text after a quoted value"));
+            if (i < n && text[i] != QLatin1Char(';')) malformed(text, Texto(mensagens::kTextoAposAspas));
         } else {
             const int end = semi < 0 ? n : semi;
             value = text.mid(i, end - i).trimmed();
@@ -99,13 +102,13 @@ static String decodeUdl(const QByteArray& raw) {
 
 String ReadUdlFile(const String& fileName) {
     if (fileName.trimmed().isEmpty() || !QFile::exists(fileName))
-        throw rtl::EOleException(QStringLiteral("File name '%1' not found.").arg(fileName));
+        throw rtl::EOleException(Texto(mensagens::kUdlNaoEncontrado).arg(fileName));
     const std::optional<QByteArray> whole = rtl::ReadFileBytes(fileName);  // read at every connection's opening
     if (!whole) {
         const int err = errno;
         QFile f(fileName);  // for the system's own words on why
         const bool opened = f.open(QIODevice::ReadOnly);
-        throw rtl::EOleException(QStringLiteral("File '%1' cannot be read: %2")
+        throw rtl::EOleException(Texto(mensagens::kUdlIlegivel)
                                      .arg(fileName, opened ? QString::fromLocal8Bit(std::strerror(err)) : f.errorString()));
     }
     const QByteArray& raw = *whole;
@@ -123,13 +126,13 @@ String ReadUdlFile(const String& fileName) {
         try {
             TInitString::Parse(line);  // checked here so the error names the file
         } catch (const rtl::Exception& e) {
-            throw rtl::EOleException(QStringLiteral("File '%1' is not a valid data link file: %2").arg(fileName, e.Message));
+            throw rtl::EOleException(Texto(mensagens::kUdlInvalido).arg(fileName, e.Message));
         }
         return line;
     }
-    if (raw.isEmpty()) throw rtl::EOleException(QStringLiteral("File '%1' is empty.").arg(fileName));
+    if (raw.isEmpty()) throw rtl::EOleException(Texto(mensagens::kUdlVazio).arg(fileName));
     throw rtl::EOleException(
-        QStringLiteral("File '%1' is not a valid data link file: no [oledb] section with a connection string.").arg(fileName));
+        Texto(mensagens::kUdlSemOledb).arg(fileName));
 }
 
 }  // namespace ado

@@ -1,4 +1,5 @@
 #include "Component.h"
+#include "MensagensClasses.h"
 #include "CarregamentoComponentes.h"
 
 #include <QHash>
@@ -6,6 +7,8 @@
 #include <unordered_set>
 
 namespace classes {
+
+using mensagens::Texto;
 
 namespace {
 // The owners whose loading step has run and that still live.
@@ -81,14 +84,14 @@ std::vector<const TPropInfo*> GetPropList(const TClassInfo* cls) {
 
 Variant GetPropValue(const TObject* obj, const String& name) {
     const TPropInfo* p = FindPropInfo(obj, name);
-    if (!p || !p->Get) throw rtl::EPropertyError(QStringLiteral("Property %1 does not exist").arg(name));
+    if (!p || !p->Get) throw rtl::EPropertyError(Texto(mensagens::kPropriedadeInexistente).arg(name));
     return p->Get(obj);
 }
 
 void SetPropValue(TObject* obj, const String& name, const Variant& value) {
     const TPropInfo* p = FindPropInfo(obj, name);
-    if (!p) throw rtl::EPropertyError(QStringLiteral("Property %1 does not exist").arg(name));
-    if (!p->Set) throw rtl::EPropertyError(QStringLiteral("Property %1 is read-only").arg(name));
+    if (!p) throw rtl::EPropertyError(Texto(mensagens::kPropriedadeInexistente).arg(name));
+    if (!p->Set) throw rtl::EPropertyError(Texto(mensagens::kPropriedadeSomenteLeitura).arg(name));
     p->Set(obj, value);
 }
 
@@ -116,7 +119,7 @@ const TClassInfo* GetClass(const String& name) {
 
 const TClassInfo* FindClass(const String& name) {
     const TClassInfo* c = GetClass(name);
-    if (!c) throw EClassNotFound(QStringLiteral("Class %1 not found").arg(name));
+    if (!c) throw EClassNotFound(Texto(mensagens::kClasseNaoEncontrada).arg(name));
     return c;
 }
 
@@ -130,7 +133,7 @@ TComponent* CreateComponent(const String& className, TComponent* owner) {
 
 void TPersistent::Assign(TPersistent* source) {
     const String from = source ? source->ClassName() : QStringLiteral("nil");
-    throw rtl::EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(from, ClassName()));
+    throw rtl::EConvertError(Texto(mensagens::kNaoAtribui).arg(from, ClassName()));
 }
 
 // ---------------------------------------------------------------- component
@@ -163,11 +166,11 @@ void TComponent::SetName(const String& name) {
         bool valid = name[0].isLetter() || name[0] == QLatin1Char('_');
         for (const QChar c : name)
             if (!(c.isLetterOrNumber() || c == QLatin1Char('_'))) valid = false;
-        if (!valid) throw rtl::EComponentError(QStringLiteral("'%1' is not a valid component name").arg(name));
+        if (!valid) throw rtl::EComponentError(Texto(mensagens::kNomeComponenteInvalido).arg(name));
         if (owner_) {
             TComponent* other = owner_->FindComponent(name);
             if (other && other != this)
-                throw rtl::EComponentError(QStringLiteral("A component named %1 already exists").arg(name));
+                throw rtl::EComponentError(Texto(mensagens::kComponenteDuplicado).arg(name));
         }
     }
     name_ = name;
@@ -175,7 +178,7 @@ void TComponent::SetName(const String& name) {
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
-        throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw rtl::EListError(Texto(mensagens::kIndiceForaDosLimites).arg(index));
     return components_[static_cast<size_t>(index)];
 }
 

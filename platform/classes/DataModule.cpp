@@ -1,8 +1,11 @@
 #include "DataModule.h"
+#include "MensagensClasses.h"
 
 #include <algorithm>
 
 namespace classes {
+
+using mensagens::Texto;
 
 namespace {
 std::vector<TDataModule*>& modules() {
@@ -28,7 +31,7 @@ int DataModuleCount() { return static_cast<int>(modules().size()); }
 
 TDataModule* DataModuleAt(int index) {
     if (index < 0 || index >= DataModuleCount())
-        throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw rtl::EListError(Texto(mensagens::kIndiceForaDosLimites).arg(index));
     return modules()[static_cast<size_t>(index)];
 }
 

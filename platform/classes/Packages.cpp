@@ -1,4 +1,5 @@
 #include "Packages.h"
+#include "MensagensClasses.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -6,6 +7,8 @@
 #include <mutex>
 
 namespace classes {
+
+using mensagens::Texto;
 
 namespace {
 std::recursive_mutex& lock() {
@@ -36,12 +39,12 @@ void LoadPackage(const rtl::String& Name) {
     std::lock_guard<std::recursive_mutex> g(lock());
     if (loaded().contains(file)) return;
     if (!QFileInfo(file).isFile())
-        throw EPackageError(QStringLiteral("Can't load package %1.\r\nFile %2 not found.").arg(Name, file));
+        throw EPackageError(Texto(mensagens::kPacoteSemArquivo).arg(Name, file));
     QLibrary library(file);
     // Every symbol is bound now, so a package built against another program fails here, not later.
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library.load())
-        throw EPackageError(QStringLiteral("Can't load package %1.\r\n%2").arg(Name, library.errorString()));
+        throw EPackageError(Texto(mensagens::kPacoteNaoCarregado).arg(Name, library.errorString()));
     loaded().insert(file);
 }
 

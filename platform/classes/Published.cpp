@@ -1,6 +1,9 @@
 #include "Published.h"
+#include "MensagensClasses.h"
 
 namespace classes::published {
+
+using mensagens::Texto;
 
 QChar CharOf(const Variant& v) {
     const auto tipo = v.VarType();
@@ -11,7 +14,7 @@ QChar CharOf(const Variant& v) {
     if (v.IsEmptyOrNull()) return QChar();
     const int codigo = v.AsInteger();
     if (codigo < 0 || codigo > 0xFFFF)
-        throw rtl::EPropertyError(QStringLiteral("Invalid character code %1").arg(codigo));
+        throw rtl::EPropertyError(Texto(mensagens::kCaractereInvalido).arg(codigo));
     return QChar(static_cast<char16_t>(codigo));
 }
 
@@ -23,11 +26,11 @@ int EnumOrdinal(const String& propName, const QStringList& names, const Variant&
         bool ok = false;
         const int n = text.toInt(&ok);
         if (ok && n >= 0 && n < names.size()) return n;
-        throw rtl::EPropertyError(QStringLiteral("Invalid property value %1 for %2").arg(text, propName));
+        throw rtl::EPropertyError(Texto(mensagens::kValorPropriedadeInvalido).arg(text, propName));
     }
     const int n = v.AsInteger();
     if (n < 0 || n >= names.size())
-        throw rtl::EPropertyError(QStringLiteral("Invalid property value %1 for %2").arg(n).arg(propName));
+        throw rtl::EPropertyError(Texto(mensagens::kValorPropriedadeInvalido).arg(n).arg(propName));
     return n;
 }
 

@@ -1,10 +1,13 @@
 #include "Streaming.h"
+#include "MensagensClasses.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
 namespace classes {
+
+using mensagens::Texto;
 
 namespace {
 
@@ -114,7 +117,7 @@ void TWriter::writeValue(const Variant& v) {
         qToLittleEndian<int64_t>(v.AsInt64(), bytes);
         put(QByteArray(bytes, 8));
     } else {
-        throw rtl::EWriteError(QStringLiteral("Cannot write a value of variant type %1").arg(int(v.VarType())));
+        throw rtl::EWriteError(Texto(mensagens::kNaoGravaVariante).arg(int(v.VarType())));
     }
 }
 
@@ -149,7 +152,7 @@ void TWriter::writeProperties(const TObject* obj, int depth) {
 }
 
 void TWriter::WriteComponent(TComponent* component) {
-    if (!component) throw rtl::EWriteError(QStringLiteral("Cannot write a nil component"));
+    if (!component) throw rtl::EWriteError(Texto(mensagens::kNaoGravaNulo));
     putString(component->ClassName());
     putString(component->Name());
     writeProperties(component, 0);
@@ -163,7 +166,7 @@ void TWriter::WriteComponent(TComponent* component) {
 TReader::TReader(rtl::TStream& stream, int) : stream_(stream) {}
 
 QByteArray TReader::get(int n) {
-    if (n < 0) throw EReadError(QStringLiteral("Stream read error"));
+    if (n < 0) throw EReadError(Texto(mensagens::kErroLeituraFluxo));
     QByteArray b(n, '\0');
     stream_.ReadBuffer(b.data(), n);
     return b;
@@ -175,7 +178,7 @@ String TReader::getString() {
     const QByteArray len = get(4);
     const int32_t n = qFromLittleEndian<int32_t>(len.constData());
     // A damaged length must not allocate beyond what the stream holds.
-    if (n < 0 || n > stream_.Size() - stream_.Position()) throw EReadError(QStringLiteral("Stream read error"));
+    if (n < 0 || n > stream_.Size() - stream_.Position()) throw EReadError(Texto(mensagens::kErroLeituraFluxo));
     return QString::fromUtf8(get(n));
 }
 
@@ -187,11 +190,11 @@ bool TReader::EndOfList() {
 }
 
 void TReader::ReadListEnd() {
-    if (getByte() != vtEndOfList) throw EReadError(QStringLiteral("Invalid stream format"));
+    if (getByte() != vtEndOfList) throw EReadError(Texto(mensagens::kFormatoInvalido));
 }
 
 void TReader::ReadSignature() {
-    if (get(kSignature.size()) != kSignature) throw EReadError(QStringLiteral("Invalid stream format"));
+    if (get(kSignature.size()) != kSignature) throw EReadError(Texto(mensagens::kFormatoInvalido));
 }
 
 Variant TReader::readValue(uint8_t tag) {
@@ -213,12 +216,12 @@ Variant TReader::readValue(uint8_t tag) {
         if (tag == vtSingle) return Variant::FromSingle(static_cast<float>(d));
         return Variant(d);
     }
-    default: throw EReadError(QStringLiteral("Invalid property value in stream"));
+    default: throw EReadError(Texto(mensagens::kValorInvalidoFluxo));
     }
 }
 
 void TReader::readProperties(TObject* obj, TComponent* component, int depth) {
-    if (depth > kMaxDepth) throw EReadError(QStringLiteral("Invalid stream format: objects nested too deep"));
+    if (depth > kMaxDepth) throw EReadError(Texto(mensagens::kObjetosFundos));
     for (;;) {
         const String name = getString();
         if (name.isEmpty()) return;
@@ -226,11 +229,11 @@ void TReader::readProperties(TObject* obj, TComponent* component, int depth) {
         const TPropInfo* p = obj ? FindPropInfo(obj, name) : nullptr;
         // A value of the wrong kind for its property is damage, never a guess.
         const auto wrongKind = [&] {
-            return EReadError(QStringLiteral("Error reading %1.%2: Invalid property value").arg(obj->ClassName(), name));
+            return EReadError(Texto(mensagens::kErroLendo).arg(obj->ClassName(), name, Texto(mensagens::kValorInvalido)));
         };
         if (tag == vtObject) {
             if (obj && !p)
-                throw EReadError(QStringLiteral("Error reading %1.%2: Property does not exist").arg(obj->ClassName(), name));
+                throw EReadError(Texto(mensagens::kErroLendo).arg(obj->ClassName(), name, Texto(mensagens::kPropriedadeNaoExiste)));
             if (p && p->Kind != tkClass) throw wrongKind();
             // A sub-object that is not there (or not ours) still has its values skipped.
             TObject* sub = (p && p->GetObject) ? p->GetObject(obj) : nullptr;
@@ -256,8 +259,8 @@ void TReader::readProperties(TObject* obj, TComponent* component, int depth) {
         }
         const Variant v = readValue(tag);
         if (!obj) continue;  // the values of a sub-object that is not there
-        if (!p) throw EReadError(QStringLiteral("Error reading %1.%2: Property does not exist")
-                                     .arg(obj->ClassName(), name));
+        if (!p) throw EReadError(Texto(mensagens::kErroLendo)
+                                     .arg(obj->ClassName(), name, Texto(mensagens::kPropriedadeNaoExiste)));
         if (p->Kind == tkClass) throw wrongKind();
         if (!p->Set) continue;
         try {
@@ -266,18 +269,18 @@ void TReader::readProperties(TObject* obj, TComponent* component, int depth) {
             throw;
         } catch (const rtl::Exception& e) {
             // A value the property refuses (a text for a number, an unknown enum name).
-            throw EReadError(QStringLiteral("Error reading %1.%2: %3").arg(obj->ClassName(), name, e.Message));
+            throw EReadError(Texto(mensagens::kErroLendo).arg(obj->ClassName(), name, e.Message));
         }
     }
 }
 
 TComponent* TReader::readComponentBody(TComponent* parent, int depth) {
-    if (depth > kMaxNesting) throw EReadError(QStringLiteral("Invalid stream format: components nested too deep"));
+    if (depth > kMaxNesting) throw EReadError(Texto(mensagens::kComponentesFundos));
     const String className = getString();
     String name = getString();
     FindClass(className);  // EClassNotFound for a class nobody registered
     TComponent* c = CreateComponent(className, Owner);
-    if (!c) throw EClassNotFound(QStringLiteral("Class %1 cannot be created").arg(className));
+    if (!c) throw EClassNotFound(Texto(mensagens::kClasseNaoCriada).arg(className));
     loaded_.push_back(c);
     c->BeginLoading();
     if (parent) c->SetParentComponent(parent);

@@ -1,10 +1,13 @@
 #include "Channels.h"
+#include "MensagensRemoting.h"
 
 #include "BigEndian.h"
 
 #include <QUrl>
 
 namespace remoting {
+
+using mensagens::Texto;
 
 using net::Deadline;
 using net::IoResult;
@@ -21,14 +24,14 @@ QByteArray Channel::ExchangeBytes(const std::string& request) {
 // ----------------------------------------------------------------- local
 
 std::string LocalChannel::Exchange(const std::string& request) {
-    checkSize("Request", request.size());
+    checkSize(mensagens::kPedido, request.size());
     std::string reply;
     try {
         reply = dispatcher_.Process(request);
     } catch (const DropConnection&) {
-        throw EROConnectionLost(QStringLiteral("The connection closed before the server's reply arrived (local)"));
+        throw EROConnectionLost(Texto(mensagens::kConexaoPerdida).arg(Texto(mensagens::kLocal)));
     }
-    checkSize("Response", reply.size());
+    checkSize(mensagens::kResposta, reply.size());
     return reply;
 }
 
@@ -51,8 +54,8 @@ void StreamChannel::Disconnect() {
 
 void StreamChannel::lost(IoResult r) {
     if (r == IoResult::TimedOut)
-        throw EROTimeout(QStringLiteral("The server did not answer within %1 ms (%2)").arg(Settings.RequestTimeoutMs).arg(endpoint()));
-    throw EROConnectionLost(QStringLiteral("The connection closed before the server's reply arrived (%1)").arg(endpoint()));
+        throw EROTimeout(Texto(mensagens::kTempoEsgotado).arg(Settings.RequestTimeoutMs).arg(endpoint()));
+    throw EROConnectionLost(Texto(mensagens::kConexaoPerdida).arg(endpoint()));
 }
 
 std::string StreamChannel::Exchange(const std::string& request) {
@@ -61,7 +64,7 @@ std::string StreamChannel::Exchange(const std::string& request) {
 }
 
 QByteArray StreamChannel::ExchangeBytes(const std::string& request) {
-    checkSize("Request", request.size());
+    checkSize(mensagens::kPedido, request.size());
     std::lock_guard<std::mutex> g(lock_);
     const Deadline deadline = Deadline::After(Settings.RequestTimeoutMs);
     try {
@@ -78,7 +81,7 @@ QByteArray StreamChannel::ExchangeBytes(const std::string& request) {
         if (sent == IoResult::TimedOut) lost(sent);  // the server stopped reading: it may be working on it
         // Never received whole: the retry rules may send it again.
         if (sent != IoResult::Ok)
-            throw EROConnectionError(QStringLiteral("Connection failure: the request could not be sent (%1)").arg(endpoint()));
+            throw EROConnectionError(Texto(mensagens::kPedidoNaoEnviado).arg(endpoint()));
         bool keepOpen = true;
         QByteArray reply = receive(socket_, deadline, keepOpen);
         if (!keepOpen) socket_.Close();
@@ -102,7 +105,7 @@ QByteArray TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
     char header[4];
     if (IoResult r = s.ReadExact(header, 4, d); r != IoResult::Ok) lost(r);
     const uint32_t size = be::Get32(header);
-    checkSize("Response", size);
+    checkSize(mensagens::kResposta, size);
     // Room for the whole reply at once (its size is within the limit), read
     // straight into it: a large data packet is neither copied by growth nor
     // held twice while it arrives.
@@ -116,7 +119,7 @@ QByteArray TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
 HttpChannel::HttpChannel(const String& url) : StreamChannel(QString(), 0) {
     const QUrl u(url);
     if (!u.isValid() || u.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || u.host().isEmpty())
-        throw EROConnectionError(QStringLiteral("Not an http address: %1").arg(url));
+        throw EROConnectionError(Texto(mensagens::kNaoHttp).arg(url));
     SetHost(u.host());
     SetPort(u.port(80));
     if (!u.path().isEmpty()) path_ = u.path();
@@ -135,7 +138,7 @@ IoResult HttpChannel::send(net::Socket& s, const std::string& request, Deadline 
 
 QByteArray HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     auto bad = [this](const QString& why) -> void {
-        throw EROProtocolError(QStringLiteral("Bad HTTP reply from %1: %2").arg(TargetUrl(), why));
+        throw EROProtocolError(Texto(mensagens::kRespostaHttpInvalida).arg(TargetUrl(), why));
     };
     std::string line;
     if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) lost(r);
@@ -146,27 +149,27 @@ QByteArray HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     keepOpen = status[0] == "HTTP/1.1";
     qint64 length = -1;
     for (int n = 0;; ++n) {
-        if (n > 100) bad(QStringLiteral("too many header lines"));
+        if (n > 100) bad(Texto(mensagens::kLinhasDemais));
         if (IoResult r = s.ReadLine(line, 8192, d); r != IoResult::Ok) lost(r);
         if (line.empty()) break;
         const QByteArray h = QByteArray::fromStdString(line);
         const int colon = h.indexOf(':');
-        if (colon <= 0) bad(QStringLiteral("header without a name"));
+        if (colon <= 0) bad(Texto(mensagens::kCabecalhoSemNome));
         const QByteArray name = h.left(colon).trimmed().toLower();
         const QByteArray value = h.mid(colon + 1).trimmed().toLower();
         if (name == "content-length") {
             uint64_t n = 0;
             if (!net::ParseContentLength(value.toStdString(), n) || (length >= 0 && static_cast<uint64_t>(length) != n))
-                bad(QStringLiteral("bad Content-Length"));
+                bad(Texto(mensagens::kTamanhoInvalido));
             length = static_cast<qint64>(n);
         } else if (name == "transfer-encoding" && value != "identity") {
-            bad(QStringLiteral("transfer encoding %1 is not supported").arg(QString::fromLatin1(value)));
+            bad(Texto(mensagens::kCodificacaoNaoSuportada).arg(QString::fromLatin1(value)));
         } else if (name == "connection") {
             keepOpen = value != "close";
         }
     }
-    if (length < 0) bad(QStringLiteral("no Content-Length"));
-    checkSize("Response", static_cast<size_t>(length));
+    if (length < 0) bad(Texto(mensagens::kSemTamanho));
+    checkSize(mensagens::kResposta, static_cast<size_t>(length));
     QByteArray body(static_cast<qsizetype>(length), Qt::Uninitialized);
     if (IoResult r = s.ReadExactInto(body.data(), static_cast<size_t>(length), d); r != IoResult::Ok) lost(r);
     if (code != 200) {
@@ -175,7 +178,7 @@ QByteArray HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
             if (DecodeResponse(body).IsError) return body;
         } catch (const EROProtocolError&) {
         }
-        bad(QStringLiteral("HTTP status %1").arg(QString::fromLatin1(status.mid(1).join(' '))));
+        bad(Texto(mensagens::kSituacaoHttp).arg(QString::fromLatin1(status.mid(1).join(' '))));
     }
     return body;
 }

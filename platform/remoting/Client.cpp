@@ -1,9 +1,12 @@
 #include "Client.h"
+#include "MensagensRemoting.h"
 
 namespace remoting {
 
+using mensagens::Texto;
+
 Params Client::Call(const String& service, const String& method, const Params& in) {
-    if (!channel_) throw EROConnectionError(QStringLiteral("No channel to call %1.%2 on").arg(service, method));
+    if (!channel_) throw EROConnectionError(Texto(mensagens::kSemCanal).arg(service, method));
     Request req;
     req.Id = nextId_++;
     req.Service = service;
@@ -13,11 +16,11 @@ Params Client::Call(const String& service, const String& method, const Params& i
     if (resp.IsError) {
         // Id 0: the server refused the message before it could read its id.
         if (resp.Id != req.Id && resp.Id != 0)
-            throw EROProtocolError(QStringLiteral("Reply %1 does not answer request %2").arg(resp.Id).arg(req.Id));
+            throw EROProtocolError(Texto(mensagens::kRespostaTrocada).arg(resp.Id).arg(req.Id));
         RaiseRemoteError(resp.Error);
     }
     if (resp.Id != req.Id)
-        throw EROProtocolError(QStringLiteral("Reply %1 does not answer request %2").arg(resp.Id).arg(req.Id));
+        throw EROProtocolError(Texto(mensagens::kRespostaTrocada).arg(resp.Id).arg(req.Id));
     return std::move(resp.Parameters);
 }
 

@@ -1,14 +1,17 @@
 #include "Dispatcher.h"
+#include "MensagensRemoting.h"
 
 namespace remoting {
+
+using mensagens::Texto;
 
 namespace {
 QString key(const String& service, const String& method) { return (service + QLatin1Char('.') + method).toUpper(); }
 }  // namespace
 
 String TooLargeMessage(const char* what, size_t size, size_t max) {
-    return QStringLiteral("%1 of %2 bytes exceeds the maximum message size of %3 bytes")
-        .arg(QString::fromLatin1(what)).arg(size).arg(max);
+    return Texto(mensagens::kMensagemGrande)
+        .arg(Texto(what)).arg(size).arg(max);
 }
 
 void Dispatcher::Register(const String& service, const String& method, MethodHandler handler,
@@ -30,8 +33,8 @@ void Dispatcher::call(const Request& req, Params& out) const {
         auto it = methods_.constFind(key(req.Service, req.Method));
         if (it == methods_.constEnd()) {
             if (!services_.contains(req.Service.toUpper()))
-                throw EROProtocolError(QStringLiteral("Unknown service \"%1\"").arg(req.Service));
-            throw EROProtocolError(QStringLiteral("Unknown method \"%1\" of service \"%2\"").arg(req.Method, req.Service));
+                throw EROProtocolError(Texto(mensagens::kServicoDesconhecido).arg(req.Service));
+            throw EROProtocolError(Texto(mensagens::kMetodoDesconhecido).arg(req.Method, req.Service));
         }
         m = *it;
     }
@@ -39,14 +42,14 @@ void Dispatcher::call(const Request& req, Params& out) const {
         if (decl.Flag != ParamFlag::In && decl.Flag != ParamFlag::InOut) continue;
         const Param* p = req.Parameters.Find(decl.Name);
         if (!p)
-            throw EROProtocolError(QStringLiteral("Parameter \"%1\" is missing in the call of %2.%3")
+            throw EROProtocolError(Texto(mensagens::kParametroAusenteChamada)
                                        .arg(decl.Name, req.Service, req.Method));
         const auto complex = FindComplexType(decl.TypeName);
         const bool ok = complex ? (p->Val.IsScalar() ? p->Val.AsVariant().IsEmptyOrNull()
                                                      : p->Val.TypeName().compare(complex->Name, Qt::CaseInsensitive) == 0)
                                 : p->Val.IsScalar();
         if (!ok)
-            throw EROProtocolError(QStringLiteral("Parameter \"%1\" of %2.%3 must be of type %4")
+            throw EROProtocolError(Texto(mensagens::kParametroTipo)
                                        .arg(decl.Name, req.Service, req.Method, decl.TypeName));
     }
     m.handler(req.Parameters, out);
@@ -66,7 +69,7 @@ EncodedMessage Dispatcher::ProcessParts(const std::string& request) const {
     uint64_t id = 0;
     try {
         if (request.size() > MaxMessageSize)
-            throw EROMessageTooLarge(TooLargeMessage("Request", request.size(), MaxMessageSize));
+            throw EROMessageTooLarge(TooLargeMessage(mensagens::kPedido, request.size(), MaxMessageSize));
         const Request req = DecodeRequest(request);
         id = req.Id;
         Response resp;
@@ -74,7 +77,7 @@ EncodedMessage Dispatcher::ProcessParts(const std::string& request) const {
         call(req, resp.Parameters);
         EncodedMessage reply = EncodeResponseParts(resp);
         if (reply.Size() > MaxMessageSize)
-            throw EROMessageTooLarge(TooLargeMessage("Response", reply.Size(), MaxMessageSize));
+            throw EROMessageTooLarge(TooLargeMessage(mensagens::kResposta, reply.Size(), MaxMessageSize));
         return reply;
     } catch (const DropConnection&) {
         throw;

@@ -1,9 +1,12 @@
 #include "Exceptions.h"
+#include "MensagensRemoting.h"
 
 #include <QHash>
 #include <mutex>
 
 namespace remoting {
+
+using mensagens::Texto;
 
 bool RequestMayHaveRun(const rtl::Exception& e) {
     return e.InheritsFrom(QStringLiteral("EROConnectionLost")) || e.InheritsFrom(QStringLiteral("EROTimeout"));
@@ -100,7 +103,7 @@ RemoteError CaptureCurrentException() {
         err.Message = QString::fromUtf8(e.what());
     } catch (...) {
         err.ClassName = QStringLiteral("Exception");
-        err.Message = QStringLiteral("Unknown error in the server");
+        err.Message = Texto(mensagens::kErroDesconhecido);
     }
     return err;
 }

@@ -1,8 +1,11 @@
 #include "Servers.h"
+#include "MensagensRemoting.h"
 
 #include "BigEndian.h"
 
 namespace remoting {
+
+using mensagens::Texto;
 
 using net::Deadline;
 using net::IoResult;
@@ -138,7 +141,7 @@ private:
 
 std::string tooLargeReply(size_t size, size_t max) {
     return Dispatcher::ErrorReply(0, RemoteError{QStringLiteral("EROMessageTooLarge"),
-                                                 TooLargeMessage("Request", size, max), {}});
+                                                 TooLargeMessage(mensagens::kPedido, size, max), {}});
 }
 }  // namespace
 
@@ -214,7 +217,7 @@ void HttpServer::serve(net::Socket& s, int wakeFd) {
         if (line.empty()) continue;  // stray CR LF between requests
         const QList<QByteArray> parts = QByteArray::fromStdString(line).split(' ');
         if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) {
-            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(QStringLiteral("Bad HTTP request line")), true, IdleTimeoutMs);
+            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(Texto(mensagens::kPedidoHttpInvalido)), true, IdleTimeoutMs);
             return;
         }
         bool keepAlive = parts[2] == "HTTP/1.1";
@@ -241,15 +244,15 @@ void HttpServer::serve(net::Socket& s, int wakeFd) {
         const QByteArray path = parts[1].split('?').first();
         if (parts[0] != "POST" || path != "/bin") {
             sendHttp(s, wakeFd, parts[0] != "POST" ? "405 Method Not Allowed" : "404 Not Found",
-                     protocolReply(QStringLiteral("Messages are posted to /bin")), true, IdleTimeoutMs);
+                     protocolReply(Texto(mensagens::kPostarEmBin)), true, IdleTimeoutMs);
             return;
         }
         if (badLength) {
-            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(QStringLiteral("Bad Content-Length")), true, IdleTimeoutMs);
+            sendHttp(s, wakeFd, "400 Bad Request", protocolReply(Texto(mensagens::kTamanhoInvalido)), true, IdleTimeoutMs);
             return;
         }
         if (chunked || length < 0) {
-            sendHttp(s, wakeFd, "411 Length Required", protocolReply(QStringLiteral("A Content-Length is required")), true, IdleTimeoutMs);
+            sendHttp(s, wakeFd, "411 Length Required", protocolReply(Texto(mensagens::kTamanhoExigido)), true, IdleTimeoutMs);
             return;
         }
         if (static_cast<uint64_t>(length) > dispatcher_.MaxMessageSize) {

@@ -1,4 +1,5 @@
 #include "Socket.h"
+#include "MensagensRemoting.h"
 
 #include "Exceptions.h"
 
@@ -17,14 +18,26 @@
 
 namespace remoting::net {
 
+using mensagens::Texto;
+
 namespace {
 
-String errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+String errnoText(int err) {
+    for (const auto& m : mensagens::kMotivosRede)
+        if (m.erro == err) return Texto(m.texto);
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+String resolverText(int rc) {
+    for (const auto& m : mensagens::kMotivosNome)
+        if (m.erro == rc) return Texto(m.texto);
+    return resolverText(rc);
+}
 
 String endpoint(const String& host, int port) { return QStringLiteral("%1:%2").arg(host).arg(port); }
 
 [[noreturn]] void notEstablished(const String& host, int port, const String& why) {
-    throw EROConnectionError(QStringLiteral("Connection to the server could not be established (%1): %2")
+    throw EROConnectionError(Texto(mensagens::kNaoEstabelecida)
                                  .arg(endpoint(host, port), why));
 }
 
@@ -104,11 +117,11 @@ Socket Socket::Connect(const String& host, int port, int timeoutMs) {
     addrinfo* list = nullptr;
     const QByteArray h = host.toUtf8();
     const QByteArray p = QByteArray::number(port);
-    if (host.isEmpty() || port <= 0 || port > 65535) notEstablished(host, port, QStringLiteral("no host or port"));
+    if (host.isEmpty() || port <= 0 || port > 65535) notEstablished(host, port, Texto(mensagens::kSemServidorOuPorta));
     if (int rc = ::getaddrinfo(h.constData(), p.constData(), &hints, &list); rc != 0)
-        notEstablished(host, port, QString::fromLocal8Bit(::gai_strerror(rc)));
+        notEstablished(host, port, resolverText(rc));
     const Deadline deadline = Deadline::After(timeoutMs);
-    String why = QStringLiteral("no address");
+    String why = Texto(mensagens::kSemEndereco);
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
         Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
         if (!s.IsOpen()) { why = errnoText(errno); continue; }
@@ -119,7 +132,7 @@ Socket Socket::Connect(const String& host, int port, int timeoutMs) {
         }
         const IoResult r = s.wait(POLLOUT, deadline, -1);
         if (r == IoResult::TimedOut) {
-            why = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
+            why = Texto(mensagens::kSemRespostaConexao).arg(timeoutMs);
             break;
         }
         int err = 0;
@@ -326,14 +339,14 @@ void Listener::Bind(const String& host, int port) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::inet_pton(AF_INET, host.toLatin1().constData(), &addr.sin_addr) != 1)
-        throw EROConnectionError(QStringLiteral("Cannot listen on %1: not an IPv4 address").arg(host));
+        throw EROConnectionError(Texto(mensagens::kNaoEscuta).arg(host, Texto(mensagens::kNaoIpv4)));
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 64) != 0) {
         const String why = errnoText(errno);
         Close();
-        throw EROConnectionError(QStringLiteral("Cannot listen on %1: %2").arg(endpoint(host, port), why));
+        throw EROConnectionError(Texto(mensagens::kNaoEscuta).arg(endpoint(host, port), why));
     }
     setNonBlocking(fd_);
     if (reserve_ < 0) reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

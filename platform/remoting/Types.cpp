@@ -1,4 +1,5 @@
 #include "Types.h"
+#include "MensagensRemoting.h"
 
 #include "Exceptions.h"
 
@@ -6,6 +7,8 @@
 #include <mutex>
 
 namespace remoting {
+
+using mensagens::Texto;
 
 // ---------------------------------------------------------- type registry
 
@@ -208,7 +211,7 @@ const Param* Params::Find(const String& name) const {
 
 const Value& Params::operator[](const String& name) const {
     if (const Param* p = Find(name)) return p->Val;
-    throw EROProtocolError(QStringLiteral("Parameter \"%1\" is missing").arg(name));
+    throw EROProtocolError(Texto(mensagens::kParametroAusente).arg(name));
 }
 
 const Value& Params::Result() const {

@@ -10,6 +10,7 @@ namespace rtl::mensagens {
 
 inline constexpr const char* kInteiroInvalido = "'%1' não é um valor inteiro válido";
 inline constexpr const char* kNumeroInvalido = "'%1' não é um valor numérico válido";
+inline constexpr const char* kVarianteNaoConverte = "Não foi possível converter uma variante do tipo (%1) para o tipo (%2)";
 inline constexpr const char* kDataInvalida = "'%1' não é uma data válida";
 inline constexpr const char* kNaoCriaArquivo = "Não foi possível criar o arquivo \"%1\". %2";
 inline constexpr const char* kNaoAbreArquivo = "Não foi possível abrir o arquivo \"%1\". %2";

@@ -1,5 +1,6 @@
 #include "Variant.h"
 
+#include "rtl/MensagensRtl.h"
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -41,7 +42,7 @@ static bool isFloatType(TVarType t) {
 }
 
 static void nullError() {
-    throw EVariantError(QStringLiteral("Could not convert variant of type (Null) into type (%1)").arg(QStringLiteral("String")));
+    throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoConverte).arg(QStringLiteral("Null"), QStringLiteral("String")));
 }
 
 String Variant::AsString() const& {
@@ -70,14 +71,14 @@ int64_t Variant::AsInt64() const {
     case varEmpty: return 0;
     case varNull:
         if (NullStrictConvert())
-            throw EVariantError(QStringLiteral("Could not convert variant of type (Null) into type (Integer)"));
+            throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoConverte).arg(QStringLiteral("Null"), QStringLiteral("Integer")));
         return 0;
     case varUString: case varOleStr: case varString: {
         int64_t v = 0;
         if (TryStrToInt64(s_, v)) return v;
         double d = 0;
         if (TryStrToFloat(s_, d)) return static_cast<int64_t>(std::llround(d));
-        throw EVariantError(QStringLiteral("Could not convert variant of type (String) into type (Integer)"));
+        throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoConverte).arg(QStringLiteral("String"), QStringLiteral("Integer")));
     }
     case varBoolean: return i_ ? -1 : 0;
     default:
@@ -92,12 +93,12 @@ double Variant::AsDouble() const {
     case varEmpty: return 0;
     case varNull:
         if (NullStrictConvert())
-            throw EVariantError(QStringLiteral("Could not convert variant of type (Null) into type (Double)"));
+            throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoConverte).arg(QStringLiteral("Null"), QStringLiteral("Double")));
         return 0;
     case varUString: case varOleStr: case varString: {
         double d = 0;
         if (TryStrToFloat(s_, d)) return d;
-        throw EVariantError(QStringLiteral("Could not convert variant of type (String) into type (Double)"));
+        throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoConverte).arg(QStringLiteral("String"), QStringLiteral("Double")));
     }
     case varBoolean: return i_ ? -1 : 0;
     default:
@@ -111,7 +112,7 @@ bool Variant::AsBoolean() const {
     case varEmpty: return false;
     case varNull:
         if (NullStrictConvert())
-            throw EVariantError(QStringLiteral("Could not convert variant of type (Null) into type (Boolean)"));
+            throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoConverte).arg(QStringLiteral("Null"), QStringLiteral("Boolean")));
         return false;
     case varUString: case varOleStr: case varString:
         if (s_.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;

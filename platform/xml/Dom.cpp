@@ -1,4 +1,5 @@
 #include "xml/Dom.h"
+#include "xml/MensagensXml.h"
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -17,6 +18,8 @@
 #include <unordered_map>
 
 namespace xml {
+
+using mensagens::Texto;
 
 namespace detail {
 
@@ -196,6 +199,18 @@ String takeXml(xmlChar* s) {
 
 String errorText(const xmlError* e) { return e && e->message ? QString::fromUtf8(e->message).trimmed() : String(); }
 
+// The parser's reason in the users' language, with the names it gives.
+String motivoLeitura(const xmlError& e) {
+    for (const auto& m : mensagens::kMotivosLeitura)
+        if (m.codigo == e.code) {
+            String t = Texto(m.texto);
+            if (t.contains(QLatin1String("%1"))) t = t.arg(e.str1 ? QString::fromUtf8(e.str1) : String());
+            if (t.contains(QLatin1String("%2"))) t = t.arg(e.str2 ? QString::fromUtf8(e.str2) : String());
+            return t;
+        }
+    return errorText(&e);
+}
+
 using detail::isDocNode;
 bool isDocument(const xmlNode* n) { return isDocNode(n); }
 
@@ -210,7 +225,7 @@ String qualifiedName(const xmlNode* n) {
 void checkName(const String& name) {
     const QByteArray b = name.toUtf8();
     if (name.isEmpty() || xmlValidateName(X(b), 0) != 0)
-        throw EDOMError(QStringLiteral("Invalid name: \"%1\"").arg(name));
+        throw EDOMError(Texto(mensagens::kNomeInvalido).arg(name));
 }
 
 xmlAttrPtr findAttr(xmlNodePtr element, const String& name) {
@@ -345,7 +360,7 @@ xmlNodePtr entityExpansionBeyondLimit(xmlDocPtr doc) {
 xmlDocPtr parse(const QByteArray& data, const String& url, bool fromText) {
     initLibrary();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) throw EDOMError(QStringLiteral("Out of memory"));
+    if (!ctxt) throw EDOMError(Texto(mensagens::kSemMemoria));
     ctxt->sax->serror = onParseError;
     xmlError err{};
     parseSink = &err;
@@ -361,8 +376,8 @@ xmlDocPtr parse(const QByteArray& data, const String& url, bool fromText) {
     if (!ok) {
         if (doc) xmlFreeDoc(doc);
         const int code = err.code ? err.code : XML_ERR_INTERNAL_ERROR;
-        String reason = errorText(&err);
-        if (reason.isEmpty()) reason = QStringLiteral("The document could not be parsed");
+        String reason = motivoLeitura(err);
+        if (reason.isEmpty()) reason = Texto(mensagens::kNaoInterpretado);
         EParseError e(code, reason, err.line, err.int2, url, sourceLine(data, err.line));
         xmlResetError(&err);
         throw e;
@@ -372,7 +387,7 @@ xmlDocPtr parse(const QByteArray& data, const String& url, bool fromText) {
         const int line = int(xmlGetLineNo(over));
         xmlFreeDoc(doc);
         throw EParseError(XML_ERR_ENTITY_LOOP,
-                          QStringLiteral("Entity references expand to more than %1 bytes of text")
+                          Texto(mensagens::kEntidadesGrandes)
                               .arg(kMaxEntityExpansion),
                           line, 1, url, sourceLine(data, line));
     }
@@ -395,7 +410,7 @@ void onXPathError(void* data, xmlErrorPtr e) {
 std::vector<xmlNodePtr> evalXPath(xmlNodePtr context, const String& expr) {
     initLibrary();
     xmlXPathContextPtr ctx = xmlXPathNewContext(docOf(context));
-    if (!ctx) throw EDOMError(QStringLiteral("Out of memory"));
+    if (!ctx) throw EDOMError(Texto(mensagens::kSemMemoria));
     XPathSink sink;
     ctx->node = context;
     ctx->error = onXPathError;
@@ -404,12 +419,12 @@ std::vector<xmlNodePtr> evalXPath(xmlNodePtr context, const String& expr) {
     xmlXPathObjectPtr obj = xmlXPathEvalExpression(X(b), ctx);
     xmlXPathFreeContext(ctx);
     if (!obj) {
-        throw EDOMError(QStringLiteral("Invalid XPath expression \"%1\"%2")
+        throw EDOMError(Texto(mensagens::kXPathInvalida)
                             .arg(expr, sink.message.isEmpty() ? String() : QStringLiteral(": ") + sink.message));
     }
     if (obj->type != XPATH_NODESET) {
         xmlXPathFreeObject(obj);
-        throw EDOMError(QStringLiteral("The XPath expression \"%1\" does not select nodes").arg(expr));
+        throw EDOMError(Texto(mensagens::kXPathSemNos).arg(expr));
     }
     std::vector<xmlNodePtr> out;
     if (obj->nodesetval) {
@@ -527,7 +542,7 @@ void Node::setText(const String& value) {
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE: xmlNodeSetContent(node_, X(b)); break;
-    default: throw EDOMError(QStringLiteral("The text of a %1 node cannot be set").arg(nodeName()));
+    default: throw EDOMError(Texto(mensagens::kTextoNaoAlteravel).arg(nodeName()));
     }
     d_->changed();
 }
@@ -569,13 +584,13 @@ Node Node::selectSingleNode(const String& xpath) const {
 }
 
 Node Node::insertBefore(const Node& newChild, const Node& refChild) {
-    if (!node_ || !newChild.node_) throw EDOMError(QStringLiteral("A node is missing for the insertion"));
+    if (!node_ || !newChild.node_) throw EDOMError(Texto(mensagens::kNoAusente));
     xmlNodePtr cur = newChild.node_;
     if (newChild.d_ != d_ || docOf(cur) != docOf(node_))
-        throw EDOMError(QStringLiteral("The node belongs to another document"));
+        throw EDOMError(Texto(mensagens::kNoDeOutroDocumento));
     const bool toDocument = isDocument(node_);
     if (node_->type != XML_ELEMENT_NODE && !toDocument)
-        throw EDOMError(QStringLiteral("A %1 node cannot have children").arg(nodeName()));
+        throw EDOMError(Texto(mensagens::kNoSemFilhos).arg(nodeName()));
     switch (cur->type) {
     case XML_ELEMENT_NODE:
     case XML_COMMENT_NODE:
@@ -585,17 +600,17 @@ Node Node::insertBefore(const Node& newChild, const Node& refChild) {
     case XML_ENTITY_REF_NODE:
         if (!toDocument) break;
         [[fallthrough]];
-    default: throw EDOMError(QStringLiteral("A %1 node cannot be inserted here").arg(newChild.nodeName()));
+    default: throw EDOMError(Texto(mensagens::kNoNaoCabe).arg(newChild.nodeName()));
     }
     if (toDocument && cur->type == XML_ELEMENT_NODE) {
         xmlNodePtr root = xmlDocGetRootElement(reinterpret_cast<xmlDocPtr>(node_));
         if (root && root != cur)
-            throw EDOMError(QStringLiteral("Only one top level element is allowed in an XML document"));
+            throw EDOMError(Texto(mensagens::kUmaRaiz));
     }
     xmlNodePtr ref = refChild.node_;
-    if (ref && ref->parent != node_) throw EDOMError(QStringLiteral("The reference node is not a child of this node"));
+    if (ref && ref->parent != node_) throw EDOMError(Texto(mensagens::kReferenciaNaoFilha));
     for (xmlNodePtr p = node_; p; p = p->parent)
-        if (p == cur) throw EDOMError(QStringLiteral("A node cannot be inserted under itself"));
+        if (p == cur) throw EDOMError(Texto(mensagens::kNoSobSiMesmo));
     if (ref == cur) return newChild;
     const xmlNodePtr from = detail::rootOf(cur);
     d_->moving(cur, detail::rootOf(node_));
@@ -626,7 +641,7 @@ bool Node::hasAttribute(const String& name) const {
 
 void Node::setAttribute(const String& name, const String& value) {
     if (!node_ || node_->type != XML_ELEMENT_NODE)
-        throw EDOMError(QStringLiteral("Attributes can only be set on elements, not on a %1 node").arg(nodeName()));
+        throw EDOMError(Texto(mensagens::kAtributoSoEmElemento).arg(nodeName()));
     checkName(name);
     if (xmlAttrPtr a = findAttr(node_, name)) {
         setAttrValue(*d_, a, value);
@@ -692,7 +707,7 @@ std::vector<Node> NodeList::snapshot() const {
 // -------------------------------------------------------------- Document
 
 void Document::requireDocument() const {
-    if (!d_) throw EDOMError(QStringLiteral("There is no document"));
+    if (!d_) throw EDOMError(Texto(mensagens::kSemDocumento));
 }
 
 Document Document::create() {
@@ -720,7 +735,7 @@ void Document::load(const String& fileName) {
     if (!d_) *this = create();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EParseError(XML_IO_LOAD_ERROR, QStringLiteral("Cannot open the file: %1").arg(f.errorString()), 0, 0,
+        throw EParseError(XML_IO_LOAD_ERROR, Texto(mensagens::kNaoAbre).arg(rtl::mensagens::MotivoArquivo(f)), 0, 0,
                           fileName, {});
     const QByteArray data = f.readAll();
     xmlDocPtr doc = parse(data, fileName, false);
@@ -736,7 +751,7 @@ QByteArray Document::toBytes() const {
     int size = 0;
     const char* enc = d_->doc->encoding ? reinterpret_cast<const char*>(d_->doc->encoding) : "UTF-8";
     xmlDocDumpFormatMemoryEnc(d_->doc, &mem, &size, enc, 1);
-    if (!mem) throw EDOMError(QStringLiteral("The document cannot be written in the encoding %1").arg(enc));
+    if (!mem) throw EDOMError(Texto(mensagens::kCodificacao).arg(enc));
     QByteArray r(reinterpret_cast<const char*>(mem), size);
     xmlFree(mem);
     return r;
@@ -747,7 +762,7 @@ void Document::save(const String& fileName) const {
     const QByteArray bytes = toBytes();
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw rtl::EInOutError(QStringLiteral("Cannot write the file %1: %2").arg(fileName, f.errorString()));
+        throw rtl::EInOutError(Texto(mensagens::kNaoGrava).arg(fileName, rtl::mensagens::MotivoArquivo(f)));
 }
 
 String Document::xml() const { return d_ ? dumpDocument(reinterpret_cast<xmlNodePtr>(d_->doc)) : String(); }
@@ -773,7 +788,7 @@ NodeList Document::selectNodes(const String& xpath) const {
 }
 
 Node Document::adopt(_xmlNode* n) {
-    if (!n) throw EDOMError(QStringLiteral("The node could not be made"));
+    if (!n) throw EDOMError(Texto(mensagens::kNoNaoCriado));
     return Node(d_, n);
 }
 
@@ -797,7 +812,7 @@ Node Document::createCDATASection(const String& data) {
 
 Node Document::importNode(const Node& node, bool deep) {
     requireDocument();
-    if (node.isNull() || isDocument(node.node_)) throw EDOMError(QStringLiteral("This node cannot be copied"));
+    if (node.isNull() || isDocument(node.node_)) throw EDOMError(Texto(mensagens::kNoNaoCopiavel));
     return adopt(xmlDocCopyNode(node.node_, d_->doc, deep ? 1 : 2));
 }
 

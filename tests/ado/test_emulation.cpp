@@ -251,7 +251,7 @@ TEST(Emulation, QueryNavigationAndMisuse) {
     q.Next();
     EXPECT_TRUE(q.Eof());
     EXPECT_EQ(q.FindField(QStringLiteral("nada")), nullptr);
-    EXPECT_EQ(errorOf([&] { q.FieldByName(QStringLiteral("nada")); }), QStringLiteral("Field 'nada' not found"));
+    EXPECT_EQ(errorOf([&] { q.FieldByName(QStringLiteral("nada")); }), QStringLiteral("Campo 'nada' não encontrado"));
 
     // Opening a statement without rows raises; the text stays for the error report.
     db.q->Close();
@@ -343,7 +343,7 @@ TEST(Emulation, ReopeningAfterTheFileWasReplacedOrRemovedSeesTheFileAsItIsNow) {
 
     db.conn->Close();
     ASSERT_TRUE(QFile::remove(file));
-    EXPECT_TRUE(errorOf([&] { db.conn->Open(); }).contains(QStringLiteral("not found")));
+    EXPECT_TRUE(errorOf([&] { db.conn->Open(); }).contains(QStringLiteral("não encontrado")));
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -415,7 +415,7 @@ TEST(Emulation, AfterAReconnectEndsTheFileItLeftHoldsEveryCommittedRowByItself) 
             break;
         case Then::MissingLinkFile:
             EXPECT_TRUE(errorOf([&] { db.conn->Reconnect(QStringLiteral("FILE NAME=") + db.dir.filePath(QStringLiteral("nada.udl"))); })
-                            .contains(QStringLiteral("not found")));
+                            .contains(QStringLiteral("não encontrado")));
             break;
         }
         EXPECT_EQ(logRowsOfACopy(file, db.dir.filePath(QStringLiteral("copia.sqlite"))), expected);

@@ -48,11 +48,11 @@ TEST(EmbeddedDatabaseFile, MissingEmptyOrForeignFileFailsToConnectAndStaysAsItWa
     const QDir dir(tmp.path());
     QDir().mkpath(dir.filePath(QStringLiteral("folder.db")));
     const struct { const char* file; QByteArray bytes; bool create; const char* reason; } cases[] = {
-        {"missing.db", QByteArray(), false, "not found"},
-        {"empty.db", QByteArray(), true, "is empty"},
+        {"missing.db", QByteArray(), false, "não encontrado"},
+        {"empty.db", QByteArray(), true, "está vazio"},
         {"text.db", QByteArray("Conexão com o Oracle\r\nnot a database at all, but long enough to hold a header..........\r\n"), true,
-         "is not a database"},
-        {"folder.db", QByteArray(), false, "is not a file"},
+         "não é um banco de dados"},
+        {"folder.db", QByteArray(), false, "não é um arquivo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -61,7 +61,7 @@ TEST(EmbeddedDatabaseFile, MissingEmptyOrForeignFileFailsToConnectAndStaysAsItWa
         ado::TADOConnection conn;
         conn.SetConnectionString(QStringLiteral("FILE NAME=") + udlFor(dir, QString::fromLatin1(c.file), QStringLiteral("Oracle")));
         const QString msg = errorOf([&] { conn.Open(); });
-        EXPECT_TRUE(msg.contains(path) && msg.contains(QLatin1String(c.reason))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(path) && msg.contains(QString::fromUtf8(c.reason))) << msg.toStdString();
         EXPECT_FALSE(conn.Connected());
         const QFileInfo after(path);
         if (c.create) {

@@ -153,7 +153,7 @@ TEST_P(Entrega, AStalledServerTimesOutAndOnlyWhatCanRunTwiceIsSentAgain) {
         EXPECT_EQ(log->Of(QString::fromLatin1(c.metodo)).size(), c.vezes);
         if (c.incerto) {
             EXPECT_EQ(classe, QStringLiteral("EOxDesfechoIncerto"));
-            EXPECT_TRUE(falha.contains(QStringLiteral("The server did not answer within 300 ms"))) << falha.toStdString();
+            EXPECT_TRUE(falha.contains(QStringLiteral("O servidor não respondeu em 300 ms"))) << falha.toStdString();
             EXPECT_LE(Quantos(c.opcode) - antes, 1);  // ran at most once
         } else {
             EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();

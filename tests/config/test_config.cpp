@@ -157,6 +157,29 @@ TEST_F(Config, MalformedOrUnreadableClientFileGivesAClearErrorAndAnEmptyTable) {
     }
 }
 
+// A configuration file a person broke by hand: the box says why in Portuguese,
+// after the file, line and column; one broken file after another, each read anew.
+TEST_F(Config, ABrokenClientFileIsExplainedInPortuguese) {
+    const struct { const char* texto; const char* motivo; } casos[] = {
+        {"<ORVEX><COMPUTADORES></ORVEX>", "A marca <COMPUTADORES> é fechada por </ORVEX>"},
+        {"", "O documento está vazio"},
+        {"<ORVEX a='1' a='2'/>", "O atributo a aparece mais de uma vez"},
+        {"<ORVEX/><OUTRO/>", "Há conteúdo depois do fim do documento"},
+        {"<ORVEX>&nada;</ORVEX>", "A entidade 'nada' não foi definida"},
+        {"<ORVEX><GRUPO_CONFIG>", "Os dados terminam antes do fechamento da marca <GRUPO_CONFIG>"},
+        {"<ORVEX a=1/>", "Esperava-se \" ou ' no início do valor do atributo"},
+    };
+    const QString arquivo = QDir::cleanPath(raiz.filePath(QStringLiteral("inst/Config/OrvexClient.xml")));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EscreveCliente(S(c.texto));
+        TOxConfig cfg;
+        const QString erro = cfg.ErroLeitura();
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("Arquivo %1 inválido: linha ").arg(arquivo))) << erro.toStdString();
+        EXPECT_TRUE(erro.endsWith(QStringLiteral(": ") + QString::fromUtf8(c.motivo))) << erro.toStdString();
+    }
+}
+
 TEST_F(Config, ComputerKeyAndGroupMatchWithoutRegardToCase) {
     const QString grupos =
         QStringLiteral("<DEFAULT><SERVERS>%1</SERVERS></DEFAULT>"

@@ -94,7 +94,7 @@ TEST_F(Pacotes, PrintingWithoutTheReportPackageSaysSoAndKeepsTheReportObject) {
         ImprimeGridRelatorio(&grid, QStringLiteral("CFG"), QStringLiteral("Título"));
         ADD_FAILURE() << "printed without the report package";
     } catch (const classes::EPackageError& e) {
-        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Can't load package OxReport.bpl."))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Não foi possível carregar o pacote OxReport.bpl."))) << e.Message.toStdString();
     }
     EXPECT_FALSE(classes::PackageLoaded(QStringLiteral("OxReport.bpl")));
     EXPECT_EQ(RelatorioAtual, antes);

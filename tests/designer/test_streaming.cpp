@@ -443,3 +443,36 @@ TEST_F(StreamingTest, ADamagedClipboardPastesNothing) {
 }
 
 }  // namespace
+
+// What the designer's user reads when a stored layout is damaged, written out
+// as reviewed; one damaged layout after another into the same form.
+TEST_F(StreamingTest, ADamagedLayoutIsExplainedInPortuguese) {
+    using namespace fluxo;
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        const char* esperado;
+    } casos[] = {
+        {"propriedade que não existe",
+         QByteArray("OXF1") + componente("TCRDesignEdit", str("Nada") + byte(inteiro) + oito(1)),
+         "Erro ao ler TCRDesignEdit.Nada: A propriedade não existe"},
+        {"texto onde vai um número", QByteArray("OXF1") + componente("TCRDesignEdit", str("Left") + byte(texto) + str("doze")),
+         "Erro ao ler TCRDesignEdit.Left: Não foi possível converter uma variante do tipo (String) para o tipo (Integer)"},
+        {"assinatura errada", QByteArray("XXXX") + componente("TCRDesignEdit", {}), "Formato de fluxo inválido"},
+        {"fluxo cortado", QByteArray("OXF1") + componente("TCRDesignEdit", {}).left(6), "Erro de leitura do fluxo"},
+        {"classe desconhecida", QByteArray("OXF1") + componente("TNaoExiste", {}), "Classe TNaoExiste não encontrada"},
+    };
+    Lado destino("Destino");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        rtl::TMemoryStream s;
+        s.WriteBytes(c.bytes);
+        s.SetPosition(0);
+        try {
+            classes::ReadComponentFromStream(s, destino.form.get(), destino.panel);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message.toStdString(), std::string(c.esperado));
+        }
+    }
+}

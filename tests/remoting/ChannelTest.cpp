@@ -5,6 +5,7 @@
 #include "remoting/Servers.h"
 
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -53,6 +54,8 @@ private:
 };
 
 enum class Transport { Local, Tcp, Http };
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 void PrintTo(Transport t, std::ostream* os) {
     *os << (t == Transport::Local ? "Local" : t == Transport::Tcp ? "Tcp" : "Http");
@@ -207,13 +210,13 @@ TEST_P(RemotingChannel, ServerExceptionsAreRaisedAgainByClassName) {
 
 TEST_P(RemotingChannel, CallsTheServerCannotRouteAreRefusedClearly) {
     const std::vector<std::tuple<QString, QString, Params, QString>> cases = {
-        {QStringLiteral("NoService"), QStringLiteral("Echo"), {}, QStringLiteral("Unknown service \"NoService\"")},
-        {kService, QStringLiteral("NoMethod"), {}, QStringLiteral("Unknown method \"NoMethod\" of service \"TestService\"")},
+        {QStringLiteral("NoService"), QStringLiteral("Echo"), {}, QStringLiteral("Serviço \"NoService\" desconhecido")},
+        {kService, QStringLiteral("NoMethod"), {}, QStringLiteral("Método \"NoMethod\" do serviço \"TestService\" desconhecido")},
         {QStringLiteral("LoginService"), QStringLiteral("Login"), {{QStringLiteral("pUserId"), Value(1)}},
-         QStringLiteral("Parameter \"pUserName\" is missing in the call of LoginService.Login")},
+         QStringLiteral("O parâmetro \"pUserName\" não foi informado na chamada de LoginService.Login")},
         {QStringLiteral("LoginService"), QStringLiteral("Login"),
          {{QStringLiteral("pUserId"), Value(1)}, {QStringLiteral("pUserName"), Value(QStringLiteral("A"))}, {QStringLiteral("pVariaveis"), Value(3)}},
-         QStringLiteral("Parameter \"pVariaveis\" of LoginService.Login must be of type TVariaveisStructArray")},
+         QStringLiteral("O parâmetro \"pVariaveis\" de LoginService.Login deve ser do tipo TVariaveisStructArray")},
     };
     for (const auto& [service, method, params, message] : cases) {
         try {
@@ -232,8 +235,8 @@ TEST_P(RemotingChannel, OversizeMessagesAreRefusedOnBothSides) {
         client->Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(QString(2000, QLatin1Char('a')))}});
         FAIL() << "no exception";
     } catch (const EROMessageTooLarge& e) {
-        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Request of "))) << e.Message.toStdString();
-        EXPECT_TRUE(e.Message.endsWith(QStringLiteral("exceeds the maximum message size of 1000 bytes")));
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Pedido de "))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.endsWith(QStringLiteral("excede o tamanho máximo de mensagem de 1000 bytes")));
     }
     EXPECT_EQ(calls, 0);
     // A reply over the client's limit.
@@ -243,8 +246,8 @@ TEST_P(RemotingChannel, OversizeMessagesAreRefusedOnBothSides) {
     // Server side: a request over its limit, and a reply it will not send.
     dispatcher.MaxMessageSize = 1000;
     const std::vector<std::pair<Params, std::pair<QString, QString>>> cases = {
-        {{{QStringLiteral("Value"), Value(QString(2000, QLatin1Char('a')))}}, {QStringLiteral("Echo"), QStringLiteral("Request of ")}},
-        {{{QStringLiteral("Size"), Value(2000)}}, {QStringLiteral("Big"), QStringLiteral("Response of ")}},
+        {{{QStringLiteral("Value"), Value(QString(2000, QLatin1Char('a')))}}, {QStringLiteral("Echo"), QStringLiteral("Pedido de ")}},
+        {{{QStringLiteral("Size"), Value(2000)}}, {QStringLiteral("Big"), QStringLiteral("Resposta de ")}},
     };
     for (const auto& [params, expect] : cases) {
         try {
@@ -252,7 +255,7 @@ TEST_P(RemotingChannel, OversizeMessagesAreRefusedOnBothSides) {
             ADD_FAILURE() << expect.first.toStdString();
         } catch (const EROMessageTooLarge& e) {
             EXPECT_TRUE(e.Message.startsWith(expect.second)) << e.Message.toStdString();
-            EXPECT_TRUE(e.Message.endsWith(QStringLiteral("exceeds the maximum message size of 1000 bytes")));
+            EXPECT_TRUE(e.Message.endsWith(QStringLiteral("excede o tamanho máximo de mensagem de 1000 bytes")));
         }
     }
     EXPECT_EQ(calls, 0);
@@ -280,7 +283,7 @@ TEST_P(RemotingNetworkChannel, AServerThatNeverAnswersHitsTheRequestTimeout) {
         client->Call(kService, QStringLiteral("Hang"));
         FAIL() << "no exception";
     } catch (const EROTimeout& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("The server did not answer within 150 ms (127.0.0.1:%1)").arg(server->Port()));
+        EXPECT_EQ(e.Message, QStringLiteral("O servidor não respondeu em 150 ms (127.0.0.1:%1)").arg(server->Port()));
     }
     EXPECT_LT(processCpu() - cpuBefore, 75.0) << "ms of CPU while waiting 150 ms for a reply";
     gate.Open();
@@ -333,9 +336,59 @@ TEST_P(RemotingNetworkChannel, ADeadPortFailsFastWithAClearError) {
         client->Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}});
         FAIL() << "no exception";
     } catch (const EROConnectionError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Connection to the server could not be established (127.0.0.1:%1): Connection refused").arg(port));
+        EXPECT_EQ(e.Message, QStringLiteral("Uma conexão com o servidor não pôde ser estabelecida (127.0.0.1:%1): Conexão recusada").arg(port));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// What a user reads in the box when the server is slow, drops the line or is
+// stopped, one after the other on the same client, written out as reviewed.
+TEST_P(RemotingNetworkChannel, TheFailuresAUserMeetsReadInPortuguese) {
+    channel->Settings.RequestTimeoutMs = 150;
+    ProxyRoteiro proxy(server->Port());
+    std::shared_ptr<Channel> viaProxy;
+    if (GetParam() == Transport::Tcp)
+        viaProxy = std::make_shared<TcpChannel>(QStringLiteral("127.0.0.1"), proxy.Porta());
+    else
+        viaProxy = std::make_shared<HttpChannel>(QStringLiteral("http://127.0.0.1:%1/bin").arg(proxy.Porta()));
+    Client porProxy(viaProxy);
+    const int porta = server->Port();
+    const struct {
+        const char* caso;
+        std::function<void()> faz;
+        QString esperado;
+    } casos[] = {
+        {"sem resposta", [&] { client->Call(kService, QStringLiteral("Hang")); },
+         QStringLiteral("O servidor não respondeu em 150 ms (127.0.0.1:%1)").arg(porta)},
+        {"linha caiu",
+         [&] {
+             proxy.Roteiro("Echo", ProxyRoteiro::Acao::Derruba);
+             porProxy.Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(2)}});
+         },
+         QStringLiteral("A conexão foi encerrada antes de chegar a resposta do servidor (127.0.0.1:%1)").arg(proxy.Porta())},
+        {"servidor parado",
+         [&] {
+             gate.Open();
+             server.reset();
+             client->Call(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}});
+         },
+         QStringLiteral("Uma conexão com o servidor não pôde ser estabelecida (127.0.0.1:%1): Conexão recusada").arg(porta)},
+        {"sem servidor nem porta",
+         [&] { Client(std::make_shared<TcpChannel>(QString(), 0)).Call(kService, QStringLiteral("Echo")); },
+         QStringLiteral("Uma conexão com o servidor não pôde ser estabelecida (:0): servidor ou porta não informados")},
+        {"endereço que não é http",
+         [&] { Client(std::make_shared<HttpChannel>(QStringLiteral("ftp://127.0.0.1/bin"))).Call(kService, QStringLiteral("Echo")); },
+         QStringLiteral("Não é um endereço http: ftp://127.0.0.1/bin")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        try {
+            c.faz();
+            ADD_FAILURE() << "no exception";
+        } catch (const EROException& e) {
+            EXPECT_EQ(e.Message, c.esperado);
+        }
+    }
 }
 
 std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
@@ -428,7 +481,7 @@ TEST(RemotingLimits, ServersRefuseAnAnnouncedOversizeMessageWithoutReadingIt) {
     ASSERT_EQ(s.ReadExact(reply.data(), reply.size(), deadline), net::IoResult::Ok);
     const Response r = DecodeResponse(reply);
     EXPECT_EQ(r.Error.ClassName, QStringLiteral("EROMessageTooLarge"));
-    EXPECT_EQ(r.Error.Message, QStringLiteral("Request of 52428801 bytes exceeds the maximum message size of 52428800 bytes"));
+    EXPECT_EQ(r.Error.Message, QStringLiteral("Pedido de 52428801 bytes excede o tamanho máximo de mensagem de 52428800 bytes"));
     char more;
     EXPECT_EQ(s.ReadExact(&more, 1, deadline), net::IoResult::Closed);
 

@@ -79,7 +79,7 @@ TEST_F(ServerLimits, TheClientRefusesAReplyWithoutADecimalLength) {
         channel.Exchange("x");
         ADD_FAILURE() << "no exception";
     } catch (const EROProtocolError& e) {
-        EXPECT_TRUE(e.Message.endsWith(QStringLiteral("bad Content-Length"))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.endsWith(QStringLiteral("Content-Length inválido"))) << e.Message.toStdString();
     }
     peer.join();
 }

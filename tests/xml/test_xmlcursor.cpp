@@ -495,7 +495,7 @@ TEST(XMLLifetime, EntityExpansionIsBounded) {
         xml::Document::create().loadXML(cases[2]);
         ADD_FAILURE() << "loaded";
     } catch (const xml::EParseError& e) {
-        EXPECT_TRUE(e.Reason.contains(QStringLiteral("expand to more than"))) << e.Reason.toStdString();
+        EXPECT_TRUE(e.Reason.contains(QStringLiteral("se expandem em mais de"))) << e.Reason.toStdString();
     }
     // Modest use of entities still reads as the text they stand for.
     IXMLCursor c = Loaded(QStringLiteral("<!DOCTYPE c [<!ENTITY emp 'Orvex &amp; Cia'><!ENTITY dois '&emp;/&emp;'>]>"
