@@ -138,6 +138,8 @@ public:
                               "SELECT PES_IN_CODIGO, PES_ST_NOME, CID_IN_CODIGO, PES_DT_CADASTRO, PES_RE_LIMITE "
                               "FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
         CL_Pessoa_->Titulo = QStringLiteral("Pessoas");
+        // The filter page finds its row again on the table page by this key.
+        CL_Pessoa_->SetPkFields(QStringLiteral("PES_IN_CODIGO"));
         Ds_Pessoa = new TOxDataSource(this);
         Ds_Pessoa->SetName(QStringLiteral("Ds_Pessoa"));
         Ds_Pessoa->SetDataSet(CL_Pessoa_);
