@@ -1,4 +1,5 @@
 // The framework's standard controls, hint controller and tool-bar classes.
+#include "tests/IniciaFramework.h"
 #include "framework/controls/cOxStandard.h"
 #include "ui/Forms.h"
 
@@ -52,9 +53,7 @@ protected:
 class ControlesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        RegistraClassesControles();
-        if (!Application) app = std::make_unique<TApplication>();
+        teste::IniciaFrameworkComoPrograma();
         Application->OnHint = nullptr;
         Application->OnShowHint = nullptr;
         form = std::make_unique<TForm>(nullptr);
@@ -73,7 +72,6 @@ protected:
         return c;
     }
 
-    std::unique_ptr<TApplication> app;
     std::unique_ptr<TForm> form;
 };
 

@@ -2,6 +2,7 @@
 // the window system, keys that leave a column, a double click on a memo cell,
 // and the pop-up commands; exports read back by LibreOffice and by libxml2's
 // HTML parser.
+#include "tests/IniciaFramework.h"
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/services/cOxClientDataSet.h"
@@ -89,9 +90,7 @@ const Pessoa kPessoas[] = {
 class GradeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        if (!Application) app_ = std::make_unique<TApplication>();
-        RegistraClassesCampos();
+        teste::IniciaFrameworkComoPrograma();
         form = new FormaLista(nullptr);
         form->SetName("FormaLista");
         form->SetBounds(0, 0, 560, 260);
@@ -173,7 +172,6 @@ protected:
     TOxDBGrid* grid = nullptr;
     QString pasta;
     ScopedScriptedDialogs dlg;
-    std::unique_ptr<TApplication> app_;
 };
 
 TEST_F(GradeTest, CreatedWithTheFrameworkLookAndItsPopupCommands) {
@@ -536,10 +534,12 @@ struct Linha {
     QStringList celulas;
 };
 
-QStringList Esperado(const Pessoa& p, bool numerosComoTexto) {
-    Q_UNUSED(numerosComoTexto);
-    return {QString::number(p.codigo), QString::fromUtf8(p.nome), QString::number(p.valor),
-            QString::fromUtf8(p.obs)};
+// A row as written: the spreadsheet holds numbers (LibreOffice's CSV writes
+// them with a dot), the HTML page the text the user sees (decimal comma).
+QStringList Esperado(const Pessoa& p, bool comoNaTela) {
+    QString valor = QString::number(p.valor);
+    if (comoNaTela) valor.replace(QLatin1Char('.'), QLatin1Char(','));
+    return {QString::number(p.codigo), QString::fromUtf8(p.nome), valor, QString::fromUtf8(p.obs)};
 }
 
 // Rows of a CSV that LibreOffice wrote (UTF-8, comma, double quotes).
@@ -661,7 +661,7 @@ TEST_F(GradeTest, HtmlExportIsATableAnHtmlParserReadsBack) {
     ASSERT_EQ(linhas.size(), 1 + int(std::size(kPessoas)));
     EXPECT_EQ(linhas[0], QString::fromUtf8("Código|NOME|VALOR|Observação").split('|'));
     for (size_t i = 0; i < std::size(kPessoas); ++i)
-        EXPECT_EQ(linhas[int(i) + 1], Esperado(kPessoas[i], false)) << i;
+        EXPECT_EQ(linhas[int(i) + 1], Esperado(kPessoas[i], true)) << i;
 }
 
 TEST_F(GradeTest, CancelledExportWritesNothing) {

@@ -3,6 +3,7 @@
 // cell opened by F2, by typing or by a double click, keys typed into the
 // framework's own editors, Enter, Tab or Escape, then the record posted and
 // saved and the row read back from the server's SQLite database.
+#include "tests/IniciaFramework.h"
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/services/cOxClientDataSet.h"
@@ -38,9 +39,7 @@ class GradeEdicao : public LayoutsServidor {
 protected:
     void SetUp() override {
         LayoutsServidor::SetUp();
-        ui::EnsureQtApplication();
-        if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
-        InicializaCUtil();  // the framework's formats, as the program starts them
+        teste::IniciaFrameworkComoPrograma();
         app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_PESSOA"));
         app.Provedores()->Executa(QStringLiteral(
             "INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME, CID_IN_CODIGO, PES_DT_CADASTRO, PES_RE_LIMITE, "
@@ -72,7 +71,6 @@ protected:
     }
     void TearDown() override {
         delete form;
-        app_.reset();
         LayoutsServidor::TearDown();
     }
     QTableView* vista() { return static_cast<QTableView*>(grade->Handle()); }
@@ -114,7 +112,6 @@ protected:
     TOxClientDataSet* cds = nullptr;
     data::TDataSource* fonte = nullptr;
     TOxDBGrid* grade = nullptr;
-    std::unique_ptr<ui::TApplication> app_;
 };
 
 TEST_F(GradeEdicao, ANumberCellIsEditedWithTheFrameworksNumberEditAndReachesTheDatabase) {

@@ -130,10 +130,8 @@ TEST_F(BaseForm, CtrlFSlidesTheStripInAndTypingFindsFieldsByCaption) {
     Digita(f, QStringLiteral("nome"));
     EXPECT_EQ(f->Ed_Pesq_Campo->Text(), QStringLiteral("nome"));
     // Outermost page first, then top, then left; the label on the hidden tab is no hit.
-    const int topoAba1 = f->Abas[1]->Top();
-    const int topoFantasia = f->LbFantasia->Top() + topoAba1;
-    QStringList pagina1 = topoAba1 <= topoFantasia ? QStringList{"Ts_Nomes", "Lb_Fantasia"} : QStringList{"Lb_Fantasia", "Ts_Nomes"};
-    EXPECT_EQ(Achados(f), (QStringList{"Lb_Cliente", "Ck_Nota"} + pagina1));
+    // The "Nomes" tab sits above its page's label at 30.
+    EXPECT_EQ(Achados(f), (QStringList{"Lb_Cliente", "Ck_Nota", "Ts_Nomes", "Lb_Fantasia"}));
     EXPECT_EQ(f->TextoContador(), QStringLiteral("1 de 4"));
     f->Handle()->grab().save(QStringLiteral("formbase-pesquisa.png"));
     EXPECT_EQ(f->LbCliente->Color(), Laranja);
@@ -157,8 +155,7 @@ TEST_F(BaseForm, CtrlFSlidesTheStripInAndTypingFindsFieldsByCaption) {
     Tecla(f, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(f->TextoContador(), QStringLiteral("4 de 4"));
     EXPECT_EQ(f->Pc->ActivePage(), f->Abas[1]);
-    if (Achados(f).last() == QLatin1String("Lb_Fantasia"))
-        EXPECT_EQ(QApplication::focusWidget(), f->EdFantasia->Handle());
+    EXPECT_EQ(QApplication::focusWidget(), f->EdFantasia->Handle());  // Lb_Fantasia's field
 }
 
 TEST_F(BaseForm, TheCounterTellsNoHitsAndEscClosesTheStrip) {

@@ -2,6 +2,7 @@
 // active company, the window's information and the help keys, and the
 // per-form scripts (loading, cache, events, functions, editor, table rules)
 // with the test engine plugged in through the interpreter contract.
+#include "tests/IniciaFramework.h"
 #include "FormsTeste.h"
 #include "InterpretadorTeste.h"
 
@@ -60,9 +61,9 @@ using TFormCliente = TFormNomeado<kCliente>;
 class BaseFormServidor : public ServidorGeral {
 protected:
     void SetUp() override {
+        teste::IniciaFrameworkComoPrograma();
         ServidorGeral::SetUp();
         ModoSemInterface = false;
-        InicializaFormORVEX();
         antesMensagens_ = ExibidorMensagens();
         SetExibidorMensagens(&mensagens);
         Inicia();

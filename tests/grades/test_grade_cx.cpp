@@ -1,6 +1,7 @@
 // The framework's grid on a form: its popup commands, the saved layouts of its
 // view against the stand-in application server, keyboard navigation, the
 // check-all column header and the exports read back by real programs.
+#include "tests/IniciaFramework.h"
 #include "framework/controls/cOxCxGrid.h"
 #include "framework/controls/cOxCxGridViews.h"
 #include "framework/controls/uFormPropriedadesGrid.h"
@@ -280,10 +281,7 @@ class GradeCx : public LayoutsServidor {
 protected:
     void SetUp() override {
         LayoutsServidor::SetUp();
-        ui::EnsureQtApplication();
-        if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
-        // The grid unit's start-up, as the program runs it: views, classes, texts.
-        InicializaOxCxGrid();
+        teste::IniciaFrameworkComoPrograma();
         SetAbreArquivo(&abertos);
         app.Provedores()->Executa(QStringLiteral("DELETE FROM OXGLO.GLO_PESSOA"));
         app.Provedores()->Executa(QStringLiteral(
@@ -294,7 +292,6 @@ protected:
     void TearDown() override {
         SetAbreArquivo(nullptr);
         while (QWidget* w = QApplication::activePopupWidget()) w->close();
-        app_.reset();
         LayoutsServidor::TearDown();
     }
     // Answers the title prompt of a first save.
@@ -314,7 +311,6 @@ protected:
         return p;
     }
     AbreRegistrado abertos;
-    std::unique_ptr<ui::TApplication> app_;
 };
 
 TEST_F(GradeCx, TheGridsOwnPopupHoldsTheCommandsOnce) {
@@ -632,7 +628,6 @@ TEST_F(GradeCx, ThePlatformHeaderMenuHidesAColumnAndTheFieldChooserShowsItAgain)
 }
 
 TEST_F(GradeCx, StartUpRegistersTheViewsAndTheFrameworksLookAndFeels) {
-    InicializaOxCxGrid();
     struct Caso {
         const char* nome;
         const char* classe;
@@ -652,6 +647,7 @@ TEST_F(GradeCx, StartUpRegistersTheViewsAndTheFrameworksLookAndFeels) {
     FinalizaOxCxGrid();
     EXPECT_FALSE(grid::FindGridView(QStringLiteral("Orvex DB Table")));
     EXPECT_TRUE(ListaLayoutLookAndFeels().isEmpty());
+    InicializaOxCxGrid();  // the process's start-up ran once: back to it for the tests that follow
 }
 
 TEST_F(GradeCx, KeysMoveAsTheNavigator) {
@@ -958,8 +954,8 @@ TEST_F(GradeCx, ExportsHoldEveryRowWithGroupsExpanded) {
     EXPECT_EQ(LinhasHtml(html),
               (QStringList{QStringLiteral("Nome|Limite|Ativo"), QStringLiteral("Cidade : Campinas"),
                            QStringLiteral("João \"Jô\" d'Ávila||Falso"), QStringLiteral("Cidade : Curitiba"),
-                           QStringLiteral("Ana|10.5|Verdadeiro"), QStringLiteral("Zé|-3|Falso"),
-                           QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234.25|Verdadeiro")}));
+                           QStringLiteral("Ana|10,5|Verdadeiro"), QStringLiteral("Zé|-3|Falso"),
+                           QStringLiteral("Cidade : Joinville"), QStringLiteral("Ωμέγα|1234,25|Verdadeiro")}));
 
     // What the user sees: the grouped rows in the grid's window.
     t.grade->ExpandeTodos();

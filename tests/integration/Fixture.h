@@ -2,6 +2,7 @@
 // and an application object, so each test starts from nothing.
 #pragma once
 
+#include "tests/IniciaFramework.h"
 #include "db/GeradorBases.h"
 #include "framework/services/cUtil.h"
 #include "integration/uFormIntegracao_Lumeira.h"
@@ -29,10 +30,11 @@ inline QString pastaTemporaria() {
 class IntegradorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::EnsureQtApplication();
-        InicializaCUtil();
+        // The framework as the program starts it; each test then runs with an application of its own.
+        teste::IniciaFrameworkComoPrograma();
         rtl::SetApplicationExeName(dir.filePath(QStringLiteral("Proj_Integracao_Lumeira")));
         app = new ui::TApplication();
+        ui::Application = app;
     }
     void TearDown() override {
         delete app;

@@ -319,8 +319,8 @@ public:
 class DialogoServidor : public ServidorGeral {
 protected:
     void SetUp() override {
+        teste::IniciaFrameworkComoPrograma();
         ServidorGeral::SetUp();
-        InicializaFormORVEX();
         antes_ = ExibidorMensagens();
         SetExibidorMensagens(&mensagens);
         Inicia();
@@ -330,7 +330,6 @@ protected:
         DM_Geral = nullptr;
         SetExibidorMensagens(antes_);
         FormIDChamador = SistemaChamador = 0;
-        FinalizaFormORVEX();
         ServidorGeral::TearDown();
     }
     MensagensGravadas mensagens;

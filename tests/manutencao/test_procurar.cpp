@@ -1,6 +1,7 @@
 // The compound search dialog and the filter history: rows per field type,
 // "Entre", values read back, conditions run on SQLite itself, the last filter
 // stored through the stand-ins program, and undoing a history line.
+#include "tests/IniciaFramework.h"
 #include "tests/EntradaJanela.h"
 #include "tests/formbase/FormsTeste.h"
 
@@ -41,8 +42,8 @@ const QStringList Condicoes = {QString(),
 class ProcurarServidor : public ServidorGeral {
 protected:
     void SetUp() override {
+        teste::IniciaFrameworkComoPrograma();
         ServidorGeral::SetUp();
-        InicializaFormORVEX();
         Inicia();
         DM_Geral = modulo.get();
         if (!OxConfig) OxConfig = new TOxConfig(nullptr);
@@ -52,7 +53,6 @@ protected:
         delete OxConfig;
         OxConfig = nullptr;
         DM_Geral = nullptr;
-        FinalizaFormORVEX();
         ServidorGeral::TearDown();
     }
     QStringList Guardado() {
@@ -368,8 +368,7 @@ public:
 
 class HistoricoFiltro : public ::testing::Test {
 protected:
-    void SetUp() override { InicializaFormORVEX(); }
-    void TearDown() override { FinalizaFormORVEX(); }
+    void SetUp() override { teste::IniciaFrameworkComoPrograma(); }
     QStringList Linhas(TFormHistoricoFiltro& h) {
         QStringList s;
         // By record number: the grid's own reading may leave the end flag set on a single row.

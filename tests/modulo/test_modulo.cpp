@@ -2,6 +2,7 @@
 // user's rights on a form's components and on the data modules' datasets,
 // the refused form, the period menus, the module open/close notices and the
 // shared windows that live as long as their owner.
+#include "tests/IniciaFramework.h"
 #include "framework/forms/uFormModulo.h"
 #include "framework/forms/uFormMensagem.h"
 #include "framework/services/cUtilErros.h"
@@ -83,9 +84,9 @@ bool Visivel(classes::TComponent* dono, const char* nome) {
 class ModuloServidor : public ServidorGeral {
 protected:
     void SetUp() override {
+        teste::IniciaFrameworkComoPrograma();
         ServidorGeral::SetUp();
         ModoSemInterface = false;
-        InicializaFormORVEX();
         Inicia();
         DM_Geral = modulo.get();
         dm = std::make_unique<classes::TDataModule>();
@@ -398,24 +399,32 @@ TEST_F(ModuloServidor, SharedWindowsGoWithTheirOwner) {
     ASSERT_NE(HintGlobal, nullptr);
     EXPECT_EQ(FormMensagemGlobal->Owner(), primeiro);
     EXPECT_EQ(HintGlobal->Owner(), primeiro);
-    EXPECT_EQ(FormCxConsultaGlobal, nullptr);  // no query form class in this program
+    // The program registers the query window's class at start-up: one is made with the first module.
+    ASSERT_NE(FormCxConsultaGlobal, nullptr);
+    EXPECT_EQ(FormCxConsultaGlobal->ClassName(), QStringLiteral("TFormCxConsulta"));
+    EXPECT_EQ(FormCxConsultaGlobal->Owner(), primeiro);
 
     TFormModuloTeste* segundo = NovoModulo("Compras", 2);
     EXPECT_EQ(FormMensagemGlobal->Owner(), primeiro);  // made once
+    EXPECT_EQ(FormCxConsultaGlobal->Owner(), primeiro);
     EXPECT_EQ(HintGlobal->Owner(), segundo);
 
     forms.erase(forms.begin());  // the first module window goes
     EXPECT_EQ(FormMensagemGlobal, nullptr);
+    EXPECT_EQ(FormCxConsultaGlobal, nullptr);
     ASSERT_NE(HintGlobal, nullptr);
     EXPECT_EQ(HintGlobal->Owner(), segundo);
 
     TFormModuloTeste* terceiro = NovoModulo("Vendas", 3);
     ASSERT_NE(FormMensagemGlobal, nullptr);
     EXPECT_EQ(FormMensagemGlobal->Owner(), terceiro);
+    ASSERT_NE(FormCxConsultaGlobal, nullptr);
+    EXPECT_EQ(FormCxConsultaGlobal->Owner(), terceiro);
     FormMensagemGlobal->SetLinha1(QStringLiteral("Calculando"));
 
     forms.clear();
     EXPECT_EQ(FormMensagemGlobal, nullptr);
+    EXPECT_EQ(FormCxConsultaGlobal, nullptr);
     EXPECT_EQ(HintGlobal, nullptr);
 }
 

@@ -93,7 +93,6 @@ protected:
     data::TDataSource* src = nullptr;
     int mensagens = 0, registroAlterado = 0;
     ScopedScriptedDialogs dlg;
-    std::unique_ptr<TApplication> app_;
 };
 
 class DataControlsTest : public FormaComDados {
@@ -720,7 +719,6 @@ class ComboTest : public FormaComDados {
 protected:
     void SetUp() override {
         FormaComDados::SetUp();
-        RegistraClassesCampos();
         situ = new TOxStringField(ds.get());
         situ->SetFieldName("SITU");
         situ->SetSize(1);

@@ -1,6 +1,8 @@
 // Property access by name on framework controls, and the search for open
 // forms and data modules.
+#include "tests/IniciaFramework.h"
 #include "framework/controls/cOxStandard.h"
+#include "framework/forms/uDataModuleGeral.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "classes/DataModule.h"
@@ -55,8 +57,7 @@ public:
 class PropriedadesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        RegistraClassesControles();
+        teste::IniciaFrameworkComoPrograma();
         static const bool publicado = (TComValor::Publica(), true);
         (void)publicado;
         form = std::make_unique<TForm>(nullptr);
@@ -277,7 +278,6 @@ TEST_F(PropriedadesTest, ThePlatformRefusesAWriteToAnUnknownOrReadOnlyProperty) 
 }
 
 TEST_F(PropriedadesTest, TheLookupPublishesWhatTheLookupControlsReadByName) {
-    RegistraClassesCampos();
     auto* fonte = new TOxDataSource(form.get());
     auto* lk = new TOxCLookup(form.get());
     SetPropObjeto(lk, "LookupSource", fonte);
@@ -320,12 +320,16 @@ TEST_F(PropriedadesTest, FormsAreFoundByExactNameAndExactClass) {
 }
 
 TEST_F(PropriedadesTest, DataModulesAreFoundByExactName) {
-    auto dm = std::make_unique<classes::TDataModule>(nullptr);
-    dm->SetName(QStringLiteral("DM_Geral"));
-    EXPECT_EQ(ProcuraDataModule("DM_Geral"), dm.get());
+    // The general module the start-up made, and one made later and freed.
+    ASSERT_NE(DM_Geral, nullptr);
+    EXPECT_EQ(ProcuraDataModule("DM_Geral"), DM_Geral);
     EXPECT_EQ(ProcuraDataModule("DM_GERAL"), nullptr);
+    auto dm = std::make_unique<classes::TDataModule>(nullptr);
+    dm->SetName(QStringLiteral("DM_Pedidos"));
+    EXPECT_EQ(ProcuraDataModule("DM_Pedidos"), dm.get());
+    EXPECT_EQ(ProcuraDataModule("DM_PEDIDOS"), nullptr);
     dm.reset();
-    EXPECT_EQ(ProcuraDataModule("DM_Geral"), nullptr);
+    EXPECT_EQ(ProcuraDataModule("DM_Pedidos"), nullptr);
 }
 
 TEST_F(PropriedadesTest, HerdaDeClasseIgnoresCase) {

@@ -1,3 +1,4 @@
+#include "tests/IniciaFramework.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/services/cUtil.h"
 #include "tests/EntradaJanela.h"
@@ -34,9 +35,7 @@ int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<int64_t>(
 class DialogosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::EnsureQtApplication();
-        if (!ui::Application) app_ = std::make_unique<ui::TApplication>();
-        RegistraClassesControles();
+        teste::IniciaFrameworkComoPrograma();
     }
 
     // Runs InputQueryCampos with `answer` acting on the dialog once it shows.
@@ -73,8 +72,6 @@ protected:
             GetTamanhoMedioCaractere(&canvas, u);
         }
     };
-
-    std::unique_ptr<ui::TApplication> app_;
 };
 
 // ---------------------------------------------------------------- input dialog
