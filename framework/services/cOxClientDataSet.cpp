@@ -259,16 +259,27 @@ void TOxClientDataSet::providerTabela() {
     SetProviderName(rtl::VarToStr(r));
 }
 
-void TOxClientDataSet::renovaProvider(bool Igualdade) {
+bool TOxClientDataSet::renovaProvider(bool Igualdade) {
     const bool tabela = Igualdade ? BaseProvider == QLatin1String(ProviderTabela)
                                   : BaseProvider.contains(QLatin1String(ProviderTabela));
+    if (Active()) {
+        // Open, it may hold changes the user has not saved: only the name changes.
+        if (!servidor_) SetServidorRemoto(ServidorPadrao);
+        if (!servidor_) throw EOxError(QStringLiteral("Nenhum servidor definido para o dataset ") + Name());
+        const Variant r = tabela ? ChamaServidor(servidor_, {Op(9), Variant(BaseProvider), Variant(TableOwner), Variant(TableName)})
+                                 : ChamaServidor(servidor_, {Op(9), Variant(BaseProvider)});
+        if (!tabela && (!r.IsArray() || r.Count() < 2))
+            throw EOxError(QStringLiteral("Resposta inválida ao pedir o provider ") + BaseProvider);
+        ReplaceProvider(rtl::VarToStr(tabela ? r : r[r.LowBound()]));
+        return true;
+    }
     if (tabela) {
-        if (Active()) Close();
         SetProviderName(String());
         providerTabela();
     } else {
         SolicitaProvider(BaseProvider);
     }
+    return false;
 }
 
 bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
@@ -415,7 +426,8 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     regra.AoReconectar = [this] { reabreAposBusca_ = true; };
     try {
         return noServidor(regra, [&](bool renovar) {
-            if (renovar) renovaProvider(true);
+            // A new provider has no cursor where the old one stood.
+            if (renovar && renovaProvider(true)) reabreAposBusca_ = true;
             RegistraSQLProvider();
             Variant p = comParametros ? Params().Pack() : Variant();
             Variant r = data::TClientDataSet::DoGetRecords(Count, RecsOut, Options, Comando, p);
@@ -428,6 +440,17 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     }
 }
 
+bool TOxClientDataSet::InternalFetchMore() {
+    const bool veio = data::TClientDataSet::InternalFetchMore();
+    // A fetch of Last or Locate that went over a new session or a new
+    // provider: what it brought may not follow the rows before it. A move
+    // reopens by itself once its fetch is done.
+    if (!reabreAposBusca_ || repetindo_) return veio;
+    reabreAposBusca_ = false;
+    Reopen();
+    return true;
+}
+
 int TOxClientDataSet::MoveBy(int Distance) {
     Regra regra{true};
     // A fetch inside the move that went over a new session: its cursor is gone.
@@ -435,7 +458,7 @@ int TOxClientDataSet::MoveBy(int Distance) {
     regra.AoReconectar = [&reconectou] { reconectou = true; };
     return noServidor(regra, [&](bool renovar) {
         if (renovar) {
-            renovaProvider(true);
+            if (renovaProvider(true)) Reopen();
             if (!Active()) Open();
         }
         const int r = data::TClientDataSet::MoveBy(Distance);
