@@ -286,7 +286,8 @@ bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
     const String nome = ProviderName();
     if (nome.isEmpty() || !servidor_ || TableOwner.isEmpty() || TableName.isEmpty() ||
         !nome.toUpper().startsWith(QLatin1String(ProviderTabela)) || !E.Message.contains(nome, Qt::CaseInsensitive) ||
-        !E.Message.contains(QLatin1String("not found"), Qt::CaseInsensitive))
+        (!E.Message.contains(QLatin1String("not found"), Qt::CaseInsensitive) &&
+         !E.Message.contains(QStringLiteral("não encontrado"), Qt::CaseInsensitive)))
         return false;
     const Variant r = ChamaServidor(servidor_, {Op(9), Variant(QLatin1String(ProviderTabela)), Variant(TableOwner), Variant(TableName)});
     ReplaceProvider(rtl::VarToStr(r));

@@ -360,12 +360,15 @@ TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
 TEST_F(PontaAPonta, AnEditPendingSurvivesAFetchWhoseReplyWasLost) {
     const uint16_t tamanho = TamanhoPacote;
     TamanhoPacote = 10;
-    enum class Passo { Last, Locate, Caminha };
+    enum class Passo { Last, Locate, Caminha, Nenhum };
     const std::pair<const char*, const char*> quedas[] = {
         {"depois", "derruba AS_GetRecords depois"}, {"reset", "reinicia AS_GetRecords"}, {"esquece", "esquece"}};
-    const std::pair<const char*, Passo> passos[] = {{"Last", Passo::Last}, {"Locate", Passo::Locate}, {"walk", Passo::Caminha}};
+    const std::pair<const char*, Passo> passos[] = {{"Last", Passo::Last}, {"Locate", Passo::Locate}, {"walk", Passo::Caminha},
+                                                   {"save alone", Passo::Nenhum}};
     for (const auto& [queda, comando] : quedas)
         for (const auto& [nomePasso, passo] : passos) {
+            // Only a forgotten provider is met by the save itself.
+            if (passo == Passo::Nenhum && QLatin1String(comando) != QLatin1String("esquece")) continue;
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(queda), QLatin1String(nomePasso)).toStdString());
             const QString editado = QStringLiteral("Três %1 %2").arg(QLatin1String(queda), QLatin1String(nomePasso));
             TOxClientDataSet ds;
@@ -377,6 +380,7 @@ TEST_F(PontaAPonta, AnEditPendingSurvivesAFetchWhoseReplyWasLost) {
             ds.Edit();
             ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(editado);
             ds.Post();
+            if (passo == Passo::Nenhum) ds.Last();
             ASSERT_EQ(standins->Comando(QLatin1String(comando)), QStringLiteral("FEITO"));
             switch (passo) {
             case Passo::Last:
@@ -390,6 +394,7 @@ TEST_F(PontaAPonta, AnEditPendingSurvivesAFetchWhoseReplyWasLost) {
             case Passo::Caminha:
                 while (!ds.Eof()) ds.Next();
                 break;
+            case Passo::Nenhum: break;
             }
             // One move down after it: the place and the edit stay.
             ds.Prior();
