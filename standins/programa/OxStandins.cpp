@@ -72,10 +72,15 @@ private:
     void escreve(std::unique_lock<std::mutex>& g) {
         QByteArray lote;
         lote.swap(linhas_);
-        std::lock_guard<std::mutex> e(escrita_);
-        g.unlock();
-        std::fwrite(lote.constData(), 1, static_cast<size_t>(lote.size()), stdout);
-        std::fflush(stdout);
+        {
+            // Taken under m_ so that batches go out in the order they were
+            // taken; let go before m_ is taken again, or a second writer
+            // waiting here with m_ held would never get it.
+            std::lock_guard<std::mutex> e(escrita_);
+            g.unlock();
+            std::fwrite(lote.constData(), 1, static_cast<size_t>(lote.size()), stdout);
+            std::fflush(stdout);
+        }
         g.lock();
     }
     void escreveEmLotes() {
