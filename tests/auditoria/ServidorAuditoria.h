@@ -4,7 +4,6 @@
 // audit server's SQLite file and read what the framework shows.
 #pragma once
 
-#include "tests/IniciaFramework.h"
 #include "framework/forms/uDM_Auditoria.h"
 #include "framework/forms/uDataModuleStyles.h"
 #include "framework/services/cUtil.h"
@@ -47,15 +46,19 @@ inline void ExecutaNoArquivo(const QString& arquivo, const QString& sql) {
 class ServidorAuditoria : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The start-up makes the style and audit modules; what it made outlives each test's application.
-        teste::IniciaFrameworkComoPrograma();
+        ui::EnsureQtApplication();
+        InicializaCUtil();
         app = new ui::TApplication();
         ui::Application = app;
         SetServicoErros(&erros);
         SetExibidorMensagens(&mensagens);
         UsuarioLogado = 7;
+        InicializaDMStyles();
+        InicializaDMAuditoria();
     }
     void TearDown() override {
+        FinalizaDMAuditoria();
+        FinalizaDMStyles();
         FinalizaOxLoadBalance();
         standins.reset();
         UsuarioLogado = 0;

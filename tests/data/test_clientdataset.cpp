@@ -587,7 +587,7 @@ TEST_F(ClientDataSetTest, CachedFileWithADateOutOfRangeIsRefused) {
     }
     // Parameter kinds saved with the file are checked too.
     const struct { int type, kind; const char* error; } kinds[] = {
-        {999, 1, "unknown data type 999"}, {-1, 1, "unknown data type -1"}, {3, 77, "unknown parameter type 77"}};
+        {999, 1, "tipo de dado desconhecido 999"}, {-1, 1, "tipo de dado desconhecido -1"}, {3, 77, "espécie desconhecida 77"}};
     for (const auto& k : kinds) {
         TDataPacket p = peoplePacket(1);
         p.SetAttribute("PARAMS", Variant::Of({Variant::Of({Variant("FILTRO"), Variant("x"), Variant(k.type), Variant(k.kind)})}));
