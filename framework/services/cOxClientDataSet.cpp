@@ -259,24 +259,35 @@ void TOxClientDataSet::providerTabela() {
     SetProviderName(rtl::VarToStr(r));
 }
 
-void TOxClientDataSet::renovaProvider(bool Igualdade) {
+bool TOxClientDataSet::renovaProvider(bool Igualdade) {
     const bool tabela = Igualdade ? BaseProvider == QLatin1String(ProviderTabela)
                                   : BaseProvider.contains(QLatin1String(ProviderTabela));
+    if (Active()) {
+        // Open, it may hold changes the user has not saved: only the name changes.
+        if (!servidor_) SetServidorRemoto(ServidorPadrao);
+        if (!servidor_) throw EOxError(QStringLiteral("Nenhum servidor definido para o dataset ") + Name());
+        const Variant r = tabela ? ChamaServidor(servidor_, {Op(9), Variant(BaseProvider), Variant(TableOwner), Variant(TableName)})
+                                 : ChamaServidor(servidor_, {Op(9), Variant(BaseProvider)});
+        if (!tabela && (!r.IsArray() || r.Count() < 2))
+            throw EOxError(QStringLiteral("Resposta inválida ao pedir o provider ") + BaseProvider);
+        ReplaceProvider(rtl::VarToStr(tabela ? r : r[r.LowBound()]));
+        return true;
+    }
     if (tabela) {
-        if (Active()) Close();
         SetProviderName(String());
         providerTabela();
     } else {
         SolicitaProvider(BaseProvider);
     }
+    return false;
 }
 
 bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
     const String nome = ProviderName();
     if (nome.isEmpty() || !servidor_ || TableOwner.isEmpty() || TableName.isEmpty() ||
         !nome.toUpper().startsWith(QLatin1String(ProviderTabela)) || !E.Message.contains(nome, Qt::CaseInsensitive) ||
-        !(E.Message.contains(QLatin1String("not found"), Qt::CaseInsensitive) ||
-          E.Message.contains(QStringLiteral("não encontrado"), Qt::CaseInsensitive)))
+        (!E.Message.contains(QLatin1String("not found"), Qt::CaseInsensitive) &&
+         !E.Message.contains(QStringLiteral("não encontrado"), Qt::CaseInsensitive)))
         return false;
     const Variant r = ChamaServidor(servidor_, {Op(9), Variant(QLatin1String(ProviderTabela)), Variant(TableOwner), Variant(TableName)});
     ReplaceProvider(rtl::VarToStr(r));
@@ -416,7 +427,8 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     regra.AoReconectar = [this] { reabreAposBusca_ = true; };
     try {
         return noServidor(regra, [&](bool renovar) {
-            if (renovar) renovaProvider(true);
+            // A new provider has no cursor where the old one stood.
+            if (renovar && renovaProvider(true)) reabreAposBusca_ = true;
             RegistraSQLProvider();
             Variant p = comParametros ? Params().Pack() : Variant();
             Variant r = data::TClientDataSet::DoGetRecords(Count, RecsOut, Options, Comando, p);
@@ -429,6 +441,17 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     }
 }
 
+bool TOxClientDataSet::InternalFetchMore() {
+    const bool veio = data::TClientDataSet::InternalFetchMore();
+    // A fetch of Last or Locate that went over a new session or a new
+    // provider: what it brought may not follow the rows before it. A move
+    // reopens by itself once its fetch is done.
+    if (!reabreAposBusca_ || repetindo_) return veio;
+    reabreAposBusca_ = false;
+    Reopen();
+    return true;
+}
+
 int TOxClientDataSet::MoveBy(int Distance) {
     Regra regra{true};
     // A fetch inside the move that went over a new session: its cursor is gone.
@@ -436,7 +459,7 @@ int TOxClientDataSet::MoveBy(int Distance) {
     regra.AoReconectar = [&reconectou] { reconectou = true; };
     return noServidor(regra, [&](bool renovar) {
         if (renovar) {
-            renovaProvider(true);
+            if (renovaProvider(true)) Reopen();
             if (!Active()) Open();
         }
         const int r = data::TClientDataSet::MoveBy(Distance);

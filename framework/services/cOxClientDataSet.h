@@ -137,6 +137,7 @@ protected:
     void InternalClose() override;
     rtl::Variant DoGetRecords(int Count, int& RecsOut, int Options, const String& CommandText,
                               rtl::Variant& Params) override;
+    bool InternalFetchMore() override;
     // A save whose reply was lost is read back by key (ConfereGravacao): found
     // stored it counts as done, found absent it is sent again, anything else
     // raises EOxDesfechoIncerto with the changes still pending.
@@ -187,7 +188,9 @@ private:
     auto noServidor(const Regra& R, Corpo corpo) -> decltype(corpo(false));
     bool erroProvider(const rtl::Exception& E) const;
     void providerTabela();
-    void renovaProvider(bool Igualdade);
+    // True when the dataset stayed open on the new provider: its rows are to
+    // be read anew, with the pending changes laid over them.
+    bool renovaProvider(bool Igualdade);
     void criaCampoProtecao();
     void ligaLinksMestre();
     void sqlAlterado();

@@ -333,7 +333,7 @@ TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
         QStringList esperado = codigosENomes(banco, kConsulta);
         esperado.replace(2, QStringLiteral("3|Três %1").arg(QLatin1String(queda)));
         esperado.removeAt(4);
-        EXPECT_EQ(lidas.join(QLatin1Char(',')), esperado.join(QLatin1Char(',')));
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
 
         EXPECT_EQ(ds.ApplyUpdates(0), 0);
         EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 3")),
@@ -347,6 +347,72 @@ TEST_F(PontaAPonta, DroppedLinkAfterAReadAheadLosesNoRow) {
         standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) VALUES (5, '%1')").arg(nome5));
         standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = '%1' WHERE PES_IN_CODIGO = 3").arg(nome3));
     }
+    TamanhoPacote = tamanho;
+}
+
+// An edit posted on row 3 of a dataset paging by 10, then a fetch past the
+// rows the server read ahead ran but its reply was lost or answered "SERVER
+// WAS RESET", or the server forgot the provider as a restart does: met by
+// Last, by a Locate of row 240 and by a walk. The dataset reconnects or takes
+// a new provider and reads its rows anew; it ends with the table's rows as
+// SQLite holds them, once each, the edit laid over row 3 and still pending,
+// and the save stores it.
+TEST_F(PontaAPonta, AnEditPendingSurvivesAFetchWhoseReplyWasLost) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 10;
+    enum class Passo { Last, Locate, Caminha, Nenhum };
+    const std::pair<const char*, const char*> quedas[] = {
+        {"depois", "derruba AS_GetRecords depois"}, {"reset", "reinicia AS_GetRecords"}, {"esquece", "esquece"}};
+    const std::pair<const char*, Passo> passos[] = {{"Last", Passo::Last}, {"Locate", Passo::Locate}, {"walk", Passo::Caminha},
+                                                   {"save alone", Passo::Nenhum}};
+    for (const auto& [queda, comando] : quedas)
+        for (const auto& [nomePasso, passo] : passos) {
+            // Only a forgotten provider is met by the save itself.
+            if (passo == Passo::Nenhum && QLatin1String(comando) != QLatin1String("esquece")) continue;
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(queda), QLatin1String(nomePasso)).toStdString());
+            const QString editado = QStringLiteral("Três %1 %2").arg(QLatin1String(queda), QLatin1String(nomePasso));
+            TOxClientDataSet ds;
+            abrePessoas(ds);
+            ASSERT_EQ(ds.RecordCount(), 10);
+            // To row 3 by moves: a Locate would read every packet first.
+            ds.MoveBy(2);
+            ASSERT_EQ(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger(), 3);
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(editado);
+            ds.Post();
+            if (passo == Passo::Nenhum) ds.Last();
+            ASSERT_EQ(standins->Comando(QLatin1String(comando)), QStringLiteral("FEITO"));
+            switch (passo) {
+            case Passo::Last:
+                ds.Last();
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger(), 250);
+                break;
+            case Passo::Locate:
+                EXPECT_TRUE(ds.Locate(QStringLiteral("PES_IN_CODIGO"), Variant(240), {}));
+                EXPECT_EQ(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger(), 240);
+                break;
+            case Passo::Caminha:
+                while (!ds.Eof()) ds.Next();
+                break;
+            case Passo::Nenhum: break;
+            }
+            // One move down after it: the place and the edit stay.
+            ds.Prior();
+            ds.Next();
+            EXPECT_EQ(ds.ChangeCount(), 1);
+            QStringList lidas;
+            for (ds.First(); !ds.Eof(); ds.Next())
+                lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
+                             .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
+            QStringList esperado = codigosENomes(banco, kConsulta);
+            esperado.replace(2, QStringLiteral("3|%1").arg(editado));
+            EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+
+            EXPECT_EQ(ds.ApplyUpdates(0), 0);
+            EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 3")).toStdString(),
+                      editado.toStdString());
+            standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA SET PES_ST_NOME = 'Pessoa 003' WHERE PES_IN_CODIGO = 3"));
+        }
     TamanhoPacote = tamanho;
 }
 
