@@ -200,14 +200,17 @@ void TFormPadrao::FormClose(classes::TObject* Sender, TCloseAction& Action) {
     AbreFechaDataSetsControles(Pn_BaseGrid, false);
 }
 
+bool TFormPadrao::TemPendentes(data::TDataSet* DataSet) {
+    auto* cds = dynamic_cast<data::TClientDataSet*>(DataSet);
+    return cds && cds->Active() &&
+           (cds->ChangeCount() > 0 || cds->State() == data::dsEdit || cds->State() == data::dsInsert);
+}
+
 bool TFormPadrao::TemAlteracoesPendentes() const {
     for (const auto* lista : {dataSources_.get(), adicionais_.get()}) {
         if (!lista) continue;
-        for (data::TDataSource* f : *lista) {
-            auto* cds = f ? dynamic_cast<data::TClientDataSet*>(f->DataSet()) : nullptr;
-            if (!cds || !cds->Active()) continue;
-            if (cds->ChangeCount() > 0 || cds->State() == data::dsEdit || cds->State() == data::dsInsert) return true;
-        }
+        for (data::TDataSource* f : *lista)
+            if (f && TemPendentes(f->DataSet())) return true;
     }
     return false;
 }
@@ -391,11 +394,18 @@ void TFormPadrao::AbreDataSetsDe(const std::vector<data::TDataSource*>& Fontes) 
 }
 
 void TFormPadrao::FechaDataSetsDe(const std::vector<data::TDataSource*>& Fontes) {
+    std::vector<data::TDataSet*> fechar;
     for (data::TDataSource* dada : Fontes) {
         if (!dada || !dada->DataSet()) continue;
         for (data::TDataSource* f : *dataSources_)
-            if (f && f->DataSet() && f->DataSet()->Name() == dada->DataSet()->Name()) f->DataSet()->Close();
+            if (f && f->DataSet() && f->DataSet()->Name() == dada->DataSet()->Name()) fechar.push_back(f->DataSet());
     }
+    // A close drops what was not sent: the user decides first, as on closing the form.
+    if (std::any_of(fechar.begin(), fechar.end(), &TemPendentes)) {
+        const int r = MensagemDlg(QStringLiteral("Grava as alterações efetuadas?"), tmConfirmar, {bmYes, bmNo, bmCancel});
+        if (r == mrCancel || (r == mrYes && !Grava())) rtl::Abort();
+    }
+    for (data::TDataSet* ds : fechar) ds->Close();
 }
 
 // ------------------------------------------------------------ cancel, delete

@@ -103,6 +103,8 @@ public:
     bool GravaAlteracoes();
     // Whether any dataset of the form (primary and additional) holds pending changes.
     bool TemAlteracoesPendentes() const;
+    // Changes not yet sent: in the change log, or a record being edited or inserted.
+    static bool TemPendentes(data::TDataSet* DataSet);
     // The text "Informações desta Janela" shows, from the server's answer.
     String TextoInformacoes(const rtl::Variant& Informacoes) const;
 

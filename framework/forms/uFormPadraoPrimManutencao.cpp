@@ -692,17 +692,10 @@ String tabelaDe(data::TDataSet* ds) {
     return t.toUpper();
 }
 
-// Changes not yet sent: in the change log, or a record being edited.
-bool temPendentes(data::TDataSet* ds) {
-    auto* cds = dynamic_cast<data::TClientDataSet*>(ds);
-    return cds && cds->Active() &&
-           (cds->ChangeCount() > 0 || cds->State() == data::dsEdit || cds->State() == data::dsInsert);
-}
-
 }  // namespace
 
 bool TFormPadraoPrimManutencao::confirmaReleitura() {
-    if (!temPendentes(DataSetOrigem)) return true;
+    if (!TemPendentes(DataSetOrigem)) return true;
     const int r = MensagemDlg(QStringLiteral("Grava as alterações efetuadas?"), tmConfirmar, {bmYes, bmNo, bmCancel});
     if (r == mrYes) return Grava();
     if (r == mrNo) {
@@ -778,7 +771,7 @@ void TFormPadraoPrimManutencao::Sb_ProcurarClick(classes::TObject*) {
     }
     // 4. The working dataset as the server has it, on the same record. Pending
     // changes are not dropped for it: reopening would lose them unasked.
-    if (DataSetOrigem && !temPendentes(DataSetOrigem)) {
+    if (DataSetOrigem && !TemPendentes(DataSetOrigem)) {
         const Variant chave = camposChave(DataSetOrigem).isEmpty() ? Variant() : RetornaValoresChave(DataSetOrigem);
         DataSetOrigem->Close();
         DataSetOrigem->Open();

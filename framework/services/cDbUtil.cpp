@@ -2,6 +2,7 @@
 
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cUtil.h"
+#include "data/DBClient.h"
 #include "remoting/Exceptions.h"
 #include "ui/Controls.h"
 
@@ -222,8 +223,13 @@ Variant RetornaValoresChave(TDataSet* DataSet) {
 void ReabreDataSets(const std::vector<TDataSet*>& DataSets) {
     for (TDataSet* ds : DataSets) {
         if (!ds) continue;
-        ds->Close();
-        ds->Open();
+        // A client dataset reads its rows anew with its pending changes laid over them.
+        if (auto* cds = dynamic_cast<data::TClientDataSet*>(ds)) {
+            cds->Reopen();
+        } else {
+            ds->Close();
+            ds->Open();
+        }
         classes::TObject* obj = nullptr;
         GetPropObjeto(ds, QStringLiteral("MasterSource"), obj);
         auto* fonte = dynamic_cast<data::TDataSource*>(obj);

@@ -73,7 +73,8 @@ void CopiaCampos(data::TDataSet* Origem, data::TDataSet* Destino, bool IncluiDat
 void CopiaValoresCampos(data::TDataSet* Origem, data::TDataSet* Destino, bool Sobrescreve);
 // One element per name of the dataset's "PkFields" (";"-separated): Null or the value as text.
 rtl::Variant RetornaValoresChave(data::TDataSet* DataSet);
-// Close and open each; then follow a master that is inserting or editing.
+// Close and open each (a client dataset keeps its pending changes); then
+// follow a master that is inserting or editing.
 void ReabreDataSets(const std::vector<data::TDataSet*>& DataSets);
 // The text of the "DisplayItems" entry ('text<TAB>value') whose value is Valor.
 void RetornaDisplayItem(classes::TObject* Componente, const String& Valor, String& Texto);

@@ -608,6 +608,31 @@ TEST_F(Consulta, EnteringAComboWithATextReopensItsClosedTableAndMatchesTheText) 
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+// The combo's table is the cities' dataset of the form, with a city renamed
+// and not yet saved, and a filter that shows no row: entering the combo reads
+// the table again and the rename stays, to be saved.
+TEST_F(Consulta, EnteringAComboWhoseTableShowsNoRowKeepsItsPendingChanges) {
+    foca(outro);
+    fonte->Open();
+    ASSERT_TRUE(fonte->Locate(QStringLiteral("CID_IN_CODIGO"), Variant(2), {}));
+    fonte->Edit();
+    fonte->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(QStringLiteral("Joinville Norte"));
+    fonte->Post();
+    fonte->SetFilter(QStringLiteral("CID_IN_CODIGO = 999"));
+    fonte->SetFiltered(true);
+    ASSERT_TRUE(fonte->IsEmpty());
+    combo->SetLookupTable(fonte);
+    ASSERT_EQ(combo->Text(), QStringLiteral("Curitiba"));
+    foca(combo);
+    EXPECT_TRUE(fonte->Active());
+    EXPECT_EQ(fonte->ChangeCount(), 1);
+    foca(outro);
+    fonte->SetFiltered(false);
+    EXPECT_EQ(fonte->ApplyUpdates(0), 0);
+    EXPECT_EQ(app.Provedores()->Consulta(QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")).AsString(),
+              QStringLiteral("Joinville Norte"));
+}
+
 TEST_F(Consulta, AComboWithoutLookupSaysSoAndIsDisabled) {
     ScopedScriptedDialogs dlg;
     auto* semLookup = new ToxDBLookupCombo(form);

@@ -299,6 +299,9 @@ TEST_F(FormPadrao, AMasterThatIsNotAServerDatasetIsNeverReportedAsSaved) {
     EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
 }
 
+// Closing the form, or one of its sources by name as a program's form does,
+// while a city's edit is pending: the question comes first; Cancel keeps it
+// open with the edit, No lets the close drop it, Yes saves it and closes.
 TEST_F(FormPadrao, ClosingWithPendingDetailChangesAsks) {
     struct Caso {
         const char* nome;
@@ -306,26 +309,37 @@ TEST_F(FormPadrao, ClosingWithPendingDetailChangesAsks) {
         bool fechou;
         const char* nomeNoBanco;
     };
-    for (const Caso& c : {Caso{"cancel keeps the form open", ui::mrCancel, false, "Joinville"},
-                          Caso{"no discards", ui::mrNo, true, "Joinville"},
-                          Caso{"yes saves and closes", ui::mrYes, true, "Joinville Norte"}}) {
-        SCOPED_TRACE(c.nome);
-        TFormCadastro* f = Abre();
-        f->Show();
-        ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2, {}));
-        Escreve(f->CL_Cidade_, "CID_ST_NOME", QStringLiteral("Joinville Norte"));
-        f->CL_Cidade_->Post();
-        caixa.Textos.clear();
-        caixa.Respostas = {c.resposta};
-        f->miFechar->Click();
-        ASSERT_EQ(caixa.Textos.size(), 1u);
-        EXPECT_EQ(caixa.Textos[0], QStringLiteral("Grava as alterações efetuadas?"));
-        EXPECT_EQ(!f->Visible(), c.fechou);
-        EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
-                  QStringList{QString::fromUtf8(c.nomeNoBanco)});
-        delete form;
-        form = nullptr;
-    }
+    for (const bool porNome : {false, true})
+        for (const Caso& c : {Caso{"cancel keeps it open", ui::mrCancel, false, "Joinville"},
+                              Caso{"no discards", ui::mrNo, true, "Joinville"},
+                              Caso{"yes saves and closes", ui::mrYes, true, "Joinville Norte"}}) {
+            SCOPED_TRACE(std::string(porNome ? "a source by name, " : "the form, ") + c.nome);
+            TFormCadastro* f = Abre();
+            f->Show();
+            ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2, {}));
+            Escreve(f->CL_Cidade_, "CID_ST_NOME", QStringLiteral("Joinville Norte"));
+            f->CL_Cidade_->Post();
+            caixa.Textos.clear();
+            caixa.Respostas = {c.resposta};
+            if (!porNome)
+                f->miFechar->Click();
+            else if (c.fechou)
+                f->FechaDataSetsDe({f->Ds_Cidade});
+            else
+                EXPECT_THROW(f->FechaDataSetsDe({f->Ds_Cidade}), rtl::EAbort);
+            ASSERT_EQ(caixa.Textos.size(), 1u);
+            EXPECT_EQ(caixa.Textos[0], QStringLiteral("Grava as alterações efetuadas?"));
+            EXPECT_EQ(porNome ? !f->CL_Cidade_->Active() : !f->Visible(), c.fechou);
+            EXPECT_TRUE(f->CL_UF_->Active());
+            if (!c.fechou) EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 1);
+            EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
+                      QStringList{QString::fromUtf8(c.nomeNoBanco)});
+            ASSERT_EQ(standins->Comando(
+                          QStringLiteral("sql UPDATE OXGLO.GLO_CIDADE SET CID_ST_NOME = 'Joinville' WHERE CID_IN_CODIGO = 2")),
+                      QStringLiteral("FEITO"));
+            delete form;
+            form = nullptr;
+        }
 }
 
 TEST_F(FormPadrao, WindowInformationShowsTheServersRecord) {
