@@ -96,6 +96,25 @@ bool deltaGravado(TOxRemoteServer* Servidor, TOxClientDataSet* Ds, const Variant
         }
         return true;
     };
+    // This delta inserts a row under the key of v.
+    auto inseridoNaChave = [&](const std::vector<Variant>& v) {
+        for (const data::TPacketRow& r : d.Rows) {
+            if (r.Status != data::usInserted) continue;
+            bool mesma = true;
+            for (size_t k : chave)
+                if (k >= r.Values.size() || k >= v.size() || !mesmoValor(r.Values[k], v[k])) mesma = false;
+            if (mesma) return true;
+        }
+        return false;
+    };
+    // The row read holds another value than v in a column it has.
+    auto difere = [&](const data::TDataPacket& lido, const data::TPacketRow& linha, const std::vector<Variant>& v) {
+        for (size_t k = 0; k < d.Fields.size() && k < v.size(); ++k) {
+            const int i = lido.FieldIndex(d.Fields[k].Name);
+            if (i >= 0 && !mesmoValor(linha.Values[static_cast<size_t>(i)], v[k])) return true;
+        }
+        return false;
+    };
     for (const data::TPacketRow& linha : d.Rows) {
         data::TDataPacket lido;
         switch (linha.Status) {
@@ -126,7 +145,12 @@ bool deltaGravado(TOxRemoteServer* Servidor, TOxClientDataSet* Ds, const Variant
             // A key that cannot be read with proves nothing.
             for (size_t k : chave)
                 if (k >= linha.Values.size() || linha.Values[k].IsEmptyOrNull()) return false;
-            if (le(linha.Values, lido)) return false;
+            if (const data::TPacketRow* a = le(linha.Values, lido)) {
+                // Its key taken again by a row of the same save: the row there
+                // must be that one (checked as an insert) and differ from the
+                // one deleted, or nothing shows the delete ran.
+                if (!inseridoNaChave(linha.Values) || !difere(lido, *a, linha.Values)) return false;
+            }
             break;
         default:
             break;

@@ -23,7 +23,8 @@ enum class Via { Conjunto, Formulario };
 struct Caso {
     const char* nome;
     const char* sql;         // the dataset's query; empty: the whole table
-    const char* alteracao;   // insere (city 4, PR), edita (city 2's name), move (city 2 to PR), exclui (city 9)
+    const char* alteracao;   // insere (city 4, PR), edita (city 2's name), move (city 2 to PR), exclui (city 9),
+                             // reinsere (city 9 deleted and inserted again, renamed), reinsereIgual (the same values)
     const char* roteiro;     // the stand-in's command for the apply
     bool atrasados;          // the apply kept by the stand-in runs after the save returned
     bool gravado;            // the user is told it is saved
@@ -123,7 +124,15 @@ TEST_P(Desfecho, ASaveIsSentOnceAndReportedDoneOnlyWhenFoundAsSent) {
     } else {
         ASSERT_TRUE(d->Locate(QStringLiteral("CID_IN_CODIGO"), 9, {}));
         d->Delete();
+        if (a != QLatin1String("exclui")) {
+            d->Append();
+            Escreve(d, "CID_IN_CODIGO", 9);
+            Escreve(d, "CID_ST_NOME", a == QLatin1String("reinsere") ? QStringLiteral("Sem uso – nova") : QStringLiteral("Sem uso"));
+            Escreve(d, "UF_ST_SIGLA", QStringLiteral("SP"));
+            d->Post();
+        }
     }
+    const int pendentes = d->ChangeCount();
     const int antes = Applies();
     ASSERT_EQ(standins->Comando(QString::fromUtf8(c.roteiro)), QStringLiteral("FEITO"));
 
@@ -141,7 +150,7 @@ TEST_P(Desfecho, ASaveIsSentOnceAndReportedDoneOnlyWhenFoundAsSent) {
         EXPECT_TRUE(mensagem.contains(kIncerto)) << mensagem.toStdString();
         EXPECT_TRUE(mensagem.contains(QStringLiteral("Antes de gravar novamente, confira no servidor")))
             << mensagem.toStdString();
-        EXPECT_EQ(d->ChangeCount(), 1);
+        EXPECT_EQ(d->ChangeCount(), pendentes);
     }
 }
 
@@ -175,7 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
             Caso{"EditNeverRunWithTheRowChangedByAnotherUserIsUnknown", "", "edita",
                  "derruba AS_ApplyUpdates antes UPDATE OXGLO.GLO_CIDADE SET CID_ST_NOME = 'Joinville do Sul' WHERE "
                  "CID_IN_CODIGO = 2",
-                 false, false, "1|Curitiba|PR; 2|Joinville do Sul|SC; 3|Campinas|SP; 9|Sem uso|SP"}),
+                 false, false, "1|Curitiba|PR; 2|Joinville do Sul|SC; 3|Campinas|SP; 9|Sem uso|SP"},
+            // A key deleted and taken again in one save: the row under it is
+            // the new one and not the old one only when both ran.
+            Caso{"DeleteAndReinsertRunAreFoundDone", "", "reinsere", "derruba AS_ApplyUpdates depois", false, true,
+                 "1|Curitiba|PR; 2|Joinville|SC; 3|Campinas|SP; 9|Sem uso – nova|SP"},
+            Caso{"DeleteAndReinsertNeverRunAreUnknown", "", "reinsere", "derruba AS_ApplyUpdates antes", false, false,
+                 "1|Curitiba|PR; 2|Joinville|SC; 3|Campinas|SP; 9|Sem uso|SP"},
+            Caso{"DeleteAndReinsertOfTheSameValuesAreUnknown", "", "reinsereIgual", "derruba AS_ApplyUpdates depois",
+                 false, false, "1|Curitiba|PR; 2|Joinville|SC; 3|Campinas|SP; 9|Sem uso|SP"}),
         ::testing::Values(Via::Conjunto, Via::Formulario)),
     [](const ::testing::TestParamInfo<std::tuple<Caso, Via>>& i) {
         return std::string(std::get<0>(i.param).nome) + "_" + NomeVia(std::get<1>(i.param));
