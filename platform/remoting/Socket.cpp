@@ -345,6 +345,11 @@ IoResult Socket::ReadLine(std::string& line, size_t maxLen, Deadline d, int wake
 
 bool Socket::LastRequestRefused(Deadline d) {
     if (fd_ < 0 || readSinceWrite_ > 0 || written_ == writtenBefore_) return false;
+    // A peer that answers neither way within a few round trips is taken as
+    // one that may have the request: the caller is told at once, not at the
+    // end of the request's whole time.
+    const Deadline verdict = Deadline::After(3000);
+    if (d.RemainingMs() < 0 || verdict.RemainingMs() < d.RemainingMs()) d = verdict;
     for (;;) {
         tcp_info t{};
         socklen_t size = sizeof t;

@@ -88,7 +88,7 @@ public:
     // the peer's TCP took no byte of the last request and reset the
     // connection, as a peer that had closed it does, so no one there can have
     // read it. While the peer's answer to those bytes is on its way it waits
-    // for it, at most until d.
+    // for it, at most until d and never more than 3 s.
     bool LastRequestRefused(Deadline d);
 
 private:
