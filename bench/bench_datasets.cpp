@@ -1,4 +1,4 @@
-// bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000] [--programa OxStandins]
+// bench_datasets [--linhas N] [--repeticoes R] [--so-usuario | --leituras] [--pacotes 100,1000,10000] [--programa OxStandins]
 // First the user's path: a framework dataset (TOxClientDataSet) on a remote
 // server logged in through the load balancer, fetching from the stand-ins
 // program started as its own process, every field of every row read, in
@@ -71,6 +71,7 @@ struct Opcoes {
     int repeticoes = 3;
     bool soUsuario = false;
     bool eco = false;  // run as the floor's echo peer
+    bool leituras = false;  // only the field reads, for callgrind
     int primeira = 0;  // run as a fresh client process against this manager port
     std::vector<int> pacotes{100, 1000, 10000};
     QString programa = QStringLiteral(PROGRAMA_STANDINS);  // the stand-ins program to start
@@ -89,6 +90,10 @@ Opcoes lerArgumentos(int argc, char** argv) {
             o.eco = true;
             continue;
         }
+        if (a == QLatin1String("--leituras")) {
+            o.leituras = true;
+            continue;
+        }
         if (ok && a == QLatin1String("--primeira")) {
             o.primeira = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         } else if (ok && a == QLatin1String("--pacotes")) {
@@ -105,7 +110,7 @@ Opcoes lerArgumentos(int argc, char** argv) {
         else if (ok && a == QLatin1String("--repeticoes")) o.repeticoes = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
         else ok = false;
         if (!ok || o.linhas < 1 || o.repeticoes < 1) {
-            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R] [--so-usuario] [--pacotes 100,1000,10000] [--programa OxStandins]\n");
+            std::fprintf(stderr, "usage: bench_datasets [--linhas N] [--repeticoes R] [--so-usuario | --leituras] [--pacotes 100,1000,10000] [--programa OxStandins]\n");
             std::exit(2);
         }
     }
@@ -171,7 +176,7 @@ qint64 emUso() {
 }
 
 // Every field of every row, from the first row to the end.
-Leitura percorre(data::TDataSet& ds) {
+[[gnu::noinline]] Leitura percorre(data::TDataSet& ds) {
     std::vector<data::TField*> campos;
     for (int i = 0; i < ds.Fields().Count(); ++i) campos.push_back(ds.Fields()[i]);
     Leitura r;
@@ -228,7 +233,7 @@ Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, M
 }
 
 // The same query on the same file, read with the sqlite3 C API.
-Leitura viaSqlite(const QString& arquivo, int linhas) {
+[[gnu::noinline]] Leitura viaSqlite(const QString& arquivo, int linhas) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(arquivo.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         morre(QStringLiteral("cannot open %1").arg(arquivo));
@@ -741,6 +746,28 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
 }
 }  // namespace
 
+// --leituras: the rows fetched in process at once, then every field of every
+// row read (percorre) and the same rows read by sqlite3 (viaSqlite), once
+// each, so that callgrind --toggle-collect on either counts its instructions
+// per field read.
+int soLeituras(const Opcoes& o, standins::AppServerStandin& app, const QString& arquivo) {
+    TOxProvedorRemoto local(std::make_shared<remoting::LocalChannel>(app.GetDispatcher()));
+    const String nome = pedeProvedor(local, o.linhas);
+    data::TClientDataSet cds;
+    cds.SetAppServer(&local);
+    cds.SetProviderName(nome);
+    cds.PacketRecords = -1;
+    cds.Open();
+    const Leitura lido = percorre(cds);
+    const Leitura ref = viaSqlite(arquivo, o.linhas);
+    confere("the fields read", lido, ref);
+    std::printf("%lld rows, %d fields a row: %lld field reads each\n", static_cast<long long>(lido.linhas),
+                cds.Fields().Count(), static_cast<long long>(lido.linhas * cds.Fields().Count()));
+    cds.Close();
+    liberaProvedor(local, nome);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     rtl::KeepFreedMemory();  // as the program does
     const Opcoes o = lerArgumentos(argc, argv);
@@ -757,6 +784,11 @@ int main(int argc, char** argv) {
     standins::ProvedoresStandin& provedores = app.AtivaProvedores(arquivo);
     const int n = o.linhas;
     preenche(provedores, 2 * n);
+    if (o.leituras) {
+        const int r = soLeituras(o, app, arquivo);
+        app.Para();
+        return r;
+    }
     std::printf("bench_datasets: %d rows of 7 fields, %d rounds asked (7 at least), nproc %d, load %s\n", n, o.repeticoes,
                 QThread::idealThreadCount(), qPrintable(carga()));
     std::fflush(stdout);

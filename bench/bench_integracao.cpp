@@ -8,9 +8,12 @@
 // (a') the same rows inserted through one prepared INSERT per table with bound
 //     values, one transaction per batch of the run (120 rows), and the same DELETE
 //     blocks replayed as in (a): the engine's cost without its parser;
-// (b) one INSERT ... SELECT + DELETE per table.
-// Also the run's peak memory (VmHWM, reset before the run) and the whole process's
-// peak (getrusage, as /usr/bin/time reports it). Growth: run it at two sizes.
+// (b) one INSERT ... SELECT + DELETE per table, timed in process and as the
+//     sqlite3 shell (a process of its own) runs the same statements.
+// Also the run's peak memory (VmHWM, reset before the run), the whole process's
+// peak (getrusage), and the peak of the program itself as a user starts it on
+// another copy of the pair (its own process; wait4's ru_maxrss, as /usr/bin/time
+// reports it). Growth: run it at two sizes.
 #include "db/GeradorBases.h"
 #include "framework/services/cUtil.h"
 #include "integration/GeracaoSql.h"
@@ -29,7 +32,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -203,6 +209,49 @@ QString carga() {
 }
 
 double porSegundo(qint64 linhas, double ms) { return ms > 0 ? linhas * 1000.0 / ms : 0.0; }
+
+// A program run to its end as a process of its own, its input from a file and
+// its output to another: wall time, CPU time (user + system) and peak resident
+// memory, as /usr/bin/time reports them (wait4).
+struct Processo {
+    double ms = 0, cpuMs = 0;
+    long picoKiB = 0;
+    int status = -1;  // the exit status; -1 when it did not end by itself
+};
+
+Processo executa(const QString& programa, const QStringList& argumentos, const QString& entrada, const QString& saida,
+                 const QString& pastaDeTrabalho = QString()) {
+    std::vector<std::string> partes{programa.toStdString()};
+    for (const QString& a : argumentos) partes.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& a : partes) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string de = entrada.isEmpty() ? std::string("/dev/null") : entrada.toStdString();
+    const std::string para = saida.toStdString();
+    const std::string cwd = pastaDeTrabalho.toStdString();
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = ::fork();
+    if (pid < 0) morre(QStringLiteral("cannot start ") + programa);
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        const int in = ::open(de.c_str(), O_RDONLY);
+        const int out = ::open(para.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int st = 0;
+    rusage u{};
+    if (::wait4(pid, &st, 0, &u) != pid) morre(QStringLiteral("lost the process of ") + programa);
+    Processo r;
+    r.ms = t.nsecsElapsed() / 1e6;
+    r.cpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    r.picoKiB = u.ru_maxrss;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
 
 // The process's peak resident memory is measured from here on.
 void zeraPicoMemoria() {
@@ -409,6 +458,8 @@ int main(int argc, char** argv) {
     copiaArquivos(execucao, direto);
     copiaArquivos(execucao, repeticao);
     copiaArquivos(execucao, preparada);
+    const QString usuario = dir.filePath(QStringLiteral("usuario"));
+    copiaArquivos(execucao, usuario);
     std::printf("generated %lld contracts (seed %llu) in %.1f s\n", static_cast<long long>(o.contratos),
                 static_cast<unsigned long long>(o.semente), t.elapsed() / 1000.0);
 
@@ -620,6 +671,16 @@ int main(int argc, char** argv) {
     preencheStaging(direto);
     const qint64 msStaging = t.elapsed();
 
+    // The same statements for the sqlite3 shell, on a copy of the filled pair.
+    const QString shell = dir.filePath(QStringLiteral("shell"));
+    copiaArquivos(direto, shell);
+    QString roteiro = QStringLiteral(".bail on\n");
+    auto anexo = [](const QString& arquivo, const char* nome) {
+        return QStringLiteral("ATTACH DATABASE '%1' AS %2;\n").arg(QString(arquivo).replace(QLatin1Char('\''), QStringLiteral("''")), QString::fromLatin1(nome));
+    };
+    roteiro += anexo(QDir(shell).filePath(QStringLiteral("erp.db")), "oxopf") + anexo(QDir(shell).filePath(QStringLiteral("portal.db")), "integ");
+    for (const char* sc : {"oxopf", "integ"})
+        roteiro += QStringLiteral("PRAGMA %1.journal_mode=WAL;\nPRAGMA %1.synchronous=NORMAL;\n").arg(QString::fromLatin1(sc));
     // Both files attached to one connection, journalled as the emulation journals them.
     Sqlite dir2;
     dir2.anexaPar(direto);
@@ -652,15 +713,19 @@ int main(int argc, char** argv) {
             destino << c.destino;
             origem << expressao(c, escala(c));
         }
+        const QString limpa = QStringLiteral("DELETE FROM %1").arg(tb.alvo);
+        const QString insere = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM oxopf.%4 s")
+                                   .arg(tb.alvo, destino.join(QStringLiteral(", ")), origem.join(QStringLiteral(", ")), tb.staging);
+        const QString apaga = QStringLiteral("DELETE FROM oxopf.%1").arg(tb.staging);
+        roteiro += QStringLiteral("BEGIN;\n%1;\n%2;\n%3;\nCOMMIT;\n").arg(limpa, insere, apaga);
         QElapsedTimer te;
         te.start();
         const double c0 = cpuMs();
         dir2.exec(QStringLiteral("BEGIN"));
-        dir2.exec(QStringLiteral("DELETE FROM %1").arg(tb.alvo));
-        dir2.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM oxopf.%4 s")
-                      .arg(tb.alvo, destino.join(QStringLiteral(", ")), origem.join(QStringLiteral(", ")), tb.staging));
+        dir2.exec(limpa);
+        dir2.exec(insere);
         const qint64 n = dir2.alteradas();
-        dir2.exec(QStringLiteral("DELETE FROM oxopf.%1").arg(tb.staging));
+        dir2.exec(apaga);
         dir2.exec(QStringLiteral("COMMIT"));
         const double ms = te.nsecsElapsed() / 1e6;
         cpuDireto += cpuMs() - c0;
@@ -684,6 +749,28 @@ int main(int argc, char** argv) {
     }
     std::printf("  total: %lld rows in %.2f s = %.0f rows/s\n", static_cast<long long>(linhasDireto), msDireto / 1000.0,
                 porSegundo(linhasDireto, msDireto));
+
+    // (b) as the sqlite3 shell runs it: a process of its own, the statements from a file.
+    const QString arquivoRoteiro = dir.filePath(QStringLiteral("direto.sql"));
+    {
+        QFile f(arquivoRoteiro);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(roteiro.toUtf8()) < 0) morre(QStringLiteral("cannot write ") + arquivoRoteiro);
+    }
+    const QString cargaShell = carga();
+    const Processo sqliteShell = executa(QStringLiteral(SQLITE3_SHELL), {QStringLiteral(":memory:")}, arquivoRoteiro,
+                                         dir.filePath(QStringLiteral("direto.sql.out")));
+    if (sqliteShell.status != 0) morre(QStringLiteral("the sqlite3 shell failed on ") + arquivoRoteiro);
+    {
+        Sqlite confere;
+        confere.anexaPar(shell);
+        qint64 linhasShell = 0;
+        for (const QString& etapa : integracao::EtapasLote())
+            linhasShell += confere.numero(QStringLiteral("SELECT count(*) FROM %1").arg(integracao::DescricaoLote(etapa).alvo));
+        if (linhasShell != linhasDireto)
+            morre(QStringLiteral("the sqlite3 shell stored %1 rows, the direct copy %2").arg(linhasShell).arg(linhasDireto));
+    }
+    std::printf("  the same statements in the sqlite3 shell (its own process): %.2f s, CPU %.2f s  load %s\n",
+                sqliteShell.ms / 1000.0, sqliteShell.cpuMs / 1000.0, qPrintable(cargaShell));
 
     // The run's own batched copy steps, for a like-for-like ratio.
     qint64 linhasLote = 0, msLote = 0;
@@ -741,11 +828,32 @@ int main(int argc, char** argv) {
     std::printf("  whole run against (a) the replayed batches:        %.2fx slower (goal <= 1.3x)\n", razao(msExecucao, tempoRepeticao.ms));
     std::printf("  whole run against (a') the same rows prepared:     %.2fx slower (report)\n", razao(msExecucao, tempoPreparada.ms));
     std::printf("  whole run against (b) INSERT ... SELECT + DELETE:  %.1fx slower (report)\n", razao(msExecucao, msDireto));
+    std::printf("  whole run against (b) in the sqlite3 shell:        %.1fx slower, CPU %.1fx (report)\n",
+                razao(msExecucao, sqliteShell.ms), razao(cpuExecucao, sqliteShell.cpuMs));
     std::printf("  the same in CPU time (run %.1f s): against (a) %.2fx, against (a') %.2fx, against (b) %.1fx\n",
                 cpuExecucao / 1000.0, razao(cpuExecucao, tempoRepeticao.cpu), razao(cpuExecucao, tempoPreparada.cpu), razao(cpuExecucao, cpuDireto));
     std::printf("  (a') against (a): %.2fx the time (the parser's share of (a))\n", razao(tempoPreparada.ms, tempoRepeticao.ms));
     std::printf("  peak memory of the run:                            %.0f MiB (goal <= 150 MiB at 100 000 contracts)\n", picoMiB);
     std::printf("  peak memory of the whole process at the run's end: %.0f MiB (as /usr/bin/time)\n", picoProcessoMiB);
+    {
+        // The program as a user starts it: its own copy beside Conexao.ini naming
+        // the .udl files of a fresh copy of the pair; one unattended run, then it ends.
+        const QString programa = QDir(usuario).filePath(QStringLiteral("Proj_Integracao_Lumeira"));
+        QFile::remove(programa);
+        if (!QFile::copy(QStringLiteral(PROGRAMA_INTEGRADOR), programa)) morre(QStringLiteral("cannot copy the program"));
+        QFile ini(QDir(usuario).filePath(QStringLiteral("Conexao.ini")));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) morre(QStringLiteral("cannot write Conexao.ini"));
+        ini.write(QStringLiteral("[CALCULASALDO]\r\nBOOLEAN=S\r\n[INTEGRAEXTRATO]\r\nBOOLEAN=S\r\n[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
+                      .arg(QDir(usuario).filePath(QStringLiteral("portal.udl")), QDir(usuario).filePath(QStringLiteral("erp.udl")))
+                      .toUtf8());
+        ini.close();
+        const QString cargaPrograma = carga();
+        const Processo p = executa(programa, {}, QString(), QDir(usuario).filePath(QStringLiteral("saida.txt")), usuario);
+        if (p.status != 0) morre(QStringLiteral("the program ended with status %1 (see %2)").arg(p.status).arg(QDir(usuario).filePath(QStringLiteral("saida.txt"))));
+        std::printf("  the program as a user starts it (its own process, a fresh copy of the pair): %.1f s, CPU %.1f s,\n"
+                    "    peak memory %.0f MiB (wait4 ru_maxrss, as /usr/bin/time; goal <= 150 MiB at 100 000 contracts)  load %s\n",
+                    p.ms / 1000.0, p.cpuMs / 1000.0, p.picoKiB / 1024.0, qPrintable(cargaPrograma));
+    }
     std::printf("  load average at the end: %s\n", qPrintable(carga()));
     std::printf("ratio, direct copy rows/s over whole-run rows/s:          %.1f\n",
                 razao(porSegundo(linhasDireto, msDireto), porSegundo(linhasExecucao, msExecucao)));

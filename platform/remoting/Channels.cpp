@@ -67,23 +67,43 @@ QByteArray StreamChannel::ExchangeBytes(const std::string& request) {
     checkSize(mensagens::kPedido, request.size());
     std::lock_guard<std::mutex> g(lock_);
     const Deadline deadline = Deadline::After(Settings.RequestTimeoutMs);
-    try {
-        // A kept connection the server has closed since the last call is replaced.
-        bool reused = socket_.IsOpen() && !socket_.Stale();
-        if (!reused) socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
-        IoResult sent = send(socket_, request, deadline);
-        if (sent != IoResult::Ok && sent != IoResult::TimedOut && reused) {
-            // The kept connection died just before this request: the server
-            // never received it whole, so sending it again is safe.
-            socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs);
-            sent = send(socket_, request, deadline);
-        }
+    // Sends the request whole on the current connection; false when it was
+    // not sent (the server cannot have it).
+    auto sendWhole = [&] {
+        const IoResult sent = send(socket_, request, deadline);
         if (sent == IoResult::TimedOut) lost(sent);  // the server stopped reading: it may be working on it
+        return sent == IoResult::Ok;
+    };
+    auto reconnect = [&] { socket_ = net::Socket::Connect(host_, port_, Settings.ConnectTimeoutMs); };
+    try {
+        // A kept connection is used without asking the system about it first:
+        // one the server closed since the last call shows below, in what the
+        // request meets.
+        const bool reused = !socket_.Stale();
+        if (!reused) reconnect();
+        bool sent = sendWhole();
+        if (!sent && reused) {
+            // The kept connection died before this request: the server never
+            // received it whole, so sending it again is safe.
+            reconnect();
+            sent = sendWhole();
+        }
         // Never received whole: the retry rules may send it again.
-        if (sent != IoResult::Ok)
-            throw EROConnectionError(Texto(mensagens::kPedidoNaoEnviado).arg(endpoint()));
+        if (!sent) throw EROConnectionError(Texto(mensagens::kPedidoNaoEnviado).arg(endpoint()));
         bool keepOpen = true;
-        QByteArray reply = receive(socket_, deadline, keepOpen);
+        QByteArray reply;
+        try {
+            reply = receive(socket_, deadline, keepOpen);
+        } catch (const EROConnectionLost&) {
+            // Closed by the server before this request came: its TCP refused
+            // every byte, so no one there read it and it goes once more on a
+            // new connection. Taken in any part, it may have run: never again.
+            if (!reused || !socket_.LastRequestRefused(deadline)) throw;
+            reconnect();
+            if (!sendWhole()) throw EROConnectionError(Texto(mensagens::kPedidoNaoEnviado).arg(endpoint()));
+            keepOpen = true;
+            reply = receive(socket_, deadline, keepOpen);
+        }
         if (!keepOpen) socket_.Close();
         return reply;
     } catch (...) {

@@ -25,7 +25,8 @@ public:
     // EROConnectionError (not sent: the server cannot have run it),
     // EROConnectionLost or EROTimeout (sent: the server may have run it),
     // EROMessageTooLarge or EROProtocolError. A request is sent again only
-    // when writing it failed on a kept connection found dead.
+    // when a kept connection turned out dead and the server cannot have it:
+    // writing it failed, or the server's TCP refused all of it.
     virtual std::string Exchange(const std::string& request) = 0;
     // As Exchange, the reply in one shared buffer, so the byte arrays decoded
     // from it (DecodeResponse) can share it; by default a copy of Exchange's.

@@ -5,11 +5,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -40,6 +41,8 @@ String endpoint(const String& host, int port) { return QStringLiteral("%1:%2").a
     throw EROConnectionError(Texto(mensagens::kNaoEstabelecida)
                                  .arg(endpoint(host, port), why));
 }
+
+constexpr int kTcpClose = 7;  // the kernel's TCP_CLOSE state, as TCP_INFO reports it
 
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
 
@@ -75,10 +78,13 @@ void WakeEvent::Reset() {
 
 // --------------------------------------------------------------- Socket
 
-Socket::Socket(Socket&& o) noexcept : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), answerPending_(o.answerPending_) {
+Socket::Socket(Socket&& o) noexcept
+    : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), answerPending_(o.answerPending_), written_(o.written_),
+      writtenBefore_(o.writtenBefore_), readSinceWrite_(o.readSinceWrite_) {
     o.fd_ = -1;
     o.pos_ = 0;
     o.answerPending_ = false;
+    o.written_ = o.writtenBefore_ = o.readSinceWrite_ = 0;
 }
 
 Socket& Socket::operator=(Socket&& o) noexcept {
@@ -88,9 +94,13 @@ Socket& Socket::operator=(Socket&& o) noexcept {
         buf_ = std::move(o.buf_);
         pos_ = o.pos_;
         answerPending_ = o.answerPending_;
+        written_ = o.written_;
+        writtenBefore_ = o.writtenBefore_;
+        readSinceWrite_ = o.readSinceWrite_;
         o.fd_ = -1;
         o.pos_ = 0;
         o.answerPending_ = false;
+        o.written_ = o.writtenBefore_ = o.readSinceWrite_ = 0;
     }
     return *this;
 }
@@ -100,6 +110,8 @@ void Socket::Close() {
     fd_ = -1;
     buf_.clear();
     pos_ = 0;
+    answerPending_ = false;
+    written_ = writtenBefore_ = readSinceWrite_ = 0;
 }
 
 void Socket::Shutdown() {
@@ -172,6 +184,8 @@ IoResult Socket::WriteAll(const char* head, size_t headSize, const char* body, s
 
 IoResult Socket::WriteAll(const std::vector<std::pair<const char*, size_t>>& pieces, Deadline d, int wakeFd) {
     if (fd_ < 0) return IoResult::Closed;
+    writtenBefore_ = written_;
+    readSinceWrite_ = 0;
     size_t piece = 0, done = 0;  // the piece being written, and its bytes already sent
     while (piece < pieces.size()) {
         if (done == pieces[piece].second) {
@@ -190,6 +204,7 @@ IoResult Socket::WriteAll(const std::vector<std::pair<const char*, size_t>>& pie
         m.msg_iovlen = parts;
         ssize_t n = ::sendmsg(fd_, &m, MSG_NOSIGNAL);
         if (n > 0) {
+            written_ += static_cast<uint64_t>(n);
             // Past the pieces sent whole, into the one sent in part.
             while (n > 0) {
                 const size_t left = pieces[piece].second - done;
@@ -253,7 +268,10 @@ IoResult Socket::fill(Deadline d, int wakeFd) {
         if (IoResult w = wait(POLLIN, d, wakeFd); w != IoResult::Ok) return w;
     }
     const IoResult r = receive(fd_, chunk, sizeof chunk, got, [&] { return wait(POLLIN, d, wakeFd); });
-    if (r == IoResult::Ok) buf_.append(chunk, got);
+    if (r == IoResult::Ok) {
+        buf_.append(chunk, got);
+        readSinceWrite_ += got;
+    }
     return r;
 }
 
@@ -281,6 +299,7 @@ IoResult Socket::ReadExactInto(char* out, size_t size, Deadline d, int wakeFd) {
         const IoResult r = receive(fd_, out + done, size - done, got, [&] { return wait(POLLIN, d, wakeFd); });
         if (r != IoResult::Ok) return r;
         done += got;
+        readSinceWrite_ += got;
     }
     return IoResult::Ok;
 }
@@ -324,11 +343,30 @@ IoResult Socket::ReadLine(std::string& line, size_t maxLen, Deadline d, int wake
     }
 }
 
-bool Socket::Stale() {
-    if (fd_ < 0) return true;
-    if (pos_ < buf_.size()) return true;
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) != 0;  // readable while idle: closed, reset or unasked data
+bool Socket::LastRequestRefused(Deadline d) {
+    if (fd_ < 0 || readSinceWrite_ > 0 || written_ == writtenBefore_) return false;
+    // A peer that answers neither way within a few round trips is taken as
+    // one that may have the request: the caller is told at once, not at the
+    // end of the request's whole time.
+    const Deadline verdict = Deadline::After(3000);
+    if (d.RemainingMs() < 0 || verdict.RemainingMs() < d.RemainingMs()) d = verdict;
+    for (;;) {
+        tcp_info t{};
+        socklen_t size = sizeof t;
+        if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &t, &size) != 0 ||
+            size < offsetof(tcp_info, tcpi_bytes_acked) + sizeof t.tcpi_bytes_acked)
+            return false;
+        // The count includes the connection's opening (one byte): anything
+        // beyond what came before this request means the peer took some of it.
+        if (t.tcpi_bytes_acked > writtenBefore_ + 1) return false;
+        if (t.tcpi_state == kTcpClose) return true;  // reset, none of it taken
+        const int left = d.RemainingMs();
+        if (left == 0) return false;
+        // Neither taken nor refused yet: no event tells of an acknowledgement,
+        // so look again now and then; a reset ends the wait at once.
+        pollfd p{fd_, 0, 0};
+        ::poll(&p, 1, left < 0 ? 50 : std::min(left, 50));
+    }
 }
 
 // ------------------------------------------------------------- Listener

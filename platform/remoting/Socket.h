@@ -79,9 +79,17 @@ public:
     IoResult ReadExactInto(char* out, size_t size, Deadline d, int wakeFd = -1);
     // One line without its CR LF; Failed when longer than maxLen.
     IoResult ReadLine(std::string& line, size_t maxLen, Deadline d, int wakeFd = -1);
-    // For a connection kept between calls: true when the peer closed it (or
-    // sent something unasked), so it must not be reused.
-    bool Stale();
+    // For a connection kept between calls: true when it is closed or holds
+    // bytes read beyond the last reply, so it must not be reused. Asks the
+    // system nothing: a close by the peer shows in the next exchange
+    // (LastRequestRefused).
+    bool Stale() const { return fd_ < 0 || pos_ < buf_.size(); }
+    // After the reading of a reply failed before its first byte: true when
+    // the peer's TCP took no byte of the last request and reset the
+    // connection, as a peer that had closed it does, so no one there can have
+    // read it. While the peer's answer to those bytes is on its way it waits
+    // for it, at most until d and never more than 3 s.
+    bool LastRequestRefused(Deadline d);
 
 private:
     IoResult wait(short events, Deadline d, int wakeFd);
@@ -92,6 +100,9 @@ private:
     size_t pos_ = 0;
     // Set by a write: the next read waits for the peer's answer, which cannot be there yet.
     bool answerPending_ = false;
+    uint64_t written_ = 0;       // bytes written since the connection was made
+    uint64_t writtenBefore_ = 0; // of them, those before the last write began
+    uint64_t readSinceWrite_ = 0;
 };
 
 // An HTTP Content-Length value: decimal digits only, nothing else.

@@ -1,4 +1,5 @@
 #include "Cases.h"
+#include "ChamadasDoSistema.h"
 #include "ProxyRoteiro.h"
 
 #include "remoting/Client.h"
@@ -296,6 +297,50 @@ TEST_P(RemotingNetworkChannel, ADroppedConnectionIsOpenedAgain) {
     server->DropConnections();
     EXPECT_EQ(client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(2)}}).AsVariant().AsInteger(), 2);
     EXPECT_EQ(calls, 2);
+}
+
+// A call on a kept connection asks the system nothing before it sends: its
+// send follows the last read of the reply before it.
+TEST_P(RemotingNetworkChannel, ACallOnAKeptConnectionSendsWithoutAskingFirst) {
+    auto echo = [&](int v) {
+        return client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(v)}}).AsVariant().AsInteger();
+    };
+    EXPECT_EQ(echo(0), 0);  // the connection is made and kept
+    ChamadasDoSistema chamadas;
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(echo(i), i);
+    const std::vector<std::string>& feitas = chamadas.Feitas();
+    ASSERT_FALSE(feitas.empty());
+    EXPECT_EQ(feitas.front(), "sendmsg");
+    int envios = 0;
+    for (size_t k = 0; k < feitas.size(); ++k) {
+        if (feitas[k] != "sendmsg") continue;
+        ++envios;
+        if (k > 0) EXPECT_EQ(feitas[k - 1], "recv") << "before send " << envios;
+    }
+    EXPECT_EQ(envios, 5);
+}
+
+// The server closes the kept connection between calls, again and again: each
+// next call is answered on a new connection and runs once; closed once more
+// and then stopped, the call fails as one the server cannot have run.
+TEST_P(RemotingNetworkChannel, EveryCloseOfAKeptConnectionIsMetWithoutARepeat) {
+    auto echo = [&](int v) {
+        return client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(v)}}).AsVariant().AsInteger();
+    };
+    EXPECT_EQ(echo(0), 0);
+    for (int i = 1; i <= 3; ++i) {
+        server->DropConnections();
+        EXPECT_EQ(echo(i), i);
+        EXPECT_EQ(calls, i + 1);
+    }
+    server.reset();  // closes the kept connection and stops listening
+    try {
+        echo(9);
+        ADD_FAILURE() << "no exception";
+    } catch (const EROConnectionError& e) {
+        EXPECT_FALSE(RequestMayHaveRun(e)) << e.Message.toStdString();
+    }
+    EXPECT_EQ(calls, 4);
 }
 
 TEST_P(RemotingNetworkChannel, AReplyLostAfterTheServerRanTheRequestIsNeverSentAgain) {
