@@ -10,6 +10,7 @@
 #include "framework/forms/uFormAud_VisualizaLogMod.h"
 #include "framework/forms/uFormCxConsulta.h"
 #include "framework/forms/uFormEditRich2.h"
+#include "framework/forms/uFormMessageDlg.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormProcurarManutencao.h"
 #include "framework/forms/uFormOrvexManutencao.h"
@@ -33,6 +34,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
@@ -191,6 +194,10 @@ void textosDe(QWidget* w, QStringList& out) {
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->toolTip().isEmpty())
         out << QStringLiteral("dica: ") + b->toolTip();
     if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) out << QStringLiteral("grupo: ") + g->title();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && !t->toPlainText().isEmpty())
+        for (const QString& l : t->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out << QStringLiteral("texto: ") + l;
+    if (auto* t = qobject_cast<QTextEdit*>(w); t && !t->toPlainText().isEmpty())
+        for (const QString& l : t->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out << QStringLiteral("texto: ") + l;
     if (auto* t = qobject_cast<QTabBar*>(w))
         for (int i = 0; i < t->count(); ++i) out << QStringLiteral("aba: ") + t->tabText(i);
     if (auto* c = qobject_cast<QComboBox*>(w))
@@ -299,6 +306,13 @@ const std::map<QString, Janela>& janelas() {
                   quandoAbrir<TFormEdicaoPessoa>([](TFormEdicaoPessoa* d) { mostrado(d); });
               };
               QTimer::singleShot(0, [f] { ui::RunGuarded(f, [f] { f->Bo_Propriedades->Click(); }); });
+          }}},
+        {QStringLiteral("exclusao"),
+         {"a pergunta de exclusão da pessoa corrente, feita pelo botão Apagar (nada é apagado)",
+          [] {
+              auto* f = abrePessoas();
+              quandoAbrir<TFormMessageDlg>([](TFormMessageDlg* d) { mostrado(d); });
+              QTimer::singleShot(0, [f] { ui::RunGuarded(f, [f] { f->Bo_Remover->Click(); }); });
           }}},
         {QStringLiteral("procurar"),
          {"a procura composta, aberta pela lupa da janela de pessoas com a procura vazia",
@@ -434,8 +448,9 @@ int ExecutaJanelas(int argc, char** argv) {
     opcoes.setApplicationDescription(QStringLiteral("Abre uma janela do framework contra o gerenciador de "
                                                     "Config/OrvexClient.xml."));
     opcoes.addHelpOption();
-    opcoes.addPositionalArgument(QStringLiteral("janela"), QStringLiteral("manutencao, edicao, procurar, consulta, "
-                                                                          "auditoria, designer, editor ou erro [número]"));
+    opcoes.addPositionalArgument(QStringLiteral("janela"), QStringLiteral("manutencao, edicao, exclusao, procurar, "
+                                                                          "consulta, auditoria, designer, editor ou "
+                                                                          "erro [número]"));
     const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("código do usuário (7)"),
                                      QStringLiteral("código"), QStringLiteral("7"));
     const QCommandLineOption nome(QStringLiteral("nome"), QStringLiteral("nome do usuário (ana)"), QStringLiteral("nome"),

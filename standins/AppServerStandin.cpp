@@ -1,4 +1,5 @@
 #include "AppServerStandin.h"
+#include "MensagensStandins.h"
 
 #include "FormulasStandin.h"
 #include "rtl/SysUtils.h"
@@ -23,7 +24,7 @@ AppServerStandin::AppServerStandin(String nome, std::shared_ptr<CallLog> log)
                 {}};
         const Value& vars = in[QStringLiteral("pVariaveis")];
         if (!vars.IsArray())
-            throw remoting::EROProtocolError(QStringLiteral("pVariaveis must be an array of TVariaveisStruct"));
+            throw remoting::EROProtocolError(mensagens::Texto(mensagens::kVariaveisInvalidas));
         for (const Value& item : vars.Items())
             l.Variaveis.emplace_back(item.Field(QStringLiteral("Nome")).AsVariant().AsString(),
                                      item.Field(QStringLiteral("Valor")).AsVariant());
@@ -85,9 +86,9 @@ void AppServerStandin::SetVersao(const String& Versao) {
 Variant AppServerStandin::dataRequest(const String& provider, const Variant& dados) {
     if (!provider.isEmpty() && provedores_) return provedores_->Comando(provider, dados);
     if (!provider.isEmpty())
-        throw remoting::EROException(QStringLiteral("Provider %1 not found").arg(provider));
+        throw remoting::EROException(mensagens::Texto(mensagens::kProvedorNaoEncontrado).arg(provider));
     if (!dados.IsArray() || dados.Count() == 0)
-        throw remoting::EROException(QStringLiteral("A request needs an opcode"));
+        throw remoting::EROException(mensagens::Texto(mensagens::kPedidoSemOpcode));
     const int opcode = dados[dados.LowBound()].AsInteger();
     Resposta r;
     {
@@ -118,7 +119,7 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
             return Variant(versao_);
         }
         case 2: {
-            if (dados.Count() < 2) throw remoting::EROException(QStringLiteral("Opcode 2 needs a table code"));
+            if (dados.Count() < 2) throw remoting::EROException(mensagens::Texto(mensagens::kOpcodeSemArgumento).arg(2).arg(mensagens::Texto(mensagens::kCodigoTabela)));
             const int tabela = dados[dados.LowBound() + 1].AsInteger();
             std::lock_guard<std::mutex> g(lock_);
             if (!provedores_) return Variant(++codigos_[tabela]);
@@ -134,7 +135,7 @@ Variant AppServerStandin::dataRequest(const String& provider, const Variant& dad
         case 24:
             return ecoEmPacote(dados);
         case 63: {
-            if (dados.Count() < 2) throw remoting::EROException(QStringLiteral("Opcode 63 needs a message number"));
+            if (dados.Count() < 2) throw remoting::EROException(mensagens::Texto(mensagens::kOpcodeSemArgumento).arg(63).arg(mensagens::Texto(mensagens::kNumeroMensagem)));
             const int numero = dados[dados.LowBound() + 1].AsInteger();
             Variant r = Variant::CreateArray(0, 7);
             r[0] = numero;

@@ -1,4 +1,5 @@
 #include "AuditoriaStandin.h"
+#include "MensagensStandins.h"
 
 #include "data/DataPacket.h"
 #include "remoting/Exceptions.h"
@@ -103,7 +104,7 @@ QStringList partes(const String& condicao) {
             atual += c;
         }
     }
-    if (aspas) falha(QStringLiteral("Unterminated text in the filter condition: %1").arg(condicao));
+    if (aspas) falha(mensagens::Texto(mensagens::kFiltroTextoSemFim).arg(condicao));
     out << atual;
     return out;
 }
@@ -112,20 +113,20 @@ QStringList partes(const String& condicao) {
 String ocorrenciasDaLinha(int processo, const String& tabela, const String& condicao) {
     const QStringList t = tabela.split(QLatin1Char('.'));
     if (t.size() != 2 || !identificador().match(t[0]).hasMatch() || !identificador().match(t[1]).hasMatch())
-        falha(QStringLiteral("Invalid table in the filter: %1").arg(tabela));
+        falha(mensagens::Texto(mensagens::kFiltroTabelaInvalida).arg(tabela));
     static const QRegularExpression campo(QStringLiteral("^\\s*\\(?\\s*([A-Za-z_][A-Za-z0-9_$#]*)_NEW\\s*="));
     QStringList colunas, condicoes;
     for (const String& p : partes(condicao)) {
         if (p.trimmed().isEmpty()) continue;
         const auto m = campo.match(p);
-        if (!m.hasMatch()) falha(QStringLiteral("Invalid filter condition: %1").arg(p));
+        if (!m.hasMatch()) falha(mensagens::Texto(mensagens::kFiltroCondicaoInvalida).arg(p));
         const String f = m.captured(1).toUpper();
         colunas << QStringLiteral("MAX(CASE WHEN OCO_ST_CAMPO = '%1' THEN OCO_ST_NEW END) AS %1_NEW, "
                                   "MAX(CASE WHEN OCO_ST_CAMPO = '%1' THEN OCO_ST_OLD END) AS %1_OLD")
                        .arg(f);
         condicoes << QLatin1Char('(') + p + QLatin1Char(')');
     }
-    if (condicoes.isEmpty()) falha(QStringLiteral("Empty filter condition for %1").arg(tabela));
+    if (condicoes.isEmpty()) falha(mensagens::Texto(mensagens::kFiltroCondicaoVazia).arg(tabela));
     return QStringLiteral("SELECT ADO_IN_OCORRENCIA FROM (SELECT ADO_IN_OCORRENCIA, %1 FROM OXADT.ADT_OCORRENCIACAMPO "
                           "WHERE ADP_IN_CODIGO = %2 AND upper(OCO_ST_TABELA) = %3 GROUP BY ADO_IN_OCORRENCIA) WHERE %4")
         .arg(colunas.join(QStringLiteral(", ")))
@@ -149,13 +150,13 @@ std::vector<std::pair<String, String>> linhasFiltro(const Variant& pedido, int p
     }
     const String cab = rtl::VarToStr(f);
     const QStringList p = cab.split(QLatin1Char(';'));
-    if (p.size() != 4 || p[0] != QLatin1String("ArrayMultiDimensional")) falha(QStringLiteral("Invalid record filter"));
+    if (p.size() != 4 || p[0] != QLatin1String("ArrayMultiDimensional")) falha(mensagens::Texto(mensagens::kFiltroRegistrosInvalido));
     const int n = p[1].toInt();
     const int lo1 = p[2].section(QLatin1Char(','), 0, 0).toInt(), hi1 = p[2].section(QLatin1Char(','), 1).toInt();
     const int lo2 = p[3].section(QLatin1Char(','), 0, 0).toInt(), hi2 = p[3].section(QLatin1Char(','), 1).toInt();
     const int largura = hi2 - lo2 + 1;
     if (largura < 2 || hi1 < lo1 || pedido.Count() < n + (hi1 - lo1 + 1) * largura)
-        falha(QStringLiteral("Invalid record filter"));
+        falha(mensagens::Texto(mensagens::kFiltroRegistrosInvalido));
     for (int i = 0; i <= hi1 - lo1; ++i) {
         const int k = lo + n + i * largura;
         linhas.emplace_back(rtl::VarToStr(pedido[k]), rtl::VarToStr(pedido[k + 1]));
@@ -250,12 +251,12 @@ void AtivaAuditoria(AppServerStandin& app, const String& arquivo) {
     ProvedoresStandin* prov = &p;
     app.SetResposta(204, [prov](const Variant& pedido) {
         const int lo = pedido.LowBound();
-        if (pedido.Count() < 3) falha(QStringLiteral("Request 204 needs a process and an occurrence"));
+        if (pedido.Count() < 3) falha(mensagens::Texto(mensagens::kOpcodeSemArgumento).arg(204).arg(mensagens::Texto(mensagens::kProcessoOcorrencia)));
         return dadosOcorrencia(*prov, pedido[lo + 1].AsInteger(), pedido[lo + 2].AsInteger());
     });
     app.SetResposta(205, [prov](const Variant& pedido) {
         const int lo = pedido.LowBound();
-        if (pedido.Count() < 3) falha(QStringLiteral("Request 205 needs a process and a filter"));
+        if (pedido.Count() < 3) falha(mensagens::Texto(mensagens::kOpcodeSemArgumento).arg(205).arg(mensagens::Texto(mensagens::kProcessoFiltro)));
         const int processo = pedido[lo + 1].AsInteger();
         const String sql = sqlListaOcorrencias(processo, linhasFiltro(pedido, 2));
         // The flattened cells follow the request's own elements: its flag is
@@ -269,7 +270,7 @@ void AtivaAuditoria(AppServerStandin& app, const String& arquivo) {
         return prov->Pacote(sql);
     });
     app.SetResposta(211, [](const Variant& pedido) {
-        if (pedido.Count() < 2) falha(QStringLiteral("Request 211 needs a date"));
+        if (pedido.Count() < 2) falha(mensagens::Texto(mensagens::kOpcodeSemArgumento).arg(211).arg(mensagens::Texto(mensagens::kUmaData)));
         return Variant(textoServidor(pedido[pedido.LowBound() + 1].AsDouble()));
     });
 }

@@ -1,4 +1,5 @@
 #include "ConnectionManagerStandin.h"
+#include "MensagensStandins.h"
 
 namespace standins {
 
@@ -21,7 +22,12 @@ ConnectionManagerStandin::ConnectionManagerStandin(String nome, std::shared_ptr<
         const String nomeServidor = in[QStringLiteral("pServerName")].AsVariant().AsString();
         std::lock_guard<std::mutex> g(lock_);
         const int porta = portas_.value(nomeServidor.toUpper(), portaPadrao_);
-        if (porta == 0) throw remoting::EROException(QStringLiteral("Server %1 could not be found").arg(nomeServidor));
+        if (porta == 0) {
+            remoting::EROException e(mensagens::Texto(mensagens::kServidorNaoEncontrado).arg(nomeServidor));
+            e.Fields.emplace_back(QString::fromLatin1(remoting::kCampoMotivo),
+                                  Variant(QString::fromLatin1(remoting::kMotivoServidorNaoEncontrado)));
+            throw e;
+        }
         out.SetResult(porta);
     });
     Registra(s, QStringLiteral("Login"), [this](const Params& in, Params&) {

@@ -69,7 +69,7 @@ bool identificador(const String& s) {
 }
 
 String coluna(const String& nome) {
-    if (!identificador(nome)) falha(QStringLiteral("Invalid field name '%1'").arg(nome));
+    if (!identificador(nome)) falha(mensagens::Texto(mensagens::kNomeCampoInvalido).arg(nome));
     return nome;
 }
 
@@ -324,7 +324,7 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
         const String msg = QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_close(db_);
         db_ = nullptr;
-        falha(QStringLiteral("Cannot open the stand-in database: %1").arg(msg));
+        falha(mensagens::Texto(mensagens::kBancoNaoAbre).arg(msg));
     }
     RegistraFuncoesOracle(db_);
     const String oxglo = arquivo.isEmpty() ? QStringLiteral(":memory:") : arquivo + QStringLiteral(".oxglo");
@@ -444,7 +444,7 @@ const ProvedoresStandin::Tabela& ProvedoresStandin::tabela(const String& owner, 
     t->Owner = owner.toUpper();
     t->Nome = nome.toUpper();
     if (!identificador(t->Nome) || (!t->Owner.isEmpty() && !identificador(t->Owner)))
-        falha(QStringLiteral("Invalid table name '%1'").arg(t->Qualificado()));
+        falha(mensagens::Texto(mensagens::kNomeTabelaInvalido).arg(t->Qualificado()));
     const String esquema = t->Owner.isEmpty() ? QStringLiteral("main") : t->Owner;
     {
         Stmt s;
@@ -500,7 +500,7 @@ sqlite3_stmt* ProvedoresStandin::prepara(const String& sql, const Variant& param
         sqlite3_finalize(st);
         falha(msg);
     }
-    if (!st) falha(QStringLiteral("Empty command"));
+    if (!st) falha(mensagens::Texto(mensagens::kComandoVazio));
     if (!sqlite3_stmt_readonly(st)) preservaCursores();
     for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
         const char* n = sqlite3_bind_parameter_name(st, i);
@@ -637,7 +637,7 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
             }
             return Variant::Of({Variant(p.Nome), Variant(p.Sql)});
         }
-        if (n < 4) falha(QStringLiteral("A provider request needs a name, or an owner and a table"));
+        if (n < 4) falha(mensagens::Texto(mensagens::kPedidoProvedorSemNome));
         return Variant(novoProvedor(rtl::VarToStr(arg(2)), rtl::VarToStr(arg(3)), rtl::VarToStr(arg(4))));
     }
     case 10: {
@@ -669,14 +669,14 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
         }
         return Variant::Null();
     }
-    default: falha(QStringLiteral("Opcode %1 is not a provider request").arg(arg(0).AsInteger()));
+    default: falha(mensagens::Texto(mensagens::kOpcodeNaoEProvedor).arg(arg(0).AsInteger()));
     }
 }
 
 // [1, branch, table code, text, date, sign]: the padrão in force at that date.
 Variant ProvedoresStandin::padrao(const Variant& pedido) {
     const int lo = pedido.LowBound();
-    if (pedido.Count() < 5) falha(QStringLiteral("Opcode 1 needs a branch, a table code, a text and a date"));
+    if (pedido.Count() < 5) falha(mensagens::Texto(mensagens::kOpcodeSemArgumento).arg(1).arg(mensagens::Texto(mensagens::kFilialTabelaTextoData)));
     Stmt s;
     s.st = prepara(QStringLiteral("SELECT PAD_IN_CODIGO, PAD_RE_NUMERO FROM OXGLO.GLO_PADRAO "
                                   "WHERE FIL_ST_CODIGO = :F AND TAB_IN_CODIGO = :T "
@@ -697,7 +697,7 @@ Variant ProvedoresStandin::padrao(const Variant& pedido) {
 
 Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    if (!dados.IsArray() || dados.Count() == 0) falha(QStringLiteral("A provider request needs a command"));
+    if (!dados.IsArray() || dados.Count() == 0) falha(mensagens::Texto(mensagens::kPedidoProvedorSemComando));
     const int lo = dados.LowBound();
     const int n = dados.Count();
     auto arg = [&](int i) { return i < n ? dados[lo + i] : Variant(); };
@@ -734,7 +734,7 @@ Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
     }
     if (cmd == QLatin1String("L")) {
         const QStringList campos = lista(rtl::VarToStr(arg(2)));
-        if (campos.isEmpty()) falha(QStringLiteral("No key fields to locate"));
+        if (campos.isEmpty()) falha(mensagens::Texto(mensagens::kSemChaveLocalizar));
         std::vector<Variant> valores;
         const Variant v = arg(3);
         for (int i = 0; i < campos.size(); ++i)
@@ -745,7 +745,7 @@ Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
     }
     if (cmd == QLatin1String("M")) {
         const QStringList campos = lista(rtl::VarToStr(arg(2)));
-        if (campos.isEmpty()) falha(QStringLiteral("No key fields for the maximum"));
+        if (campos.isEmpty()) falha(mensagens::Texto(mensagens::kSemChaveMaximo));
         return pacote(QStringLiteral("SELECT MAX(%1) AS MAXIMO FROM (%2)").arg(campos.last(), p.Sql), params, nullptr);
     }
     if (cmd == QLatin1String("S")) {
@@ -760,7 +760,7 @@ Variant ProvedoresStandin::Comando(const String& nome, const Variant& dados) {
         if (sqlite3_changes(db_) == 0) falha(QStringLiteral("ORA-02289: sequence %1 does not exist").arg(seq));
         return pacote(QStringLiteral("SELECT VALOR AS NEXTVAL FROM main.SEQUENCIAS WHERE NOME = :N"), ps, nullptr);
     }
-    falha(QStringLiteral("Unknown provider command '%1'").arg(cmd));
+    falha(mensagens::Texto(mensagens::kComandoProvedorDesconhecido).arg(cmd));
 }
 
 // ------------------------------------------------------------ application-server interface
@@ -1002,7 +1002,7 @@ void ProvedoresStandin::ApplyUpdatesCombinado(const String& Provedores, const Va
     std::lock_guard<std::recursive_mutex> g(lock_);
     const QStringList entradas = Provedores.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (!entradas.isEmpty() && (!Deltas.IsArray() || Deltas.Count() < entradas.size()))
-        falha(QStringLiteral("%1 providers but fewer deltas").arg(entradas.size()));
+        falha(mensagens::Texto(mensagens::kMenosDeltas).arg(entradas.size()));
     Executa(QStringLiteral("SAVEPOINT COMBINADO"));
     try {
         for (int i = 0; i < entradas.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "StandinCommon.h"
+#include "MensagensStandins.h"
 
 #include <chrono>
 #include <thread>
@@ -126,7 +127,7 @@ int Standin::ExecutaAtrasados() {
 }
 
 void Standin::ExecutaDeOutroUsuario(const String&) {
-    throw remoting::EROException(QStringLiteral("This peer holds no data for another user to change"));
+    throw remoting::EROException(mensagens::Texto(mensagens::kSemDadosOutroUsuario));
 }
 
 void Standin::Registra(const String& servico, const String& metodo, remoting::MethodHandler h) {

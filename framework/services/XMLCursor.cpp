@@ -130,7 +130,7 @@ IXMLCursor TXMLCursor::InsertSibling(const String& Name, const String& Value, bo
     if (!FXMLDOMDocument) return AppendChild(Name, Value);
     if (!FCurrentNode) return nullptr;
     xml::Node parent = FCurrentNode.parentNode();
-    if (!parent) throw xml::EDOMError(QStringLiteral("The current %1 node has no parent").arg(GetName()));
+    if (!parent) throw xml::EDOMError(QStringLiteral("O nó atual %1 não tem pai").arg(GetName()));
     parent.insertBefore(NewElement(FXMLDOMDocument, Name, Value), after ? FCurrentNode.nextSibling() : FCurrentNode);
     const xml::NodeList siblings = parent.childNodes();
     const int pos = PositionOf(siblings, FCurrentNode);

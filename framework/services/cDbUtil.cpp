@@ -80,7 +80,9 @@ bool AvaliaErroServidor(const rtl::Exception& E, int& Tentativas, bool& Concluid
             "SERVIDOR EMITIU", "THREW", "VIOLATION", "SERVER COULD NOT BE ESTABLISHED",
             "UMA CONEXãO COM O SERVIDOR NãO PôDE SER ESTABELECIDA", "COULD NOT BE FOUND", "ORA-00060", "BUSY",
             "NO CONNECTION AVAILABLE", "CONEXãO INDISPONíVEL"};
-        bool conexao = E.InheritsFrom(QStringLiteral("EOxNaoExecutado"));
+        // The stand-ins' manager says it in Portuguese and names the reason beside it.
+        bool conexao = E.InheritsFrom(QStringLiteral("EOxNaoExecutado")) ||
+                       remoting::Motivo(E) == QLatin1String(remoting::kMotivoServidorNaoEncontrado);
         for (const char* p : palavras)
             if (!conexao && msg.contains(QString::fromUtf8(p))) conexao = true;
         if (!conexao) {

@@ -24,7 +24,7 @@ TOxProvedorRemoto::TOxProvedorRemoto(std::shared_ptr<remoting::Channel> Canal)
 
 Params TOxProvedorRemoto::chama(const String& Metodo, const Params& Entrada) {
     if (cliente_) return cliente_->Call(QString::fromLatin1(TOxRemoteServer::ServicoDados), Metodo, Entrada);
-    if (!servidor_) throw data::EDatabaseError(QStringLiteral("Missing remote server"));
+    if (!servidor_) throw data::EDatabaseError(QStringLiteral("Servidor remoto não informado"));
     if (!servidor_->Connected()) servidor_->SetConnected(true);
     return servidor_->ChamaServicoDados(Metodo, Entrada);
 }
@@ -61,7 +61,7 @@ Variant TOxProvedorRemoto::AS_GetRecords(const String& ProviderName, int Count, 
 Variant TOxProvedorRemoto::AS_DataRequest(const String& ProviderName, const Variant& Data) {
     if (!cliente_) {
         // The framework's own request, with its connection rules.
-        if (!servidor_) throw data::EDatabaseError(QStringLiteral("Missing remote server"));
+        if (!servidor_) throw data::EDatabaseError(QStringLiteral("Servidor remoto não informado"));
         if (!servidor_->Connected()) servidor_->SetConnected(true);
         return servidor_->AS_DataRequest(ProviderName, Data);
     }
@@ -131,7 +131,7 @@ void TOxConexaoAppServer::Notification(classes::TComponent* AComponent, classes:
 }
 
 void TOxConexaoAppServer::DoConnect() {
-    if (!servidor_) throw data::EDatabaseError(QStringLiteral("Remote server '%1' has no connection").arg(Name()));
+    if (!servidor_) throw data::EDatabaseError(QStringLiteral("O servidor remoto '%1' não tem conexão").arg(Name()));
     servidor_->SetConnected(true);
 }
 

@@ -242,9 +242,12 @@ void TOxRemoteServer::conecta() {
             }
             TentativasConexao = 0;
             if (!FazLogin) throw;
-            throw remoting::EROException(QStringLiteral("Não foi possível conectar ao server [") + nome +
+            remoting::EROException falha(QStringLiteral("Não foi possível conectar ao server [") + nome +
                                          QStringLiteral("] \r[") + e.Message + QStringLiteral("]\r") +
                                          QStringLiteral("Verificar se o OrvexConnectionManager.exe está ativo."));
+            // The reason stays known to the retry whatever the wording.
+            e.WriteFields(falha.Fields);
+            throw falha;
         }
     }
     TentativasConexao = 0;
@@ -255,7 +258,7 @@ void TOxRemoteServer::aplicaTimeout() {
 }
 
 Variant TOxRemoteServer::AS_DataRequest(const String& ProviderName, const Variant& Data) {
-    if (!dados_) throw remoting::EROConnectionError(QStringLiteral("Server [%1] is not connected").arg(ServerName));
+    if (!dados_) throw remoting::EROConnectionError(QStringLiteral("O servidor [%1] não está conectado").arg(ServerName));
     aplicaTimeout();
     remoting::Params p;
     p.Add(QStringLiteral("ProviderName"), ProviderName);
@@ -264,7 +267,7 @@ Variant TOxRemoteServer::AS_DataRequest(const String& ProviderName, const Varian
 }
 
 remoting::Params TOxRemoteServer::ChamaServicoDados(const String& Metodo, const remoting::Params& Parametros) {
-    if (!dados_) throw remoting::EROConnectionError(QStringLiteral("Server [%1] is not connected").arg(ServerName));
+    if (!dados_) throw remoting::EROConnectionError(QStringLiteral("O servidor [%1] não está conectado").arg(ServerName));
     aplicaTimeout();
     return dados_->Call(QString::fromLatin1(ServicoDados), Metodo, Parametros);
 }
@@ -436,10 +439,10 @@ Variant ReconstroiResposta(const Variant& Resposta) {
     const String texto = cabeca.AsString();
     if (!texto.contains(QLatin1String(kCabecalho))) return Resposta;
     const QStringList partes = texto.split(QLatin1Char(';'));
-    if (partes.size() < 3) throw rtl::EConvertError(QStringLiteral("'%1' is not a valid array header").arg(texto));
+    if (partes.size() < 3) throw rtl::EConvertError(QStringLiteral("'%1' não é um cabeçalho de matriz válido").arg(texto));
     const QStringList d1 = partes[1].split(QLatin1Char(',')), d2 = partes[2].split(QLatin1Char(','));
     if (d1.size() != 2 || d2.size() != 2)
-        throw rtl::EConvertError(QStringLiteral("'%1' is not a valid array header").arg(texto));
+        throw rtl::EConvertError(QStringLiteral("'%1' não é um cabeçalho de matriz válido").arg(texto));
     const int lo1 = rtl::StrToInt(d1[0]), hi1 = rtl::StrToInt(d1[1]);
     const int lo2 = rtl::StrToInt(d2[0]), hi2 = rtl::StrToInt(d2[1]);
     Variant r = Variant::CreateArray({{lo1, hi1}, {lo2, hi2}});

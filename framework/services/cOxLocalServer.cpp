@@ -10,7 +10,7 @@ void TOxCanalLocal::Aponta(std::shared_ptr<const remoting::Dispatcher> Dispatche
 }
 
 std::string TOxCanalLocal::Exchange(const std::string& request) {
-    if (!canal_) throw remoting::EROConnectionError(QStringLiteral("The local server has no services to call"));
+    if (!canal_) throw remoting::EROConnectionError(QStringLiteral("O servidor local não tem serviços a chamar"));
     canal_->Settings = Settings;
     return canal_->Exchange(request);
 }

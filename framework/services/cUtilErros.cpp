@@ -105,7 +105,7 @@ String FormataComTexto(const String& formato, const String& arg) {
         }
         const auto m = spec.match(formato.mid(i));
         if (!m.hasMatch())
-            throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(formato));
+            throw EConvertError(QStringLiteral("Formato '%1' inválido ou incompatível com o argumento").arg(formato));
         String valor = m.captured(3).isEmpty() ? arg : arg.left(m.captured(3).toInt());
         const int largura = m.captured(2).toInt();
         valor = m.captured(1).isEmpty() ? valor.rightJustified(largura) : valor.leftJustified(largura);

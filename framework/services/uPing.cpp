@@ -18,8 +18,8 @@ bool Ping(const rtl::String& Host, int Timeout) {
     const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (s < 0) {
         const int erro = errno;
-        throw EPingIndisponivel(QStringLiteral("ICMP echo is not available to this process: %1. "
-                                               "Allow its group in net.ipv4.ping_group_range.")
+        throw EPingIndisponivel(QStringLiteral("O eco ICMP não está disponível para este processo: %1. "
+                                               "Permita o seu grupo em net.ipv4.ping_group_range.")
                                     .arg(QString::fromLocal8Bit(std::strerror(erro))));
     }
     struct Fecha {

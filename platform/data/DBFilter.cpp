@@ -1,4 +1,5 @@
 #include "DBFilter.h"
+#include "MensagensDados.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -67,13 +68,13 @@ public:
                     }
                     text += s_[i++];
                 }
-                if (!closed) fail(t.pos, QStringLiteral("unterminated text"));
+                if (!closed) fail(t.pos, mensagens::Texto(mensagens::kFiltroTextoSemFim));
                 t.kind = Tok::Text;
                 t.text = text;
             } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
                 const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
                 const int end = s_.indexOf(close, i + 1);
-                if (end < 0) fail(t.pos, QStringLiteral("unterminated field name"));
+                if (end < 0) fail(t.pos, mensagens::Texto(mensagens::kFiltroNomeSemFim));
                 t.kind = Tok::Ident;
                 t.text = s_.mid(i + 1, end - i - 1);
                 i = end + 1;
@@ -120,14 +121,14 @@ public:
                         break;
                     }
                 }
-                if (!found) fail(t.pos, QStringLiteral("unexpected character '%1'").arg(c));
+                if (!found) fail(t.pos, mensagens::Texto(mensagens::kFiltroCaractereInesperado).arg(c));
             }
             out.push_back(t);
         }
     }
 
     [[noreturn]] void fail(int pos, const String& what) const {
-        throw EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2 at position %3").arg(whole_, what).arg(pos));
+        throw EDatabaseError(mensagens::Texto(mensagens::kExpressaoFiltro).arg(whole_, what).arg(pos));
     }
 
 private:
@@ -225,9 +226,9 @@ public:
         : text_(text), resolve_(resolve), lexer_(text, text), toks_(lexer_.Run()) {}
 
     std::shared_ptr<Expr> Run() {
-        if (peek().kind == Tok::End) lexer_.fail(1, QStringLiteral("empty expression"));
+        if (peek().kind == Tok::End) lexer_.fail(1, mensagens::Texto(mensagens::kFiltroVazio));
         auto e = orExpr();
-        if (peek().kind != Tok::End) lexer_.fail(peek().pos, QStringLiteral("unexpected '%1'").arg(show(peek())));
+        if (peek().kind != Tok::End) lexer_.fail(peek().pos, mensagens::Texto(mensagens::kFiltroInesperado).arg(show(peek())));
         return e;
     }
 
@@ -238,7 +239,7 @@ private:
         if (t.kind == Tok::Text) return QLatin1Char('\'') + t.text + QLatin1Char('\'');
         if (t.kind == Tok::LParen) return QStringLiteral("(");
         if (t.kind == Tok::RParen) return QStringLiteral(")");
-        if (t.kind == Tok::End) return QStringLiteral("end");
+        if (t.kind == Tok::End) return mensagens::Texto(mensagens::kFiltroFim);
         return t.text;
     }
 
@@ -267,7 +268,7 @@ private:
     struct Nested {
         Nested(Parser& p, int pos) : p_(p) {
             if (++p_.nesting_ > kMaxNesting)
-                p_.lexer_.fail(pos, QStringLiteral("more than %1 nested parentheses or NOT").arg(kMaxNesting));
+                p_.lexer_.fail(pos, mensagens::Texto(mensagens::kFiltroAninhado).arg(kMaxNesting));
         }
         ~Nested() { --p_.nesting_; }
         Parser& p_;
@@ -286,7 +287,7 @@ private:
             const Nested nested(*this, take().pos);
             auto e = orExpr();
             if (peek().kind != Tok::RParen)
-                lexer_.fail(peek().pos, QStringLiteral("expected ')' but found '%1'").arg(show(peek())));
+                lexer_.fail(peek().pos, mensagens::Texto(mensagens::kFiltroEsperadoParentese).arg(show(peek())));
             take();
             return e;
         }
@@ -298,12 +299,12 @@ private:
                 take();
                 neg = true;
             }
-            if (peek().kind != Tok::Null) lexer_.fail(peek().pos, QStringLiteral("expected NULL after IS"));
+            if (peek().kind != Tok::Null) lexer_.fail(peek().pos, mensagens::Texto(mensagens::kFiltroEsperadoNull));
             take();
             return std::make_shared<IsNull>(a.node, neg);
         }
         if (peek().kind != Tok::Op || peek().text == QLatin1String("-"))
-            lexer_.fail(peek().pos, QStringLiteral("expected a comparison but found '%1'").arg(show(peek())));
+            lexer_.fail(peek().pos, mensagens::Texto(mensagens::kFiltroEsperadaComparacao).arg(show(peek())));
         const Token op = take();
         Operand b = operand();
         // A literal takes the type of the field it is compared with.
@@ -345,11 +346,11 @@ private:
                 o.value = number(take().text, true, t.pos);
                 break;
             }
-            lexer_.fail(t.pos, QStringLiteral("expected an operand but found '%1'").arg(show(t)));
+            lexer_.fail(t.pos, mensagens::Texto(mensagens::kFiltroEsperadoOperando).arg(show(t)));
         case Tok::True: o.value = Variant(true); break;
         case Tok::False: o.value = Variant(false); break;
         case Tok::Null: o.value = Variant::Null(); break;
-        default: lexer_.fail(t.pos, QStringLiteral("expected an operand but found '%1'").arg(show(t)));
+        default: lexer_.fail(t.pos, mensagens::Texto(mensagens::kFiltroEsperadoOperando).arg(show(t)));
         }
         o.node = std::make_shared<Literal>(o.value);
         return o;
@@ -363,7 +364,7 @@ private:
                                                              : Variant(static_cast<int64_t>(negative ? -i : i));
         }
         const double d = text.toDouble(&ok);
-        if (!ok) lexer_.fail(pos, QStringLiteral("bad number '%1'").arg(text));
+        if (!ok) lexer_.fail(pos, mensagens::Texto(mensagens::kFiltroNumero).arg(text));
         return Variant(negative ? -d : d);
     }
 
@@ -376,20 +377,20 @@ private:
             if (!rtl::TryStrToFloat(s, d)) {
                 bool ok = false;
                 d = s.trimmed().toDouble(&ok);
-                if (!ok) lexer_.fail(lit.pos, QStringLiteral("'%1' is not a number for field %2").arg(s, f.name));
+                if (!ok) lexer_.fail(lit.pos, mensagens::Texto(mensagens::kFiltroNaoNumero).arg(s, f.name));
             }
             return std::make_shared<Literal>(Variant(d));
         }
         if (isDateType(f.type)) {
             rtl::TDateTime d = 0;
-            if (!TryTextToDateTime(s, d)) lexer_.fail(lit.pos, QStringLiteral("'%1' is not a date for field %2").arg(s, f.name));
+            if (!TryTextToDateTime(s, d)) lexer_.fail(lit.pos, mensagens::Texto(mensagens::kFiltroNaoData).arg(s, f.name));
             return std::make_shared<Literal>(Variant::FromDate(d));
         }
         if (f.type == ftBoolean) {
             const String t = s.trimmed();
             if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return std::make_shared<Literal>(Variant(true));
             if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return std::make_shared<Literal>(Variant(false));
-            lexer_.fail(lit.pos, QStringLiteral("'%1' is not a boolean for field %2").arg(s, f.name));
+            lexer_.fail(lit.pos, mensagens::Texto(mensagens::kFiltroNaoLogico).arg(s, f.name));
         }
         (void)pos;
         return lit.node;

@@ -1,4 +1,5 @@
 #include "DataPacket.h"
+#include "MensagensDados.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr quint16 kVersion = 1;
 constexpr int kMaxDepth = 32;
 
 [[noreturn]] void damaged(const char* what) {
-    throw EDatabaseError(QStringLiteral("Damaged data packet: %1").arg(QString::fromLatin1(what)));
+    throw EDatabaseError(mensagens::Texto(mensagens::kPacoteDanificado).arg(mensagens::Texto(what)));
 }
 
 // The packet's bytes, written straight into one buffer (big-endian, as the format says).
@@ -184,15 +185,15 @@ Variant readTagged(Reader& s, quint8 tag, int depth) {
     case 6: return Variant::FromCurrency(s.f64());
     case 7: {
         const double d = s.f64();
-        if (s.ok && !rtl::IsValidDateTime(d)) damaged("date out of range");
+        if (s.ok && !rtl::IsValidDateTime(d)) damaged(mensagens::kPacoteDataForaFaixa);
         return Variant::FromDate(d);
     }
     case 8: return Variant(s.text());
     case 9: {
-        if (depth > kMaxDepth) damaged("arrays nested too deep");
+        if (depth > kMaxDepth) damaged(mensagens::kPacoteAninhado);
         const qint32 low = s.i32();
         const quint32 count = s.u32();
-        if (!s.ok || count > static_cast<quint64>(s.available()) || !boundsFit(low, count)) damaged("bad array");
+        if (!s.ok || count > static_cast<quint64>(s.available()) || !boundsFit(low, count)) damaged(mensagens::kPacoteMatriz);
         if (count == 0) return Variant::CreateArray(low, low - 1);
         Variant a = Variant::CreateArray(low, low + static_cast<int>(count) - 1);
         for (quint32 i = 0; i < count; ++i) a[low + static_cast<int>(i)] = readValue(s, depth + 1);
@@ -201,14 +202,14 @@ Variant readTagged(Reader& s, quint8 tag, int depth) {
     case 10: {
         const qint32 low = s.i32();
         const quint32 count = s.u32();
-        if (!s.ok || count > static_cast<quint64>(s.available()) || !boundsFit(low, count)) damaged("bad byte array");
+        if (!s.ok || count > static_cast<quint64>(s.available()) || !boundsFit(low, count)) damaged(mensagens::kPacoteBytes);
         QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
         s.raw(bytes.data(), bytes.size());
         return Variant::FromBytes(bytes, low);
     }
     default:
-        if (!s.ok) damaged("truncated");
-        damaged("unknown value tag");
+        if (!s.ok) damaged(mensagens::kPacoteTruncado);
+        damaged(mensagens::kPacoteMarcaValor);
     }
 }
 
@@ -224,7 +225,7 @@ void writeAttributes(Writer& s, const TAttributes& a) {
 
 TAttributes readAttributes(Reader& s) {
     const quint32 n = s.u32();
-    if (!s.ok || n > static_cast<quint64>(s.available())) damaged("bad attribute count");
+    if (!s.ok || n > static_cast<quint64>(s.available())) damaged(mensagens::kPacoteAtributos);
     TAttributes out;
     for (quint32 i = 0; i < n; ++i) {
         QString name = s.text();
@@ -236,19 +237,19 @@ TAttributes readAttributes(Reader& s) {
 // Magic, version, attributes and fields; leaves s at the row count.
 void readHeader(Reader& s, TAttributes& attributes, std::vector<TPacketField>& fields) {
     char magic[4] = {};
-    if (!s.raw(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) damaged("not a data packet");
-    if (s.u16() != kVersion) damaged("unknown version");
+    if (!s.raw(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) damaged(mensagens::kPacoteNaoE);
+    if (s.u16() != kVersion) damaged(mensagens::kPacoteVersao);
     attributes = readAttributes(s);
     const quint32 nf = s.u32();
-    if (!s.ok || nf > static_cast<quint64>(s.available())) damaged("bad field count");
+    if (!s.ok || nf > static_cast<quint64>(s.available())) damaged(mensagens::kPacoteCampos);
     for (quint32 i = 0; i < nf; ++i) {
         TPacketField f;
         f.Name = s.text();
         const quint16 type = s.u16();
         const qint32 size = s.i32();
         const quint32 flags = s.u32();
-        if (!s.ok) damaged("truncated");
-        if (type > ftOraInterval) damaged("unknown field type");
+        if (!s.ok) damaged(mensagens::kPacoteTruncado);
+        if (type > ftOraInterval) damaged(mensagens::kPacoteTipoCampo);
         f.DataType = static_cast<TFieldType>(type);
         f.Size = size;
         f.Required = flags & 1u;
@@ -263,14 +264,14 @@ void readHeader(Reader& s, TAttributes& attributes, std::vector<TPacketField>& f
 void readRowHead(Reader& s, TUpdateStatus& status, int64_t& id) {
     const quint8 st = s.u8();
     id = s.i64();
-    if (!s.ok) damaged("truncated");
-    if (st > usDeleted) damaged("bad row status");
+    if (!s.ok) damaged(mensagens::kPacoteTruncado);
+    if (st > usDeleted) damaged(mensagens::kPacoteSituacaoLinha);
     status = static_cast<TUpdateStatus>(st);
 }
 
 quint32 readRowCount(Reader& s) {
     const quint32 nr = s.u32();
-    if (!s.ok || nr > static_cast<quint64>(s.available())) damaged("bad row count");
+    if (!s.ok || nr > static_cast<quint64>(s.available())) damaged(mensagens::kPacoteLinhas);
     return nr;
 }
 
@@ -310,7 +311,7 @@ void readCell(Reader& s, Cell& c, std::vector<Variant>& arrays) {
     }
     case 7: {
         const double d = s.f64();
-        if (s.ok && !rtl::IsValidDateTime(d)) damaged("date out of range");
+        if (s.ok && !rtl::IsValidDateTime(d)) damaged(mensagens::kPacoteDataForaFaixa);
         c.type = rtl::varDate;
         c.bits = bitsOf(d);
         break;
@@ -328,13 +329,13 @@ void readCell(Reader& s, Cell& c, std::vector<Variant>& arrays) {
         break;
     }
     default:
-        if (!s.ok) damaged("truncated");
+        if (!s.ok) damaged(mensagens::kPacoteTruncado);
         c.array = static_cast<int>(arrays.size());
         arrays.push_back(readTagged(s, tag, 0));
         c.type = arrays.back().VarType();
         break;
     }
-    if (!s.ok) damaged("truncated");
+    if (!s.ok) damaged(mensagens::kPacoteTruncado);
 }
 
 // Reads a row's n values into cells.
@@ -589,10 +590,10 @@ TDataPacket TDataPacket::Decode(const QByteArray& bytes) {
         for (quint32 k = 0; k < nf; ++k) r.Values.push_back(readValue(s, 0));
         if (r.Status == usModified)
             for (quint32 k = 0; k < nf; ++k) r.Original.push_back(readValue(s, 0));
-        if (!s.ok) damaged("truncated");
+        if (!s.ok) damaged(mensagens::kPacoteTruncado);
         p.Rows.push_back(std::move(r));
     }
-    if (!s.ok) damaged("truncated");
+    if (!s.ok) damaged(mensagens::kPacoteTruncado);
     return p;
 }
 

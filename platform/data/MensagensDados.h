@@ -61,6 +61,40 @@ inline constexpr const char* kAplicarAntesDeAtualizar = "É preciso gravar as al
 inline constexpr const char* kNaoGravaArquivo = "Não foi possível gravar o arquivo '%1'";
 inline constexpr const char* kNaoAbreArquivo = "Não foi possível abrir o arquivo '%1'";
 
+// Data packets that cannot be read: the text and why.
+inline constexpr const char* kPacoteDanificado = "Pacote de dados danificado: %1";
+inline constexpr const char* kPacoteDataForaFaixa = "data fora da faixa";
+inline constexpr const char* kPacoteAninhado = "matrizes aninhadas em níveis demais";
+inline constexpr const char* kPacoteMatriz = "matriz inválida";
+inline constexpr const char* kPacoteBytes = "matriz de bytes inválida";
+inline constexpr const char* kPacoteTruncado = "truncado";
+inline constexpr const char* kPacoteMarcaValor = "marca de valor desconhecida";
+inline constexpr const char* kPacoteAtributos = "número de atributos inválido";
+inline constexpr const char* kPacoteNaoE = "não é um pacote de dados";
+inline constexpr const char* kPacoteVersao = "versão desconhecida";
+inline constexpr const char* kPacoteCampos = "número de campos inválido";
+inline constexpr const char* kPacoteTipoCampo = "tipo de campo desconhecido";
+inline constexpr const char* kPacoteSituacaoLinha = "situação de linha inválida";
+inline constexpr const char* kPacoteLinhas = "número de linhas inválido";
+
+// Filters.
+inline constexpr const char* kExpressaoFiltro = "Expressão de filtro inválida \"%1\": %2 na posição %3";
+inline constexpr const char* kFiltroTextoSemFim = "texto sem fechamento";
+inline constexpr const char* kFiltroNomeSemFim = "nome de campo sem fechamento";
+inline constexpr const char* kFiltroCaractereInesperado = "caractere inesperado '%1'";
+inline constexpr const char* kFiltroVazio = "expressão vazia";
+inline constexpr const char* kFiltroInesperado = "'%1' inesperado";
+inline constexpr const char* kFiltroAninhado = "mais de %1 parênteses ou NOT aninhados";
+inline constexpr const char* kFiltroEsperadoParentese = "era esperado ')', mas veio '%1'";
+inline constexpr const char* kFiltroEsperadoNull = "era esperado NULL depois de IS";
+inline constexpr const char* kFiltroEsperadaComparacao = "era esperada uma comparação, mas veio '%1'";
+inline constexpr const char* kFiltroEsperadoOperando = "era esperado um operando, mas veio '%1'";
+inline constexpr const char* kFiltroNumero = "número inválido '%1'";
+inline constexpr const char* kFiltroNaoNumero = "'%1' não é um número para o campo %2";
+inline constexpr const char* kFiltroNaoData = "'%1' não é uma data para o campo %2";
+inline constexpr const char* kFiltroNaoLogico = "'%1' não é um valor lógico para o campo %2";
+inline constexpr const char* kFiltroFim = "o fim";
+
 using rtl::mensagens::Texto;
 
 }  // namespace data::mensagens

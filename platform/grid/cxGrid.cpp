@@ -1,4 +1,5 @@
 #include "cxGrid.h"
+#include "MensagensGrade.h"
 
 #include "cxclasses/cxClasses.h"
 
@@ -541,11 +542,11 @@ void TcxCustomGridView::StoreToStream(rtl::TStream& Stream, const String& StoreN
 }
 
 void TcxCustomGridView::RestoreFromStream(rtl::TStream& Stream, const String& StoreName, const TcxStoreOptions& Options) {
-    if (Stream.ReadBytes(kMarca.size()) != kMarca) throw rtl::EReadError(QStringLiteral("Invalid grid layout"));
+    if (Stream.ReadBytes(kMarca.size()) != kMarca) throw rtl::EReadError(mensagens::Texto(mensagens::kLayoutInvalido));
     unsigned char tam[4];
     Stream.ReadBuffer(tam, 4);
     const quint32 n = tam[0] | (tam[1] << 8) | (tam[2] << 16) | (quint32(tam[3]) << 24);
-    if (n > Stream.Size() - Stream.Position()) throw rtl::EReadError(QStringLiteral("Invalid grid layout"));
+    if (n > Stream.Size() - Stream.Position()) throw rtl::EReadError(mensagens::Texto(mensagens::kLayoutInvalido));
     const QByteArray xml = Stream.ReadBytes(n);
     QXmlStreamReader r(xml);
     struct Coluna {
@@ -568,7 +569,7 @@ void TcxCustomGridView::RestoreFromStream(rtl::TStream& Stream, const String& St
             filtro.push_back({f, r.readElementText()});
         }
     }
-    if (r.hasError()) throw rtl::EReadError(QStringLiteral("Invalid grid layout: ") + r.errorString());
+    if (r.hasError()) throw rtl::EReadError(mensagens::Texto(mensagens::kLayoutInvalidoMotivo).arg(r.errorString()));
     if (nomeVista != StoreName) return;  // stored for another view
     BeginUpdate();
     std::vector<std::pair<TcxGridColumn*, int>> indices;

@@ -18,6 +18,13 @@ Variant EROException::Field(const String& name) const {
     return Variant();
 }
 
+String Motivo(const rtl::Exception& e) {
+    const auto* r = dynamic_cast<const EROException*>(&e);
+    if (!r) return String();
+    const Variant v = r->Field(QString::fromLatin1(kCampoMotivo));
+    return v.IsEmptyOrNull() ? String() : v.AsString();
+}
+
 namespace {
 
 struct Registry {

@@ -94,6 +94,14 @@ void RegisterExceptionClass() {
     });
 }
 
+// A failure's reason, carried as the field "Motivo" beside its text where a
+// peer gives one, so that a client tells it whatever the text's language.
+inline constexpr const char* kCampoMotivo = "Motivo";
+// The connection manager knows no server by the name asked for.
+inline constexpr const char* kMotivoServidorNaoEncontrado = "ServidorNaoEncontrado";
+// The reason e carries; empty when it carries none.
+String Motivo(const rtl::Exception& e);
+
 // True for the failures after which the server may have run the request
 // (EROConnectionLost, EROTimeout): such a request is never sent again unasked.
 bool RequestMayHaveRun(const rtl::Exception& e);

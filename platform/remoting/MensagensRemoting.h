@@ -49,6 +49,48 @@ inline constexpr const char* kParametroTipo = "O parâmetro \"%1\" de %2.%3 deve
 inline constexpr const char* kParametroAusente = "O parâmetro \"%1\" não foi informado";
 inline constexpr const char* kErroDesconhecido = "Erro desconhecido no servidor";
 
+// Messages that are not of our format, and values that do not fit their types.
+inline constexpr const char* kMensagemMalformada = "Mensagem malformada: %1";
+inline constexpr const char* kBytesDemaisEnviar = "Matriz de bytes grande demais para enviar";
+inline constexpr const char* kMatrizSemCabecalho = "matriz sem o cabeçalho";
+inline constexpr const char* kCabecalhoCurto = "cabeçalho de matriz curto demais";
+inline constexpr const char* kTipoElementoDesconhecido = "tipo de elemento de matriz desconhecido %1";
+inline constexpr const char* kCabecalhoTamanhoErrado = "cabeçalho de matriz com o tamanho errado";
+inline constexpr const char* kLimitesNaoBatem = "os limites da matriz não batem com os seus itens";
+inline constexpr const char* kTextoEsperado = "era esperado um texto";
+inline constexpr const char* kInteiroForaFaixa = "inteiro fora da faixa";
+inline constexpr const char* kInteiroEsperado = "era esperado um inteiro";
+inline constexpr const char* kVarianteNaoEnviavel = "Variante do tipo %1 não pode ser enviada";
+inline constexpr const char* kAninhadaDemais = "aninhada em níveis demais";
+inline constexpr const char* kBytesDemais = "matriz de bytes grande demais";
+inline constexpr const char* kExtDesconhecido = "valor desconhecido do tipo ext %1";
+inline constexpr const char* kNaoVariante = "um valor que não é uma variante";
+inline constexpr const char* kTruncada = "truncada";
+inline constexpr const char* kNaoMessagePack = "não é MessagePack";
+inline constexpr const char* kElementosDemais = "mais elementos declarados do que os bytes comportam";
+inline constexpr const char* kBytesSobrando = "bytes sobrando depois da mensagem";
+inline constexpr const char* kTipoComplexoDesconhecido = "Tipo complexo \"%1\" desconhecido";
+inline constexpr const char* kComplexoNoEscalar = "%1 traz um valor complexo onde foi declarado um escalar";
+inline constexpr const char* kNaoEDoTipo = "%1 não é do tipo %2";
+inline constexpr const char* kStructSemTipo = "estrutura sem o nome do tipo";
+inline constexpr const char* kMatrizNaoStruct = "%1 é um tipo de matriz, não de estrutura";
+inline constexpr const char* kCampoDe = "O campo %1.%2";
+inline constexpr const char* kStructNaoMatriz = "%1 é um tipo de estrutura, não de matriz";
+inline constexpr const char* kItemDe = "Um item de %1";
+inline constexpr const char* kListaParametrosEsperada = "era esperada a lista de parâmetros";
+inline constexpr const char* kParametroRuim = "parâmetro inválido";
+inline constexpr const char* kIndicadorParametroRuim = "indicador de parâmetro inválido %1";
+inline constexpr const char* kNaoMensagem = "não é uma mensagem";
+inline constexpr const char* kVersaoNaoSuportada = "versão %1 não suportada";
+inline constexpr const char* kTipoMensagemInesperado = "tipo de mensagem inesperado";
+inline constexpr const char* kElementosErrados = "número errado de elementos";
+inline constexpr const char* kIdMensagemRuim = "identificador de mensagem inválido";
+inline constexpr const char* kNaoResposta = "não é uma resposta";
+inline constexpr const char* kComplexoNaoVariante = "Um valor do tipo complexo %1 não é uma variante";
+inline constexpr const char* kIndiceMatrizLimites = "Índice de matriz fora dos limites (%1).";
+inline constexpr const char* kIndiceInvalido = "Índice inválido %1";
+inline constexpr const char* kListaVariantesEsperada = "Era esperada uma VariantList";
+
 // The system's reasons for a failed connection, by its error number, as Qt's
 // Brazilian translation words the same reasons.
 inline constexpr struct {

@@ -1,5 +1,6 @@
 #include "Message.h"
 
+#include "MensagensRemoting.h"
 #include "WireCodec.h"
 
 namespace remoting {
@@ -12,7 +13,7 @@ const QString kTypeKey = QStringLiteral("@");
 
 ComplexTypeInfo requireType(const String& name) {
     auto info = FindComplexType(name);
-    if (!info) throw EROProtocolError(QStringLiteral("Unknown complex type \"%1\"").arg(name));
+    if (!info) throw EROProtocolError(mensagens::Texto(mensagens::kTipoComplexoDesconhecido).arg(name));
     return *info;
 }
 
@@ -47,24 +48,24 @@ void packValue(Packer& pk, const Value& v) {
 void checkDeclared(const Value& v, const String& declared, const String& where) {
     auto info = FindComplexType(declared);
     if (!info) {
-        if (!v.IsScalar()) Malformed(QStringLiteral("%1 holds a complex value where a scalar is declared").arg(where));
+        if (!v.IsScalar()) Malformed(mensagens::Texto(mensagens::kComplexoNoEscalar).arg(where));
         return;
     }
     if (v.IsScalar() && v.AsVariant().IsEmptyOrNull()) return;  // nil reference
     if (v.IsScalar() || v.TypeName().compare(info->Name, Qt::CaseInsensitive) != 0)
-        Malformed(QStringLiteral("%1 is not of type %2").arg(where, info->Name));
+        Malformed(mensagens::Texto(mensagens::kNaoEDoTipo).arg(where, info->Name));
 }
 
 Value unpackValue(const msgpack::object& o, int depth, const QByteArray* message = nullptr) {
-    if (depth > kMaxDepth) Malformed(QStringLiteral("nested too deeply"));
+    if (depth > kMaxDepth) Malformed(mensagens::Texto(mensagens::kAninhadaDemais));
     if (o.type == msgpack::type::MAP) {
         const auto& m = o.via.map;
         String typeName;
         for (uint32_t i = 0; i < m.size; ++i)
             if (UnpackString(m.ptr[i].key) == kTypeKey) typeName = UnpackString(m.ptr[i].val);
-        if (typeName.isEmpty()) Malformed(QStringLiteral("struct without its type name"));
+        if (typeName.isEmpty()) Malformed(mensagens::Texto(mensagens::kStructSemTipo));
         const ComplexTypeInfo info = requireType(typeName);
-        if (info.IsArray) Malformed(QStringLiteral("%1 is an array type, not a struct").arg(info.Name));
+        if (info.IsArray) Malformed(mensagens::Texto(mensagens::kMatrizNaoStruct).arg(info.Name));
         Value v = Value::Struct(info.Name);
         for (uint32_t i = 0; i < m.size; ++i) {
             const String name = UnpackString(m.ptr[i].key);
@@ -72,7 +73,7 @@ Value unpackValue(const msgpack::object& o, int depth, const QByteArray* message
             Value field = unpackValue(m.ptr[i].val, depth + 1, message);
             for (const auto& decl : info.Fields)
                 if (decl.Name.compare(name, Qt::CaseInsensitive) == 0)
-                    checkDeclared(field, decl.TypeName, QStringLiteral("Field %1.%2").arg(info.Name, name));
+                    checkDeclared(field, decl.TypeName, mensagens::Texto(mensagens::kCampoDe).arg(info.Name, name));
             v.Field(name) = std::move(field);  // undeclared fields are kept, not dropped
         }
         return v;
@@ -81,11 +82,11 @@ Value unpackValue(const msgpack::object& o, int depth, const QByteArray* message
         o.via.array.ptr[0].via.ext.type() == extComplexArray) {
         const auto& ext = o.via.array.ptr[0].via.ext;
         const ComplexTypeInfo info = requireType(QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size)));
-        if (!info.IsArray) Malformed(QStringLiteral("%1 is a struct type, not an array").arg(info.Name));
+        if (!info.IsArray) Malformed(mensagens::Texto(mensagens::kStructNaoMatriz).arg(info.Name));
         Value v = Value::Array(info.Name);
         for (uint32_t i = 1; i < o.via.array.size; ++i) {
             Value item = unpackValue(o.via.array.ptr[i], depth + 1, message);
-            checkDeclared(item, info.ElementType, QStringLiteral("An item of %1").arg(info.Name));
+            checkDeclared(item, info.ElementType, mensagens::Texto(mensagens::kItemDe).arg(info.Name));
             v.Add(item);
         }
         return v;
@@ -104,13 +105,13 @@ void packParams(Packer& pk, const Params& params) {
 }
 
 Params unpackParams(const msgpack::object& o, const QByteArray* message = nullptr) {
-    if (o.type != msgpack::type::ARRAY) Malformed(QStringLiteral("parameter list expected"));
+    if (o.type != msgpack::type::ARRAY) Malformed(mensagens::Texto(mensagens::kListaParametrosEsperada));
     Params params;
     for (uint32_t i = 0; i < o.via.array.size; ++i) {
         const auto& p = o.via.array.ptr[i];
-        if (p.type != msgpack::type::ARRAY || p.via.array.size != 3) Malformed(QStringLiteral("bad parameter"));
+        if (p.type != msgpack::type::ARRAY || p.via.array.size != 3) Malformed(mensagens::Texto(mensagens::kParametroRuim));
         const int64_t flag = UnpackInt(p.via.array.ptr[1]);
-        if (flag < 0 || flag > 3) Malformed(QStringLiteral("bad parameter flag %1").arg(flag));
+        if (flag < 0 || flag > 3) Malformed(mensagens::Texto(mensagens::kIndicadorParametroRuim).arg(flag));
         params.Add(UnpackString(p.via.array.ptr[0]), unpackValue(p.via.array.ptr[2], 1, message),
                    static_cast<ParamFlag>(flag));
     }
@@ -131,16 +132,16 @@ void reserveFor(Buffer& buf, const Params& params) {
 
 // Checks the envelope and returns its elements.
 const msgpack::object* envelope(const msgpack::object& o, int kind, uint32_t size) {
-    if (o.type != msgpack::type::ARRAY || o.via.array.size < 3) Malformed(QStringLiteral("not a message"));
+    if (o.type != msgpack::type::ARRAY || o.via.array.size < 3) Malformed(mensagens::Texto(mensagens::kNaoMensagem));
     const msgpack::object* a = o.via.array.ptr;
-    if (UnpackInt(a[0]) != kWireVersion) Malformed(QStringLiteral("unsupported version %1").arg(UnpackInt(a[0])));
-    if (kind >= 0 && UnpackInt(a[1]) != kind) Malformed(QStringLiteral("unexpected message kind"));
-    if (o.via.array.size != size) Malformed(QStringLiteral("wrong number of elements"));
+    if (UnpackInt(a[0]) != kWireVersion) Malformed(mensagens::Texto(mensagens::kVersaoNaoSuportada).arg(UnpackInt(a[0])));
+    if (kind >= 0 && UnpackInt(a[1]) != kind) Malformed(mensagens::Texto(mensagens::kTipoMensagemInesperado));
+    if (o.via.array.size != size) Malformed(mensagens::Texto(mensagens::kElementosErrados));
     return a;
 }
 
 uint64_t unpackId(const msgpack::object& o) {
-    if (o.type != msgpack::type::POSITIVE_INTEGER) Malformed(QStringLiteral("bad message id"));
+    if (o.type != msgpack::type::POSITIVE_INTEGER) Malformed(mensagens::Texto(mensagens::kIdMensagemRuim));
     return o.via.u64;
 }
 
@@ -231,7 +232,7 @@ Response decodeResponse(const msgpack::object& o, const QByteArray* message) {
         r.Parameters = unpackParams(a[3], message);
         return r;
     }
-    if (kind != 2 || o.via.array.size != 6 || a[5].type != msgpack::type::MAP) Malformed(QStringLiteral("not a response"));
+    if (kind != 2 || o.via.array.size != 6 || a[5].type != msgpack::type::MAP) Malformed(mensagens::Texto(mensagens::kNaoResposta));
     r.IsError = true;
     r.Error.ClassName = UnpackString(a[3]);
     r.Error.Message = UnpackString(a[4]);

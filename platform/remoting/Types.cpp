@@ -98,7 +98,7 @@ Value Value::Array(const String& typeName) {
 
 const Variant& Value::AsVariant() const {
     if (kind_ != Kind::Scalar)
-        throw EROException(QStringLiteral("A value of complex type %1 is not a Variant").arg(type_));
+        throw EROException(mensagens::Texto(mensagens::kComplexoNaoVariante).arg(type_));
     return scalar_;
 }
 
@@ -119,7 +119,7 @@ bool Value::HasField(const String& name) const { return indexOfField(fields_, na
 
 Value& Value::Item(int index) {
     if (index < 0 || index >= Count())
-        throw EROException(QStringLiteral("Array index out of bounds (%1).").arg(index));
+        throw EROException(mensagens::Texto(mensagens::kIndiceMatrizLimites).arg(index));
     return items_[index];
 }
 
@@ -131,7 +131,7 @@ Value& Value::Add(const Value& item) {
 }
 
 void Value::Delete(int index) {
-    if (index < 0 || index >= Count()) throw EROException(QStringLiteral("Invalid index %1").arg(index));
+    if (index < 0 || index >= Count()) throw EROException(mensagens::Texto(mensagens::kIndiceInvalido).arg(index));
     items_.erase(items_.begin() + index);
 }
 
@@ -188,7 +188,7 @@ Value VariantList::ToValue() const {
 
 VariantList VariantList::FromValue(const Value& v) {
     if (!v.IsStruct() || v.TypeName().compare(QLatin1String(TypeName), Qt::CaseInsensitive) != 0)
-        throw EROException(QStringLiteral("A VariantList was expected"));
+        throw EROException(mensagens::Texto(mensagens::kListaVariantesEsperada));
     VariantList list;
     for (const auto& [n, val] : v.Fields()) list.entries_.emplace_back(n, val.AsVariant());
     return list;

@@ -2,6 +2,7 @@
 
 #include "BigEndian.h"
 #include "Exceptions.h"
+#include "MensagensRemoting.h"
 
 #include <climits>
 #include <cmath>
@@ -63,7 +64,7 @@ bool isByteBlob(const Variant& v) {
 }
 
 void packBin(Packer& pk, const char* data, size_t size) {
-    if (size > UINT32_MAX) throw EROProtocolError(QStringLiteral("Byte array too large to send"));
+    if (size > UINT32_MAX) throw EROProtocolError(mensagens::Texto(mensagens::kBytesDemaisEnviar));
     pk.pack_bin(static_cast<uint32_t>(size));
     pk.pack_bin_body(data, static_cast<uint32_t>(size));
 }
@@ -112,14 +113,14 @@ QByteArray slice(const QByteArray& whole, const char* at, qsizetype n) {
 Variant unpackArray(const msgpack::object& o, int depth, const QByteArray* message) {
     const auto& arr = o.via.array;
     if (arr.size == 0 || arr.ptr[0].type != msgpack::type::EXT || arr.ptr[0].via.ext.type() != extVariantArray)
-        Malformed(QStringLiteral("array without its header"));
+        Malformed(mensagens::Texto(mensagens::kMatrizSemCabecalho));
     const auto& ext = arr.ptr[0].via.ext;
     const char* h = ext.data();
-    if (ext.size < 3) Malformed(QStringLiteral("array header too short"));
+    if (ext.size < 3) Malformed(mensagens::Texto(mensagens::kCabecalhoCurto));
     const auto elemType = static_cast<rtl::TVarType>((static_cast<unsigned char>(h[0]) << 8) | static_cast<unsigned char>(h[1]));
-    if (!isElementKind(elemType)) Malformed(QStringLiteral("unknown array element type %1").arg(int(elemType)));
+    if (!isElementKind(elemType)) Malformed(mensagens::Texto(mensagens::kTipoElementoDesconhecido).arg(int(elemType)));
     const size_t dims = static_cast<unsigned char>(h[2]);
-    if (dims == 0 || ext.size != 3 + 8 * dims) Malformed(QStringLiteral("array header of the wrong size"));
+    if (dims == 0 || ext.size != 3 + 8 * dims) Malformed(mensagens::Texto(mensagens::kCabecalhoTamanhoErrado));
     std::vector<std::pair<int, int>> bounds;
     uint64_t count = 1;
     for (size_t d = 0; d < dims; ++d) {
@@ -131,7 +132,7 @@ Variant unpackArray(const msgpack::object& o, int depth, const QByteArray* messa
         if (count > arr.size) break;  // checked below; stops overflow on hostile bounds
     }
     // Bounds must match the items present, so a header cannot make us allocate.
-    if (count != arr.size - 1) Malformed(QStringLiteral("array bounds do not match its items"));
+    if (count != arr.size - 1) Malformed(mensagens::Texto(mensagens::kLimitesNaoBatem));
     Variant v = Variant::CreateArray(bounds, elemType);
     std::vector<int> idx(dims);
     for (size_t d = 0; d < dims; ++d) idx[d] = bounds[d].first;
@@ -148,7 +149,7 @@ Variant unpackArray(const msgpack::object& o, int depth, const QByteArray* messa
 }  // namespace
 
 void Malformed(const QString& what) {
-    throw EROProtocolError(QStringLiteral("Malformed message: %1").arg(what));
+    throw EROProtocolError(mensagens::Texto(mensagens::kMensagemMalformada).arg(what));
 }
 
 void PackString(Packer& pk, const String& s) {
@@ -178,16 +179,16 @@ String UnpackString(const msgpack::object& o) {
                                                (static_cast<unsigned char>(p[2 * i + 1]) << 8)));
         return s;
     }
-    Malformed(QStringLiteral("a text was expected"));
+    Malformed(mensagens::Texto(mensagens::kTextoEsperado));
 }
 
 int64_t UnpackInt(const msgpack::object& o) {
     if (o.type == msgpack::type::POSITIVE_INTEGER) {
-        if (o.via.u64 > static_cast<uint64_t>(INT64_MAX)) Malformed(QStringLiteral("integer out of range"));
+        if (o.via.u64 > static_cast<uint64_t>(INT64_MAX)) Malformed(mensagens::Texto(mensagens::kInteiroForaFaixa));
         return static_cast<int64_t>(o.via.u64);
     }
     if (o.type == msgpack::type::NEGATIVE_INTEGER) return o.via.i64;
-    Malformed(QStringLiteral("an integer was expected"));
+    Malformed(mensagens::Texto(mensagens::kInteiroEsperado));
 }
 
 void PackVariant(Packer& pk, const Variant& v) {
@@ -219,26 +220,26 @@ void PackVariant(Packer& pk, const Variant& v) {
             be::Put64(buf + 1, static_cast<uint64_t>(v.AsInt64()));
             return packExt(pk, extTypedInt, buf, 9);
         }
-        throw EROProtocolError(QStringLiteral("Variant of type %1 cannot be sent").arg(static_cast<int>(t)));
+        throw EROProtocolError(mensagens::Texto(mensagens::kVarianteNaoEnviavel).arg(static_cast<int>(t)));
     }
 }
 
 Variant UnpackVariant(const msgpack::object& o, int depth, const QByteArray* message) {
-    if (depth > kMaxDepth) Malformed(QStringLiteral("nested too deeply"));
+    if (depth > kMaxDepth) Malformed(mensagens::Texto(mensagens::kAninhadaDemais));
     switch (o.type) {
     case msgpack::type::NIL: return Variant::Null();
     case msgpack::type::BOOLEAN: return Variant(o.via.boolean);
     case msgpack::type::POSITIVE_INTEGER:
     case msgpack::type::NEGATIVE_INTEGER: {
         const int64_t i = UnpackInt(o);
-        if (i < INT32_MIN || i > INT32_MAX) Malformed(QStringLiteral("Integer out of range"));
+        if (i < INT32_MIN || i > INT32_MAX) Malformed(mensagens::Texto(mensagens::kInteiroForaFaixa));
         return Variant(static_cast<int>(i));
     }
     case msgpack::type::FLOAT32: return Variant::FromSingle(static_cast<float>(o.via.f64));
     case msgpack::type::FLOAT64: return Variant(o.via.f64);
     case msgpack::type::STR: return Variant(UnpackString(o));
     case msgpack::type::BIN: {
-        if (o.via.bin.size > static_cast<uint32_t>(INT32_MAX)) Malformed(QStringLiteral("byte array too large"));
+        if (o.via.bin.size > static_cast<uint32_t>(INT32_MAX)) Malformed(mensagens::Texto(mensagens::kBytesDemais));
         const auto n = static_cast<qsizetype>(o.via.bin.size);
         // A large array (a data packet) keeps the message's bytes rather than a
         // copy of them; a small one is copied, so it never pins a large message.
@@ -273,11 +274,11 @@ Variant UnpackVariant(const msgpack::object& o, int depth, const QByteArray* mes
         case extUtf16: return Variant(UnpackString(o));
         default: break;
         }
-        Malformed(QStringLiteral("unknown value of ext type %1").arg(ext.type()));
+        Malformed(mensagens::Texto(mensagens::kExtDesconhecido).arg(ext.type()));
     }
     default: break;
     }
-    Malformed(QStringLiteral("a value that is not a Variant"));
+    Malformed(mensagens::Texto(mensagens::kNaoVariante));
 }
 
 namespace {
@@ -312,10 +313,10 @@ msgpack::object_handle Parse(const char* bytes, size_t size) {
     CountCheck check(size);
     std::size_t scanned = 0;
     if (!msgpack::parse(bytes, size, scanned, check)) {
-        if (check.truncated) Malformed(QStringLiteral("truncated"));
-        if (check.error) Malformed(QStringLiteral("not MessagePack"));
-        Malformed(check.depth > kMaxDepth + 8 ? QStringLiteral("nested too deeply")
-                                              : QStringLiteral("more elements declared than the bytes can hold"));
+        if (check.truncated) Malformed(mensagens::Texto(mensagens::kTruncada));
+        if (check.error) Malformed(mensagens::Texto(mensagens::kNaoMessagePack));
+        Malformed(check.depth > kMaxDepth + 8 ? mensagens::Texto(mensagens::kAninhadaDemais)
+                                              : mensagens::Texto(mensagens::kElementosDemais));
     }
     // Nesting is bounded here too, before our own recursion sees the object.
     const msgpack::unpack_limit limit(0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff,
@@ -328,11 +329,11 @@ msgpack::object_handle Parse(const char* bytes, size_t size) {
         const auto inPlace = [](msgpack::type::object_type, std::size_t, void*) { return true; };
         oh = msgpack::unpack(bytes, size, offset, inPlace, nullptr, limit);
     } catch (const msgpack::insufficient_bytes&) {
-        Malformed(QStringLiteral("truncated"));
+        Malformed(mensagens::Texto(mensagens::kTruncada));
     } catch (const std::exception& e) {
         Malformed(QString::fromUtf8(e.what()));
     }
-    if (offset != size) Malformed(QStringLiteral("trailing bytes after the message"));
+    if (offset != size) Malformed(mensagens::Texto(mensagens::kBytesSobrando));
     return oh;
 }
 

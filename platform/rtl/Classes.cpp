@@ -340,7 +340,7 @@ void TStrings::EndUpdate() {
 // ---------------------------------------------------------------- TStringList
 
 void TStringList::checkIndex(int index) const {
-    if (index < 0 || index >= Count()) Error(QStringLiteral("List index out of bounds (%d)"), index);
+    if (index < 0 || index >= Count()) Error(mensagens::Texto(mensagens::kIndiceLista).arg(index), index);
 }
 
 String TStringList::Get(int index) const {
@@ -349,7 +349,7 @@ String TStringList::Get(int index) const {
 }
 
 void TStringList::Put(int index, const String& s) {
-    if (sorted_) Error(QStringLiteral("Operation not allowed on sorted list"), 0);
+    if (sorted_) Error(mensagens::Texto(mensagens::kListaOrdenada), 0);
     checkIndex(index);
     Changing();
     items_[static_cast<size_t>(index)].s = s;
@@ -378,15 +378,15 @@ int TStringList::Add(const String& s) {
     int index = Count();
     if (sorted_ && Find(s, index)) {
         if (Duplicates == dupIgnore) return index;
-        if (Duplicates == dupError) Error(QStringLiteral("String list does not allow duplicates"), 0);
+        if (Duplicates == dupError) Error(mensagens::Texto(mensagens::kListaSemDuplicados), 0);
     }
     insertItem(index, s, nullptr);
     return index;
 }
 
 void TStringList::Insert(int index, const String& s) {
-    if (sorted_) Error(QStringLiteral("Operation not allowed on sorted list"), 0);
-    if (index < 0 || index > Count()) Error(QStringLiteral("List index out of bounds (%d)"), index);
+    if (sorted_) Error(mensagens::Texto(mensagens::kListaOrdenada), 0);
+    if (index < 0 || index > Count()) Error(mensagens::Texto(mensagens::kIndiceLista).arg(index), index);
     insertItem(index, s, nullptr);
 }
 
@@ -497,11 +497,11 @@ int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-    if (count != 0 && Read(buffer, count) != count) throw EReadError(QStringLiteral("Stream read error"));
+    if (count != 0 && Read(buffer, count) != count) throw EReadError(mensagens::Texto(mensagens::kErroLeituraFluxo));
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-    if (count != 0 && Write(buffer, count) != count) throw EWriteError(QStringLiteral("Stream write error"));
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError(mensagens::Texto(mensagens::kErroGravacaoFluxo));
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -639,7 +639,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-    if (!file_.resize(newSize)) throw EStreamError(QStringLiteral("Stream write error"));
+    if (!file_.resize(newSize)) throw EStreamError(mensagens::Texto(mensagens::kErroGravacaoFluxo));
     if (file_.pos() > newSize) file_.seek(newSize);
 }
 

@@ -15,6 +15,17 @@ inline constexpr const char* kDataInvalida = "'%1' não é uma data válida";
 inline constexpr const char* kNaoCriaArquivo = "Não foi possível criar o arquivo \"%1\". %2";
 inline constexpr const char* kNaoAbreArquivo = "Não foi possível abrir o arquivo \"%1\". %2";
 inline constexpr const char* kNaoGravaArquivo = "Não foi possível gravar o arquivo \"%1\". %2";
+inline constexpr const char* kErroLeituraFluxo = "Erro de leitura do fluxo";
+inline constexpr const char* kErroGravacaoFluxo = "Erro de gravação do fluxo";
+inline constexpr const char* kIndiceLista = "Índice da lista fora dos limites (%1)";
+inline constexpr const char* kListaOrdenada = "Operação não permitida em uma lista ordenada";
+inline constexpr const char* kListaSemDuplicados = "A lista de textos não aceita duplicados";
+inline constexpr const char* kArgumentoData = "Argumento inválido para montar uma data";
+inline constexpr const char* kArgumentoHora = "Argumento inválido para montar uma hora";
+inline constexpr const char* kValorDataInvalido = "Valor de data inválido: %1";
+inline constexpr const char* kConversaoVariante = "Conversão de tipo de variante inválida";
+inline constexpr const char* kIndiceVariante = "Índice de variante ou de matriz fora dos limites";
+inline constexpr const char* kVarianteNaoMatriz = "A variante não é uma matriz";
 
 // The system's reasons for a failed file operation, by the C library's
 // English text, which Qt hands over as it is when no translation of its own

@@ -273,13 +273,13 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
 
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime r = 0;
-    if (!TryEncodeDate(year, month, day, r)) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    if (!TryEncodeDate(year, month, day, r)) throw EConvertError(mensagens::Texto(mensagens::kArgumentoData));
     return r;
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
-        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+        throw EConvertError(mensagens::Texto(mensagens::kArgumentoHora));
     return (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / 86400000.0;
 }
 
@@ -287,7 +287,7 @@ bool IsValidDateTime(TDateTime dt) { return std::isfinite(dt) && dt >= MinDateTi
 
 static void checkDateTime(TDateTime dt) {
     if (!IsValidDateTime(dt))
-        throw EConvertError(QStringLiteral("Invalid date value: %1").arg(dt, 0, 'g', 17));
+        throw EConvertError(mensagens::Texto(mensagens::kValorDataInvalido).arg(dt, 0, 'g', 17));
 }
 
 void DecodeDate(TDateTime dt, int& year, int& month, int& day) {

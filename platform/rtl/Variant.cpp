@@ -56,7 +56,7 @@ String Variant::AsString() const& {
     case varSingle: case varDouble: case varCurrency: return FloatToStr(d_);
     case varUString: case varOleStr: case varString: return s_;
     default:
-        if (IsArray()) throw EVariantError(QStringLiteral("Invalid variant type conversion"));
+        if (IsArray()) throw EVariantError(mensagens::Texto(mensagens::kConversaoVariante));
         return QString::number(i_);
     }
 }
@@ -82,7 +82,7 @@ int64_t Variant::AsInt64() const {
     }
     case varBoolean: return i_ ? -1 : 0;
     default:
-        if (IsArray()) throw EVariantError(QStringLiteral("Invalid variant type conversion"));
+        if (IsArray()) throw EVariantError(mensagens::Texto(mensagens::kConversaoVariante));
         if (isFloatType(type_)) return static_cast<int64_t>(std::llround(d_));  // banker's rounding aside
         return i_;
     }
@@ -102,7 +102,7 @@ double Variant::AsDouble() const {
     }
     case varBoolean: return i_ ? -1 : 0;
     default:
-        if (IsArray()) throw EVariantError(QStringLiteral("Invalid variant type conversion"));
+        if (IsArray()) throw EVariantError(mensagens::Texto(mensagens::kConversaoVariante));
         return isFloatType(type_) ? d_ : static_cast<double>(i_);
     }
 }
@@ -147,7 +147,7 @@ Variant Variant::CreateArray(const std::vector<std::pair<int, int>>& bounds, TVa
 
 Variant Variant::FromBytes(const QByteArray& bytes, int low) {
     const int64_t high = static_cast<int64_t>(low) + bytes.size() - 1;
-    if (high > INT_MAX || high < INT_MIN) throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+    if (high > INT_MAX || high < INT_MIN) throw EVariantError(mensagens::Texto(mensagens::kIndiceVariante));
     Variant v;
     v.type_ = static_cast<TVarType>(varArray | varByte);
     v.elemType_ = varByte;
@@ -189,12 +189,12 @@ Variant Variant::Of(std::initializer_list<Variant> items) {
 int Variant::DimCount() const { return IsArray() ? static_cast<int>(arr_->bounds.size()) : 0; }
 
 int Variant::LowBound(int dim) const {
-    if (!IsArray() || dim < 1 || dim > DimCount()) throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+    if (!IsArray() || dim < 1 || dim > DimCount()) throw EVariantError(mensagens::Texto(mensagens::kIndiceVariante));
     return arr_->bounds[dim - 1].first;
 }
 
 int Variant::HighBound(int dim) const {
-    if (!IsArray() || dim < 1 || dim > DimCount()) throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+    if (!IsArray() || dim < 1 || dim > DimCount()) throw EVariantError(mensagens::Texto(mensagens::kIndiceVariante));
     return arr_->bounds[dim - 1].second;
 }
 
@@ -203,18 +203,18 @@ void Variant::ensureUnique() {
 }
 
 static size_t flatIndex(const VarArrayData& a, const std::vector<int>& idx) {
-    if (idx.size() != a.bounds.size()) throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+    if (idx.size() != a.bounds.size()) throw EVariantError(mensagens::Texto(mensagens::kIndiceVariante));
     size_t flat = 0;
     for (size_t d = 0; d < idx.size(); ++d) {
         const auto [lo, hi] = a.bounds[d];
-        if (idx[d] < lo || idx[d] > hi) throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+        if (idx[d] < lo || idx[d] > hi) throw EVariantError(mensagens::Texto(mensagens::kIndiceVariante));
         flat = flat * static_cast<size_t>(hi - lo + 1) + static_cast<size_t>(idx[d] - lo);
     }
     return flat;
 }
 
 Variant& Variant::At(const std::vector<int>& indices) {
-    if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    if (!IsArray()) throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoMatriz));
     const size_t at = flatIndex(*arr_, indices);
     ensureUnique();
     unpack();
@@ -222,7 +222,7 @@ Variant& Variant::At(const std::vector<int>& indices) {
 }
 
 const Variant& Variant::At(const std::vector<int>& indices) const {
-    if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    if (!IsArray()) throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoMatriz));
     const size_t at = flatIndex(*arr_, indices);
     if (arr_->packed) return byteVariant(static_cast<unsigned char>(arr_->bytes[static_cast<qsizetype>(at)]));
     return arr_->items[at];
@@ -231,12 +231,12 @@ const Variant& Variant::At(const std::vector<int>& indices) const {
 // One-dimensional access is the common case (packets, argument lists): no index list.
 static size_t flatIndex1(const VarArrayData& a, int index) {
     if (a.bounds.size() != 1 || index < a.bounds[0].first || index > a.bounds[0].second)
-        throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+        throw EVariantError(mensagens::Texto(mensagens::kIndiceVariante));
     return static_cast<size_t>(index - a.bounds[0].first);
 }
 
 Variant& Variant::operator[](int index) {
-    if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    if (!IsArray()) throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoMatriz));
     const size_t at = flatIndex1(*arr_, index);
     ensureUnique();
     unpack();
@@ -244,7 +244,7 @@ Variant& Variant::operator[](int index) {
 }
 
 const Variant& Variant::operator[](int index) const {
-    if (!IsArray()) throw EVariantError(QStringLiteral("Variant is not an array"));
+    if (!IsArray()) throw EVariantError(mensagens::Texto(mensagens::kVarianteNaoMatriz));
     const size_t at = flatIndex1(*arr_, index);
     if (arr_->packed) return byteVariant(static_cast<unsigned char>(arr_->bytes[static_cast<qsizetype>(at)]));
     return arr_->items[at];

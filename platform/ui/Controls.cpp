@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "MensagensUi.h"
 #include "classes/CarregamentoComponentes.h"
 #include "Forms.h"
 
@@ -325,7 +326,7 @@ bool TWinControl::CanFocus() const {
 }
 
 void TWinControl::SetFocus() {
-    if (!CanFocus()) throw rtl::EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+    if (!CanFocus()) throw rtl::EInvalidOperation(mensagens::Texto(mensagens::kNaoFoca));
     if (QWidget* w = Handle()) w->setFocus();
 }
 

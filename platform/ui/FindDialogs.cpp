@@ -1,4 +1,5 @@
 #include "FindDialogs.h"
+#include "MensagensUi.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -101,7 +102,7 @@ void TReplaceDialog::monta(QDialog* d) {
 
 bool TPrinterSetupDialog::Execute() {
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        MessageDlg(QStringLiteral("Nenhuma impressora instalada"), mtError, mbOK, 0);
+        MessageDlg(mensagens::Texto(mensagens::kSemImpressora), mtError, mbOK, 0);
         return false;
     }
     QPrinter printer(QPrinterInfo::defaultPrinter());

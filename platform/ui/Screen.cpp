@@ -1,5 +1,6 @@
 #include "Screen.h"
 #include "Forms.h"
+#include "rtl/MensagensRtl.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -13,7 +14,7 @@ TScreen* const Screen = &screenInstance;
 
 TCustomForm* TScreen::Forms(int index) const {
     if (index < 0 || index >= FormCount())
-        throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw rtl::EListError(rtl::mensagens::Texto(rtl::mensagens::kIndiceLista).arg(index));
     return forms_[static_cast<size_t>(index)];
 }
 

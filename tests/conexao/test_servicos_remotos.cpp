@@ -78,8 +78,8 @@ TEST(VariaveisStructArray, ItemsResizeAssignAndBounds) {
         }
         return QStringLiteral("nothing raised");
     };
-    EXPECT_EQ(mensagem([&] { a.Item(5); }), QStringLiteral("Array index out of bounds (5)."));
-    EXPECT_EQ(mensagem([&] { a.Delete(9); }), QStringLiteral("Invalid index 9"));
+    EXPECT_EQ(mensagem([&] { a.Item(5); }), QStringLiteral("Índice de matriz fora dos limites (5)."));
+    EXPECT_EQ(mensagem([&] { a.Delete(9); }), QStringLiteral("Índice inválido 9"));
 }
 
 TEST_F(ServicosRemotos, AnyServerFailureArrivesAsOxROExceptionWithItsText) {

@@ -108,7 +108,7 @@ TEST_F(Modos, LocalServerWithoutServicesFailsLikeAnUnreachableServer) {
     s->UsuarioLocal = 5;
     EXPECT_EQ(MensagemDe([&] { s->SetConnected(true); }),
               QStringLiteral("Não foi possível conectar ao server [SrvOx2000.DM_Orvex2000_Server] \r"
-                             "[The local server has no services to call]\r"
+                             "[O servidor local não tem serviços a chamar]\r"
                              "Verificar se o OrvexConnectionManager.exe está ativo."));
     EXPECT_FALSE(s->Connected());
     EXPECT_EQ(s->TentativasConexao, 0);

@@ -536,17 +536,17 @@ TEST_F(ClientDataSetTest, DamagedPacketsRaiseAndBringNoRows) {
     };
     ASSERT_EQ(loadError(whole), "opened with 2 rows");
     for (qsizetype n = 1; n < whole.size(); ++n)
-        EXPECT_TRUE(loadError(whole.left(n)).startsWith("Damaged data packet")) << n << " bytes: " << loadError(whole.left(n)).toStdString();
+        EXPECT_TRUE(loadError(whole.left(n)).startsWith(QStringLiteral("Pacote de dados danificado: "))) << n << " bytes: " << loadError(whole.left(n)).toStdString();
     // Bytes changed inside the first row: its status, the first value's tag, and its text length.
     struct Dano { qsizetype at; QByteArray bytes; const char* error; };
-    const Dano danos[] = {{rowsAt, "\x09", "bad row status"},
-                          {rowsAt + 9, "\x63", "unknown value tag"},
-                          {rowsAt + 10, QByteArray("\0\0\0\x03", 4), "truncated"},
-                          {rowsAt + 10, "\x7f\xff\xff\xff", "truncated"}};
+    const Dano danos[] = {{rowsAt, "\x09", "situação de linha inválida"},
+                          {rowsAt + 9, "\x63", "marca de valor desconhecida"},
+                          {rowsAt + 10, QByteArray("\0\0\0\x03", 4), "truncado"},
+                          {rowsAt + 10, "\x7f\xff\xff\xff", "truncado"}};
     for (const Dano& d : danos) {
         QByteArray bad = whole;
         bad.replace(d.at, d.bytes.size(), d.bytes);
-        EXPECT_EQ(loadError(bad), QStringLiteral("Damaged data packet: %1").arg(d.error)) << d.at;
+        EXPECT_EQ(loadError(bad), QStringLiteral("Pacote de dados danificado: %1").arg(QString::fromUtf8(d.error))) << d.at;
     }
     // The provider's second packet comes cut short: the fetch raises and the records stay those of the first.
     server.cutLaterPackets = 3;
@@ -582,7 +582,7 @@ TEST_F(ClientDataSetTest, CachedFileWithADateOutOfRangeIsRefused) {
         p.Fields.push_back({"QUANDO", ftDateTime, 0, false, false, 0, {}});
         p.Rows.push_back({usUnmodified, 1, {Variant::FromDate(45000.5)}, {}});
         p.Rows.push_back({usUnmodified, 2, {Variant::FromDate(v)}, {}});
-        EXPECT_TRUE(loadError(dir, p).contains("date out of range")) << v << " " << loadError(dir, p).toStdString();
+        EXPECT_TRUE(loadError(dir, p).contains(QStringLiteral("Pacote de dados danificado: data fora da faixa"))) << v << " " << loadError(dir, p).toStdString();
         EXPECT_THROW(TDataPacket::FromVariant(p.ToVariant()), rtl::EDatabaseError) << v;
     }
     // Parameter kinds saved with the file are checked too.

@@ -247,7 +247,7 @@ TEST(DataSetFilters, ExpressionsKeepTheirRows) {
     try {
         ds->SetFilter("IDADE = 30 AND");
     } catch (const rtl::EDatabaseError& e) {
-        EXPECT_TRUE(e.Message.contains("position 15")) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("na posição 15"))) << e.Message.toStdString();
     }
     // Nesting is bounded with a clear error; long chains of conditions are not.
     const QString deep = QString("(").repeated(12000) + "IDADE = 40" + QString(")").repeated(12000);
@@ -257,7 +257,7 @@ TEST(DataSetFilters, ExpressionsKeepTheirRows) {
             ds->SetFilter(b);
             ADD_FAILURE() << "accepted " << b.left(20).toStdString();
         } catch (const rtl::EDatabaseError& e) {
-            EXPECT_TRUE(e.Message.contains("nested")) << e.Message.left(200).toStdString();
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("aninhados"))) << e.Message.left(200).toStdString();
         }
         EXPECT_EQ(ds->RecordCount(), 2);
     }

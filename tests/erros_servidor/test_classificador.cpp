@@ -187,6 +187,22 @@ TEST_F(RegraRepeticao, AResetServerEndsTheRequestDisconnectedWithoutLogout) {
     EXPECT_EQ(std::count(ops.begin(), ops.end(), 41), 0);
 }
 
+// A server name the manager does not know: the manager says so in Portuguese
+// and the request is tried again silently once, then the user is asked.
+TEST_F(RegraRepeticao, AServerTheManagerDoesNotKnowIsTriedAgainAndTheUserAsked) {
+    const QString nome = QStringLiteral("SrvOx2000.DM_Desconhecido_Server");
+    TOxRemoteServer outro;
+    outro.ServerName = nome;
+    outro.SetName(QStringLiteral("Rs_Desconhecido"));
+    dialogos.dialogs.Answers = {ui::mrNo};
+    const String falha = MensagemDe([&] { ChamaServidor(&outro, {Op(55)}); });
+    EXPECT_TRUE(falha.contains(QStringLiteral("O servidor %1 não foi encontrado").arg(nome))) << falha.toStdString();
+    ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogos.dialogs.Messages[0].Text.startsWith(
+        QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ")));
+    EXPECT_TRUE(dialogos.dialogs.Messages[0].Text.contains(QStringLiteral("não foi encontrado")));
+}
+
 TEST_F(RegraRepeticao, ApplicationErrorLeavesTheSessionAlone) {
     ChamaServidor(servidor.get(), {Op(55)});
     int tentativas = 0;

@@ -82,7 +82,8 @@ TEST(Janelas, NoWindowShowsAnEnglishWordOfOurs) {
         const char* nome;
         QStringList argumentos;
     } janelas[] = {
-        {"manutencao", {"manutencao"}}, {"edicao", {"edicao"}},       {"procurar", {"procurar"}},
+        {"manutencao", {"manutencao"}}, {"edicao", {"edicao"}},       {"exclusao", {"exclusao"}},
+        {"procurar", {"procurar"}},
         {"consulta", {"consulta"}},     {"auditoria", {"auditoria"}}, {"designer", {"designer"}},
         {"editor", {"editor"}},         {"erro_A", {"erro", "20"}},   {"erro_I", {"erro", "21"}},
         {"erro_C", {"erro", "22"}},     {"erro_E", {"erro", "23"}},

@@ -612,18 +612,25 @@ TEST_F(FiltroManutencao, ApagarAfterAnUnknownOutcomeKeepsThePendingEdit) {
 }
 
 // After the server forgot its providers (as a restart does) a save is refused
-// with "Provider not found": it never ran, so it goes once more through a new
-// provider, by the form's save and by the dataset's own.
+// with "Provedor não encontrado" (the stand-ins' wording) or "Provider ... not
+// found" (a server that answers in English): it never ran, so it goes once
+// more through a new provider, by the form's save and by the dataset's own.
 TEST_F(FiltroManutencao, AfterTheServerForgetsItsProvidersASaveGoesThroughANewOne) {
+    for (const bool ingles : {false, true})
     for (const bool peloForm : {true, false}) {
         SCOPED_TRACE(peloForm ? "form" : "dataset");
+        SCOPED_TRACE(ingles ? "in English" : "in Portuguese");
         TFormCidades* f = Abre();
-        const QString nome = peloForm ? QStringLiteral("Joinville do Form") : QStringLiteral("Joinville do Conjunto");
+        const QString nome = QStringLiteral("Joinville do %1 %2")
+                                 .arg(QLatin1String(peloForm ? "Form" : "Conjunto"), QLatin1String(ingles ? "en" : "pt"));
         ASSERT_TRUE(f->CL_Cidade_->Locate(QStringLiteral("CID_IN_CODIGO"), 2));
         f->CL_Cidade_->Edit();
         f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetAsString(nome);
         f->CL_Cidade_->Post();
-        ASSERT_EQ(standins->Comando(QStringLiteral("esquece")), QStringLiteral("FEITO"));
+        ASSERT_EQ(standins->Comando(ingles ? QStringLiteral("falha AS_ApplyUpdates EROException|Provider %1 not found")
+                                                 .arg(f->CL_Cidade_->ProviderName())
+                                           : QStringLiteral("esquece")),
+                  QStringLiteral("FEITO"));
         if (peloForm) EXPECT_TRUE(f->Grava());
         else EXPECT_EQ(f->CL_Cidade_->ApplyUpdates(0), 0);
         EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 0);

@@ -86,7 +86,15 @@ TEST(RemotingWire, MalformedBytesRaiseProtocolErrors) {
         {"array element kind that is an array", badElementKind},
         {"unknown array element kind", oddElementKind},
     };
-    for (const auto& [name, bytes] : cases) EXPECT_THROW(DecodeVariant(bytes), EROProtocolError) << name;
+    for (const auto& [name, bytes] : cases) {
+        try {
+            DecodeVariant(bytes);
+            ADD_FAILURE() << name << " decoded";
+        } catch (const EROProtocolError& e) {
+            // The user reads why, in Portuguese.
+            EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Mensagem malformada: "))) << name << ": " << e.Message.toStdString();
+        }
+    }
 }
 
 TEST(RemotingWire, DeclaredElementCountsAreBoundedByTheBytesReceived) {
@@ -110,7 +118,7 @@ TEST(RemotingWire, DeclaredElementCountsAreBoundedByTheBytesReceived) {
                 if (kind == 2) DecodeResponse(bytes);
                 ADD_FAILURE() << name << " decoded";
             } catch (const EROProtocolError& e) {
-                EXPECT_TRUE(e.Message.contains(QStringLiteral("more elements declared than the bytes can hold")))
+                EXPECT_TRUE(e.Message.contains(QStringLiteral("mais elementos declarados do que os bytes comportam")))
                     << name << ": " << e.Message.toStdString();
             }
         }
@@ -156,13 +164,13 @@ TEST(RemotingValues, ArrayIndexErrorsNameTheIndex) {
         arr.Item(5);
         FAIL() << "no exception";
     } catch (const EROException& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Array index out of bounds (5)."));
+        EXPECT_EQ(e.Message, QStringLiteral("Índice de matriz fora dos limites (5)."));
     }
     try {
         arr.Delete(3);
         FAIL() << "no exception";
     } catch (const EROException& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Invalid index 3"));
+        EXPECT_EQ(e.Message, QStringLiteral("Índice inválido 3"));
     }
 }
 

@@ -140,7 +140,7 @@ TEST(TStringList, BoundsObjectsAndChangeNotification) {
         l.Get(5);
         FAIL() << "no error";
     } catch (const EListError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("List index out of bounds (5)"));
+        EXPECT_EQ(e.Message, QStringLiteral("Índice da lista fora dos limites (5)"));
     }
     EXPECT_THROW(l.Delete(-1), EListError);
 
@@ -212,7 +212,7 @@ TEST(TStream, MemoryStreamReadWriteSeek) {
         m.SetPosition(4);
         m.ReadBuffer(buf, 2);
     } catch (const EStreamError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Stream read error"));
+        EXPECT_EQ(e.Message, QStringLiteral("Erro de leitura do fluxo"));
         EXPECT_TRUE(e.InheritsFrom(QStringLiteral("EStreamError")));
     }
     m.Seek(-2, soEnd);
