@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QSet>
 #include <QPen>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -19,6 +20,7 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -190,13 +192,11 @@ qsizetype FimDoControle(const QByteArray& s, qsizetype i) {
     return j;
 }
 
-// Validates the group structure before anything is built, so that a damaged
-// text leaves the document as it was. It reads tokens exactly as the reader
-// does, so both see the same groups.
-void ValidaGrupos(const QByteArray& s) {
-    if (!PareceRtf(s)) throw rtl::Exception(QStringLiteral("O conteúdo não é um texto RTF"));
-    int nivel = 0;
-    bool fechado = false;
+// Calls `chave` with every brace that opens or closes a group, reading
+// tokens exactly as the reader does, so that both see the same groups; stops
+// when it answers false.
+template <class F>
+void ParaCadaChave(const QByteArray& s, F chave) {
     for (qsizetype i = 0; i < s.size();) {
         const char c = s[i];
         if (c == '\\') {
@@ -204,13 +204,30 @@ void ValidaGrupos(const QByteArray& s) {
             continue;
         }
         ++i;
-        if (fechado && (c == '{' || c == '}'))
-            throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
-        if (c == '{') ++nivel;
-        else if (c == '}' && --nivel == 0) fechado = true;
-        if (nivel < 0) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
+        if ((c == '{' || c == '}') && !chave(c)) return;
     }
-    if (!fechado) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
+}
+
+// Whether the groups of a piece of RTF all close, none before it opens.
+bool GruposFechados(const QByteArray& s) {
+    int nivel = 0;
+    ParaCadaChave(s, [&](char c) { return (nivel += c == '{' ? 1 : -1) >= 0; });
+    return nivel == 0;
+}
+
+// Validates the group structure before anything is built, so that a damaged
+// text leaves the document as it was.
+void ValidaGrupos(const QByteArray& s) {
+    if (!PareceRtf(s)) throw rtl::Exception(QStringLiteral("O conteúdo não é um texto RTF"));
+    int nivel = 0;
+    bool fechado = false, bom = true;
+    ParaCadaChave(s, [&](char c) {
+        if (fechado) return bom = false;
+        if (c == '{') ++nivel;
+        else if (--nivel == 0) fechado = true;
+        return bom = nivel >= 0;
+    });
+    if (!bom || !fechado) throw rtl::Exception(QStringLiteral("Texto RTF com grupos desbalanceados"));
 }
 
 // Qt's style for an RTF underline word; SingleUnderline for one it has no
@@ -243,6 +260,14 @@ QByteArray PalavraDoSublinhado(QTextCharFormat::UnderlineStyle e) {
 
 // Paragraph words the editor keeps as read: tab stops, keep with next,
 // keep together.
+// The words of a table row's definition (\trowd up to its last \cellx):
+// the row's and its cells' formats, borders and widths.
+bool PalavraDaLinha(const QByteArray& w) {
+    return w.startsWith("tr") || w.startsWith("cl") || w.startsWith("brdr") || w.startsWith("tbl") ||
+           w.startsWith("ts") || w == "brsp" || w == "cellx" || w == "ltrrow" || w == "rtlrow" || w == "irow" ||
+           w == "irowband" || w == "lastrow";
+}
+
 bool PalavraDeParagrafoSimples(const QByteArray& w) {
     return w == "keepn" || w == "keep" || w == "tx" || w == "tb" || w.startsWith("tq") ||
            (w.startsWith("tl") && w.size() <= 6);
@@ -304,7 +329,12 @@ public:
 private:
     void termina() {
         despejaTexto();
-        if (tabela_) saiDaTabela();
+        if (tabela_) {
+            // The paragraph after a closing table is Qt's, never the document's.
+            if (!celulaFechada_ && !linhaFechada_) fechaBloco();
+            saiDaTabela();
+            return;
+        }
         if (!blocoPendente_ && conteudo_) fechaBloco();
     }
 
@@ -321,16 +351,20 @@ private:
         if (fechando.destino == Destino::Fontes) {
             terminaNomeFonte();
             if (proprio) cortes_.push_back({inicio, pos_});
-            else if (pilha_.size() >= 1 && fonteAtualBruta_ >= 0) {
-                fontesBrutas_[fonteAtualBruta_] = bruto();
+            else if (pilha_.size() >= 1 && fonteAtualBruta_ >= 0 && pilha_.size() + 1 == profundidadeEntrada_) {
+                // An entry is kept as read only when it names one font, its own.
+                if (entradaNomeou_ && !entradaMultipla_) fontesBrutas_[fonteAtualBruta_] = bruto();
                 fonteAtualBruta_ = -1;
+                entradaNomeou_ = entradaMultipla_ = false;
             }
             return;
         }
         if (!proprio) {
+            if (fechando.destino == Destino::Listas && lendoTextoNivel_ && pilha_.size() + 1 == profTextoNivel_)
+                terminaTextoNivel();
             if (fechando.destino == Destino::Listas && lista_.aberta && pilha_.size() == profListaAberta_) {
                 lista_.aberta = false;
-                listas_[lista_.id] = lista_.formatos;
+                listas_[lista_.id] = lista_;
             }
             return;
         }
@@ -475,10 +509,14 @@ private:
             if (w == "f") {
                 terminaNomeFonte();
                 fonteAtual_ = p;
+                if (fonteAtualBruta_ >= 0) entradaMultipla_ = true;
                 fonteAtualBruta_ = p;
+                profundidadeEntrada_ = pilha_.size();
+                entradaNomeou_ = false;
+                charsetAtual_ = 0;
                 nomeFonte_.clear();
             } else if (w == "fcharset" && fonteAtual_ >= 0) {
-                charsets_[fonteAtual_] = p;
+                charsetAtual_ = p;
             }
             return;
         case Destino::Cores:
@@ -496,6 +534,10 @@ private:
                 maxListId_ = std::max(maxListId_, p);
             } else if (w == "levelnfc" && lista_.aberta) {
                 lista_.formatos.push_back(p);
+            } else if (w == "leveltext" && lista_.aberta) {
+                lendoTextoNivel_ = true;
+                profTextoNivel_ = pilha_.size();
+                textoNivel_.clear();
             }
             return;
         case Destino::Substituicoes:
@@ -540,7 +582,7 @@ private:
             if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
                 w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u")
                 secaoAberta_ = false;
-            else
+            else if (w != "uc")  // the writer says \u its own way
                 palavraDaSecao();
         }
         // Paragraphs and rows begin here: what comes before them is the
@@ -583,11 +625,18 @@ private:
         else if (PalavraDeParagrafoGuardada(w)) g_.paragrafoBruto += s_.mid(inicioToken_, pos_ - inicioToken_).trimmed();
         else if (w == "trowd") {
             g_.bordaDoParagrafo = false;
-            if (inicioLinha_ < 0) inicioLinha_ = inicioToken_;
+            linhaAberta_ = true;
+            linhaAtual_ = "\\trowd";
+            tamanhoLinha_ = 0;
             colunasLinha_ = 0;
-        } else if (w == "cellx") {
-            ++colunasLinha_;
-            fimLinha_ = pos_;
+        } else if (linhaAberta_ && PalavraDaLinha(w)) {
+            // Only the row's own words are kept: text, groups and other words
+            // between them are the document's, read where they stand.
+            linhaAtual_ += s_.mid(inicioToken_, pos_ - inicioToken_).trimmed();
+            if (w == "cellx") {
+                ++colunasLinha_;
+                tamanhoLinha_ = linhaAtual_.size();
+            }
         }
         else if (w == "cell") celula();
         else if (w == "row") linha();
@@ -665,10 +714,10 @@ private:
         if (w == "fldrslt") return false;  // the result of a field shows as text
         const auto it = destinos.constFind(w);
         if (it == destinos.cend()) return false;
-        // Inside a group already skipped or kept whole, nothing opens (this
+        // Inside a group already skipped or kept whole, or a picture, nothing opens (this
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
-        if (pai == Destino::Ignorar || pai == Destino::Guardar) return true;
+        if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
         if (*it == Destino::Fontes || *it == Destino::Cores) {
             if (*it == Destino::Cores) corAtual_ = {-1, -1, -1};
         }
@@ -722,7 +771,7 @@ private:
         switch (g_.destino) {
         case Destino::Fontes:
             if (ch == QLatin1Char(';')) terminaNomeFonte();
-            else nomeFonte_ += ch;
+            else if (ch.unicode() >= 0x20) nomeFonte_ += ch;  // the writer cannot say a control character
             return;
         case Destino::Cores:
             if (ch == QLatin1Char(';')) {
@@ -731,6 +780,9 @@ private:
                                                            std::max(0, corAtual_[2])));
                 corAtual_ = {-1, -1, -1};
             }
+            return;
+        case Destino::Listas:
+            if (lendoTextoNivel_) textoNivel_ += ch;
             return;
         case Destino::Pn:
             if (g_.pnTexto == 'b') pnPrefixo_ += ch;
@@ -789,9 +841,22 @@ private:
         posiciona();
         QTextCharFormat cf = formato(formatoPendente_, campoPendente_);
         if (formatoPendente_.oculto) {
-            // Hidden text is not shown: one invisible object keeps it.
+            // Hidden text is not shown: one invisible object keeps it, also
+            // the text of a run before it that looks the same.
             cf.setObjectType(kObjetoGuardado);
-            cf.setProperty(kOculto, textoPendente_);
+            QString texto = textoPendente_;
+            if (!cur_.atBlockStart()) {
+                QTextCharFormat antes = cur_.charFormat();
+                if (antes.objectType() == kObjetoGuardado && antes.hasProperty(kOculto)) {
+                    const QString ja = antes.stringProperty(kOculto);
+                    antes.clearProperty(kOculto);
+                    if (antes == cf) {
+                        texto = ja + texto;
+                        cur_.deletePreviousChar();
+                    }
+                }
+            }
+            cf.setProperty(kOculto, texto);
             cur_.insertText(QString(QChar::ObjectReplacementCharacter), cf);
         } else {
             cur_.insertText(textoPendente_, cf);
@@ -825,10 +890,12 @@ private:
 
     void fechaBloco() {
         int estilo = 0, nivel = g_.nivel;
+        TextoNivel textoLs;
         if (g_.ls > 0) {
-            const auto nfcs = listas_.value(lsParaLista_.value(g_.ls, -1));
-            const int nfc = g_.nivel < nfcs.size() ? nfcs[g_.nivel] : (nfcs.isEmpty() ? 23 : nfcs.first());
-            estilo = EstiloDoNfc(nfc);
+            const Lista lista = listas_.value(lsParaLista_.value(g_.ls, -1));
+            const qsizetype i = g_.nivel < lista.formatos.size() ? g_.nivel : (lista.formatos.isEmpty() ? -1 : 0);
+            estilo = EstiloDoNfc(i >= 0 ? lista.formatos[i] : 23);
+            if (i >= 0 && i < lista.textos.size()) textoLs = lista.textos[i];
         } else if (pnEstiloParagrafo_ != 0 && pnEstiloParagrafo_ != kPnContinua) {
             estilo = pnEstiloParagrafo_;
             nivel = pnNivelParagrafo_;
@@ -879,6 +946,10 @@ private:
         lf.setIndent(nivel + 1);
         if (g_.ls > 0) {
             lf.setProperty(kLs, g_.ls);
+            if (numerada && textoLs.lido) {
+                lf.setNumberPrefix(textoLs.antes);
+                lf.setNumberSuffix(textoLs.depois);
+            }
         } else if (numerada) {
             // The texts around the number, as \pntxtb and \pntxta give them.
             lf.setNumberPrefix(pnTextoParagrafo_.first);
@@ -957,10 +1028,10 @@ private:
     // ---- tables
 
     void guardaDefinicaoDaLinha() {
-        if (inicioLinha_ < 0) return;
-        definicoes_.push_back(s_.mid(inicioLinha_, std::max(inicioLinha_, fimLinha_) - inicioLinha_).trimmed());
+        if (!linhaAberta_) return;
+        definicoes_.push_back(tamanhoLinha_ > 0 ? linhaAtual_.left(tamanhoLinha_) : QByteArray());
         colunasDefinidas_.push_back(std::max(1, colunasLinha_));
-        inicioLinha_ = -1;
+        linhaAberta_ = false;
     }
 
     void entraNaTabela() {
@@ -995,7 +1066,21 @@ private:
         return true;
     }
 
+    // A break that a cell, row or table ends before another paragraph
+    // starts in it ends nothing.
+    void soltaQuebra() {
+        if (!blocoPendente_) return;
+        QTextBlockFormat bf = cur_.blockFormat();
+        const auto politica = bf.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysAfter;
+        if (!bf.hasProperty(kFimBloco) && politica == bf.pageBreakPolicy()) return;
+        bf.clearProperty(kFimBloco);
+        if (politica) bf.setPageBreakPolicy(politica);
+        else bf.clearProperty(QTextFormat::PageBreakPolicy);
+        cur_.setBlockFormat(bf);
+    }
+
     void novaLinha() {
+        soltaQuebra();
         guardaDefinicaoDaLinha();
         colunaTabela_ = 0;
         linhaFechada_ = celulaFechada_ = blocoPendente_ = false;
@@ -1024,6 +1109,7 @@ private:
     }
 
     void proximaCelula() {
+        soltaQuebra();
         celulaFechada_ = blocoPendente_ = false;
         if (colunaTabela_ + 1 >= tabela_->columns() && !gastaCelulas(tabela_->rows())) {
             cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).lastCursorPosition();
@@ -1039,11 +1125,13 @@ private:
         if (!tabela_) return;
         // A cell's text the row ends without its \cell is still a paragraph.
         if (!celulaFechada_ && !linhaFechada_) fechaBloco();
+        soltaQuebra();
         linhaFechada_ = true;
         blocoPendente_ = false;
     }
 
     void saiDaTabela() {
+        soltaQuebra();
         // Rows defined but never filled still hold their definitions.
         QTextTableFormat tf = tabela_->format();
         QVariantList linhas;
@@ -1135,7 +1223,13 @@ private:
     void terminaNomeFonte() {
         if (fonteAtual_ < 0) return;
         const QString nome = nomeFonte_.trimmed();
-        if (!nome.isEmpty() && !nomes_.contains(fonteAtual_)) nomes_.insert(fonteAtual_, nome);
+        // The first entry that names a font is the font: the writer gives back
+        // that entry alone, so its character set is the font's too.
+        if (!nome.isEmpty() && !nomes_.contains(fonteAtual_)) {
+            nomes_.insert(fonteAtual_, nome);
+            if (charsetAtual_) charsets_[fonteAtual_] = charsetAtual_;
+            entradaNomeou_ = fonteAtual_ == fonteAtualBruta_;
+        }
         nomeFonte_.clear();
         fonteAtual_ = -1;
     }
@@ -1145,6 +1239,8 @@ private:
         QByteArray preambulo;
         if (inicioPreambulo_ >= 0 && fimPreambulo_ > inicioPreambulo_) {
             qsizetype de = inicioPreambulo_;
+            // A table read inside another is cut with it.
+            std::sort(cortes_.begin(), cortes_.end());
             for (const auto& [ini, fim] : cortes_) {
                 if (ini >= fimPreambulo_) break;
                 if (ini > de) preambulo += s_.mid(de, ini - de);
@@ -1152,6 +1248,9 @@ private:
             }
             if (fimPreambulo_ > de) preambulo += s_.mid(de, fimPreambulo_ - de);
         }
+        // A preamble that ends inside a group (a damaged document) would
+        // swallow what the writer puts after it.
+        if (!GruposFechados(preambulo)) preambulo.clear();
         doc_.setProperty(kPreambulo, preambulo.trimmed());
         QVariantMap fontes, nomes;
         for (auto it = nomes_.cbegin(); it != nomes_.cend(); ++it) {
@@ -1170,11 +1269,35 @@ private:
         doc_.setProperty(kPagina, paginaDocumento_);
     }
 
+    // The texts around a level's number, from its \leveltext.
+    struct TextoNivel {
+        bool lido = false;
+        QString antes, depois;
+    };
+
     struct Lista {
         bool aberta = false;
         int id = -1;
         QVector<int> formatos;  // \levelnfc per level
+        QVector<TextoNivel> textos;
     };
+
+    // "\'02\'00.;": the length, then the text, where the characters 0 to 8
+    // stand for the numbers of the levels.
+    void terminaTextoNivel() {
+        lendoTextoNivel_ = false;
+        if (lista_.formatos.isEmpty() || textoNivel_.isEmpty()) return;
+        const QString corpo = textoNivel_.mid(1, textoNivel_[0].unicode());
+        qsizetype primeiro = -1, ultimo = -1;
+        for (qsizetype i = 0; i < corpo.size(); ++i)
+            if (corpo[i].unicode() < 9) {
+                if (primeiro < 0) primeiro = i;
+                ultimo = i;
+            }
+        if (primeiro < 0) return;
+        lista_.textos.resize(lista_.formatos.size());
+        lista_.textos.last() = {true, corpo.left(primeiro), corpo.mid(ultimo + 1)};
+    }
 
     const QByteArray& s_;
     QTextDocument& doc_;
@@ -1189,7 +1312,10 @@ private:
     QMap<int, QString> nomes_;
     QHash<int, QByteArray> fontesBrutas_;
     QHash<int, int> charsets_;
-    int fontePadrao_ = 0, fonteAtual_ = -1, fonteAtualBruta_ = -1;
+    int fontePadrao_ = 0, fonteAtual_ = -1, fonteAtualBruta_ = -1, charsetAtual_ = 0;
+    qsizetype profundidadeEntrada_ = 0;  // the depth of the group holding its \f
+    bool entradaNomeou_ = false;    // the font table entry being read named its font
+    bool entradaMultipla_ = false;  // ... and holds more than one \f
     QString nomeFonte_;
     QVector<QColor> cores_;
     std::array<int, 3> corAtual_{-1, -1, -1};
@@ -1203,7 +1329,10 @@ private:
     QByteArray campoPendente_;
     bool blocoPendente_ = false, conteudo_ = false, secaoAberta_ = false;
     // Lists.
-    QHash<int, QVector<int>> listas_;
+    QHash<int, Lista> listas_;
+    bool lendoTextoNivel_ = false;
+    qsizetype profTextoNivel_ = 0;
+    QString textoNivel_;
     QHash<int, int> lsParaLista_;
     int idSubstituicao_ = -1, maxListId_ = 0, profListaAberta_ = -1;
     Lista lista_;
@@ -1220,7 +1349,9 @@ private:
     QTextTable* tabela_ = nullptr;
     int linhaTabela_ = 0, colunaTabela_ = 0, colunasLinha_ = 0;
     bool linhaFechada_ = false, celulaFechada_ = false;
-    qsizetype inicioLinha_ = -1, fimLinha_ = -1;
+    bool linhaAberta_ = false;  // a \trowd not yet guarded
+    QByteArray linhaAtual_;      // its words so far
+    qsizetype tamanhoLinha_ = 0;  // up to its last \cellx
     QVector<QByteArray> definicoes_;
     QVector<int> colunasDefinidas_;
     qsizetype celulasRestantes_ = s_.size() / 8 + 64;
@@ -1311,6 +1442,7 @@ public:
         for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
             const int n = std::clamp(it.key().toInt(), 0, kMaiorParametro);
             if (!numeroDaFonte_.contains(it.value().toString())) numeroDaFonte_.insert(it.value().toString(), n);
+            fontesUsadas_.insert(n);
             proximaFonte_ = std::max(proximaFonte_, n + 1);
         }
         for (const QVariant& c : doc.property(kCores).toList()) cores_ << c.value<QColor>();
@@ -1358,13 +1490,25 @@ public:
             out += "{\\listoverridetable" + doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
         }
         const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
-        if (!preambulo.isEmpty()) out += preambulo + "\r\n";
+        // A preamble's own \uc would swallow the text after each \u.
+        if (!preambulo.isEmpty()) out += preambulo + (UltimoUc(preambulo) != 1 ? "\\uc1\r\n" : "\r\n");
         out += corpo;
         out += "}";
         return out;
     }
 
 private:
+    // The number of the last \uc in the text; 1 when there is none.
+    static int UltimoUc(const QByteArray& s) {
+        for (qsizetype i = s.lastIndexOf("\\uc"); i >= 0; i = i > 0 ? s.lastIndexOf("\\uc", i - 1) : -1) {
+            qsizetype j = i + 3;
+            if (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) continue;  // another word
+            if (i > 0 && s[i - 1] == '\\') continue;  // "\\uc" is text
+            return LeParametro(s, j);
+        }
+        return 1;
+    }
+
     static int MaiorNumero(const QByteArray& s, const QByteArray& palavra) {
         int maior = 0;
         for (qsizetype i = s.indexOf(palavra); i >= 0; i = s.indexOf(palavra, i + 1)) {
@@ -1378,8 +1522,13 @@ private:
     int fonte(const QString& familia) {
         auto it = numeroDaFonte_.constFind(familia);
         if (it != numeroDaFonte_.cend()) return *it;
-        numeroDaFonte_.insert(familia, proximaFonte_);
-        return proximaFonte_++;
+        // After the document's own numbers; past the largest a reader takes,
+        // the first one free.
+        int n = proximaFonte_ < kMaiorParametro ? proximaFonte_++ : 0;
+        while (fontesUsadas_.contains(n)) ++n;
+        fontesUsadas_.insert(n);
+        numeroDaFonte_.insert(familia, n);
+        return n;
     }
 
     int cor(const QColor& c) {
@@ -1557,6 +1706,13 @@ private:
                "\\pichgoal" + QByteArray::number(qRound(altura * 15)) + "\r\n" + png.toHex() + "}";
     }
 
+    // The break that ended a paragraph, where it was not a plain one.
+    static QByteArray FimDoBloco(const QTextBlockFormat& bf) {
+        if (bf.hasProperty(kFimBloco)) return bf.property(kFimBloco).toByteArray() + "\r\n";
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) return "\\page\r\n";
+        return "\\par\r\n";
+    }
+
     void escreveTabela(QByteArray& out, QTextTable* t) {
         const QVariantList linhas = t->format().property(kLinhas).toList();
         for (int r = 0; r < t->rows(); ++r) {
@@ -1582,12 +1738,12 @@ private:
             out += "\r\n";
             for (int c = 0; c < colunas; ++c) {
                 const QTextTableCell cel = t->cellAt(r, c);
-                bool primeiro = true;
+                QTextBlock anterior;
                 for (QTextFrame::iterator it = cel.begin(); !it.atEnd(); ++it) {
                     const QTextBlock b = it.currentBlock();
                     if (!b.isValid()) continue;  // a table inside a cell is not ours to write
-                    if (!primeiro) out += "\\par\r\n";
-                    primeiro = false;
+                    if (anterior.isValid()) out += FimDoBloco(anterior.blockFormat());
+                    anterior = b;
                     escreveBloco(out, b, true);
                 }
                 out += "\\cell\r\n";
@@ -1621,16 +1777,14 @@ private:
             if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco)) out += "\\pard";
             else escreveBloco(out, b, naTabela);
             depoisDeTabela = false;
-            // The break that ended the paragraph, where it was not a plain one.
-            if (bf.hasProperty(kFimBloco)) out += bf.property(kFimBloco).toByteArray() + "\r\n";
-            else if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) out += "\\page\r\n";
-            else out += "\\par\r\n";
+            out += FimDoBloco(bf);
         }
     }
 
     const QTextDocument& doc_;
     QFont padrao_;
     QHash<QString, int> numeroDaFonte_;
+    QSet<int> fontesUsadas_;
     int proximaFonte_ = 0, deff_ = -1;
     QVector<QColor> cores_;
     QHash<QTextList*, int> lsDaLista_;

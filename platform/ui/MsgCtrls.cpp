@@ -79,7 +79,7 @@ void PostFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_
         [janela, target, m] {
             if (!janela) return;
             auto copia = handlers();
-            for (auto& [id, h] : copia) RunGuarded(target, [&] { h(target, m); });
+            for (auto& par : copia) RunGuarded(target, [&] { par.second(target, m); });
         },
         Qt::QueuedConnection);
 }
@@ -88,7 +88,7 @@ void SendFormMessage(TCustomForm* target, unsigned msg, intptr_t wParam, intptr_
     if (!target) return;
     const TPostedMessage m{msg, wParam, lParam};
     auto copia = handlers();
-    for (auto& [id, h] : copia) RunGuarded(target, [&] { h(target, m); });
+    for (auto& par : copia) RunGuarded(target, [&] { par.second(target, m); });
 }
 
 int AddControlMessageHandler(TControlMessageHandler handler) {
@@ -102,7 +102,7 @@ void SendControlMessage(TWinControl* target, unsigned msg, intptr_t wParam, intp
     if (auto* f = dynamic_cast<TCustomForm*>(target)) return SendFormMessage(f, msg, wParam, lParam);
     const TPostedMessage m{msg, wParam, lParam};
     auto copia = Registro<TControlMessageHandler>::Todos();
-    for (auto& [id, h] : copia) RunGuarded(target, [&] { h(target, m); });
+    for (auto& par : copia) RunGuarded(target, [&] { par.second(target, m); });
 }
 
 }  // namespace ui

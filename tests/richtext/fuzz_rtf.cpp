@@ -16,8 +16,10 @@ namespace {
 
 void Falha(const char* oque, const QByteArray& entrada, const QString& a = {}, const QString& b = {}) {
     std::fprintf(stderr, "fuzz_rtf: %s\ninput: %s\n", oque, entrada.left(2000).toHex().constData());
+    // Shown whole: a NUL would end the text printed.
+    const auto legivel = [](QString t) { return t.replace(QChar(0), QStringLiteral("\\0")).toUtf8(); };
     if (!a.isEmpty() || !b.isEmpty())
-        std::fprintf(stderr, "first read:\n%s\nread back:\n%s\n", qPrintable(a), qPrintable(b));
+        std::fprintf(stderr, "first read:\n%s\nread back:\n%s\n", legivel(a).constData(), legivel(b).constData());
     std::abort();
 }
 
