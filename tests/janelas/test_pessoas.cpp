@@ -6,7 +6,10 @@
 #include "app/JanelaPessoas.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/uFormCalc.h"
+#include "framework/forms/uFormAud_VisualizaLogMod.h"
+#include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
+#include "framework/services/cHelpOrvex.h"
 #include "tests/CaixasMensagem.h"
 #include "tests/EntradaJanela.h"
 #include "tests/IniciaFramework.h"
@@ -20,6 +23,8 @@
 #include <QTest>
 
 using namespace teste;
+
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("] [")).toStdString() << ']'; }
 
 namespace {
 
@@ -159,6 +164,102 @@ TEST_F(Pessoas, APasteOrACalculatorResultTheLimitCannotHoldIsRefused) {
     EXPECT_EQ(mostrados, (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50"), QStringLiteral("1.234,56")}));
     FechaGravando();
     EXPECT_EQ(LimiteNoBanco(1).toDouble(), 1234.56);
+}
+
+// The network and the browser are the world's: the machine's connection as the
+// test says, and the addresses the browser is asked to open.
+class Rede : public IServicoAjudaOnline {
+public:
+    bool Conectado = true;
+    QStringList Abertos;
+    bool ExisteConexaoInternet() override { return Conectado; }
+    void AbreEndereco(const String& Endereco) override { Abertos << Endereco; }
+};
+
+class AjudaPessoas : public Pessoas {
+protected:
+    void SetUp() override {
+        // Opened from a module window of the system "Financeiro" (code 1), as window 210.
+        FormIDChamador = 210;
+        SistemaChamador = 1;
+        Pessoas::SetUp();
+        anterior = SetServicoAjudaOnline(&rede);
+    }
+    void TearDown() override {
+        SetServicoAjudaOnline(nullptr);
+        FormIDChamador = SistemaChamador = 0;
+        Pessoas::TearDown();
+    }
+    // The boxes the user reads while `acao` runs, each closed with Enter.
+    static QStringList CaixasDurante(const std::function<void()>& acao) {
+        LeitorCaixas caixas;
+        acao();
+        QCoreApplication::processEvents();
+        return caixas.Textos;
+    }
+    Rede rede;
+    IServicoAjudaOnline* anterior = nullptr;
+};
+
+const QString Busca = QStringLiteral("https://orvex.zendesk.com/hc/pt-br/search?utf8=%E2%9C%93&query=");
+const QString SemInternet = QStringLiteral(
+    "Ops! Estamos tentando conectar com a base de conhecimento, mas seu computador não possui uma conexão com a "
+    "internet. Por favor, verifique sua conexão com a internet.");
+
+// F1 and Ctrl+F1 on the window each open, once, the search for the window's
+// title (its dataset's "Pessoas") in its system, named by the system table.
+TEST_F(AjudaPessoas, F1AndCtrlF1OpenTheKnowledgeBaseForTheWindow) {
+    const QString sistema = LinhasNoBanco(banco, QStringLiteral("SELECT SIS_ST_NOME FROM OXGLO.GLO_SISTEMA WHERE "
+                                                                "SIS_IN_CODIGO = 1")).value(0);
+    ASSERT_EQ(sistema, QStringLiteral("Financeiro"));
+    const QString endereco = Busca + sistema + QStringLiteral("+Pessoas");
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1); }), QStringList());
+    EXPECT_EQ(rede.Abertos, QStringList{endereco});
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1, Qt::ControlModifier); }), QStringList());
+    EXPECT_EQ(rede.Abertos, (QStringList{endereco, endereco}));
+}
+
+// Without a connection each key shows the reason once and opens nothing; with
+// the connection back the next F1 opens the help.
+TEST_F(AjudaPessoas, WithoutAConnectionEachKeyShowsWhyOnce) {
+    rede.Conectado = false;
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1); }), QStringList{SemInternet});
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1, Qt::ControlModifier); }), QStringList{SemInternet});
+    EXPECT_TRUE(rede.Abertos.isEmpty()) << rede.Abertos.join('\n').toStdString();
+    rede.Conectado = true;
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1); }), QStringList());
+    EXPECT_EQ(rede.Abertos.size(), 1);
+}
+
+// The audit viewer of person 1, as the people's window opens it: its "?" and
+// F1 open the search for its title; without a connection "?" shows why.
+TEST_F(AjudaPessoas, TheAuditViewersHelpButtonAndF1) {
+    Variant filtro = Variant::CreateArray({{0, 0}, {0, 1}});
+    filtro.At({0, 0}) = Variant(QStringLiteral("OXGLO.GLO_PESSOA"));
+    filtro.At({0, 1}) = Variant(QStringLiteral("PES_IN_CODIGO_NEW='1' OR PES_IN_CODIGO_OLD='1'"));
+    const QString processo = LinhasNoBanco(banco + QStringLiteral(".auditoria.oxadt"),
+                                           QStringLiteral("SELECT ADP_ST_DESCRICAO FROM ADT_PROCESSO WHERE ADP_IN_CODIGO = 1"))
+                                 .value(0);
+    ASSERT_EQ(processo, QStringLiteral("Cadastro de Pessoas"));
+    QStringList semRede, caixas;
+    QuandoAbrir<TFormAud_VisualizaLogMod> espera([&](TFormAud_VisualizaLogMod* v) {
+        caixas << CaixasDurante([&] { CliqueJanela(v->Bt_Help); });
+        caixas << CaixasDurante([&] { Tecla(v, Qt::Key_F1); });
+        rede.Conectado = false;
+        semRede = CaixasDurante([&] { CliqueJanela(v->Bt_Help); });
+        CliqueJanela(v->Bo_FechaFiltro);
+    });
+    TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtro);
+    ASSERT_TRUE(espera.Visto());
+    EXPECT_EQ(caixas, QStringList());
+    const QString endereco = Busca + QStringLiteral("Financeiro+Visualiza%C3%A7%C3%A3o+de+Logs+-+") +
+                             QString(processo).replace(QLatin1Char(' '), QLatin1Char('+'));
+    EXPECT_EQ(rede.Abertos, (QStringList{endereco, endereco}));
+    EXPECT_EQ(semRede, QStringList{SemInternet});
 }
 
 }  // namespace
