@@ -9,10 +9,10 @@
 #include "framework/forms/uFormAud_VisualizaLogMod.h"
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
-#include "framework/services/cHelpOrvex.h"
 #include "tests/CaixasMensagem.h"
 #include "tests/EntradaJanela.h"
 #include "tests/IniciaFramework.h"
+#include "tests/ajuda/JanelaAjuda.h"
 #include "tests/conexao/Balanceador.h"
 #include "tests/dm_geral/ServidorGeral.h"
 #include "tests/formbase/FormsTeste.h"
@@ -166,16 +166,6 @@ TEST_F(Pessoas, APasteOrACalculatorResultTheLimitCannotHoldIsRefused) {
     EXPECT_EQ(LimiteNoBanco(1).toDouble(), 1234.56);
 }
 
-// The network and the browser are the world's: the machine's connection as the
-// test says, and the addresses the browser is asked to open.
-class Rede : public IServicoAjudaOnline {
-public:
-    bool Conectado = true;
-    QStringList Abertos;
-    bool ExisteConexaoInternet() override { return Conectado; }
-    void AbreEndereco(const String& Endereco) override { Abertos << Endereco; }
-};
-
 class AjudaPessoas : public Pessoas {
 protected:
     void SetUp() override {
@@ -197,11 +187,12 @@ protected:
         QCoreApplication::processEvents();
         return caixas.Textos;
     }
-    Rede rede;
+    // The network and the browser are the world's: the machine's connection as
+    // the test says, and the addresses the browser is asked to open.
+    DesktopGravado rede;
     IServicoAjudaOnline* anterior = nullptr;
 };
 
-const QString Busca = QStringLiteral("https://orvex.zendesk.com/hc/pt-br/search?utf8=%E2%9C%93&query=");
 const QString SemInternet = QStringLiteral(
     "Ops! Estamos tentando conectar com a base de conhecimento, mas seu computador não possui uma conexão com a "
     "internet. Por favor, verifique sua conexão com a internet.");
