@@ -1,5 +1,6 @@
 #include "JanelasFramework.h"
 
+#include "JanelaPessoas.h"
 #include "PreparaAmbiente.h"
 #include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/controls/cOxDataControls.h"
@@ -65,124 +66,6 @@ Pedido& pedido() {
     static Pedido p;
     return p;
 }
-
-TOxClientDataSet* conjunto(classes::TComponent* dono, const char* nome, const char* tabela, const char* sql) {
-    auto* ds = new TOxClientDataSet(dono);
-    ds->SetName(QString::fromLatin1(nome));
-    ds->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
-    ds->TableOwner = QStringLiteral("OXGLO");
-    ds->TableName = QString::fromLatin1(tabela);
-    ds->SQL().SetText(QString::fromUtf8(sql));
-    return ds;
-}
-
-// ---------------------------------------------------------------- the people's window
-
-// The modal edit dialog of one person.
-class TFormEdicaoPessoa : public TFormOrvexManutencao {
-    OX_OBJECT(TFormEdicaoPessoa, TFormOrvexManutencao)
-public:
-    explicit TFormEdicaoPessoa(classes::TComponent* AOwner = nullptr) : TFormOrvexManutencao(AOwner) {
-        SetName(QStringLiteral("FormEdicaoPessoa"));
-        SetCaption(QStringLiteral("Pessoa"));
-    }
-    // Bound edits on "Geral" over the window's people.
-    void Liga(data::TDataSource* fonte) {
-        const struct {
-            const char* rotulo;
-            const char* campo;
-            int tipo;  // 0 text, 1 number, 2 date
-        } campos[] = {{"Código", "PES_IN_CODIGO", 1},
-                      {"Nome", "PES_ST_NOME", 0},
-                      {"Cidade", "CID_IN_CODIGO", 1},
-                      {"Cadastro", "PES_DT_CADASTRO", 2},
-                      {"Limite", "PES_RE_LIMITE", 1}};
-        int top = 10;
-        for (const auto& c : campos) {
-            auto* l = new ToxLabel(this);
-            l->SetParent(Ts_Geral);
-            l->SetBounds(10, top + 3, 70, 16);
-            l->SetCaption(QString::fromUtf8(c.rotulo));
-            ui::TWinControl* e = nullptr;
-            if (c.tipo == 1) {
-                auto* n = new TOxDBNumEdit(this);
-                n->SetDataSource(fonte);
-                n->SetDataField(QString::fromLatin1(c.campo));
-                e = n;
-            } else if (c.tipo == 2) {
-                auto* d = new TOxDBDateEdit(this);
-                d->SetDataSource(fonte);
-                d->SetDataField(QString::fromLatin1(c.campo));
-                e = d;
-            } else {
-                auto* t = new TOxDBEdit(this);
-                t->SetDataSource(fonte);
-                t->SetDataField(QString::fromLatin1(c.campo));
-                e = t;
-            }
-            e->SetName(QStringLiteral("Ed_") + QString::fromLatin1(c.campo));
-            e->SetParent(Ts_Geral);
-            e->SetBounds(90, top, c.tipo == 0 ? 250 : 110, 21);
-            e->SetTabStop(true);
-            top += 30;
-        }
-    }
-};
-
-// People with their city, in the framework's maintenance window: the grid,
-// the search bar, the filter page, and the edit dialog on "Propriedades".
-class TFormPessoas : public TFormPadraoCxGrid {
-    OX_OBJECT(TFormPessoas, TFormPadraoCxGrid)
-public:
-    explicit TFormPessoas(classes::TComponent* AOwner = nullptr) : TFormPadraoCxGrid(AOwner) {
-        SetName(QStringLiteral("FormPessoas"));
-        SetCaption(QStringLiteral("Cadastro de Pessoas"));
-        CL_Pessoa_ = conjunto(this, "CL_Pessoa_", "GLO_PESSOA",
-                              "SELECT PES_IN_CODIGO, PES_ST_NOME, CID_IN_CODIGO, PES_DT_CADASTRO, PES_RE_LIMITE "
-                              "FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
-        CL_Pessoa_->Titulo = QStringLiteral("Pessoas");
-        // The filter page finds its row again on the table page by this key.
-        CL_Pessoa_->SetPkFields(QStringLiteral("PES_IN_CODIGO"));
-        Ds_Pessoa = new TOxDataSource(this);
-        Ds_Pessoa->SetName(QStringLiteral("Ds_Pessoa"));
-        Ds_Pessoa->SetDataSet(CL_Pessoa_);
-    }
-    TOxClientDataSet* CL_Pessoa_;
-    TOxDataSource* Ds_Pessoa;
-    std::function<void(TFormEdicaoPessoa*)> AoAbrirEdicao;
-
-    void Bo_PropriedadesClick(classes::TObject* Sender) override {
-        TFormPadraoCxGrid::Bo_PropriedadesClick(Sender);
-        abreEdicao();
-    }
-    void Bo_AdicionarClick(classes::TObject* Sender) override {
-        TFormPadraoCxGrid::Bo_AdicionarClick(Sender);
-        abreEdicao();
-    }
-
-protected:
-    void FormCreate(classes::TObject* Sender) override {
-        TFormPadraoCxGrid::FormCreate(Sender);
-        CL_Pessoa_->Open();
-        const std::pair<const char*, const char*> rotulos[] = {{"PES_IN_CODIGO", "Código"},
-                                                               {"PES_ST_NOME", "Nome"},
-                                                               {"CID_IN_CODIGO", "Cidade"},
-                                                               {"PES_DT_CADASTRO", "Cadastro"},
-                                                               {"PES_RE_LIMITE", "Limite"}};
-        for (const auto& [campo, rotulo] : rotulos)
-            if (data::TField* f = CL_Pessoa_->FindField(QString::fromLatin1(campo)))
-                f->SetDisplayLabel(QString::fromUtf8(rotulo));
-        RegistraDataSources({Ds_Pessoa});
-    }
-
-private:
-    void abreEdicao() {
-        std::unique_ptr<TFormEdicaoPessoa> d(CriaForm<TFormEdicaoPessoa>(this));
-        d->Liga(Ds_Pessoa);
-        if (AoAbrirEdicao) AoAbrirEdicao(d.get());
-        d->ShowModal();
-    }
-};
 
 // ---------------------------------------------------------------- what the window shows
 
@@ -330,7 +213,7 @@ const std::map<QString, Janela>& janelas() {
               dono->SetName(QStringLiteral("FormCliente"));
               dono->SetCaption(QStringLiteral("Cliente"));
               dono->SetBounds(0, 0, 320, 80);
-              auto* cidades = conjunto(dono, "CDS_Cidade_", "GLO_CIDADE", "SELECT * FROM OXGLO.GLO_CIDADE");
+              auto* cidades = ConjuntoOxglo(dono, "CDS_Cidade_", "GLO_CIDADE", "SELECT * FROM OXGLO.GLO_CIDADE");
               cidades->Titulo = QStringLiteral("Cidades");
               cidades->SetPkFields(QStringLiteral("CID_IN_CODIGO"));
               auto* fonte = new TOxDataSource(dono);
@@ -408,8 +291,8 @@ const std::map<QString, Janela>& janelas() {
           [] {
               auto* dono = new ui::TForm(ui::Application);
               dono->SetName(QStringLiteral("FormNota"));
-              auto* ds = conjunto(dono, "CL_Nota_", "GLO_PESSOA",
-                                  "SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+              auto* ds = ConjuntoOxglo(dono, "CL_Nota_", "GLO_PESSOA",
+                                       "SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
               ds->Open();
               auto* fonte = new data::TDataSource(dono);
               fonte->SetDataSet(ds);

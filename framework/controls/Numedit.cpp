@@ -588,7 +588,7 @@ void TCustomNumberEdit::clipboardPasteKey() {
         const String s = AllTrim(StringReplaceEx(clip, String(thousandSeparator_), String(), rfReplaceAll, false));
         double v = 0;
         if (!parse(s, v)) throw rtl::EConvertError(rtl::mensagens::Texto(rtl::mensagens::kNumeroInvalido).arg(s));
-        SetValue(v);
+        if (AceitaValor(v)) SetValue(v);
     } catch (const rtl::EConvertError&) {
         mostraErro(QStringLiteral("O valor colado não é um número válido."));
     } catch (const rtl::Exception& e) {
@@ -622,7 +622,7 @@ void TCustomNumberEdit::PasteMessage() {
         beep();
         return;
     }
-    SetValue(v);
+    if (AceitaValor(v)) SetValue(v);
 }
 
 // ---------------------------------------------------------------- the text change

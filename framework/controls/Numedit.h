@@ -104,6 +104,12 @@ public:
     void ShowMessageText(const String& t);
     // Selects the whole text and replaces it, as one undoable edit.
     virtual void ReplaceText(const String& t);
+    // Whether a value typed, pasted or computed may be taken; a bound edit
+    // refuses, with its message, one that its field cannot hold.
+    virtual bool AceitaValor(double v) {
+        (void)v;
+        return true;
+    }
 
     // ---- the platform's input, run without a window as the peer runs it
     // A character typed: KeyPress, then (if not consumed) the edit inserts it.

@@ -117,19 +117,25 @@ void ToxCustomDBNumEdit::Change() {
     if (!Text().isEmpty() && entreDecimais && !formatting()) SetSelStart(caret);
     // A typed number the field cannot hold is refused before anything is
     // stored: the message, and the edit as it was before the key.
-    String msg;
-    if (digitado && link_.Field() && !cabeNoCampo(link_.Field(), DesignDecimalFigures(), Value(), msg)) {
-        recusando = true;
-        try {
-            mostraErro(msg);
+    if (!digitado || !link_.Field()) return;
+    recusando = true;
+    try {
+        if (!AceitaValor(Value())) {
             SetValue(antesDaTecla.Valor);
             SetSelStart(antesDaTecla.Caret);
-        } catch (...) {
-            recusando = false;
-            throw;
         }
+    } catch (...) {
         recusando = false;
+        throw;
     }
+    recusando = false;
+}
+
+bool ToxCustomDBNumEdit::AceitaValor(double v) {
+    String msg;
+    if (!link_.Field() || cabeNoCampo(link_.Field(), DesignDecimalFigures(), v, msg)) return true;
+    mostraErro(msg);
+    return false;
 }
 
 void ToxCustomDBNumEdit::KeyPress(QChar& Key) {
@@ -268,7 +274,7 @@ void ToxDBCNumberEdit::AbreCalculadora() {
         calc->NumberEdit1->ForceLimitedDecimals = ForceLimitedDecimals;
         calc->NumberEdit1->LockDecimalFigures = LockDecimalFigures;
         calc->NumberEdit1->SetValue(Value());
-        if (calc->ShowModal() == mrOk) {
+        if (calc->ShowModal() == mrOk && AceitaValor(calc->NumberEdit1->Value())) {
             mudou = !FloatIgual(calc->NumberEdit1->Value(), Value());
             SetValue(calc->NumberEdit1->Value());
             SelectAll();

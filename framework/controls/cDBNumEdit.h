@@ -33,6 +33,8 @@ public:
     void Loaded() override;
     void Change() override;
     void KeyPress(QChar& Key) override;
+    // A value the field cannot hold is refused with a message.
+    bool AceitaValor(double v) override;
     // Writes a differing value to the field, then leaves as the plain edit does.
     void DoExit() override;
 

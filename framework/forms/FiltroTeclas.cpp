@@ -31,11 +31,15 @@ bool FiltroTeclas::eventFilter(QObject* alvo, QEvent* evento) {
     if (w != primeiro) return false;
     int tecla = ui::QtKeyToVirtualKey(k->key());
     if (tecla == 0) return false;
+    // A key whose handling failed was taken by the form: it goes no further,
+    // or its parent would run the same handling again.
+    bool falhou = true;
     ui::RunGuarded(dono_, [&] {
         engole = tratador_(tipo == QEvent::KeyPress ? TEventoTecla::Desce : TEventoTecla::Sobe, tecla,
                            ui::QtModifiersToShift(k->modifiers()));
+        falhou = false;
     });
-    return engole;
+    return engole || falhou;
 }
 
 FiltroEventoJanela::FiltroEventoJanela(QWidget* janela, int tipoEvento, std::function<void()> tratador)

@@ -1,0 +1,113 @@
+#include "JanelaPessoas.h"
+
+#include "framework/controls/cOxDataControls.h"
+#include "framework/controls/cOxStandard.h"
+#include "framework/forms/uDataModuleGeral.h"
+#include "ui/Forms.h"
+
+#include <memory>
+
+TOxClientDataSet* ConjuntoOxglo(classes::TComponent* dono, const char* nome, const char* tabela, const char* sql) {
+    auto* ds = new TOxClientDataSet(dono);
+    ds->SetName(QString::fromLatin1(nome));
+    ds->SetServidorRemoto(DM_Geral->Rs_Orvex2000);
+    ds->TableOwner = QStringLiteral("OXGLO");
+    ds->TableName = QString::fromLatin1(tabela);
+    ds->SQL().SetText(QString::fromUtf8(sql));
+    return ds;
+}
+
+// ---------------------------------------------------------------- the edit dialog
+
+TFormEdicaoPessoa::TFormEdicaoPessoa(classes::TComponent* AOwner) : TFormOrvexManutencao(AOwner) {
+    SetName(QStringLiteral("FormEdicaoPessoa"));
+    SetCaption(QStringLiteral("Pessoa"));
+}
+
+void TFormEdicaoPessoa::Liga(data::TDataSource* fonte) {
+    const struct {
+        const char* rotulo;
+        const char* campo;
+        int tipo;  // 0 text, 1 number, 2 date
+    } campos[] = {{"Código", "PES_IN_CODIGO", 1},
+                  {"Nome", "PES_ST_NOME", 0},
+                  {"Cidade", "CID_IN_CODIGO", 1},
+                  {"Cadastro", "PES_DT_CADASTRO", 2},
+                  {"Limite", "PES_RE_LIMITE", 1}};
+    int top = 10;
+    for (const auto& c : campos) {
+        auto* l = new ToxLabel(this);
+        l->SetParent(Ts_Geral);
+        l->SetBounds(10, top + 3, 70, 16);
+        l->SetCaption(QString::fromUtf8(c.rotulo));
+        ui::TWinControl* e = nullptr;
+        if (c.tipo == 1) {
+            auto* n = new TOxDBNumEdit(this);
+            n->SetDataSource(fonte);
+            n->SetDataField(QString::fromLatin1(c.campo));
+            e = n;
+        } else if (c.tipo == 2) {
+            auto* d = new TOxDBDateEdit(this);
+            d->SetDataSource(fonte);
+            d->SetDataField(QString::fromLatin1(c.campo));
+            e = d;
+        } else {
+            auto* t = new TOxDBEdit(this);
+            t->SetDataSource(fonte);
+            t->SetDataField(QString::fromLatin1(c.campo));
+            e = t;
+        }
+        e->SetName(QStringLiteral("Ed_") + QString::fromLatin1(c.campo));
+        e->SetParent(Ts_Geral);
+        e->SetBounds(90, top, c.tipo == 0 ? 250 : 110, 21);
+        e->SetTabStop(true);
+        top += 30;
+    }
+}
+
+// ---------------------------------------------------------------- the people's window
+
+TFormPessoas::TFormPessoas(classes::TComponent* AOwner) : TFormPadraoCxGrid(AOwner) {
+    SetName(QStringLiteral("FormPessoas"));
+    SetCaption(QStringLiteral("Cadastro de Pessoas"));
+    CL_Pessoa_ = ConjuntoOxglo(this, "CL_Pessoa_", "GLO_PESSOA",
+                               "SELECT PES_IN_CODIGO, PES_ST_NOME, CID_IN_CODIGO, PES_DT_CADASTRO, PES_RE_LIMITE "
+                               "FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+    CL_Pessoa_->Titulo = QStringLiteral("Pessoas");
+    // The filter page finds its row again on the table page by this key.
+    CL_Pessoa_->SetPkFields(QStringLiteral("PES_IN_CODIGO"));
+    Ds_Pessoa = new TOxDataSource(this);
+    Ds_Pessoa->SetName(QStringLiteral("Ds_Pessoa"));
+    Ds_Pessoa->SetDataSet(CL_Pessoa_);
+}
+
+void TFormPessoas::Bo_PropriedadesClick(classes::TObject* Sender) {
+    TFormPadraoCxGrid::Bo_PropriedadesClick(Sender);
+    abreEdicao();
+}
+
+void TFormPessoas::Bo_AdicionarClick(classes::TObject* Sender) {
+    TFormPadraoCxGrid::Bo_AdicionarClick(Sender);
+    abreEdicao();
+}
+
+void TFormPessoas::FormCreate(classes::TObject* Sender) {
+    TFormPadraoCxGrid::FormCreate(Sender);
+    CL_Pessoa_->Open();
+    const std::pair<const char*, const char*> rotulos[] = {{"PES_IN_CODIGO", "Código"},
+                                                           {"PES_ST_NOME", "Nome"},
+                                                           {"CID_IN_CODIGO", "Cidade"},
+                                                           {"PES_DT_CADASTRO", "Cadastro"},
+                                                           {"PES_RE_LIMITE", "Limite"}};
+    for (const auto& [campo, rotulo] : rotulos)
+        if (data::TField* f = CL_Pessoa_->FindField(QString::fromLatin1(campo)))
+            f->SetDisplayLabel(QString::fromUtf8(rotulo));
+    RegistraDataSources({Ds_Pessoa});
+}
+
+void TFormPessoas::abreEdicao() {
+    std::unique_ptr<TFormEdicaoPessoa> d(CriaForm<TFormEdicaoPessoa>(this));
+    d->Liga(Ds_Pessoa);
+    if (AoAbrirEdicao) AoAbrirEdicao(d.get());
+    d->ShowModal();
+}

@@ -1,0 +1,256 @@
+// The people's window of OxJanelas against the stand-ins program, as a user
+// works it: the framework started as the program starts it, the window shown,
+// the edit dialog opened by "Editar", keys and the clipboard through the window
+// system, the real message boxes read and answered, and what was stored read
+// from the stand-ins' SQLite file.
+#include "app/JanelaPessoas.h"
+#include "framework/controls/cOxDataControls.h"
+#include "framework/controls/uFormCalc.h"
+#include "framework/forms/uFormAud_VisualizaLogMod.h"
+#include "framework/forms/uFormErroOrvex.h"
+#include "framework/forms/uFormMessageDlg.h"
+#include "tests/CaixasMensagem.h"
+#include "tests/EntradaJanela.h"
+#include "tests/IniciaFramework.h"
+#include "tests/ajuda/JanelaAjuda.h"
+#include "tests/conexao/Balanceador.h"
+#include "tests/dm_geral/ServidorGeral.h"
+#include "tests/formbase/FormsTeste.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace teste;
+
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("] [")).toStdString() << ']'; }
+
+namespace {
+
+class Pessoas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IniciaFrameworkComoPrograma();
+        ASSERT_TRUE(pasta.isValid());
+        banco = pasta.filePath(QStringLiteral("standins.db"));
+        standins = std::make_unique<ProcessoStandins>(banco);
+        ASSERT_GT(standins->PortaGerenciador, 0);
+        TOxServidoresCliente tabela;
+        tabela.Servers[0] = TOxServidorConfig{QStringLiteral("127.0.0.1"), standins->PortaGerenciador, false};
+        ConectaBalanceador(tabela);
+        UsuarioLogado = 7;
+        janela.reset(CriaForm<TFormPessoas>(nullptr));
+        Ativa(janela.get());
+    }
+    void TearDown() override {
+        janela.reset();
+        OxLoadBalance()->Disconnect();
+        UsuarioLogado = 0;
+    }
+    QString LimiteNoBanco(int pessoa) {
+        return LinhasNoBanco(banco, QStringLiteral("SELECT PES_RE_LIMITE FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = %1")
+                                        .arg(pessoa))
+            .value(0);
+    }
+    // Opens the dialog of the current person with "Editar", runs `acao` in it
+    // and gives back its modal result.
+    int Edita(const std::function<void(TFormEdicaoPessoa*, TOxDBNumEdit*)>& acao) {
+        int resultado = -1;
+        QuandoAbrir<TFormEdicaoPessoa> espera([&](TFormEdicaoPessoa* d) {
+            auto* limite = dynamic_cast<TOxDBNumEdit*>(d->FindComponent(QStringLiteral("Ed_PES_RE_LIMITE")));
+            ASSERT_NE(limite, nullptr);
+            acao(d, limite);
+            resultado = d->ModalResult();
+        });
+        CliqueJanela(janela->Bo_Propriedades);
+        EXPECT_TRUE(espera.Visto());
+        return resultado;
+    }
+    // The framework's question on screen, answered with the button named Botao
+    // ("Yes", "No", "Cancel"); its text goes to Perguntas.
+    void Responde(const char* Botao) {
+        auto* espera = new QuandoAbrir<TFormMessageDlg>([this, Botao](TFormMessageDlg* q) {
+            if (auto* m = dynamic_cast<ui::TLabel*>(q->FindComponent(QStringLiteral("Message")))) Perguntas << m->Caption();
+            if (auto* b = dynamic_cast<ui::TButton*>(q->FindComponent(QString::fromLatin1(Botao)))) CliqueJanela(b);
+        });
+        esperas.emplace_back(espera);
+    }
+    // The user closes the window and answers its question "Sim".
+    void FechaGravando() {
+        Responde("Yes");
+        janela->Close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Perguntas, QStringList{QStringLiteral("Grava as alterações efetuadas?")});
+    }
+    // The limit edit focused with its text selected, as a click and Home,
+    // Shift+End leave it.
+    static void FocaLimite(TFormEdicaoPessoa* d, TOxDBNumEdit* limite) {
+        CliqueJanela(limite);
+        limite->SelectAll();
+        QCoreApplication::processEvents();
+        (void)d;
+    }
+
+    QTemporaryDir pasta{QDir::current().filePath(QStringLiteral("pessoas-XXXXXX"))};
+    QString banco;
+    std::unique_ptr<ProcessoStandins> standins;
+    std::unique_ptr<TFormPessoas> janela;
+    QStringList Perguntas;
+    std::vector<std::unique_ptr<QuandoAbrir<TFormMessageDlg>>> esperas;
+};
+
+// 21 digits typed into "Limite" (NUMBER(15,2): 13 digits before the comma):
+// every digit that does not fit is refused with a box, none is dropped
+// silently, and Cancela leaves the stored limit as it was.
+TEST_F(Pessoas, DigitsTheLimitCannotHoldAreRefusedWithABox) {
+    const QString antes = LimiteNoBanco(1);
+    LeitorCaixas caixas;
+    QString mostrado;
+    const int r = Edita([&](TFormEdicaoPessoa* d, TOxDBNumEdit* limite) {
+        FocaLimite(d, limite);
+        Tecla(d, Qt::Key_Delete);
+        Digita(d, QStringLiteral("123456789012345678901"));
+        mostrado = limite->Text();
+        Ativa(d);
+        CliqueJanela(d->Bo_Cancela);
+    });
+    EXPECT_EQ(r, ui::mrCancel);
+    ASSERT_EQ(caixas.Textos.size(), 8) << caixas.Textos.join('\n').toStdString();
+    for (const QString& t : caixas.Textos)
+        EXPECT_TRUE(t.startsWith(QStringLiteral("O valor digitado não cabe no campo \"Limite\""))) << t.toStdString();
+    EXPECT_EQ(mostrado, QStringLiteral("1.234.567.890.123,00"));
+    janela.reset();
+    EXPECT_EQ(LimiteNoBanco(1), antes);
+}
+
+// A paste (Ctrl+V) and the calculator's ✓ that would put a number the limit
+// cannot hold are refused with the same box and leave the edit as it was; a
+// paste that fits, after them, is what the window stores.
+TEST_F(Pessoas, APasteOrACalculatorResultTheLimitCannotHoldIsRefused) {
+    const QString antes = LimiteNoBanco(1);
+    ASSERT_EQ(antes.toDouble(), 10.5);
+    LeitorCaixas caixas;
+    QStringList mostrados;
+    int recusas = 0;
+    const int r = Edita([&](TFormEdicaoPessoa* d, TOxDBNumEdit* limite) {
+        FocaLimite(d, limite);
+        QApplication::clipboard()->setText(QStringLiteral("123456789012345678901"));
+        Tecla(d, Qt::Key_V, Qt::ControlModifier);
+        mostrados << limite->Text();
+        recusas = caixas.Textos.size();
+        Ativa(d);
+        // The calculator: 9999999999999 × 1000, and its ✓.
+        QuandoAbrir<ToxCalculator> calculadora([](ToxCalculator* c) {
+            QWindow* w = c->Handle()->windowHandle();
+            for (char k : QByteArray("9999999999999*1000")) QTest::keyClick(w, k);
+            CliqueJanela(c->btnOK);
+        });
+        CliqueJanela(limite->Button());
+        EXPECT_TRUE(calculadora.Visto());
+        mostrados << limite->Text();
+        Ativa(d);
+        FocaLimite(d, limite);
+        QApplication::clipboard()->setText(QStringLiteral("1.234,56"));
+        Tecla(d, Qt::Key_V, Qt::ControlModifier);
+        mostrados << limite->Text();
+        Tecla(d, Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_EQ(r, ui::mrOk);
+    EXPECT_EQ(recusas, 1);
+    ASSERT_EQ(caixas.Textos.size(), 2) << caixas.Textos.join('\n').toStdString();
+    for (const QString& t : caixas.Textos)
+        EXPECT_TRUE(t.startsWith(QStringLiteral("O valor digitado não cabe no campo \"Limite\""))) << t.toStdString();
+    EXPECT_EQ(mostrados, (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50"), QStringLiteral("1.234,56")}));
+    FechaGravando();
+    EXPECT_EQ(LimiteNoBanco(1).toDouble(), 1234.56);
+}
+
+class AjudaPessoas : public Pessoas {
+protected:
+    void SetUp() override {
+        // Opened from a module window of the system "Financeiro" (code 1), as window 210.
+        FormIDChamador = 210;
+        SistemaChamador = 1;
+        Pessoas::SetUp();
+        anterior = SetServicoAjudaOnline(&rede);
+    }
+    void TearDown() override {
+        SetServicoAjudaOnline(nullptr);
+        FormIDChamador = SistemaChamador = 0;
+        Pessoas::TearDown();
+    }
+    // The boxes the user reads while `acao` runs, each closed with Enter.
+    static QStringList CaixasDurante(const std::function<void()>& acao) {
+        LeitorCaixas caixas;
+        acao();
+        QCoreApplication::processEvents();
+        return caixas.Textos;
+    }
+    // The network and the browser are the world's: the machine's connection as
+    // the test says, and the addresses the browser is asked to open.
+    DesktopGravado rede;
+    IServicoAjudaOnline* anterior = nullptr;
+};
+
+const QString SemInternet = QStringLiteral(
+    "Ops! Estamos tentando conectar com a base de conhecimento, mas seu computador não possui uma conexão com a "
+    "internet. Por favor, verifique sua conexão com a internet.");
+
+// F1 and Ctrl+F1 on the window each open, once, the search for the window's
+// title (its dataset's "Pessoas") in its system, named by the system table.
+TEST_F(AjudaPessoas, F1AndCtrlF1OpenTheKnowledgeBaseForTheWindow) {
+    const QString sistema = LinhasNoBanco(banco, QStringLiteral("SELECT SIS_ST_NOME FROM OXGLO.GLO_SISTEMA WHERE "
+                                                                "SIS_IN_CODIGO = 1")).value(0);
+    ASSERT_EQ(sistema, QStringLiteral("Financeiro"));
+    const QString endereco = Busca + sistema + QStringLiteral("+Pessoas");
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1); }), QStringList());
+    EXPECT_EQ(rede.Abertos, QStringList{endereco});
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1, Qt::ControlModifier); }), QStringList());
+    EXPECT_EQ(rede.Abertos, (QStringList{endereco, endereco}));
+}
+
+// Without a connection each key shows the reason once and opens nothing; with
+// the connection back the next F1 opens the help.
+TEST_F(AjudaPessoas, WithoutAConnectionEachKeyShowsWhyOnce) {
+    rede.Conectado = false;
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1); }), QStringList{SemInternet});
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1, Qt::ControlModifier); }), QStringList{SemInternet});
+    EXPECT_TRUE(rede.Abertos.isEmpty()) << rede.Abertos.join('\n').toStdString();
+    rede.Conectado = true;
+    Ativa(janela.get());
+    EXPECT_EQ(CaixasDurante([&] { Tecla(janela.get(), Qt::Key_F1); }), QStringList());
+    EXPECT_EQ(rede.Abertos.size(), 1);
+}
+
+// The audit viewer of person 1, as the people's window opens it: its "?" and
+// F1 open the search for its title; without a connection "?" shows why.
+TEST_F(AjudaPessoas, TheAuditViewersHelpButtonAndF1) {
+    Variant filtro = Variant::CreateArray({{0, 0}, {0, 1}});
+    filtro.At({0, 0}) = Variant(QStringLiteral("OXGLO.GLO_PESSOA"));
+    filtro.At({0, 1}) = Variant(QStringLiteral("PES_IN_CODIGO_NEW='1' OR PES_IN_CODIGO_OLD='1'"));
+    const QString processo = LinhasNoBanco(banco + QStringLiteral(".auditoria.oxadt"),
+                                           QStringLiteral("SELECT ADP_ST_DESCRICAO FROM ADT_PROCESSO WHERE ADP_IN_CODIGO = 1"))
+                                 .value(0);
+    ASSERT_EQ(processo, QStringLiteral("Cadastro de Pessoas"));
+    QStringList semRede, caixas;
+    QuandoAbrir<TFormAud_VisualizaLogMod> espera([&](TFormAud_VisualizaLogMod* v) {
+        caixas << CaixasDurante([&] { CliqueJanela(v->Bt_Help); });
+        caixas << CaixasDurante([&] { Tecla(v, Qt::Key_F1); });
+        rede.Conectado = false;
+        semRede = CaixasDurante([&] { CliqueJanela(v->Bt_Help); });
+        CliqueJanela(v->Bo_FechaFiltro);
+    });
+    TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtro);
+    ASSERT_TRUE(espera.Visto());
+    EXPECT_EQ(caixas, QStringList());
+    const QString endereco = Busca + QStringLiteral("Financeiro+Visualiza%C3%A7%C3%A3o+de+Logs+-+") +
+                             QString(processo).replace(QLatin1Char(' '), QLatin1Char('+'));
+    EXPECT_EQ(rede.Abertos, (QStringList{endereco, endereco}));
+    EXPECT_EQ(semRede, QStringList{SemInternet});
+}
+
+}  // namespace
