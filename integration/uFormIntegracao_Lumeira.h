@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ConjuntoTextos.h"
+#include "Etapas.h"
 #include "TravaBases.h"
 #include "ado/ADODB.h"
 #include "framework/controls/cOxButton.h"
@@ -115,23 +116,9 @@ public:
     void LimpaTabelas();
     void ExecutaProcedureOracle(const String& Procedimento);
     void LimpaTabelasSQLServer();
-    void InsereIntegContrato();
-    void InsereIntegContratoCessao();
-    void InsereIntegContratoParticipante();
-    void InsereIntegCliente();
-    void InsereIntegClienteContato();
-    void InsereIntegBanco();
-    void InsereIntegContratoStatus();
-    void InsereIntegExtrato();
-    void InsereIntegBloco();
-    void InsereIntegEmpreendimento();
-    void InsereIntegAssessoria();
-    void InsereIntegModalidade();
-    void InsereIntegCidade();
-    void Exec_SP_Integracao_Orvex();
-    void InsereContratoRetorno();
     void ExecutaProcRetorno();
-    void InsereDashBoard();
+    // One step of the run, once, as the run takes it (no retry).
+    void ExecutaEtapa(const String& chave);
 
     // State read by tests and by the program entry.
     unsigned char FalhaConexao() const { return FalhaConexao_; }
@@ -157,6 +144,14 @@ private:
     [[noreturn]] void falhaInstrucao(const rtl::Exception& e, const String& Sql);
     void reconectar(bool oracle);
     void marca(ui::TLabel* ok, ui::TLabel* x);
+    // The OK and X marks of a row of the window (LinhaEtapa).
+    ui::TLabel* marcaOk(int linha) const;
+    ui::TLabel* marcaX(int linha) const;
+    void executaEtapa(const Etapa& e);
+    void copiaCidade(const Etapa& e);
+    void executaProcedurePortal(const Etapa& e);
+    void copiaRetorno(const Etapa& e);
+    void copiaDashboard(const Etapa& e);
     ui::TLabel* xDoProcesso(const String& processo) const;
     void repinta();
     void executaRodada();
