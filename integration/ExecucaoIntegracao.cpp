@@ -569,39 +569,22 @@ void inicioComFonte(TForm_Integracao_Lumeira* f, const QString& descricao, const
 
 // ---------------------------------------------------------------- marks and messages
 
-void TForm_Integracao_Lumeira::marca(TLabel* ok, TLabel* x) {
-    if (UltimaMensagemErro_.isEmpty()) {
-        if (ok) ok->SetVisible(true);
-    } else if (x) {
-        x->SetVisible(true);
-    }
-}
+// The row's OK mark after a step that ended well, its X otherwise.
+void TForm_Integracao_Lumeira::marca(int linha) { acompanhamento_->mostraMarca(linha, UltimaMensagemErro_.isEmpty(), true); }
 
-// The X mark of a step's row; the first row's for a name that is no step.
-TLabel* TForm_Integracao_Lumeira::xDoProcesso(const String& processo) const {
+// The row of a step's marks; the first row for a name that is no step.
+int TForm_Integracao_Lumeira::linhaDoProcesso(const String& processo) const {
     const Etapa* e = AchaEtapa(processo);
-    return marcaX(e ? e->linha : LinhaStaging);
+    return e ? e->linha : LinhaStaging;
 }
 
-// Paints the window now, without handling any other message: the pause that
-// follows blocks the message loop.
-void TForm_Integracao_Lumeira::repinta() {
-    if (!HandleAllocated() || !Handle()->isVisible()) return;
-    // Only the layout and paint requests pending for the window: no input,
-    // no timer tick.
-    for (QEvent::Type t : {QEvent::LayoutRequest, QEvent::UpdateLater, QEvent::UpdateRequest})
-        QCoreApplication::sendPostedEvents(nullptr, t);
-    Handle()->repaint();
-}
+void TForm_Integracao_Lumeira::repinta() { acompanhamento_->repinta(); }
 
-void TForm_Integracao_Lumeira::processaMensagens() {
-    if (ProcessaMensagens) ProcessaMensagens();
-    else if (Application) Application->ProcessMessages();
-}
+void TForm_Integracao_Lumeira::processaMensagens() { acompanhamento_->processaMensagens(); }
 
 void TForm_Integracao_Lumeira::OcultaIndicadores() {
-    for (int i = 0; i < QtdeLinhasEtapa; ++i) marcaOk(i)->SetVisible(false);
-    for (int i = 0; i < QtdeLinhasEtapa; ++i) marcaX(i)->SetVisible(false);
+    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_->mostraMarca(i, true, false);
+    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_->mostraMarca(i, false, false);
 }
 
 // ---------------------------------------------------------------- the run
@@ -708,7 +691,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
     while (Continuar == 1) {
         VerificaParada();
         try {
-            if (TLabel* x = xDoProcesso(Processo); x && Tentativas > 1) x->SetVisible(false);
+            if (Tentativas > 1) acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, false);
             passoAtual(Processo);
             Continuar = 0;
         } catch (const rtl::Exception& e) {
@@ -725,7 +708,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 }
                 // The marks on screen are those of the steps that finished,
                 // this one's X included, for the five minutes of the pause.
-                if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
+                acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, true);
                 repinta();
                 Relatorio().espera(Processo + QStringLiteral(": nova tentativa em 5 minutos"),
                                    rtl::Now() + kPausaEntreTentativasMs / 86400000.0);
@@ -735,7 +718,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 }
             }
             if (Continuar == 0) {
-                if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
+                acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, true);
                 const Etapa* etapa = AchaEtapa(Processo);
                 TabelaLog = QString::fromLatin1(etapa ? etapa->tabelaLog : kTabelaLogErp);
                 try {
@@ -788,7 +771,7 @@ void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
 
 class CopiaLote {
 public:
-    static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, TLabel* ok, TLabel* x) {
+    static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, int linha) {
         if (!f->emProcesso_) f->limpaContagens();
         f->ReconectaOracle();
         f->ReconectaSQLServer();
@@ -797,7 +780,7 @@ public:
         inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
         f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
         Tentativa t;
-        copia(f, d, t, ok, x);
+        copia(f, d, t, linha);
         f->GravaLogFimOracle(QString::fromUtf8(d.descricao), f->QtdeInserida);
         f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), f->QtdeInserida);
         f->processaMensagens();
@@ -832,7 +815,7 @@ private:
     }
 
     // Reads the staging rows and sends them, batch by batch.
-    static void copia(TForm_Integracao_Lumeira* f, const DefLote& d, Tentativa& t, TLabel* ok, TLabel* x) {
+    static void copia(TForm_Integracao_Lumeira* f, const DefLote& d, Tentativa& t, int linha) {
         abre(f->Cl_Temp_, d.select);
         f->Cl_Temp_->Last();
         f->Cl_Temp_->First();
@@ -908,7 +891,7 @@ private:
         }
         // What the portal table holds, also when an earlier attempt did the copying.
         f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
-        if (temLinhas || !f->gravadas_.isEmpty()) f->marca(ok, x);
+        if (temLinhas || !f->gravadas_.isEmpty()) f->marca(linha);
     }
 
     static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, Linha&& l) {
@@ -1044,9 +1027,9 @@ QString InsertLote(const QString& etapa, ado::TADOQuery* linha) {
 
 namespace {
 
-void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabel* x, String& ultimaMensagem,
+void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, int linha, String& ultimaMensagem,
              int& qtdeInserida, const std::function<void()>& processa,
-             const std::function<void(TLabel*, TLabel*)>& marca) {
+             const std::function<void(int)>& marca) {
     f->ReconectaOracle();
     f->ReconectaSQLServer();
     ultimaMensagem.clear();
@@ -1084,7 +1067,7 @@ void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabe
         }
     }
     if (!d.contaInseridos) qtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.alvo));
-    if (temLinhas) marca(ok, x);
+    if (temLinhas) marca(linha);
     f->GravaLogFimOracle(QString::fromUtf8(d.descricao), qtdeInserida);
     f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), qtdeInserida);
     processa();
@@ -1147,7 +1130,7 @@ void TForm_Integracao_Lumeira::copiaCidade(const Etapa& e) {
             if (QtdeLote > 0) envia();
         }
     }
-    marca(marcaOk(e.linha), marcaX(e.linha));
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Tabela Cidade"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("Cidade"), QtdeInserida);
     processaMensagens();
@@ -1168,7 +1151,7 @@ void TForm_Integracao_Lumeira::executaProcedurePortal(const Etapa& e) {
         UltimaMensagemErro_ = cortaUtf8(QStringLiteral("##Erro ao executar a procedure sp_integracao_orvex:") + CRLF + e.Message + CRLF, 3955);
         throw rtl::Exception(UltimaMensagemErro_);
     }
-    marca(marcaOk(e.linha), marcaX(e.linha));
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Proc sp_integracao_orvex"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("sp_integracao_orvex"), QtdeInserida);
     processaMensagens();
@@ -1287,7 +1270,7 @@ void TForm_Integracao_Lumeira::copiaRetorno(const Etapa& e) {
     copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectRetorno(),
                  QStringLiteral("truncate table oxopf.opf_tmp_integra_ctos_retorno"),
                  QStringLiteral("oxopf.opf_tmp_integra_ctos_retorno"), colunasRetorno(), [this] { ExecutaProcRetorno(); });
-    marca(marcaOk(e.linha), marcaX(e.linha));
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Tabela Contrato Retorno"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("Contrato_Retorno"), QtdeInserida);
     processaMensagens();
@@ -1316,7 +1299,7 @@ void TForm_Integracao_Lumeira::copiaDashboard(const Etapa& e) {
     copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectDashboard(),
                  QStringLiteral("truncate table oxopf.opf_tmp_repassedashboard"),
                  QStringLiteral("oxopf.opf_tmp_repassedashboard"), colunasDashboard(), nullptr);
-    marca(marcaOk(e.linha), marcaX(e.linha));
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Tabela Repasse DashBoard"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("Repasse_DashBoard"), QtdeInserida);
     processaMensagens();
@@ -1340,14 +1323,14 @@ void TForm_Integracao_Lumeira::executaEtapa(const Etapa& e) {
     case TipoEtapa::UltimoProcedimentoErp:
         ExecutaProcedureOracle(definicao);
         GravaLogFimSQLServer(QString::fromLatin1(e.tabelaLog), 0);
-        marcaOk(e.linha)->SetVisible(true);
+        acompanhamento_->mostraMarca(e.linha, true, true);
         processaMensagens();
         return;
     case TipoEtapa::LimpaPortal: LimpaTabelasSQLServer(); return;
-    case TipoEtapa::CopiaLote: CopiaLote::executa(this, defLote(e.definicao), marcaOk(e.linha), marcaX(e.linha)); return;
+    case TipoEtapa::CopiaLote: CopiaLote::executa(this, defLote(e.definicao), e.linha); return;
     case TipoEtapa::Recarga:
-        recarga(this, defRecarga(e.definicao), marcaOk(e.linha), marcaX(e.linha), UltimaMensagemErro_, QtdeInserida,
-                [this] { processaMensagens(); }, [this](TLabel* o, TLabel* x) { marca(o, x); });
+        recarga(this, defRecarga(e.definicao), e.linha, UltimaMensagemErro_, QtdeInserida, [this] { processaMensagens(); },
+                [this](int linha) { marca(linha); });
         return;
     case TipoEtapa::Cidade: copiaCidade(e); return;
     case TipoEtapa::ProcedimentoPortal: executaProcedurePortal(e); return;

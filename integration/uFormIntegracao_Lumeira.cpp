@@ -8,7 +8,9 @@
 #include "rtl/IniFiles.h"
 #include "ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QWidget>
 #include <algorithm>
 
 namespace integracao {
@@ -65,6 +67,26 @@ const LinhaJanela kLinhas[QtdeLinhasEtapa] = {
 
 TLabel* TForm_Integracao_Lumeira::marcaOk(int linha) const { return this->*kLinhas[linha].membros[1]; }
 TLabel* TForm_Integracao_Lumeira::marcaX(int linha) const { return this->*kLinhas[linha].membros[2]; }
+
+void TForm_Integracao_Lumeira::Acompanhamento::mostraMarca(int linha, bool ok, bool visivel) {
+    (ok ? janela->marcaOk(linha) : janela->marcaX(linha))->SetVisible(visivel);
+}
+
+// Paints the window now, without handling any other message: the pause that
+// follows blocks the message loop.
+void TForm_Integracao_Lumeira::Acompanhamento::repinta() {
+    if (!janela->HandleAllocated() || !janela->Handle()->isVisible()) return;
+    // Only the layout and paint requests pending for the window: no input,
+    // no timer tick.
+    for (QEvent::Type t : {QEvent::LayoutRequest, QEvent::UpdateLater, QEvent::UpdateRequest})
+        QCoreApplication::sendPostedEvents(nullptr, t);
+    janela->Handle()->repaint();
+}
+
+void TForm_Integracao_Lumeira::Acompanhamento::processaMensagens() {
+    if (janela->ProcessaMensagens) janela->ProcessaMensagens();
+    else if (Application) Application->ProcessMessages();
+}
 
 TForm_Integracao_Lumeira::TForm_Integracao_Lumeira(classes::TComponent* AOwner) : TForm(AOwner) {
     SetName(QStringLiteral("Form_Integracao_Lumeira"));
