@@ -1,4 +1,5 @@
 #include "uFormIntegracao_Lumeira.h"
+#include "Etapas.h"
 #include "EncerramentoPorSinal.h"
 #include "RelatorioExecucao.h"
 
@@ -7,7 +8,9 @@
 #include "rtl/IniFiles.h"
 #include "ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QWidget>
 #include <algorithm>
 
 namespace integracao {
@@ -32,6 +35,57 @@ QString cortaUtf8(const QString& s, int bytes) {
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
+
+// The window's rows of marks, in the order of LinhaEtapa: caption, then the
+// names and fields of the caption, OK and X labels.
+using Form = TForm_Integracao_Lumeira;
+struct LinhaJanela {
+    const char* legenda;
+    const char* nomes[3];
+    TLabel* Form::* membros[3];
+};
+const LinhaJanela kLinhas[QtdeLinhasEtapa] = {
+    {"Populando tabelas Temp.:", {"LbIntPopulaTabs", "LbPopulaOK", "LbPopulaX"}, {&Form::LbIntPopulaTabs, &Form::LbPopulaOK, &Form::LbPopulaX}},
+    {"Integração de Contratos:", {"LbIntCtos", "lbCtosOK", "lbCtosX"}, {&Form::LbIntCtos, &Form::lbCtosOK, &Form::lbCtosX}},
+    {"Integração de Cessões:", {"LbIntCtoCessao", "LbCessaoOK", "LbCessaoX"}, {&Form::LbIntCtoCessao, &Form::LbCessaoOK, &Form::LbCessaoX}},
+    {"Integração de Participantes:", {"LBIntParticip", "LbParticipOK", "LbParticipX"}, {&Form::LBIntParticip, &Form::LbParticipOK, &Form::LbParticipX}},
+    {"Integração de Clientes:", {"LbIntCliente", "LbClientesOK", "LbClientesX"}, {&Form::LbIntCliente, &Form::LbClientesOK, &Form::LbClientesX}},
+    {"Integração de Contatos:", {"LbIntContato", "LbContatoOK", "LbContatoX"}, {&Form::LbIntContato, &Form::LbContatoOK, &Form::LbContatoX}},
+    {"Integração de Blocos:", {"LbIntBlocos", "LbBlocosOK", "LbBlocosX"}, {&Form::LbIntBlocos, &Form::LbBlocosOK, &Form::LbBlocosX}},
+    {"Integração de Bancos:", {"LbIntBancos", "LbBancosOK", "LbBancosX"}, {&Form::LbIntBancos, &Form::LbBancosOK, &Form::LbBancosX}},
+    {"Integração de Empreend.:", {"LbIntEmp", "LbEmpOK", "LbEmpX"}, {&Form::LbIntEmp, &Form::LbEmpOK, &Form::LbEmpX}},
+    {"Integração de Assessoria:", {"LbIntAssessoria", "LbAssessoriaOK", "LbAssessoriaX"}, {&Form::LbIntAssessoria, &Form::LbAssessoriaOK, &Form::LbAssessoriaX}},
+    {"Integração de Cidade:", {"LbIntCidade", "LbCidadeOK", "LbCidadeX"}, {&Form::LbIntCidade, &Form::LbCidadeOK, &Form::LbCidadeX}},
+    {"Integração de Modalidade:", {"LbIntModalidade", "LbModalidadeOK", "LbModalidadeX"}, {&Form::LbIntModalidade, &Form::LbModalidadeOK, &Form::LbModalidadeX}},
+    {"Integração de Cto Status:", {"LbIntCtoStatus", "LbCtoStatusOK", "LbCtoStatusX"}, {&Form::LbIntCtoStatus, &Form::LbCtoStatusOK, &Form::LbCtoStatusX}},
+    {"Integração do Extrato:", {"LbIntExtrato", "LbExtratoOK", "LbExtratoX"}, {&Form::LbIntExtrato, &Form::LbExtratoOK, &Form::LbExtratoX}},
+    {"Execução Procedure SQL:", {"LbExecPrcSqlServer", "LbExecPrcSqlOK", "LbExecPrcSqlX"}, {&Form::LbExecPrcSqlServer, &Form::LbExecPrcSqlOK, &Form::LbExecPrcSqlX}},
+    {"Integração de Retorno:", {"LbIntRetorno", "LbRetornoOK", "LbRetornoX"}, {&Form::LbIntRetorno, &Form::LbRetornoOK, &Form::LbRetornoX}},
+    {"Integração do DashBoard:", {"LbIntDashBoard", "LbDashBoardOK", "LbDashBoardX"}, {&Form::LbIntDashBoard, &Form::LbDashBoardOK, &Form::LbDashBoardX}},
+};
+}  // namespace
+
+TLabel* TForm_Integracao_Lumeira::marcaOk(int linha) const { return this->*kLinhas[linha].membros[1]; }
+TLabel* TForm_Integracao_Lumeira::marcaX(int linha) const { return this->*kLinhas[linha].membros[2]; }
+
+void TForm_Integracao_Lumeira::Acompanhamento::mostraMarca(int linha, bool ok, bool visivel) {
+    (ok ? janela->marcaOk(linha) : janela->marcaX(linha))->SetVisible(visivel);
+}
+
+// Paints the window now, without handling any other message: the pause that
+// follows blocks the message loop.
+void TForm_Integracao_Lumeira::Acompanhamento::repinta() {
+    if (!janela->HandleAllocated() || !janela->Handle()->isVisible()) return;
+    // Only the layout and paint requests pending for the window: no input,
+    // no timer tick.
+    for (QEvent::Type t : {QEvent::LayoutRequest, QEvent::UpdateLater, QEvent::UpdateRequest})
+        QCoreApplication::sendPostedEvents(nullptr, t);
+    janela->Handle()->repaint();
+}
+
+void TForm_Integracao_Lumeira::Acompanhamento::processaMensagens() {
+    if (janela->ProcessaMensagens) janela->ProcessaMensagens();
+    else if (Application) Application->ProcessMessages();
 }
 
 TForm_Integracao_Lumeira::TForm_Integracao_Lumeira(classes::TComponent* AOwner) : TForm(AOwner) {
@@ -186,24 +240,11 @@ void TForm_Integracao_Lumeira::criaComponentes() {
     Bt_Fechar->OnClick = [this](TObject* s) { Bt_FecharClick(s); };
     bt_Retorno->OnClick = [this](TObject* s) { bt_RetornoClick(s); };
 
-    int row = 0;
-    criaLinhaEtapa(row++, QStringLiteral("Populando tabelas Temp.:"), LbIntPopulaTabs, QStringLiteral("LbIntPopulaTabs"), LbPopulaOK, QStringLiteral("LbPopulaOK"), LbPopulaX, QStringLiteral("LbPopulaX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Contratos:"), LbIntCtos, QStringLiteral("LbIntCtos"), lbCtosOK, QStringLiteral("lbCtosOK"), lbCtosX, QStringLiteral("lbCtosX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Cessões:"), LbIntCtoCessao, QStringLiteral("LbIntCtoCessao"), LbCessaoOK, QStringLiteral("LbCessaoOK"), LbCessaoX, QStringLiteral("LbCessaoX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Participantes:"), LBIntParticip, QStringLiteral("LBIntParticip"), LbParticipOK, QStringLiteral("LbParticipOK"), LbParticipX, QStringLiteral("LbParticipX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Clientes:"), LbIntCliente, QStringLiteral("LbIntCliente"), LbClientesOK, QStringLiteral("LbClientesOK"), LbClientesX, QStringLiteral("LbClientesX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Contatos:"), LbIntContato, QStringLiteral("LbIntContato"), LbContatoOK, QStringLiteral("LbContatoOK"), LbContatoX, QStringLiteral("LbContatoX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Blocos:"), LbIntBlocos, QStringLiteral("LbIntBlocos"), LbBlocosOK, QStringLiteral("LbBlocosOK"), LbBlocosX, QStringLiteral("LbBlocosX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Bancos:"), LbIntBancos, QStringLiteral("LbIntBancos"), LbBancosOK, QStringLiteral("LbBancosOK"), LbBancosX, QStringLiteral("LbBancosX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Empreend.:"), LbIntEmp, QStringLiteral("LbIntEmp"), LbEmpOK, QStringLiteral("LbEmpOK"), LbEmpX, QStringLiteral("LbEmpX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Assessoria:"), LbIntAssessoria, QStringLiteral("LbIntAssessoria"), LbAssessoriaOK, QStringLiteral("LbAssessoriaOK"), LbAssessoriaX, QStringLiteral("LbAssessoriaX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Cidade:"), LbIntCidade, QStringLiteral("LbIntCidade"), LbCidadeOK, QStringLiteral("LbCidadeOK"), LbCidadeX, QStringLiteral("LbCidadeX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Modalidade:"), LbIntModalidade, QStringLiteral("LbIntModalidade"), LbModalidadeOK, QStringLiteral("LbModalidadeOK"), LbModalidadeX, QStringLiteral("LbModalidadeX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Cto Status:"), LbIntCtoStatus, QStringLiteral("LbIntCtoStatus"), LbCtoStatusOK, QStringLiteral("LbCtoStatusOK"), LbCtoStatusX, QStringLiteral("LbCtoStatusX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração do Extrato:"), LbIntExtrato, QStringLiteral("LbIntExtrato"), LbExtratoOK, QStringLiteral("LbExtratoOK"), LbExtratoX, QStringLiteral("LbExtratoX"));
-    criaLinhaEtapa(row++, QStringLiteral("Execução Procedure SQL:"), LbExecPrcSqlServer, QStringLiteral("LbExecPrcSqlServer"), LbExecPrcSqlOK, QStringLiteral("LbExecPrcSqlOK"), LbExecPrcSqlX, QStringLiteral("LbExecPrcSqlX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração de Retorno:"), LbIntRetorno, QStringLiteral("LbIntRetorno"), LbRetornoOK, QStringLiteral("LbRetornoOK"), LbRetornoX, QStringLiteral("LbRetornoX"));
-    criaLinhaEtapa(row++, QStringLiteral("Integração do DashBoard:"), LbIntDashBoard, QStringLiteral("LbIntDashBoard"), LbDashBoardOK, QStringLiteral("LbDashBoardOK"), LbDashBoardX, QStringLiteral("LbDashBoardX"));
+    for (int i = 0; i < QtdeLinhasEtapa; ++i) {
+        const LinhaJanela& l = kLinhas[i];
+        criaLinhaEtapa(i, QString::fromUtf8(l.legenda), this->*l.membros[0], QString::fromLatin1(l.nomes[0]),
+                       this->*l.membros[1], QString::fromLatin1(l.nomes[1]), this->*l.membros[2], QString::fromLatin1(l.nomes[2]));
+    }
 
     auto conexao = [this](ado::TADOConnection*& c, const char* name) {
         c = new ado::TADOConnection(this);
@@ -306,7 +347,7 @@ void TForm_Integracao_Lumeira::conectaBases() {
 
 void TForm_Integracao_Lumeira::bt_RetornoClick(TObject*) {
     conectaBases();
-    InsereContratoRetorno();
+    ExecutaEtapa(QStringLiteral("InsereContratoRetorno"));
 }
 
 // ---------------------------------------------------------------- start-up and timer

@@ -1,7 +1,9 @@
 // The integrator's window: settings, connections, logs and the integration run.
 #pragma once
 
+#include "AcompanhaExecucao.h"
 #include "ConjuntoTextos.h"
+#include "Etapas.h"
 #include "TravaBases.h"
 #include "ado/ADODB.h"
 #include "framework/controls/cOxButton.h"
@@ -115,23 +117,9 @@ public:
     void LimpaTabelas();
     void ExecutaProcedureOracle(const String& Procedimento);
     void LimpaTabelasSQLServer();
-    void InsereIntegContrato();
-    void InsereIntegContratoCessao();
-    void InsereIntegContratoParticipante();
-    void InsereIntegCliente();
-    void InsereIntegClienteContato();
-    void InsereIntegBanco();
-    void InsereIntegContratoStatus();
-    void InsereIntegExtrato();
-    void InsereIntegBloco();
-    void InsereIntegEmpreendimento();
-    void InsereIntegAssessoria();
-    void InsereIntegModalidade();
-    void InsereIntegCidade();
-    void Exec_SP_Integracao_Orvex();
-    void InsereContratoRetorno();
     void ExecutaProcRetorno();
-    void InsereDashBoard();
+    // One step of the run, once, as the run takes it (no retry).
+    void ExecutaEtapa(const String& chave);
 
     // State read by tests and by the program entry.
     unsigned char FalhaConexao() const { return FalhaConexao_; }
@@ -156,8 +144,25 @@ private:
     // Keeps the statement's failure text and raises it.
     [[noreturn]] void falhaInstrucao(const rtl::Exception& e, const String& Sql);
     void reconectar(bool oracle);
-    void marca(ui::TLabel* ok, ui::TLabel* x);
-    ui::TLabel* xDoProcesso(const String& processo) const;
+    void marca(int linha);
+    // The OK and X marks of a row of the window (LinhaEtapa).
+    ui::TLabel* marcaOk(int linha) const;
+    ui::TLabel* marcaX(int linha) const;
+    // The window as the run sees it.
+    struct Acompanhamento : AcompanhaExecucao {
+        explicit Acompanhamento(TForm_Integracao_Lumeira* f) : janela(f) {}
+        void mostraMarca(int linha, bool ok, bool visivel) override;
+        void repinta() override;
+        void processaMensagens() override;
+        TForm_Integracao_Lumeira* janela;
+    } acompanhaJanela_{this};
+    AcompanhaExecucao* acompanhamento_ = &acompanhaJanela_;
+    void executaEtapa(const Etapa& e);
+    void copiaCidade(const Etapa& e);
+    void executaProcedurePortal(const Etapa& e);
+    void copiaRetorno(const Etapa& e);
+    void copiaDashboard(const Etapa& e);
+    int linhaDoProcesso(const String& processo) const;
     void repinta();
     void executaRodada();
     void processaMensagens();

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 
 namespace ado {
 
@@ -53,6 +54,33 @@ Variant TField::Value() const {
     return v.IsEmptyOrNull() ? Variant::Null() : v;
 }
 
+// ---------------------------------------------------------------- statement trace
+
+namespace {
+
+// $OX_ADO_RASTRO names a file that receives, in order, every statement sent
+// through any connection and every open, close and transaction: the stream a
+// whole run sends, to compare between two builds. Each record is a header line
+// "-- <connection> <event>" and, for a statement, its text and a line feed.
+std::FILE* arquivoRastro() {
+    static std::FILE* f = [] {
+        const QByteArray nome = qgetenv("OX_ADO_RASTRO");
+        return nome.isEmpty() ? nullptr : std::fopen(nome.constData(), "ab");
+    }();
+    return f;
+}
+
+void rastreia(const TADOConnection* c, const char* evento, const String* texto = nullptr) {
+    std::FILE* f = arquivoRastro();
+    if (!f) return;
+    QByteArray r = "-- " + (c ? c->Name().toUtf8() : QByteArray("(sem conexão)")) + ' ' + evento + '\n';
+    if (texto) r += texto->toUtf8() + '\n';
+    std::fwrite(r.constData(), 1, size_t(r.size()), f);
+    std::fflush(f);  // a run that ends by abort or signal keeps what it sent
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TADOConnection
 
 TADOConnection::TADOConnection(classes::TComponent* AOwner) : classes::TComponent(AOwner) {}
@@ -83,6 +111,7 @@ void TADOConnection::Open() {
         opts.props = given;
     }
     if (!opts.props.Has(QStringLiteral("Provider"))) opts.props.Set(QStringLiteral("Provider"), provider_);
+    rastreia(this, "open");
     opts.connectTimeout = connectionTimeout_;
     opts.commandTimeout = commandTimeout_;
     backend_ = detail::OpenBackend(opts);
@@ -90,6 +119,7 @@ void TADOConnection::Open() {
 }
 
 void TADOConnection::Close() {
+    if (backend_) rastreia(this, "close");
     for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) q->Close();
     backend_.reset();  // an open transaction is rolled back with the connection
     inTransaction_ = false;
@@ -109,6 +139,7 @@ detail::Backend& TADOConnection::Backend() {
 
 int TADOConnection::BeginTrans() {
     if (inTransaction_) throw rtl::EOleException(Texto(mensagens::kTransacaoAtiva));
+    rastreia(this, "begin");
     Backend().beginTrans();
     inTransaction_ = true;
     return 1;
@@ -116,12 +147,14 @@ int TADOConnection::BeginTrans() {
 
 void TADOConnection::CommitTrans() {
     if (!inTransaction_ || !backend_) throw rtl::EOleException(Texto(mensagens::kSemTransacao));
+    rastreia(this, "commit");
     inTransaction_ = false;
     backend_->commitTrans();
 }
 
 void TADOConnection::RollbackTrans() {
     if (!inTransaction_ || !backend_) throw rtl::EOleException(Texto(mensagens::kSemTransacao));
+    rastreia(this, "rollback");
     inTransaction_ = false;
     backend_->rollbackTrans();
 }
@@ -172,6 +205,7 @@ void TADOQuery::Open() {
     if (active_) return;
     rowsAffected_ = 0;
     const String text = commandText();  // joined once: a batch is long
+    rastreia(connection_, "open query", &text);
     if (statementHook()) statementHook()(connection_, text);
     detail::ExecResult r = backendOf(connection_).execute(text, commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);
@@ -193,6 +227,7 @@ int TADOQuery::ExecSQL() {
     Close();
     rowsAffected_ = 0;  // a failed command must not show the count of the one before
     const String text = commandText();  // joined once: a batch is long
+    rastreia(connection_, "exec", &text);
     if (statementHook()) statementHook()(connection_, text);
     const detail::ExecResult r = backendOf(connection_).execute(text, commandTimeout_);
     rowsAffected_ = static_cast<int>(r.rowsAffected);

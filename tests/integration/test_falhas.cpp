@@ -178,7 +178,7 @@ TEST_F(FalhasTest, CopiaChamadaDuasVezesForaDaRodadaEnviaTudoNasDuas) {
         sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_banco; insert into opf_tmp_integra_banco(codigo, nome, cod_orvex) "
                                                      "values('001', 'Um', 1), ('002', 'Dois', 2)"));
         sql(QStringLiteral("portal.db"), QStringLiteral("delete from banco"));
-        f->InsereIntegBanco();
+        f->ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
         EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from banco")), 2) << vez;
     }
 }
@@ -198,7 +198,7 @@ TEST_F(FalhasTest, LoteFinalQueFalhaNomeiaAChaveDaSuaLinha) {
     cap.falha = [&](int, const Instrucao& i) { return i.sql.startsWith(QLatin1String("INSERT INTO integ.banco")) && ++lotes == 2; };
     QString mensagem;
     try {
-        f->InsereIntegBanco();
+        f->ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
     } catch (const rtl::Exception& e) {
         mensagem = e.Message;
     }
@@ -232,7 +232,7 @@ TEST_F(FalhasTest, ExtratoDeCincoMilLinhasReconectaDuasVezesPorConta) {
         if (i.sql == QLatin1String("select count(*)total_inserido from integ.extrato")) naContagem = leituras;
         return false;
     };
-    f->InsereIntegExtrato();
+    f->ExecutaEtapa(QStringLiteral("InsereIntegExtrato"));
     ASSERT_GE(naLeitura, 0);
     // 42 batches (41 of 120 and one of 80), each reconnecting before its
     // INSERT, and the two reconnects of the 2500th and 5000th rows.

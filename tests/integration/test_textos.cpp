@@ -107,7 +107,7 @@ TEST_P(LoteTest, CopiaDeBancosEnviaLotesDeCentoEVinteComSuasExclusoes) {
                        "select printf('%03d', n), 'Banco ' || n || case n when 7 then ' D''Ávila' else '' end, n from i")
             .arg(n));
     CapturaInstrucoes cap;
-    f->InsereIntegBanco();
+    f->ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
 
     QStringList esperado{QStringLiteral("E: select count(*)total_inserir from oxopf.opf_tmp_integra_banco")};
     esperado << inicio(QStringLiteral("Tabela Banco"), QStringLiteral("Banco"), n)
@@ -142,7 +142,7 @@ TEST_F(TextosTest, RecargaDeModalidadesUmInsertPorLinhaEmVariasLinhas) {
     sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_modalidade; insert into opf_tmp_integra_modalidade "
                                                  "values('REC', 'Recursos próprios'), ('MCMV', 'Minha Casa O''Brien')"));
     CapturaInstrucoes cap;
-    f->InsereIntegModalidade();
+    f->ExecutaEtapa(QStringLiteral("InsereIntegModalidade"));
     QStringList esperado{QStringLiteral("E: select count(*)total_inserir from oxopf.opf_tmp_integra_modalidade")};
     esperado << inicio(QStringLiteral("Tabela Modalidade"), QStringLiteral("Modalidade"), 2)
              << QStringLiteral("E: select * from oxopf.opf_tmp_integra_modalidade")
@@ -160,7 +160,7 @@ TEST_F(TextosTest, RecargaDeCidadesQuandoAsContagensDiferem) {
                                                  "values('3550308', 'São Paulo', 'SP', 1), ('5300108', 'Brasília', 'DF', 2)"));
     sql(QStringLiteral("portal.db"), QStringLiteral("delete from cidade; insert into cidade values('1', 'Velha', 'XX', null)"));
     CapturaInstrucoes cap;
-    f->InsereIntegCidade();
+    f->ExecutaEtapa(QStringLiteral("InsereIntegCidade"));
     QStringList esperado = inicio(QStringLiteral("Tabela Cidade"), QStringLiteral("Cidade"), 0);
     esperado << QStringLiteral("E: select * from oxopf.opf_tmp_integra_cidade") << QStringLiteral("P: select * from integ.cidade")
              << QStringLiteral("P: truncate table integ.cidade")
@@ -173,7 +173,7 @@ TEST_F(TextosTest, RecargaDeCidadesQuandoAsContagensDiferem) {
     // Same counts, other contents: nothing written, OK mark, 0 rows.
     sql(QStringLiteral("portal.db"), QStringLiteral("update cidade set nome = 'Outra'"));
     cap.limpa();
-    f->InsereIntegCidade();
+    f->ExecutaEtapa(QStringLiteral("InsereIntegCidade"));
     esperado = inicio(QStringLiteral("Tabela Cidade"), QStringLiteral("Cidade"), 0);
     esperado << QStringLiteral("E: select * from oxopf.opf_tmp_integra_cidade") << QStringLiteral("P: select * from integ.cidade")
              << fim(QStringLiteral("Tabela Cidade"), QStringLiteral("Cidade"), 0);
@@ -198,7 +198,7 @@ TEST_F(TextosTest, RetornoLeOPortalInsereNoErpEChamaAProcedure) {
                        "dt_envio_assessoria, taxa_banco, flg_fim_negoc) values('1', 'U1', 7.5, 'O''Brien', '2025-12-31', 8.1234, 'S'), "
                        "('', 'U2', 1, null, null, null, null), ('3', null, 1, null, null, null, null)"));
     CapturaInstrucoes cap;
-    f->InsereContratoRetorno();
+    f->ExecutaEtapa(QStringLiteral("InsereContratoRetorno"));
     QStringList select{QStringLiteral("select cod_orvex ")};
     for (const char* c : {"vlr_cri", "vlr_itbi", "vlr_outras_taxas", "tipo_renda", "previsao_processo", "posicao_processo",
                           "analista", "Convert(char(10), dt_envio_assessoria,103)dt_envio_assessoria", "vlr_fgts_aprovado",
@@ -236,7 +236,7 @@ TEST_F(TextosTest, DashboardLeOPortalEInsereNoErpSemProcedure) {
         QStringLiteral("delete from contrato_retorno; insert into contrato_retorno(cod_orvex, cod_unidade, unidade, dt_emissao, "
                        "tempo_medio, grupo_processo) values('9', 'U9', '101', '2024-02-29', 42, 'Concluído')"));
     CapturaInstrucoes cap;
-    f->InsereDashBoard();
+    f->ExecutaEtapa(QStringLiteral("InsereDashBoard"));
     const QStringList select{QStringLiteral("select cod_orvex"), QStringLiteral(",unidade"), QStringLiteral(",banco_financiamento"),
                              QStringLiteral(",banco_finan_nome"), QStringLiteral(",CONVERT(CHAR(10), dt_alt_etapa, 103) dt_alt_etapa"),
                              QStringLiteral(",tipo_etapa"), QStringLiteral(",CONVERT(CHAR(10), dt_emissao, 103) dt_emissao"),
@@ -278,7 +278,7 @@ TEST_F(TextosTest, ProcedimentosDoErpEntreBeginEEndETruncamentosSemEles) {
 TEST_F(TextosTest, PortalProcedureSemEsquema) {
     auto* f = janela();
     CapturaInstrucoes cap;
-    f->Exec_SP_Integracao_Orvex();
+    f->ExecutaEtapa(QStringLiteral("Exec_SP_Integracao_Orvex"));
     QStringList esperado = inicio(QStringLiteral("Proc sp_integracao_orvex"), QStringLiteral("sp_integracao_orvex"), 0);
     esperado << QStringLiteral("P: exec sp_integracao_orvex") << fim(QStringLiteral("Proc sp_integracao_orvex"), QStringLiteral("sp_integracao_orvex"), 0);
     EXPECT_EQ(normalizadas(cap), esperado);
@@ -292,7 +292,7 @@ struct CasoCodificacao {
     const char* procedimento;  // fills the staging table ("" when the source is written directly)
     const char* preparo;       // SQL on erp.db (or portal.db for the return) leaving one source row
     bool preparoNoPortal;
-    void (TForm_Integracao_Lumeira::*etapa)();
+    const char* etapa;
     const char* prefixo;       // of the statement that carries the row
     const char* coluna;
     const char* escrito;       // the value as written in the statement
@@ -310,7 +310,7 @@ TEST_P(CodificacaoTest, ValorEscritoEGuardado) {
     if (*c.procedimento) f->ExecutaProcedureOracle(QString::fromLatin1(c.procedimento));
     sql(c.preparoNoPortal ? QStringLiteral("portal.db") : QStringLiteral("erp.db"), QString::fromUtf8(c.preparo));
     CapturaInstrucoes cap;
-    (f->*c.etapa)();
+    f->ExecutaEtapa(QString::fromLatin1(c.etapa));
     QString insert;
     for (const auto& i : cap.instrucoes)
         if (i.sql.startsWith(QLatin1String(c.prefixo))) insert = i.sql;
@@ -324,8 +324,8 @@ TEST_P(CodificacaoTest, ValorEscritoEGuardado) {
 
 #define UMA_LINHA(t) "delete from " t " where rowid <> (select min(rowid) from " t "); "
 const char* const kCtos = "oxopf.pck_opf_integracao.prc_opf_integra_ctos('S')";
-const auto kContrato = &TForm_Integracao_Lumeira::InsereIntegContrato;
-const auto kRetorno = &TForm_Integracao_Lumeira::InsereContratoRetorno;
+const auto kContrato = "InsereIntegContrato";
+const auto kRetorno = "InsereContratoRetorno";
 const char* const kUmRetorno = "delete from contrato_retorno; insert into contrato_retorno(cod_orvex, cod_unidade, vlr_cri, "
                                "dt_envio_assessoria, dt_congelamento) values('1', 'U1', 7.5, '2025-12-31', null)";
 
@@ -372,15 +372,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "select ifnull(lote_associativo, 'NULL') from contrato", ""},
         CasoCodificacao{"data nula sem teste", "oxopf.pck_opf_integracao.prc_opf_integra_bloco",
                         UMA_LINHA("opf_tmp_integra_bloco") "update opf_tmp_integra_bloco set dt_lancamento = null", false,
-                        &TForm_Integracao_Lumeira::InsereIntegBloco, "INSERT INTO integ.bloco", "dt_lancamento",
+                        "InsereIntegBloco", "INSERT INTO integ.bloco", "dt_lancamento",
                         "CONVERT(Date,'',103)", "select dt_lancamento from bloco", "1900-01-01"},
         CasoCodificacao{"data nula na recarga com teste", "oxopf.pck_opf_integracao.prc_opf_integra_empreendimento",
                         UMA_LINHA("opf_tmp_integra_empreendimento") "update opf_tmp_integra_empreendimento set dt_lancamento = null",
-                        false, &TForm_Integracao_Lumeira::InsereIntegEmpreendimento, "INSERT INTO integ.empreend",
+                        false, "InsereIntegEmpreendimento", "INSERT INTO integ.empreend",
                         "dt_lancamento", "null", "select ifnull(dt_lancamento, 'NULL') from empreend", "NULL"},
         CasoCodificacao{"cpf aparado", "oxopf.pck_opf_integracao.prc_opf_integra_participante",
                         UMA_LINHA("opf_tmp_integra_participante") "update opf_tmp_integra_participante set cpf_cliente = '  123.456.789-09 '",
-                        false, &TForm_Integracao_Lumeira::InsereIntegContratoParticipante,
+                        false, "InsereIntegContratoParticipante",
                         "INSERT INTO integ.contrato_participante", "cpf_cliente", "'123.456.789-09'",
                         "select cpf_cliente from contrato_participante", "123.456.789-09"},
         CasoCodificacao{"valor ao erp", "", kUmRetorno, true, kRetorno, "insert into oxopf.opf_tmp_integra_ctos_retorno",

@@ -2,6 +2,7 @@
 // copies between the ERP and the portal.
 #include "uFormIntegracao_Lumeira.h"
 #include "ConjuntoTextos.h"
+#include "Etapas.h"
 #include "EncerramentoPorSinal.h"
 #include "GeracaoSql.h"
 #include "RelatorioExecucao.h"
@@ -26,6 +27,13 @@ using namespace ui;
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// A step that fails is tried again after a pause, up to kTentativas attempts
+// in all; then the run is abandoned. The ERP log's abandon row has always
+// counted the retries alone.
+constexpr int kTentativas = 71;
+constexpr int kTentativasNoLogErp = kTentativas - 1;
+constexpr unsigned kPausaEntreTentativasMs = 300000;
 
 enum class Cod {
     Texto,          // quoted literal, NULL gives ''
@@ -561,54 +569,22 @@ void inicioComFonte(TForm_Integracao_Lumeira* f, const QString& descricao, const
 
 // ---------------------------------------------------------------- marks and messages
 
-void TForm_Integracao_Lumeira::marca(TLabel* ok, TLabel* x) {
-    if (UltimaMensagemErro_.isEmpty()) {
-        if (ok) ok->SetVisible(true);
-    } else if (x) {
-        x->SetVisible(true);
-    }
+// The row's OK mark after a step that ended well, its X otherwise.
+void TForm_Integracao_Lumeira::marca(int linha) { acompanhamento_->mostraMarca(linha, UltimaMensagemErro_.isEmpty(), true); }
+
+// The row of a step's marks; the first row for a name that is no step.
+int TForm_Integracao_Lumeira::linhaDoProcesso(const String& processo) const {
+    const Etapa* e = AchaEtapa(processo);
+    return e ? e->linha : LinhaStaging;
 }
 
-// The X mark of a step's row, or none for the steps that have no row.
-TLabel* TForm_Integracao_Lumeira::xDoProcesso(const String& processo) const {
-    const QHash<QString, TLabel*> marcas = {
-        {QStringLiteral("InsereIntegContrato"), lbCtosX}, {QStringLiteral("InsereIntegContratoCessao"), LbCessaoX},
-        {QStringLiteral("InsereIntegContratoParticipante"), LbParticipX}, {QStringLiteral("InsereIntegCliente"), LbClientesX},
-        {QStringLiteral("InsereIntegClienteContato"), LbContatoX}, {QStringLiteral("InsereIntegBloco"), LbBlocosX},
-        {QStringLiteral("InsereIntegBanco"), LbBancosX}, {QStringLiteral("InsereIntegEmpreendimento"), LbEmpX},
-        {QStringLiteral("InsereIntegAssessoria"), LbAssessoriaX}, {QStringLiteral("InsereIntegCidade"), LbCidadeX},
-        {QStringLiteral("InsereIntegModalidade"), LbModalidadeX}, {QStringLiteral("InsereIntegContratoStatus"), LbCtoStatusX},
-        {QStringLiteral("InsereIntegExtrato"), LbExtratoX}, {QStringLiteral("Exec_SP_Integracao_Orvex"), LbExecPrcSqlX},
-        {QStringLiteral("InsereContratoRetorno"), LbRetornoX}, {QStringLiteral("InsereDashBoard"), LbDashBoardX}};
-    // The staging steps share the first row.
-    return marcas.value(processo, LbPopulaX);
-}
+void TForm_Integracao_Lumeira::repinta() { acompanhamento_->repinta(); }
 
-// Paints the window now, without handling any other message: the pause that
-// follows blocks the message loop.
-void TForm_Integracao_Lumeira::repinta() {
-    if (!HandleAllocated() || !Handle()->isVisible()) return;
-    // Only the layout and paint requests pending for the window: no input,
-    // no timer tick.
-    for (QEvent::Type t : {QEvent::LayoutRequest, QEvent::UpdateLater, QEvent::UpdateRequest})
-        QCoreApplication::sendPostedEvents(nullptr, t);
-    Handle()->repaint();
-}
-
-void TForm_Integracao_Lumeira::processaMensagens() {
-    if (ProcessaMensagens) ProcessaMensagens();
-    else if (Application) Application->ProcessMessages();
-}
+void TForm_Integracao_Lumeira::processaMensagens() { acompanhamento_->processaMensagens(); }
 
 void TForm_Integracao_Lumeira::OcultaIndicadores() {
-    for (TLabel* l : {LbPopulaOK, lbCtosOK, LbCessaoOK, LbParticipOK, LbClientesOK, LbContatoOK, LbBlocosOK, LbBancosOK,
-                      LbEmpOK, LbAssessoriaOK, LbCidadeOK, LbModalidadeOK, LbCtoStatusOK, LbExtratoOK, LbExecPrcSqlOK,
-                      LbRetornoOK, LbDashBoardOK})
-        l->SetVisible(false);
-    for (TLabel* l : {LbPopulaX, lbCtosX, LbCessaoX, LbParticipX, LbClientesX, LbContatoX, LbBlocosX, LbBancosX, LbEmpX,
-                      LbAssessoriaX, LbCidadeX, LbModalidadeX, LbCtoStatusX, LbExtratoX, LbExecPrcSqlX, LbRetornoX,
-                      LbDashBoardX})
-        l->SetVisible(false);
+    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_->mostraMarca(i, true, false);
+    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_->mostraMarca(i, false, false);
 }
 
 // ---------------------------------------------------------------- the run
@@ -680,22 +656,8 @@ void TForm_Integracao_Lumeira::executaRodada() {
     GravaLogInicioOracle(String(), 0);
     GravaLogInicioSQLServer(String());
     if (ExisteContratoRepasse()) {
-        static const char* passos[] = {
-            "LimpaTabelas", "PopulaContrato", "PopulaContratoCessao", "PopulaContratoParticipante",
-            "PopulaContratoCliente", "PopulaCtoContato", "PopulaBloco", "PopulaBanco", "PopulaEmpreendimento",
-            "PopulaAssessoria", "PopulaCidade", "PopulaModalidade", "PopulaCtoStatus", "PopulaExtrato",
-            "LimpaTabelasSQLServer", "InsereIntegContrato", "InsereIntegContratoCessao",
-            "InsereIntegContratoParticipante", "InsereIntegCliente", "InsereIntegClienteContato", "InsereIntegBloco",
-            "InsereIntegBanco", "InsereIntegEmpreendimento", "InsereIntegAssessoria", "InsereIntegCidade",
-            "InsereIntegModalidade", "InsereIntegContratoStatus", "InsereIntegExtrato", "Exec_SP_Integracao_Orvex",
-            "InsereContratoRetorno", "InsereDashBoard"};
-        for (const char* p : passos) {
-            const QString chave = QString::fromLatin1(p);
-            if ((chave == QLatin1String("PopulaExtrato") || chave == QLatin1String("InsereIntegExtrato")) &&
-                !ck_IntegrarExtrato->Checked())
-                continue;
-            ExecutaProcesso(chave);
-        }
+        for (const Etapa& e : Etapas())
+            if (EtapaRoda(e, ck_IntegrarExtrato->Checked())) ExecutaProcesso(QString::fromLatin1(e.chave));
     } else {
         const int codigo = ProximoCodigoLog();
         executa(Cl_Temp_, {QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO,LOG_DT_CADASTRO,LOG_ST_DESCRICAO,LOG_ST_TEXTO)"),
@@ -706,76 +668,13 @@ void TForm_Integracao_Lumeira::executaRodada() {
 }
 
 bool TForm_Integracao_Lumeira::passoAtual(const String& p) {
-    static const QHash<QString, std::function<void(TForm_Integracao_Lumeira*)>> tabela = {
-        {QStringLiteral("LimpaTabelas"), [](auto* f) {
-             f->GravaLogInicioSQLServer(QStringLiteral("Procedures Oracle"));
-             f->LimpaTabelas();
-         }},
-        {QStringLiteral("PopulaContrato"), [](auto* f) {
-             f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_ctos") +
-                                       IIf(f->ck_CalculaSaldo->Checked(), "('S')", "('N')"));
-         }},
-        {QStringLiteral("PopulaContratoCessao"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cessao")); }},
-        {QStringLiteral("PopulaContratoParticipante"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_participante")); }},
-        {QStringLiteral("PopulaContratoCliente"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cliente")); }},
-        {QStringLiteral("PopulaCtoContato"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_contato")); }},
-        {QStringLiteral("PopulaBloco"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_bloco")); }},
-        {QStringLiteral("PopulaBanco"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_banco")); }},
-        {QStringLiteral("PopulaEmpreendimento"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_empreendimento")); }},
-        {QStringLiteral("PopulaAssessoria"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_assessoria")); }},
-        {QStringLiteral("PopulaCidade"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cidade")); }},
-        {QStringLiteral("PopulaModalidade"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_modalidade")); }},
-        {QStringLiteral("PopulaCtoStatus"), [](auto* f) { f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cto_status")); }},
-        {QStringLiteral("PopulaExtrato"), [](auto* f) {
-             f->ExecutaProcedureOracle(QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_extrato_cli"));
-             f->GravaLogFimSQLServer(QStringLiteral("Procedures Oracle"), 0);
-             f->LbPopulaOK->SetVisible(true);
-             f->processaMensagens();
-         }},
-        {QStringLiteral("LimpaTabelasSQLServer"), [](auto* f) { f->LimpaTabelasSQLServer(); }},
-        {QStringLiteral("InsereIntegContrato"), [](auto* f) { f->InsereIntegContrato(); }},
-        {QStringLiteral("InsereIntegContratoCessao"), [](auto* f) { f->InsereIntegContratoCessao(); }},
-        {QStringLiteral("InsereIntegContratoParticipante"), [](auto* f) { f->InsereIntegContratoParticipante(); }},
-        {QStringLiteral("InsereIntegCliente"), [](auto* f) { f->InsereIntegCliente(); }},
-        {QStringLiteral("InsereIntegClienteContato"), [](auto* f) { f->InsereIntegClienteContato(); }},
-        {QStringLiteral("InsereIntegBloco"), [](auto* f) { f->InsereIntegBloco(); }},
-        {QStringLiteral("InsereIntegBanco"), [](auto* f) { f->InsereIntegBanco(); }},
-        {QStringLiteral("InsereIntegEmpreendimento"), [](auto* f) { f->InsereIntegEmpreendimento(); }},
-        {QStringLiteral("InsereIntegAssessoria"), [](auto* f) { f->InsereIntegAssessoria(); }},
-        {QStringLiteral("InsereIntegCidade"), [](auto* f) { f->InsereIntegCidade(); }},
-        {QStringLiteral("InsereIntegModalidade"), [](auto* f) { f->InsereIntegModalidade(); }},
-        {QStringLiteral("InsereIntegContratoStatus"), [](auto* f) { f->InsereIntegContratoStatus(); }},
-        {QStringLiteral("InsereIntegExtrato"), [](auto* f) { f->InsereIntegExtrato(); }},
-        {QStringLiteral("Exec_SP_Integracao_Orvex"), [](auto* f) { f->Exec_SP_Integracao_Orvex(); }},
-        {QStringLiteral("InsereContratoRetorno"), [](auto* f) { f->InsereContratoRetorno(); }},
-        {QStringLiteral("InsereDashBoard"), [](auto* f) { f->InsereDashBoard(); }},
-    };
-    if ((p == QLatin1String("PopulaExtrato") || p == QLatin1String("InsereIntegExtrato")) && !ck_IntegrarExtrato->Checked())
-        return true;  // the option was turned off meanwhile: nothing to do
-    auto it = tabela.constFind(p);
-    if (it != tabela.constEnd()) (*it)(this);
+    const Etapa* e = AchaEtapa(p);
+    // The option may have been turned off meanwhile: nothing to do then.
+    if (e && EtapaRoda(*e, ck_IntegrarExtrato->Checked())) executaEtapa(*e);
     return true;
 }
 
 void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
-    static const QHash<QString, QString> tabelaLog = {
-        {QStringLiteral("InsereIntegContrato"), QStringLiteral("Contrato")},
-        {QStringLiteral("InsereIntegContratoCessao"), QStringLiteral("Contrato_Cessao")},
-        {QStringLiteral("InsereIntegContratoParticipante"), QStringLiteral("Contrato_Participante")},
-        {QStringLiteral("InsereIntegCliente"), QStringLiteral("Cliente")},
-        {QStringLiteral("InsereIntegClienteContato"), QStringLiteral("Cliente_Contato")},
-        {QStringLiteral("InsereIntegBloco"), QStringLiteral("Bloco")},
-        {QStringLiteral("InsereIntegBanco"), QStringLiteral("Banco")},
-        {QStringLiteral("InsereIntegEmpreendimento"), QStringLiteral("Empreendimento")},
-        {QStringLiteral("InsereIntegAssessoria"), QStringLiteral("Assessoria")},
-        {QStringLiteral("InsereIntegCidade"), QStringLiteral("Cidade")},
-        {QStringLiteral("InsereIntegModalidade"), QStringLiteral("Modalidade")},
-        {QStringLiteral("InsereIntegContratoStatus"), QStringLiteral("Contrato_Status")},
-        {QStringLiteral("InsereIntegExtrato"), QStringLiteral("Extrato")},
-        {QStringLiteral("Exec_SP_Integracao_Orvex"), QStringLiteral("sp_Integracao_Orvex")},
-        {QStringLiteral("InsereContratoRetorno"), QStringLiteral("Contrato_Retorno")},
-        {QStringLiteral("InsereDashBoard"), QStringLiteral("Repasse_DashBoard")},
-    };
     emProcesso_ = true;
     limpaContagens();
     struct Guardas {
@@ -792,12 +691,12 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
     while (Continuar == 1) {
         VerificaParada();
         try {
-            if (TLabel* x = xDoProcesso(Processo); x && Tentativas > 1) x->SetVisible(false);
+            if (Tentativas > 1) acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, false);
             passoAtual(Processo);
             Continuar = 0;
         } catch (const rtl::Exception& e) {
-            Relatorio().erro(Processo + QStringLiteral(" (tentativa %1 de 71)").arg(Tentativas), e.Message, true);
-            if (Tentativas > 70) {
+            Relatorio().erro(Processo + QStringLiteral(" (tentativa %1 de %2)").arg(Tentativas).arg(kTentativas), e.Message, true);
+            if (Tentativas >= kTentativas) {
                 Continuar = 0;
                 UltimaMensagemErro_ = e.Message;
             } else {
@@ -809,21 +708,22 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 }
                 // The marks on screen are those of the steps that finished,
                 // this one's X included, for the five minutes of the pause.
-                if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
+                acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, true);
                 repinta();
                 Relatorio().espera(Processo + QStringLiteral(": nova tentativa em 5 minutos"),
-                                   rtl::Now() + 300000.0 / 86400000.0);
+                                   rtl::Now() + kPausaEntreTentativasMs / 86400000.0);
                 {
                     EsperaInterrompivel espera;
-                    rtl::Sleep(300000);
+                    rtl::Sleep(kPausaEntreTentativasMs);
                 }
             }
             if (Continuar == 0) {
-                if (TLabel* x = xDoProcesso(Processo)) x->SetVisible(true);
-                TabelaLog = tabelaLog.value(Processo, QStringLiteral("Procedures Oracle"));
+                acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, true);
+                const Etapa* etapa = AchaEtapa(Processo);
+                TabelaLog = QString::fromLatin1(etapa ? etapa->tabelaLog : kTabelaLogErp);
                 try {
                     GravaLogErroOracle(QStringLiteral("##Não foi possível executar o processo ") + Processo +
-                                           QStringLiteral(". Foram realizadas ") + QStringLiteral("70") +
+                                           QStringLiteral(". Foram realizadas ") + QString::number(kTentativasNoLogErp) +
                                            QStringLiteral(" tentativas. A integração será abortada."),
                                        UltimaMensagemErro_);
                 } catch (const rtl::Exception&) {
@@ -832,7 +732,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                     GravaLogErroSQLServer(TabelaLog, UltimaMensagemErro_);
                 } catch (const rtl::Exception&) {
                 }
-                Relatorio().erro(Processo, QStringLiteral("71 tentativas falharam; a integração foi abandonada e o programa termina"));
+                Relatorio().erro(Processo, QStringLiteral("%1 tentativas falharam; a integração foi abandonada e o programa termina").arg(kTentativas));
                 Relatorio().fimRodada(DesfechoExecucao::Abandonada);
                 if (Application) Application->Terminate();
                 rtl::Abort();
@@ -871,7 +771,7 @@ void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
 
 class CopiaLote {
 public:
-    static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, TLabel* ok, TLabel* x) {
+    static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, int linha) {
         if (!f->emProcesso_) f->limpaContagens();
         f->ReconectaOracle();
         f->ReconectaSQLServer();
@@ -880,7 +780,7 @@ public:
         inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
         f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
         Tentativa t;
-        copia(f, d, t, ok, x);
+        copia(f, d, t, linha);
         f->GravaLogFimOracle(QString::fromUtf8(d.descricao), f->QtdeInserida);
         f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), f->QtdeInserida);
         f->processaMensagens();
@@ -915,7 +815,7 @@ private:
     }
 
     // Reads the staging rows and sends them, batch by batch.
-    static void copia(TForm_Integracao_Lumeira* f, const DefLote& d, Tentativa& t, TLabel* ok, TLabel* x) {
+    static void copia(TForm_Integracao_Lumeira* f, const DefLote& d, Tentativa& t, int linha) {
         abre(f->Cl_Temp_, d.select);
         f->Cl_Temp_->Last();
         f->Cl_Temp_->First();
@@ -991,7 +891,7 @@ private:
         }
         // What the portal table holds, also when an earlier attempt did the copying.
         f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
-        if (temLinhas || !f->gravadas_.isEmpty()) f->marca(ok, x);
+        if (temLinhas || !f->gravadas_.isEmpty()) f->marca(linha);
     }
 
     static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, Linha&& l) {
@@ -1123,22 +1023,13 @@ QString InsertLote(const QString& etapa, ado::TADOQuery* linha) {
     return textoInsert(defLote(etapa.toLatin1().constData()), linha);
 }
 
-void TForm_Integracao_Lumeira::InsereIntegContrato() { CopiaLote::executa(this, defLote("InsereIntegContrato"), lbCtosOK, lbCtosX); }
-void TForm_Integracao_Lumeira::InsereIntegContratoCessao() { CopiaLote::executa(this, defLote("InsereIntegContratoCessao"), LbCessaoOK, LbCessaoX); }
-void TForm_Integracao_Lumeira::InsereIntegContratoParticipante() { CopiaLote::executa(this, defLote("InsereIntegContratoParticipante"), LbParticipOK, LbParticipX); }
-void TForm_Integracao_Lumeira::InsereIntegCliente() { CopiaLote::executa(this, defLote("InsereIntegCliente"), LbClientesOK, LbClientesX); }
-void TForm_Integracao_Lumeira::InsereIntegClienteContato() { CopiaLote::executa(this, defLote("InsereIntegClienteContato"), LbContatoOK, LbContatoX); }
-void TForm_Integracao_Lumeira::InsereIntegBanco() { CopiaLote::executa(this, defLote("InsereIntegBanco"), LbBancosOK, LbBancosX); }
-void TForm_Integracao_Lumeira::InsereIntegContratoStatus() { CopiaLote::executa(this, defLote("InsereIntegContratoStatus"), LbCtoStatusOK, LbCtoStatusX); }
-void TForm_Integracao_Lumeira::InsereIntegExtrato() { CopiaLote::executa(this, defLote("InsereIntegExtrato"), LbExtratoOK, LbExtratoX); }
-
 // ---------------------------------------------------------------- per-row reloads
 
 namespace {
 
-void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabel* x, String& ultimaMensagem,
+void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, int linha, String& ultimaMensagem,
              int& qtdeInserida, const std::function<void()>& processa,
-             const std::function<void(TLabel*, TLabel*)>& marca) {
+             const std::function<void(int)>& marca) {
     f->ReconectaOracle();
     f->ReconectaSQLServer();
     ultimaMensagem.clear();
@@ -1176,7 +1067,7 @@ void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabe
         }
     }
     if (!d.contaInseridos) qtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.alvo));
-    if (temLinhas) marca(ok, x);
+    if (temLinhas) marca(linha);
     f->GravaLogFimOracle(QString::fromUtf8(d.descricao), qtdeInserida);
     f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), qtdeInserida);
     processa();
@@ -1184,16 +1075,7 @@ void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, TLabel* ok, TLabe
 
 }  // namespace
 
-#define RECARGA(chave, ok, x)                                                                      \
-    recarga(this, defRecarga(chave), ok, x, UltimaMensagemErro_, QtdeInserida, [this] { processaMensagens(); }, \
-            [this](TLabel* o, TLabel* e) { marca(o, e); })
-
-void TForm_Integracao_Lumeira::InsereIntegBloco() { RECARGA("InsereIntegBloco", LbBlocosOK, LbBlocosX); }
-void TForm_Integracao_Lumeira::InsereIntegEmpreendimento() { RECARGA("InsereIntegEmpreendimento", LbEmpOK, LbEmpX); }
-void TForm_Integracao_Lumeira::InsereIntegAssessoria() { RECARGA("InsereIntegAssessoria", LbAssessoriaOK, LbAssessoriaX); }
-void TForm_Integracao_Lumeira::InsereIntegModalidade() { RECARGA("InsereIntegModalidade", LbModalidadeOK, LbModalidadeX); }
-
-void TForm_Integracao_Lumeira::InsereIntegCidade() {
+void TForm_Integracao_Lumeira::copiaCidade(const Etapa& e) {
     ReconectaOracle();
     ReconectaSQLServer();
     UltimaMensagemErro_.clear();
@@ -1248,7 +1130,7 @@ void TForm_Integracao_Lumeira::InsereIntegCidade() {
             if (QtdeLote > 0) envia();
         }
     }
-    marca(LbCidadeOK, LbCidadeX);
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Tabela Cidade"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("Cidade"), QtdeInserida);
     processaMensagens();
@@ -1256,7 +1138,7 @@ void TForm_Integracao_Lumeira::InsereIntegCidade() {
 
 // ---------------------------------------------------------------- portal procedure, return, dashboard
 
-void TForm_Integracao_Lumeira::Exec_SP_Integracao_Orvex() {
+void TForm_Integracao_Lumeira::executaProcedurePortal(const Etapa& e) {
     ReconectaOracle();
     ReconectaSQLServer();
     UltimaMensagemErro_.clear();
@@ -1269,7 +1151,7 @@ void TForm_Integracao_Lumeira::Exec_SP_Integracao_Orvex() {
         UltimaMensagemErro_ = cortaUtf8(QStringLiteral("##Erro ao executar a procedure sp_integracao_orvex:") + CRLF + e.Message + CRLF, 3955);
         throw rtl::Exception(UltimaMensagemErro_);
     }
-    marca(LbExecPrcSqlOK, LbExecPrcSqlX);
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Proc sp_integracao_orvex"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("sp_integracao_orvex"), QtdeInserida);
     processaMensagens();
@@ -1378,7 +1260,7 @@ static void copiaParaErp(TForm_Integracao_Lumeira* f, String& ultima, String& sq
     }
 }
 
-void TForm_Integracao_Lumeira::InsereContratoRetorno() {
+void TForm_Integracao_Lumeira::copiaRetorno(const Etapa& e) {
     ReconectaOracle();
     ReconectaSQLServer();
     UltimaMensagemErro_.clear();
@@ -1388,7 +1270,7 @@ void TForm_Integracao_Lumeira::InsereContratoRetorno() {
     copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectRetorno(),
                  QStringLiteral("truncate table oxopf.opf_tmp_integra_ctos_retorno"),
                  QStringLiteral("oxopf.opf_tmp_integra_ctos_retorno"), colunasRetorno(), [this] { ExecutaProcRetorno(); });
-    marca(LbRetornoOK, LbRetornoX);
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Tabela Contrato Retorno"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("Contrato_Retorno"), QtdeInserida);
     processaMensagens();
@@ -1407,7 +1289,7 @@ void TForm_Integracao_Lumeira::ExecutaProcRetorno() {
     }
 }
 
-void TForm_Integracao_Lumeira::InsereDashBoard() {
+void TForm_Integracao_Lumeira::copiaDashboard(const Etapa& e) {
     ReconectaOracle();
     ReconectaSQLServer();
     UltimaMensagemErro_.clear();
@@ -1417,10 +1299,44 @@ void TForm_Integracao_Lumeira::InsereDashBoard() {
     copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectDashboard(),
                  QStringLiteral("truncate table oxopf.opf_tmp_repassedashboard"),
                  QStringLiteral("oxopf.opf_tmp_repassedashboard"), colunasDashboard(), nullptr);
-    marca(LbDashBoardOK, LbDashBoardX);
+    marca(e.linha);
     GravaLogFimOracle(QStringLiteral("Tabela Repasse DashBoard"), QtdeInserida);
     GravaLogFimSQLServer(QStringLiteral("Repasse_DashBoard"), QtdeInserida);
     processaMensagens();
+}
+
+// ---------------------------------------------------------------- one step
+
+void TForm_Integracao_Lumeira::ExecutaEtapa(const String& chave) { executaEtapa(EtapaPorChave(chave)); }
+
+void TForm_Integracao_Lumeira::executaEtapa(const Etapa& e) {
+    const QString definicao = QString::fromLatin1(e.definicao);
+    switch (e.tipo) {
+    case TipoEtapa::LimpaStaging:
+        GravaLogInicioSQLServer(QString::fromLatin1(e.tabelaLog));
+        LimpaTabelas();
+        return;
+    case TipoEtapa::ProcedimentoErp: ExecutaProcedureOracle(definicao); return;
+    case TipoEtapa::ProcedimentoSaldo:
+        ExecutaProcedureOracle(definicao + IIf(ck_CalculaSaldo->Checked(), "('S')", "('N')"));
+        return;
+    case TipoEtapa::UltimoProcedimentoErp:
+        ExecutaProcedureOracle(definicao);
+        GravaLogFimSQLServer(QString::fromLatin1(e.tabelaLog), 0);
+        acompanhamento_->mostraMarca(e.linha, true, true);
+        processaMensagens();
+        return;
+    case TipoEtapa::LimpaPortal: LimpaTabelasSQLServer(); return;
+    case TipoEtapa::CopiaLote: CopiaLote::executa(this, defLote(e.definicao), e.linha); return;
+    case TipoEtapa::Recarga:
+        recarga(this, defRecarga(e.definicao), e.linha, UltimaMensagemErro_, QtdeInserida, [this] { processaMensagens(); },
+                [this](int linha) { marca(linha); });
+        return;
+    case TipoEtapa::Cidade: copiaCidade(e); return;
+    case TipoEtapa::ProcedimentoPortal: executaProcedurePortal(e); return;
+    case TipoEtapa::Retorno: copiaRetorno(e); return;
+    case TipoEtapa::Dashboard: copiaDashboard(e); return;
+    }
 }
 
 }  // namespace integracao
