@@ -499,6 +499,23 @@ void TDataSet::SetActive(bool v) {
         if (Active()) return;
         try {
             InternalInitFieldDefs();
+            // The fields made at an earlier open go when this open's definitions
+            // give another column list or type (another query, or a column an
+            // earlier empty answer typed otherwise): they would read the new
+            // values as the old types. Declared fields stay as declared.
+            if (fieldDefs_.Count() > 0 && fields_.Count() > 0) {
+                bool proprios = true, difere = false;
+                int dados = 0;
+                for (int i = 0; i < fields_.Count() && proprios; ++i) {
+                    const TField* f = fields_[i];
+                    proprios = f->autoField_;
+                    if (f->FieldKind() != fkData) continue;
+                    ++dados;
+                    const TFieldDef* d = fieldDefs_.Find(f->FieldName());
+                    if (!d || GetFieldClass(d->DataType) != f->ClassInfo()) difere = true;
+                }
+                if (proprios && (difere || dados != fieldDefs_.Count())) DestroyFields();
+            }
             CreateFields();
             fields_.FixSlots(true);
             for (int i = 0; i < fields_.Count(); ++i)

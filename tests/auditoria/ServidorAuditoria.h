@@ -4,6 +4,7 @@
 // audit server's SQLite file and read what the framework shows.
 #pragma once
 
+#include "tests/IniciaFramework.h"
 #include "framework/forms/uDM_Auditoria.h"
 #include "framework/forms/uDataModuleStyles.h"
 #include "framework/services/cUtil.h"
@@ -46,26 +47,20 @@ inline void ExecutaNoArquivo(const QString& arquivo, const QString& sql) {
 class ServidorAuditoria : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::EnsureQtApplication();
-        InicializaCUtil();
-        app = new ui::TApplication();
-        ui::Application = app;
+        // The start-up makes the style and audit modules, as the program's does.
+        teste::IniciaFrameworkComoPrograma();
+        antesErros_ = &ServicoErros();
+        antesMensagens_ = ExibidorMensagens();
         SetServicoErros(&erros);
         SetExibidorMensagens(&mensagens);
         UsuarioLogado = 7;
-        InicializaDMStyles();
-        InicializaDMAuditoria();
     }
     void TearDown() override {
-        FinalizaDMAuditoria();
-        FinalizaDMStyles();
-        FinalizaOxLoadBalance();
+        OxLoadBalance()->Disconnect();
         standins.reset();
         UsuarioLogado = 0;
-        SetExibidorMensagens(nullptr);
-        SetServicoErros(nullptr);
-        ui::Application = nullptr;
-        delete app;
+        SetExibidorMensagens(antesMensagens_);
+        SetServicoErros(antesErros_);
     }
     void Inicia() {
         ASSERT_TRUE(pasta.isValid());
@@ -111,8 +106,9 @@ protected:
     QTemporaryDir pasta{QDir::current().filePath(QStringLiteral("auditoria-XXXXXX"))};
     QString banco;
     std::unique_ptr<ProcessoStandins> standins;
-    ui::TApplication* app = nullptr;
     ui::ScopedScriptedDialogs dialogos;
     ErrosTeste erros;
     MensagensAuditoria mensagens;
+    IServicoErros* antesErros_ = nullptr;
+    IExibidorMensagens* antesMensagens_ = nullptr;
 };

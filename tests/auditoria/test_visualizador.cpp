@@ -177,6 +177,32 @@ TEST_F(Visualizador, DiferencasEmVermelhoESomenteDiferencas) {
     EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(QLatin1Char('\n')).toStdString();
 }
 
+// A record without occurrences and then one with them, as a user opens the
+// viewer twice: the second list shows its occurrences with their dates.
+TEST_F(Visualizador, UmRegistroSemOcorrenciasEDepoisUmComElas) {
+    {
+        teste::QuandoModalAbrir nada([](ui::TCustomForm*) {});
+        TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtroCliente(5));
+        EXPECT_FALSE(nada.Visto());
+    }
+    QStringList linhas;
+    teste::QuandoModalAbrir espera([&](ui::TCustomForm* f) {
+        auto* v = dynamic_cast<TFormAud_VisualizaLogMod*>(f);
+        ASSERT_NE(v, nullptr);
+        auto* lista = qobject_cast<QAbstractItemView*>(v->Tv_Ocorrencia->Handle());
+        ASSERT_NE(lista, nullptr);
+        for (int r = 0; r < lista->model()->rowCount(); ++r) linhas << lista->model()->index(r, 0).data().toString();
+        EXPECT_EQ(v->Ed_Ocorrencia->Texto(), QStringLiteral("2"));
+        teste::CliqueJanela(v->Bo_FechaFiltro);
+    });
+    TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtroCliente(1));
+    EXPECT_TRUE(espera.Visto());
+    ASSERT_EQ(linhas.size(), 2) << linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(linhas[0].contains(QStringLiteral("05/03/2026 14:00:00"))) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[1].contains(QStringLiteral("01/03/2026 09:00:00"))) << linhas[1].toStdString();
+    EXPECT_EQ(mensagens.Textos, QStringList{"Não há ocorrências de auditoria para o registro atual"});
+}
+
 TEST_F(Visualizador, MaisDeCemOcorrenciasNoDiaAvisa) {
     QString sql;
     for (int i = 0; i < 101; ++i)
