@@ -436,7 +436,7 @@ const std::vector<DefLote>& definicoesLote() {
 const DefLote& defLote(const char* chave) {
     for (const auto& d : definicoesLote())
         if (qstrcmp(d.chave, chave) == 0) return d;
-    throw rtl::Exception(QStringLiteral("copy step not defined: %1").arg(QString::fromLatin1(chave)));
+    throw rtl::Exception(QStringLiteral("etapa de cópia não definida: %1").arg(QString::fromLatin1(chave)));
 }
 
 // ---------------------------------------------------------------- per-row reloads

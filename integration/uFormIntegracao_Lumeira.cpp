@@ -442,9 +442,9 @@ void TForm_Integracao_Lumeira::TimerTimer(TObject*) {
 void TForm_Integracao_Lumeira::GravaLogConexao(const String& Linha) {
     QFile f(rtl::ApplicationFolder() + QStringLiteral("LogConexao.log"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw rtl::EInOutError(QStringLiteral("I/O error: %1").arg(f.errorString()));
+        throw rtl::EInOutError(QStringLiteral("Erro de E/S: %1").arg(f.errorString()));
     const QByteArray line = (Linha + CRLF).toUtf8();
-    if (f.write(line) != line.size()) throw rtl::EInOutError(QStringLiteral("I/O error: %1").arg(f.errorString()));
+    if (f.write(line) != line.size()) throw rtl::EInOutError(QStringLiteral("Erro de E/S: %1").arg(f.errorString()));
 }
 
 void TForm_Integracao_Lumeira::conectar(bool oracle) {

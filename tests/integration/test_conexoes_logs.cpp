@@ -237,7 +237,7 @@ TEST_F(ConexoesTest, LogConexaoQueNaoSeEscreveNaoDerrubaAsConexoes) {
     EXPECT_EQ(f->FalhaConexao(), 0);
     EXPECT_TRUE(f->Conecta_Oracle->Connected());
     EXPECT_TRUE(f->Conecta_SQLServer->Connected());
-    const QString onde = QStringLiteral("ERRO em %1: I/O error").arg(caminho(QStringLiteral("LogConexao.log")));
+    const QString onde = QStringLiteral("ERRO em %1: Erro de E/S").arg(caminho(QStringLiteral("LogConexao.log")));
     EXPECT_EQ(erros.count(onde), 2) << erros.toStdString();
     EXPECT_FALSE(erros.contains(QStringLiteral("conexão com o"))) << erros.toStdString();
     EXPECT_TRUE(linhasErp().isEmpty());  // no connection error row
