@@ -88,6 +88,8 @@ void TFormPessoas::Bo_PropriedadesClick(classes::TObject* Sender) {
 
 void TFormPessoas::Bo_AdicionarClick(classes::TObject* Sender) {
     TFormPadraoCxGrid::Bo_AdicionarClick(Sender);
+    // The base form may have stopped (its save question cancelled): no new row then.
+    if (CL_Pessoa_->State() != data::dsInsert) return;
     abreEdicao();
 }
 
