@@ -1,5 +1,6 @@
 #include "DBClient.h"
 #include "MensagensDados.h"
+#include "rtl/Heap.h"
 
 #include "classes/Published.h"
 
@@ -358,6 +359,7 @@ void TClientDataSet::loadRows(const TPacketReader& p, const std::vector<TPacketF
     // The rows stay in the packet's bytes, which the store keeps.
     Store& st = *store_;
     st.sources.push_back(std::make_unique<TPackedSource>(TPackedSource{p.RowBytes(), from}));
+    rtl::AdviseHeapGrowth();  // the packets kept grow the heap
     const TRecId firstId = st.next;
     const size_t orderAt = st.order.size(), deletedAt = st.deleted.size(), undoAt = st.undo.size();
     bool inSource = false;

@@ -1,4 +1,5 @@
 #include "SysUtils.h"
+#include "Heap.h"
 #include "MensagensRtl.h"
 #include "Clock.h"
 
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <atomic>
 #include <unistd.h>
 #include <limits>
 
@@ -579,6 +582,26 @@ void KeepFreedMemory() {
     // still gives it back).
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // The heap grows 32 MiB ahead, and what it grows by is backed by 2 MiB
+    // pages (AdviseHeapGrowth): a process's first large fetch then faults in
+    // a few large pages instead of thousands of 4 KiB ones.
+    mallopt(M_TOP_PAD, 32 << 20);
+    AdviseHeapGrowth();
+}
+
+void AdviseHeapGrowth() {
+    static std::atomic<uintptr_t> last{0};  // the heap's end when last seen; it may also shrink
+    constexpr uintptr_t huge = uintptr_t(2) << 20;
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (end == uintptr_t(-1) || last.load(std::memory_order_relaxed) == end) return;
+    const uintptr_t from = last.exchange(end);
+    if (end <= from) return;
+    // Pages already touched stay as they are; the untouched rest of the
+    // growth takes large pages where the system allows them on request.
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t start = from ? from : end - std::min(end, huge);
+    start &= ~(page - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 int ExitCode = 0;
