@@ -41,19 +41,18 @@ void CallLog::Clear() {
     entries_.clear();
 }
 
-Falha Falha::Conexao(const String& texto) { return Falha{QStringLiteral("EROException"), texto, {}, {}}; }
+Falha Falha::Conexao(const String& texto) { return Falha{.Classe = QStringLiteral("EROException"), .Mensagem = texto}; }
 Falha Falha::ServidorReiniciado() {
-    return Falha{QStringLiteral("EROException"), QStringLiteral("Session expired: SERVER WAS RESET"), {}, {}};
+    return Falha{.Classe = QStringLiteral("EROException"), .Mensagem = QStringLiteral("Session expired: SERVER WAS RESET")};
 }
-Falha Falha::ErroAplicacao(const String& texto) { return Falha{QStringLiteral("Exception"), texto, {}, {}}; }
+Falha Falha::ErroAplicacao(const String& texto) { return Falha{.Classe = QStringLiteral("Exception"), .Mensagem = texto}; }
 Falha Falha::VersaoIncompativel() {
-    return Falha{QStringLiteral("EOxIncompativel"),
-                 QStringLiteral("Versão do cliente com incompatibilidade com a versão do servidor"), {}, {}};
+    return Falha{.Classe = QStringLiteral("EOxIncompativel"),
+                 .Mensagem = QStringLiteral("Versão do cliente com incompatibilidade com a versão do servidor")};
 }
 Falha Falha::OxRO(int codigo, const String& texto) {
-    return Falha{QStringLiteral("EOxROException"), texto,
-                 {{QStringLiteral("ErrorCode"), Variant(codigo)}, {QStringLiteral("ErrorMessage"), Variant(texto)}},
-                 {}};
+    return Falha{.Classe = QStringLiteral("EOxROException"), .Mensagem = texto,
+                 .Campos = {{QStringLiteral("ErrorCode"), Variant(codigo)}, {QStringLiteral("ErrorMessage"), Variant(texto)}}};
 }
 
 Falha Falha::Derrubada(const String& metodo, Falha::Queda quando) {

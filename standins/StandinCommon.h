@@ -60,9 +60,9 @@ public:
 // The failures a test can queue for a peer.
 struct Falha {
     String Classe = QStringLiteral("Exception");
-    String Mensagem;
-    remoting::FieldList Campos;
-    String SoMetodo;  // empty: the next request of any method; else only that method
+    String Mensagem{};
+    remoting::FieldList Campos{};
+    String SoMetodo{};  // empty: the next request of any method; else only that method
     // Instead of an exception, the connection closes without a reply: before
     // the request runs, after it ran (and committed), or before it runs while
     // the request is kept to run later, after the client gave up
@@ -73,7 +73,7 @@ struct Falha {
     bool DepoisDeExecutar = false;
     // Run on the peer's database at the drop or the failure, as another
     // user's change that lands before the client can read anything back.
-    String SqlDeOutroUsuario;
+    String SqlDeOutroUsuario{};
 
     static Falha Conexao(const String& texto = QStringLiteral("Falha de comunicação com o servidor remoto"));
     static Falha ServidorReiniciado();  // "SERVER WAS RESET"

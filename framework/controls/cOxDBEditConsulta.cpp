@@ -14,6 +14,7 @@
 #include <QClipboard>
 
 using namespace ui;
+using namespace infopower;
 using rtl::Variant;
 
 namespace {

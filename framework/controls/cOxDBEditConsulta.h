@@ -4,7 +4,7 @@
 
 #include "framework/controls/cOxDataControls.h"
 #include "framework/services/cOxFields.h"
-#include "ui/DropDown.h"
+#include "infopower/DropDown.h"
 
 #include <memory>
 
@@ -31,8 +31,8 @@ private:
     String fieldSintetico_, valueSintetico_;
 };
 
-class TOxDBEditConsulta : public TControleLigado<ui::TwwDBCustomCombo> {
-    OX_OBJECT(TOxDBEditConsulta, ui::TwwDBCustomCombo)
+class TOxDBEditConsulta : public TControleLigado<infopower::TwwDBCustomCombo> {
+    OX_OBJECT(TOxDBEditConsulta, infopower::TwwDBCustomCombo)
 public:
     explicit TOxDBEditConsulta(classes::TComponent* AOwner = nullptr);
     ~TOxDBEditConsulta() override;
@@ -112,8 +112,8 @@ private:
     String textoRecusado_;
 };
 
-class ToxDBLookupCombo : public TControleLigado<ui::TwwDBLookupCombo> {
-    OX_OBJECT(ToxDBLookupCombo, ui::TwwDBLookupCombo)
+class ToxDBLookupCombo : public TControleLigado<infopower::TwwDBLookupCombo> {
+    OX_OBJECT(ToxDBLookupCombo, infopower::TwwDBLookupCombo)
 public:
     explicit ToxDBLookupCombo(classes::TComponent* AOwner = nullptr);
     ~ToxDBLookupCombo() override;

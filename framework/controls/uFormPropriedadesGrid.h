@@ -86,7 +86,7 @@ public:
     void Bt_OkClick(classes::TObject* Sender = nullptr);
     void Bt_CancelarClick(classes::TObject* Sender = nullptr);
     void Cb_MarcaTodosClick(classes::TObject* Sender = nullptr);
-    void Tv_SelecaoColunasCOL_BO_VISIVELPropertiesEditValueChanged(classes::TObject* Sender = nullptr) {
+    void Tv_SelecaoColunasCOL_BO_VISIVELPropertiesEditValueChanged(classes::TObject* /*Sender*/ = nullptr) {
         AplicaColunas();
     }
     static bool ColunaDisponivelParaConfiguracao(data::TField* Field);

@@ -104,7 +104,7 @@ void TFormAud_VisualizaLogMod::criaComponentes() {
     SetHint(QStringLiteral("Visualização de ocorrências do módulo a partir do Orvex Empresarial"));
     KeyPreview = true;
     auto nomeia = [](auto* c, const char* nome) {
-        c->SetName(QString::fromLatin1(nome));
+        static_cast<classes::TComponent*>(c)->SetName(QString::fromLatin1(nome));
         return c;
     };
     auto* dm = DM_Auditoria;

@@ -513,7 +513,7 @@ void TFormCxConsulta::ExecutaAcaoTecla(uint8_t Acao) {
     }
 }
 
-void TFormCxConsulta::EstiloConteudo(grid::TcxCustomGridView* Sender, int RecordIndex, grid::TcxGridColumn* Item,
+void TFormCxConsulta::EstiloConteudo(grid::TcxCustomGridView* Sender, int RecordIndex, grid::TcxGridColumn* /*Item*/,
                                      grid::TcxContentStyle& Style) {
     if (FieldSintetico.isEmpty()) return;
     auto* marca = dynamic_cast<grid::TcxGridColumn*>(FindComponent(Sender->Name() + FieldSintetico));

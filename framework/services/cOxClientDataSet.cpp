@@ -403,7 +403,9 @@ void TOxClientDataSet::InternalInitFieldDefs() {
     abrindo_ = true;
     if (!(acesso_ & 1)) throw EOxError::CreateNumero(9, Variant::Of({Variant(Titulo)}));
     if (!MasterSource() && PacketRecords != 0 && !HoldsData()) PacketRecords = PacketRecords == -2 ? -1 : TamanhoPacote;
-    noServidor(Regra{true}, [this](bool renovar) {
+    Regra renova;
+    renova.RenovaProvider = true;
+    noServidor(renova, [this](bool renovar) {
         providerTabela();
         if (renovar) renovaProvider(false);
         data::TClientDataSet::InternalInitFieldDefs();
@@ -423,7 +425,8 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
     EsperaSQL espera;
     if (Options & data::grMetaData) AplicaPadrao();
     const bool comParametros = Parametros.IsArray() || Params().Count() > 0;
-    Regra regra{true};
+    Regra regra;
+    regra.RenovaProvider = true;
     regra.AoReconectar = [this] { reabreAposBusca_ = true; };
     try {
         return noServidor(regra, [&](bool renovar) {
@@ -453,7 +456,8 @@ bool TOxClientDataSet::InternalFetchMore() {
 }
 
 int TOxClientDataSet::MoveBy(int Distance) {
-    Regra regra{true};
+    Regra regra;
+    regra.RenovaProvider = true;
     // A fetch inside the move that went over a new session: its cursor is gone.
     bool reconectou = false;
     regra.AoReconectar = [&reconectou] { reconectou = true; };

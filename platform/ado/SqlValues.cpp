@@ -22,8 +22,6 @@ String padded(int v, int width) {
     if (s.size() < width) s.prepend(String(width - s.size(), QLatin1Char('0')));
     return s;
 }
-String two(int v) { return padded(v, 2); }
-String four(int v) { return padded(v, 4); }
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

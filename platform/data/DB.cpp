@@ -923,7 +923,7 @@ void TDataSet::masterChangedQuiet() {
         TField* f = static_cast<size_t>(i) < idx.size() ? idx[static_cast<size_t>(i)] : FieldByName(names[i].trimmed());
         detailSlots_.push_back(f->Slot());
     }
-    if (!master->Active() || master->IsEmpty() && master->State() != dsInsert) {
+    if (!master->Active() || (master->IsEmpty() && master->State() != dsInsert)) {
         detailEmpty_ = true;
         return;
     }

@@ -245,8 +245,9 @@ int main(int argc, char** argv) {
                     const QString resto = cmd.mid(6);
                     const QString metodo = resto.section(QLatin1Char(' '), 0, 0);
                     const QString corpo = resto.section(QLatin1Char(' '), 1);
-                    app.InjetaFalha(standins::Falha{corpo.section(QLatin1Char('|'), 0, 0),
-                                                    corpo.section(QLatin1Char('|'), 1), {}, metodo});
+                    app.InjetaFalha(standins::Falha{.Classe = corpo.section(QLatin1Char('|'), 0, 0),
+                                                    .Mensagem = corpo.section(QLatin1Char('|'), 1),
+                                                    .SoMetodo = metodo});
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("provedor "))) {
                     // A provider without a table: it reads but cannot apply.

@@ -105,7 +105,7 @@ TEST(OracleEmulation, PackageProceduresRunAtomicallyWithTheirArguments) {
                                    "INSERT INTO oxopf.opf_tmp_integra_cto_cessao(contrato_nro, cod_cliente) VALUES('B', :p_calcula_saldo);"));
     db.addProcedure(QStringLiteral("pck_opf_integracao.prc_opf_integra_cto_retorno"), QString(),
                     QStringLiteral("DELETE FROM oxopf.opf_tmp_integra_cto_cessao; INSERT INTO oxopf.no_such_table VALUES(1);"));
-    for (const QString arg : {QStringLiteral("S"), QStringLiteral("N")}) {
+    for (const QString& arg : {QStringLiteral("S"), QStringLiteral("N")}) {
         db.q->SQL().clear();
         db.q->SQL() << QStringLiteral("Begin") << QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_ctos('%1');").arg(arg)
                     << QStringLiteral("End;");

@@ -113,8 +113,9 @@ TEST_F(Gerenciadores, ConnectFailures) {
     cms.clear();
     tabela = {};
     Cria({2});
-    cms[0]->InjetaFalha(standins::Falha{QStringLiteral("Exception"), QStringLiteral("Usuário bloqueado"), {},
-                                        QStringLiteral("Login")});
+    cms[0]->InjetaFalha(standins::Falha{.Classe = QStringLiteral("Exception"),
+                                        .Mensagem = QStringLiteral("Usuário bloqueado"),
+                                        .SoMetodo = QStringLiteral("Login")});
     EXPECT_EQ(MensagemDe([&] { lb->Connect(9, QStringLiteral("a"), QString()); }),
               QStringLiteral("ATENÇÃO!!! Erro ao conectar no ORVEXCONNECTIONMANAGER.\r127.0.0.1:%1\rUsuário bloqueado")
                   .arg(tabela.Servers[0].Port));

@@ -85,7 +85,7 @@ TEST(VariaveisStructArray, ItemsResizeAssignAndBounds) {
 TEST_F(ServicosRemotos, AnyServerFailureArrivesAsOxROExceptionWithItsText) {
     InstalaErroOxRO(app.GetDispatcher());
     const std::vector<standins::Falha> casos{standins::Falha::ErroAplicacao(QStringLiteral("Falha X")),
-                                             standins::Falha{QStringLiteral("EOxError"), QStringLiteral("Falha X")},
+                                             standins::Falha{.Classe = QStringLiteral("EOxError"), .Mensagem = QStringLiteral("Falha X")},
                                              standins::Falha::Conexao(QStringLiteral("Falha X"))};
     TLoginService_Proxy proxy(std::make_shared<remoting::LocalChannel>(app.GetDispatcher()));
     for (const auto& f : casos) {

@@ -248,11 +248,11 @@ TEST_F(Consulta, LeavingTheEditChecksTheTypedCodeAgainstTheServer) {
         EXPECT_EQ(erros, c.erro ? QStringList{QString::fromUtf8(c.erro)} : QStringList{});
         const Variant v = rec->FieldByName(QStringLiteral("CID_IN_CODIGO"))->Value();
         EXPECT_EQ(v.IsEmptyOrNull(), c.codigo.IsEmptyOrNull());
-        if (!c.codigo.IsEmptyOrNull()) EXPECT_EQ(v.AsInteger(), c.codigo.AsInteger());
+        if (!c.codigo.IsEmptyOrNull()) { EXPECT_EQ(v.AsInteger(), c.codigo.AsInteger()); }
         EXPECT_EQ(campo("CID_ST_NOME"), QString::fromUtf8(c.cidade));
         EXPECT_EQ(descricao->Caption(), QString::fromUtf8(c.cidade));
         EXPECT_EQ(edit->Focused(), c.focoVolta);
-        if (c.erro) EXPECT_EQ(edit->Text(), QString());
+        if (c.erro) { EXPECT_EQ(edit->Text(), QString()); }
         EXPECT_EQ(contagem(WM_REGISTROALTERADO, form), c.registroAlterado);
         rec->Cancel();
     }

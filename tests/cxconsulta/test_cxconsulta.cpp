@@ -122,7 +122,7 @@ TEST(PosicionamentoConsulta, ConditionForEachKindOfColumn) {
         }
         const TCondicaoPosiciona r = MontaCondicaoPosiciona(f, QString::fromUtf8(c.texto));
         EXPECT_EQ(r.Aplica, c.aplica) << c.nome << " " << c.texto;
-        if (c.aplica) EXPECT_EQ(r.W, QString::fromUtf8(c.condicao)) << c.nome << " " << c.texto;
+        if (c.aplica) { EXPECT_EQ(r.W, QString::fromUtf8(c.condicao)) << c.nome << " " << c.texto; }
     }
 }
 

@@ -674,7 +674,7 @@ TEST(PacketRowsInPlace, GiveTheValuesThePacketCarries) {
                 EXPECT_EQ(v.at(s).VarType(), e.VarType()) << onde << " slot " << s;
                 EXPECT_TRUE(v.at(s) == e) << onde << " slot " << s;
                 EXPECT_EQ(v.isNull(s), e.IsEmptyOrNull()) << onde << " slot " << s;
-                if (e.IsString()) EXPECT_EQ(v.at(s).AsString().isNull(), e.AsString().isNull()) << onde << " slot " << s;
+                if (e.IsString()) { EXPECT_EQ(v.at(s).AsString().isNull(), e.AsString().isNull()) << onde << " slot " << s; }
             }
             EXPECT_THROW(v.at(from.size()), std::out_of_range) << onde;
         };
@@ -790,7 +790,7 @@ TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
                 EXPECT_EQ(v.VarType(), e.VarType()) << quando << " row " << r << " col " << c;
                 EXPECT_TRUE(v == e) << quando << " row " << r << " col " << c;
                 EXPECT_EQ(cds.Fields()[c]->IsNull(), e.IsEmptyOrNull()) << quando << " row " << r << " col " << c;
-                if (e.IsString()) EXPECT_EQ(v.AsString().isNull(), e.AsString().isNull()) << quando << " row " << r;
+                if (e.IsString()) { EXPECT_EQ(v.AsString().isNull(), e.AsString().isNull()) << quando << " row " << r; }
             }
         }
         EXPECT_EQ(r, esperado.size()) << quando;

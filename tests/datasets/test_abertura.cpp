@@ -101,7 +101,7 @@ TEST_F(Abertura, OpenFailuresFollowTheClassifier) {
         EXPECT_EQ(ds->Active(), c.abre);
         EXPECT_EQ(levantou, !c.abre);
         EXPECT_EQ(prov.Quantas(QStringLiteral("AS_GetRecords")), c.buscas);
-        if (c.abre) EXPECT_EQ(ds->RecordCount(), 3);
+        if (c.abre) { EXPECT_EQ(ds->RecordCount(), 3); }
     }
 }
 
@@ -221,8 +221,9 @@ TEST_F(Abertura, SaveCutByAConnectionFailureIsSentAgainOnlyWhenTheUserSaysSo) {
         EXPECT_EQ(prov.Quantas(QStringLiteral("AS_ApplyUpdates")), c.envios);
         EXPECT_EQ(ds->ChangeCount(), c.pendentes);
         ASSERT_EQ(respostas.Perguntas.size(), c.comInterface ? 1 : 0);
-        if (c.comInterface)
+        if (c.comInterface) {
             EXPECT_TRUE(respostas.Perguntas[0].endsWith(QStringLiteral("Tenta a gravação novamente ?")));
+        }
         SetExibidorMensagens(nullptr);
         prov.Falhas.clear();
     }

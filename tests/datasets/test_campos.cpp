@@ -120,9 +120,9 @@ TEST_F(Campos, ValueAndPercentageKeptInStep) {
         AtualizandoCampos = false;
         ValidacaoDesligada = false;
         EXPECT_EQ(valor->Value().IsNull(), c.valor.IsNull());
-        if (!c.valor.IsNull()) EXPECT_DOUBLE_EQ(valor->AsFloat(), c.valor.AsDouble());
+        if (!c.valor.IsNull()) { EXPECT_DOUBLE_EQ(valor->AsFloat(), c.valor.AsDouble()); }
         EXPECT_EQ(perc->Value().IsNull(), c.perc.IsNull());
-        if (!c.perc.IsNull()) EXPECT_DOUBLE_EQ(perc->AsFloat(), c.perc.AsDouble());
+        if (!c.perc.IsNull()) { EXPECT_DOUBLE_EQ(perc->AsFloat(), c.perc.AsDouble()); }
         EXPECT_EQ(ordem.count(QStringLiteral("msg")), c.mensagens);
     }
 }
@@ -178,7 +178,7 @@ TEST_F(Campos, LookupChecks) {
         EXPECT_EQ(d14, c.dialogos14);
         EXPECT_EQ(ordem.count(QStringLiteral("msg")), 1);
         // A refused value is not stored.
-        if (c.erro) EXPECT_NE(cod->AsString(), QString::fromLatin1(c.valor));
+        if (c.erro) { EXPECT_NE(cod->AsString(), QString::fromLatin1(c.valor)); }
     }
 }
 

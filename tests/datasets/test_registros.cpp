@@ -176,7 +176,7 @@ TEST_F(Registros, KeysComeFromTheLookupsNextKey) {
         f->SetDisplayLookup(&lk);
         ds->Append();
         EXPECT_EQ(lk.Pedidos, c.gerada ? 1 : 0);
-        if (c.gerada) EXPECT_EQ(f->AsInteger(), 5);
+        if (c.gerada) { EXPECT_EQ(f->AsInteger(), 5); }
         ds->Cancel();
         f->SetDisplayLookup(nullptr);
     }

@@ -204,7 +204,7 @@ TEST_F(BasesEmuladas, TemTodasAsTabelasEColunasDoIntegrador) {
     const auto esperadas = conjunto(QString::fromUtf8(t.colunas));
     ASSERT_FALSE(existentes.isEmpty()) << "table missing";
     for (const QString& col : esperadas) EXPECT_TRUE(existentes.contains(col)) << col.toStdString();
-    if (t.exato) EXPECT_EQ(existentes.size(), esperadas.size());
+    if (t.exato) { EXPECT_EQ(existentes.size(), esperadas.size()); }
   }
   EXPECT_EQ(c.texto("SELECT valor FROM oxopf.ox_sequencia WHERE nome = 'OPF_SEQ_LOG_INTEGRACAO'"), "0");
 }

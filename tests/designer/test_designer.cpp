@@ -328,7 +328,7 @@ TEST_F(DesignerTest, EachInsertionStateMakesItsElement) {
         EXPECT_EQ(e->Owner(), form.get());
         EXPECT_EQ(e->Parent(), panel);
         EXPECT_EQ(QPoint(e->Left(), e->Top()), QPoint(40, y));
-        if (!c.tamanho.isEmpty()) EXPECT_EQ(QSize(e->Width(), e->Height()), c.tamanho);
+        if (!c.tamanho.isEmpty()) { EXPECT_EQ(QSize(e->Width(), e->Height()), c.tamanho); }
         EXPECT_EQ(classes::GetPropValue(e, QString::fromLatin1(c.propriedade)).AsString(), QString::fromUtf8(c.valor));
         EXPECT_EQ(designer->DesignState(), 0);
         y += 30;

@@ -241,10 +241,10 @@ TEST_F(Catalogo, EveryDatasetIsAsTheTableDescribesIt) {
         EXPECT_EQ(d->TableName, tabela.section(QLatin1Char('.'), 1, 1));
         EXPECT_EQ(d->PkFields(), QString::fromUtf8(i.Chave));
         EXPECT_EQ(d->Titulo, QString::fromUtf8(i.Titulo));
-        if (i.Pacote >= 0) EXPECT_EQ(d->PacketRecords, i.Pacote);
+        if (i.Pacote >= 0) { EXPECT_EQ(d->PacketRecords, i.Pacote); }
         EXPECT_EQ(d->IndexFieldNames(), QString::fromUtf8(i.Indice));
         EXPECT_EQ(d->Filter(), QString::fromUtf8(i.Filtro));
-        if (*i.Filtro) EXPECT_TRUE(d->Filtered());
+        if (*i.Filtro) { EXPECT_TRUE(d->Filtered()); }
         switch (i.Servidor) {
         case 'O': EXPECT_EQ(d->ServidorRemoto(), modulo->Rs_Orvex2000); break;
         case 'U': EXPECT_EQ(d->ServidorRemoto(), modulo->Rs_Usuario); break;
@@ -581,7 +581,7 @@ TEST_F(Catalogo, ScriptTableDatasetsOpenWithTheirRowsAndLookups) {
             TOxClientDataSet* f = Ds("Cl_Formula_");
             ASSERT_TRUE(f->Locate(QStringLiteral("FOR_IN_CODIGO"), Variant(2), {}));
         }
-        if (c.pacote >= 0) EXPECT_EQ(d->PacketRecords, c.pacote);  // as declared; opening may change it
+        if (c.pacote >= 0) { EXPECT_EQ(d->PacketRecords, c.pacote); }  // as declared; opening may change it
         ASSERT_NO_THROW(d->Open());
         int linhas = 0;
         d->Last();

@@ -49,7 +49,7 @@ TEST_F(VersaoServidor, MismatchEndsTheProgramUnlessAVersionIsExempt) {
         if (c.encerra) {
             const String texto = dialogos.dialogs.Messages[0].Text;
             for (const QString& t : c.textos) EXPECT_TRUE(texto.contains(t)) << texto.toStdString();
-            if (c.textos.size() == 2) EXPECT_FALSE(texto.contains(QLatin1String("Versão Banco"))) << texto.toStdString();
+            if (c.textos.size() == 2) { EXPECT_FALSE(texto.contains(QLatin1String("Versão Banco"))) << texto.toStdString(); }
         }
         EXPECT_EQ(Quantos(Pedidos(), QStringLiteral("AS_DataRequest 46")), c.pedidos46);
 

@@ -489,8 +489,9 @@ TEST_F(DialogoErro, TheStandinsOwnRecordsReachTheDialog) {
             EXPECT_EQ(f->Mm_Causa->Text(), S(c.causa));
             EXPECT_EQ(f->Mm_Solucao->Text(), S(c.solucao));
             EXPECT_EQ(f->Mm_InformacaoAdicional->Text(), S(c.adicional));
-            if (S(c.caption).startsWith(QStringLiteral("Erro")))
+            if (S(c.caption).startsWith(QStringLiteral("Erro"))) {
                 EXPECT_EQ(Linhas(f->Mm_Detalhes).value(1), S("Versão Oracle Client: 19.3.0"));
+            }
             teste::CliqueJanela(f->Bt_Ok);
         });
         EXPECT_EQ(r, 1) << c.numero;

@@ -64,7 +64,7 @@ TEST_F(Classificador, VerdictsOnServerTexts) {
         bool concluido = true;
         const bool aceita = AvaliaErroServidor(rtl::Exception(QString::fromUtf8(c.texto)), tentativas, concluido);
         EXPECT_EQ(aceita, c.aceita);
-        if (aceita) EXPECT_EQ(concluido, c.concluido);
+        if (aceita) { EXPECT_EQ(concluido, c.concluido); }
         EXPECT_EQ(tentativas, c.tentativasDepois);
         ASSERT_EQ(dialogos.dialogs.Messages.size(), c.perguntas);
         if (c.perguntas) {
@@ -116,10 +116,11 @@ TEST_F(Classificador, ARequestThatMayHaveRunIsNeverRetried) {
                 EXPECT_EQ(tentativas, c.tentativas + 1);
             }
             ASSERT_EQ(dialogos.dialogs.Messages.size(), c.perguntas);
-            if (c.perguntas)
+            if (c.perguntas) {
                 EXPECT_EQ(dialogos.dialogs.Messages[0].Text,
                           QStringLiteral("O Servidor no momento não se encontra disponivel.\r\n( ") + e.Message +
                               QStringLiteral(" )Tenta a gravação novamente ?"));
+            }
         }
     }
 }

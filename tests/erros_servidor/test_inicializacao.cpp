@@ -146,7 +146,7 @@ TEST_F(Ociosidade, KeepAliveOnlyBetween4And120Minutes) {
         const size_t antes = app.Opcodes().size();
         EXPECT_EQ(EnviaKeepAlive(servidor.get()), c.envia);
         EXPECT_EQ(app.Opcodes().size(), antes + (c.envia ? 1u : 0u));
-        if (c.envia) EXPECT_EQ(app.Opcodes().back(), 55);
+        if (c.envia) { EXPECT_EQ(app.Opcodes().back(), 55); }
         EXPECT_EQ(MinutosKeepAlive, c.minutos > 4 ? 0 : c.minutos);
     }
     MinutosKeepAlive = 10;
@@ -213,7 +213,7 @@ TEST_F(Ociosidade, VersionIncompatibilityEndsTheProgram) {
             VerificaIncompatibilidade(rtl::Exception(texto));
         EXPECT_EQ(rtl::ExitCode, c.encerra ? 1 : 0);
         ASSERT_EQ(dialogos.dialogs.Messages.size(), c.encerra ? 1u : 0u);
-        if (c.encerra) EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtError);
+        if (c.encerra) { EXPECT_EQ(dialogos.dialogs.Messages[0].Type, ui::mtError); }
     }
 }
 

@@ -266,8 +266,9 @@ TEST_F(BaseFormServidor, TheRowsStatusAndTheSwitchDecideWhetherAScriptLoads) {
         TFormORVEX* f = cria();
         EXPECT_EQ(f->Script != nullptr, c.carrega) << c.nome;
         ASSERT_EQ(dialogos.dialogs.Messages.size(), c.avisa ? 1u : 0u) << c.nome;
-        if (c.avisa)
+        if (c.avisa) {
             EXPECT_EQ(dialogos.dialogs.Messages[0].Text, QStringLiteral("ATENÇÃO: Execução de Scripts DESABILITADA !!!"));
+        }
     }
 }
 

@@ -137,7 +137,7 @@ TEST_P(Desfecho, ASaveIsSentOnceAndReportedDoneOnlyWhenFoundAsSent) {
     ASSERT_EQ(standins->Comando(QString::fromUtf8(c.roteiro)), QStringLiteral("FEITO"));
 
     const auto [mensagem, gravado] = Salva(via, d);
-    if (c.atrasados) ASSERT_EQ(standins->Comando(QStringLiteral("atrasados")), QStringLiteral("FEITO"));
+    if (c.atrasados) { ASSERT_EQ(standins->Comando(QStringLiteral("atrasados")), QStringLiteral("FEITO")); }
 
     EXPECT_EQ(Tabela(kTexto), std::string(c.linhas));
     EXPECT_EQ(Applies() - antes, 1);

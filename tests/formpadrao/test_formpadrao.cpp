@@ -237,7 +237,7 @@ TEST_F(FormPadrao, AConnectionFailureDuringTheSaveIsRecoveredWithoutDuplicates) 
         caixa.Respostas = c.respostas;
         EXPECT_EQ(GravaComFalhas(f, c.falhas, QStringLiteral("Falha de comunicação com o servidor remoto")), c.gravado);
         ASSERT_EQ(caixa.Textos.size(), c.perguntas);
-        if (c.perguntas) EXPECT_TRUE(caixa.Textos[0].endsWith(QStringLiteral("Tenta a gravação novamente ?")));
+        if (c.perguntas) { EXPECT_TRUE(caixa.Textos[0].endsWith(QStringLiteral("Tenta a gravação novamente ?"))); }
         EXPECT_EQ(f->CL_UF_->ChangeCount(), c.gravado ? 0 : 1);
         EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = '%1'").arg(uf)),
                   QStringList{c.gravado ? QStringLiteral("1") : QStringLiteral("0")});
@@ -264,8 +264,9 @@ TEST_F(FormPadrao, AResetServerDuringTheSaveIsNeverTakenAsSavedNorSentAgain) {
         Escreve(f->CL_UF_, "UF_ST_SIGLA", QString::fromLatin1(c.uf));
         Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Estado"));
         const int antes = De(standins->Recebidos(), QStringLiteral("AS_ApplyUpdates")).size();
-        if (c.executou)
+        if (c.executou) {
             ASSERT_EQ(standins->Comando(QStringLiteral("reinicia AS_ApplyUpdates")), QStringLiteral("FEITO"));
+        }
         const bool gravado =
             c.executou ? f->Grava() : GravaComFalhas(f, 1, QStringLiteral("Session expired: SERVER WAS RESET"));
         EXPECT_EQ(gravado, c.executou);

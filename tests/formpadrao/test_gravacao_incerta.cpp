@@ -220,10 +220,11 @@ TEST_P(OpcodeIncerto, OnlyARequestThatCanRunTwiceIsSentAgain) {
         EXPECT_EQ(UltimoCodigo(banco, 77), codigoAntes + (rodou ? 2 : 1));
     }
     // One provider made, not a second one left orphaned.
-    if (c.opcode == 9) EXPECT_EQ(Provedores(s), provedoresAntes + (rodou ? 1 : 0));
-    if (c.opcode == 50)
+    if (c.opcode == 9) { EXPECT_EQ(Provedores(s), provedoresAntes + (rodou ? 1 : 0)); }
+    if (c.opcode == 50) {
         EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT * FROM OXGLO.STANDIN_AVISO_MODULO")).size(),
                   modulosAntes + (rodou ? 1 : 0));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,7 +295,7 @@ TEST_F(GravacaoIncerta, OnlyALookupsReadingRequestIsSentAgain) {
         const String classe = Falha([&] { resposta = ds->DataRequest(pedido); });
         EXPECT_EQ(enviados() - antes, c.recebidos);
         EXPECT_EQ(classe, c.incerto ? QStringLiteral("EOxDesfechoIncerto") : String()) << mensagem.toStdString();
-        if (!c.incerto) EXPECT_FALSE(resposta.IsEmpty());
+        if (!c.incerto) { EXPECT_FALSE(resposta.IsEmpty()); }
         EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT VALOR FROM SEQUENCIAS WHERE NOME = 'SEQ_GLO_CIDADE'")),
                   QStringList{QString::number(c.sequencia)});
         EXPECT_FALSE(PerguntouSeRepete());

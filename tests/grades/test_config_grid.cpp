@@ -156,10 +156,11 @@ TEST_F(Layouts, OverAThousandRecordsTheSortOrderStaysOut) {
         dialogos.dialogs.Messages.clear();
         EXPECT_EQ(OrdenacaoForaDoLayout(c.registros, c.ordenada), c.fora);
         ASSERT_EQ(dialogos.dialogs.Messages.size(), c.mensagem ? 1u : 0u);
-        if (c.mensagem)
+        if (c.mensagem) {
             EXPECT_EQ(dialogos.dialogs.Messages[0].Text,
                       QStringLiteral("Por questões de desempenho, como a consulta tem mais de 1000 linhas, a ordenação "
                                      "não será salva juntamente com a configuração da grid."));
+        }
     }
 }
 

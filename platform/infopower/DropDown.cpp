@@ -11,7 +11,9 @@
 #include <QStyle>
 #include <QTableWidget>
 
-namespace ui {
+namespace infopower {
+
+using namespace ui;
 
 namespace {
 
@@ -220,4 +222,4 @@ void TwwDBLookupCombo::Change() {
     TwwDBCustomCombo::Change();
 }
 
-}  // namespace ui
+}  // namespace infopower

@@ -2,8 +2,8 @@
 // lookup combo (the same edit over the rows of a lookup table).
 #pragma once
 
-#include "ComCtrls.h"
-#include "StdCtrls.h"
+#include "ui/ComCtrls.h"
+#include "ui/StdCtrls.h"
 
 #include <QPointer>
 
@@ -11,18 +11,20 @@ namespace data {
 class TDataSet;
 }
 
-namespace ui {
+namespace infopower {
+
+using rtl::String;
 
 // An edit with a button at its right end. The button and Procura are the
 // search; a double click raises DblClick; the paste keys call
 // PasteFromClipboard instead of the edit's own paste.
-class TwwDBCustomCombo : public TEdit {
-    OX_OBJECT(TwwDBCustomCombo, TEdit)
+class TwwDBCustomCombo : public ui::TEdit {
+    OX_OBJECT(TwwDBCustomCombo, ui::TEdit)
 public:
-    explicit TwwDBCustomCombo(TComponent* AOwner = nullptr);
+    explicit TwwDBCustomCombo(classes::TComponent* AOwner = nullptr);
     bool ButtonFlat = false;
     bool AutoSize = true;
-    TNotifyEvent OnDblClick;
+    ui::TNotifyEvent OnDblClick;
 
     // What the button runs; nothing here.
     virtual void Procura() {}
@@ -38,7 +40,7 @@ protected:
 };
 
 // The lookup combo takes the combo box's styles.
-using TwwLookupStyle = TComboBoxStyle;
+using TwwLookupStyle = ui::TComboBoxStyle;
 
 // A drop-down over the rows of LookupTable, showing LookupField. Typing
 // positions the table on the row whose LookupField starts with the text.
@@ -49,9 +51,9 @@ using TwwLookupStyle = TComboBoxStyle;
 class TwwDBLookupCombo : public TwwDBCustomCombo {
     OX_OBJECT(TwwDBLookupCombo, TwwDBCustomCombo)
 public:
-    explicit TwwDBLookupCombo(TComponent* AOwner = nullptr);
+    explicit TwwDBLookupCombo(classes::TComponent* AOwner = nullptr);
     ~TwwDBLookupCombo() override;
-    TwwLookupStyle Style = csDropDown;
+    TwwLookupStyle Style = ui::csDropDown;
     String LookupField;
     QStringList Selected;  // "field<TAB>width<TAB>title"
     bool ShowMatchText = false;
@@ -85,4 +87,4 @@ private:
     String textoAoAbrir_;
 };
 
-}  // namespace ui
+}  // namespace infopower

@@ -1,0 +1,3 @@
+// Allowed: services use data.
+#pragma once
+#include "data/Tabela.h"

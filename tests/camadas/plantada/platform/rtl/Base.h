@@ -1,0 +1,2 @@
+// Allowed: the bottom layer.
+#pragma once
