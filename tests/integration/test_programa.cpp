@@ -294,7 +294,7 @@ TEST_P(ProgramaComParFalho, DizOQueFalhouEEncerraComStatusDeFalha) {
     // A missing, empty or damaged database file is left as it was: never made into a new database.
     const QFileInfo erp(pasta.filePath(QStringLiteral("erp.db")));
     EXPECT_EQ(erp.exists(), existiaErp);
-    if (existiaErp) EXPECT_EQ(erp.size(), tamanhoErp);
+    if (existiaErp) { EXPECT_EQ(erp.size(), tamanhoErp); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pares, ProgramaComParFalho, ::testing::ValuesIn(kParesFalhos),

@@ -149,11 +149,12 @@ TEST_F(Lookups, SearchSendsTheDisplayFieldFirstAndFillsTheTarget) {
                   c.achou);
         const Variant v = alvo->FieldByName(QStringLiteral("CIDADE"))->Value();
         EXPECT_EQ(v.IsEmptyOrNull(), c.cidade.IsEmptyOrNull());
-        if (!c.cidade.IsEmptyOrNull()) EXPECT_EQ(v.AsInteger(), c.cidade.AsInteger());
+        if (!c.cidade.IsEmptyOrNull()) { EXPECT_EQ(v.AsInteger(), c.cidade.AsInteger()); }
         const auto cmds = Comandos();
         ASSERT_EQ(cmds.size(), c.enviado ? 1u : 0u);
-        if (c.enviado)
+        if (c.enviado) {
             EXPECT_EQ(cmds[0], (QStringList{"P", "", "CID_ST_NOME;UF_ST_SIGLA;CID_IN_CODIGO", QString::fromLatin1(c.texto)}));
+        }
         EXPECT_FALSE(AtualizandoCampos);
     }
     EXPECT_EQ(alvo->FieldByName(QStringLiteral("NOME"))->Value().IsEmptyOrNull(), true);
@@ -183,8 +184,8 @@ TEST_F(Lookups, LocateKeyFetchesOnlyWhenTheKeyChangesAndRaisesTwoAndThree) {
         EXPECT_EQ(lk->LocalizaChave(alvo.get(), String(), String()), c.achou);
         const auto cmds = Comandos();
         ASSERT_EQ(cmds.size(), c.pedidos);
-        if (c.pedidos) EXPECT_EQ(cmds[0], (QStringList{"L", "", "CID_IN_CODIGO", rtl::VarToStr(c.valor)}));
-        if (c.nome) EXPECT_EQ(lk->DataSetAtual()->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QLatin1String(c.nome));
+        if (c.pedidos) { EXPECT_EQ(cmds[0], (QStringList{"L", "", "CID_IN_CODIGO", rtl::VarToStr(c.valor)})); }
+        if (c.nome) { EXPECT_EQ(lk->DataSetAtual()->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QLatin1String(c.nome)); }
     }
 
     // No key fields given and none in the source: 2 with the source's name.

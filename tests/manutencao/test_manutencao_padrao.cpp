@@ -247,7 +247,7 @@ TEST_F(Manutencao, SearchFieldsOfTheCitiesAndTheZoomPanel) {
         f->Sb_Zoom->Click();
         EXPECT_EQ(f->Pn_Zoom->Visible(), c.visivel);
         EXPECT_EQ(f->SplitterZoom->Height(), c.altura);
-        if (c.visivel) EXPECT_EQ(f->SplitterZoom->Top() + f->SplitterZoom->Height(), f->Pn_Zoom->Top());
+        if (c.visivel) { EXPECT_EQ(f->SplitterZoom->Top() + f->SplitterZoom->Height(), f->Pn_Zoom->Top()); }
     }
     // Refreshing closes an open zoom panel.
     f->Bo_Refresh->Click();

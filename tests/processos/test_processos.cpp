@@ -95,8 +95,9 @@ TEST(ProcessosTest, WithoutWaitingItReturnsWhileTheProgramStillRuns) {
     // end, so the failure shows as the end mark instead of a hang.
     std::promise<void> voltou;
     std::thread vigia([&fd, f = voltou.get_future()]() mutable {
-        if (f.wait_for(std::chrono::seconds(30)) == std::future_status::timeout)
+        if (f.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
             EXPECT_EQ(write(fd, "x\n", 2), 2);
+        }
     });
     const uint32_t r = ExecutaEEspera(nullptr, "sh -c \"read l < '" + porta + "'; touch '" + fim + "'\"", SW_HIDE, false);
     voltou.set_value();

@@ -91,7 +91,7 @@ TEST_F(PacotesTcp, BlobsArriveByteForByteInOnePacketOrSplit) {
             SCOPED_TRACE(l.nome);
             EXPECT_EQ(d.FieldByName(QStringLiteral("ANX_IN_CODIGO"))->AsInteger(), l.codigo);
             EXPECT_EQ(d.FieldByName(QStringLiteral("ANX_ST_NOME"))->AsString(), QString::fromUtf8(l.nome));
-            if (l.nulo) EXPECT_TRUE(blob->IsNull());
+            if (l.nulo) { EXPECT_TRUE(blob->IsNull()); }
             EXPECT_EQ(blob->AsBytes(), l.dados);
         }
         EXPECT_EQ(i, Linhas().size());

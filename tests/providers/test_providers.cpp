@@ -147,7 +147,7 @@ TEST_F(Provedores, PacketsCarryTheFieldMetadata) {
         SCOPED_TRACE(c.campo);
         const data::TField* f = cds.FieldByName(QString::fromLatin1(c.campo));
         EXPECT_EQ(f->DataType(), c.tipo);
-        if (c.tamanho) EXPECT_EQ(f->Size(), c.tamanho);
+        if (c.tamanho) { EXPECT_EQ(f->Size(), c.tamanho); }
         EXPECT_EQ((f->ProviderFlags & data::pfInKey) != 0, c.chave);
         EXPECT_EQ(f->Required, c.obrigatorio);
         EXPECT_EQ(f->DisplayLabel(), QString::fromUtf8(c.rotulo));

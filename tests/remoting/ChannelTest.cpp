@@ -56,8 +56,6 @@ private:
 
 enum class Transport { Local, Tcp, Http };
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 void PrintTo(Transport t, std::ostream* os) {
     *os << (t == Transport::Local ? "Local" : t == Transport::Tcp ? "Tcp" : "Http");
 }
@@ -356,7 +354,7 @@ TEST_P(RemotingNetworkChannel, AReplyLostAfterTheServerRanTheRequestIsNeverSentA
     for (const bool kept : {true, false}) {
         SCOPED_TRACE(kept ? "kept connection" : "fresh connection");
         calls = 0;
-        if (kept) EXPECT_EQ(c.CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}}).AsVariant().AsInteger(), 1);
+        if (kept) { EXPECT_EQ(c.CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(1)}}).AsVariant().AsInteger(), 1); }
         const int before = calls;
         proxy.Roteiro("Echo", ProxyRoteiro::Acao::Derruba);
         try {

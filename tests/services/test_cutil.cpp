@@ -209,7 +209,7 @@ TEST_F(CUtil, EhInteiroMaiorMenor) {
     for (const auto& c : cases) {
         int v = -1;
         EXPECT_EQ(EhInteiro(S(c.texto), v), c.ok) << c.texto;
-        if (c.ok) EXPECT_EQ(v, c.valor) << c.texto;
+        if (c.ok) { EXPECT_EQ(v, c.valor) << c.texto; }
     }
     EXPECT_EQ(Maior(3, -4), 3);
     EXPECT_EQ(Menor(3, -4), -4);
