@@ -35,7 +35,7 @@ coproc STANDINS { exec "$BUILD/standins/OxStandins" --banco "$BANCO" --host "$HO
 exec {SAIDA}<&"${STANDINS[0]}" {ENTRADA}>&"${STANDINS[1]}"
 trap 'eval "exec $ENTRADA>&- ${STANDINS[1]:-}>&-" 2>/dev/null; wait 2>/dev/null || true' EXIT
 IFS= read -r pronto <&"$SAIDA" || true
-case "$pronto" in PRONTO*) echo "$pronto" ;; *) echo "the stand-ins did not start: $pronto" >&2; exit 1 ;; esac
+case "$pronto" in PRONTO*) echo "$pronto" ;; *) echo "os substitutos não iniciaram: $pronto" >&2; exit 1 ;; esac
 PORTA=${pronto#*gerenciador=}
 PORTA=${PORTA%% *}
 # A TCP manager is written 100 below the port it listens on.
@@ -53,7 +53,7 @@ if [ -n "${MENSAGENS:-}" ]; then
     [ -n "$comando" ] || continue
     printf '%s\n' "$comando" >&"$ENTRADA"
     IFS= read -r resposta <&"$SAIDA"
-    [ "$resposta" = FEITO ] || { echo "stand-ins: $comando: $resposta" >&2; exit 1; }
+    [ "$resposta" = FEITO ] || { echo "substitutos: $comando: $resposta" >&2; exit 1; }
   done <<< "$MENSAGENS"
 fi
 cat <&"$SAIDA" > "$BUILD/standins.log" &

@@ -32,5 +32,5 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 status=0
 "$APP/Proj_Integracao_Lumeira" "$@" || status=$?
-echo "Exit status $status. Connection log: $APP/LogConexao.log; ERP log: table opf_log_integracao of $DADOS/erp.db; portal log: table log of $DADOS/portal.db"
+echo "Status de saída $status. Log de conexão: $APP/LogConexao.log; log do ERP: tabela opf_log_integracao de $DADOS/erp.db; log do portal: tabela log de $DADOS/portal.db"
 exit "$status"

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gerar_bases: %s\n", e.what());
     return 1;
   }
-  std::printf("%s: erp.db, portal.db, erp.udl, portal.udl (%lld contracts, %.1f s)\n", qPrintable(pasta),
+  std::printf("%s: erp.db, portal.db, erp.udl, portal.udl (%lld contratos, %.1f s)\n", qPrintable(pasta),
               static_cast<long long>(opcoes.contratos), relogio.elapsed() / 1000.0);
   return 0;
 }

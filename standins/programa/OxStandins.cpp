@@ -154,26 +154,26 @@ int main(int argc, char** argv) {
     rtl::KeepFreedMemory();
     QCoreApplication programa(argc, argv);
     QCommandLineParser opcoes;
-    opcoes.setApplicationDescription(QStringLiteral("Connection manager and application server stand-ins"));
+    opcoes.setApplicationDescription(QStringLiteral("Substitutos do gerenciador de conexões e do servidor de aplicação"));
     opcoes.addHelpOption();
-    const QCommandLineOption banco(QStringLiteral("banco"), QStringLiteral("SQLite file of the providers."),
+    const QCommandLineOption banco(QStringLiteral("banco"), QStringLiteral("Arquivo SQLite dos provedores."),
                                    QStringLiteral("arquivo"));
-    const QCommandLineOption gerenciador(QStringLiteral("gerenciador"), QStringLiteral("Connection manager port."),
+    const QCommandLineOption gerenciador(QStringLiteral("gerenciador"), QStringLiteral("Porta do gerenciador de conexões."),
                                          QStringLiteral("porta"), QStringLiteral("0"));
-    const QCommandLineOption servidor(QStringLiteral("servidor"), QStringLiteral("Application server port."),
+    const QCommandLineOption servidor(QStringLiteral("servidor"), QStringLiteral("Porta do servidor de aplicação."),
                                       QStringLiteral("porta"), QStringLiteral("0"));
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Endereço em que escutam."),
                                   QStringLiteral("endereco"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption http(QStringLiteral("http"), QStringLiteral("Both servers over HTTP instead of TCP."));
-    const QCommandLineOption usuarios(QStringLiteral("usuarios"), QStringLiteral("Users the manager reports."),
+    const QCommandLineOption http(QStringLiteral("http"), QStringLiteral("Os dois servidores por HTTP em vez de TCP."));
+    const QCommandLineOption usuarios(QStringLiteral("usuarios"), QStringLiteral("Usuários que o gerenciador informa."),
                                       QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption incompativel(QStringLiteral("versao-incompativel"),
-                                          QStringLiteral("Every numbered request fails with a version mismatch."));
-    const QCommandLineOption versao(QStringLiteral("versao"), QStringLiteral("The server's version (opcode 46)."),
+                                          QStringLiteral("Todo pedido numerado falha com versão incompatível."));
+    const QCommandLineOption versao(QStringLiteral("versao"), QStringLiteral("A versão do servidor (opcode 46)."),
                                     QStringLiteral("texto"));
-    const QCommandLineOption hoje(QStringLiteral("hoje"), QStringLiteral("The servers' date at noon (sysdate), fixed."),
+    const QCommandLineOption hoje(QStringLiteral("hoje"), QStringLiteral("A data dos servidores ao meio-dia (sysdate), fixa."),
                                   QStringLiteral("aaaa-mm-dd"));
-    const QCommandLineOption auditoria(QStringLiteral("auditoria"), QStringLiteral("Audit server port."),
+    const QCommandLineOption auditoria(QStringLiteral("auditoria"), QStringLiteral("Porta do servidor de auditoria."),
                                        QStringLiteral("porta"), QStringLiteral("0"));
     opcoes.addOptions({banco, gerenciador, servidor, host, http, usuarios, incompativel, versao, hoje, auditoria});
     opcoes.process(programa);
@@ -181,14 +181,14 @@ int main(int argc, char** argv) {
     if (opcoes.isSet(hoje)) {
         const QDate d = QDate::fromString(opcoes.value(hoje), Qt::ISODate);
         if (!d.isValid()) {
-            std::fputs("OxStandins: --hoje wants a date as aaaa-mm-dd\n", stderr);
+            std::fputs("OxStandins: --hoje pede uma data aaaa-mm-dd\n", stderr);
             return 2;
         }
         relogio = std::make_unique<rtl::FakeClock>(QDate(1899, 12, 30).daysTo(d) + 0.5);
         rtl::SetClock(relogio.get());
     }
     if (!opcoes.isSet(banco)) {
-        std::fputs("OxStandins: --banco is required\n", stderr);
+        std::fputs("OxStandins: --banco é obrigatório\n", stderr);
         return 2;
     }
 
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
                                     : cm.IniciaTcp(endereco, opcoes.value(gerenciador).toInt());
         imprime(QStringLiteral("PRONTO gerenciador=%1 servidor=%2").arg(portaCm).arg(portaApp));
         std::string linha;
-        // Commands on standard input, each answered by "FEITO" (or "ERRO <text>"):
+        // Commands on standard input, each but a blank line answered by "FEITO" (or "ERRO <text>"):
         //   falha <method> <class>|<message>   the next request of that method fails so
         //   provedor <name> <select>           a provider of that query with no table to apply to
         //   sql <statement>                    runs on the providers' database
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
                                     : quando == QLatin1String("depois") ? Q::DepoisDeExecutar
                                     : quando == QLatin1String("tarde")  ? Q::Tarde
                                                                         : Q::Nenhuma;
-                    if (queda == Q::Nenhuma) throw std::runtime_error("derruba wants antes, depois or tarde");
+                    if (queda == Q::Nenhuma) throw std::runtime_error("derruba pede antes, depois ou tarde");
                     standins::Falha f = standins::Falha::Derrubada(cmd.section(QLatin1Char(' '), 1, 1), queda);
                     f.SqlDeOutroUsuario = cmd.section(QLatin1Char(' '), 3);
                     app.InjetaFalha(f);
@@ -280,13 +280,16 @@ int main(int argc, char** argv) {
                     const int n = cmd.section(QLatin1Char(' '), 1, 1).toInt(&numero);
                     const QString tipo = cmd.section(QLatin1Char(' '), 2, 2);
                     const QStringList textos = cmd.section(QLatin1Char(' '), 3).split(QLatin1Char('|'));
-                    if (!numero || tipo.size() != 1 || textos.first().isEmpty())
-                        throw std::runtime_error("mensagem wants a number, a kind letter and a text");
+                    if (!numero || tipo.size() != 1 || !QStringLiteral("AIEC").contains(tipo) || textos.first().isEmpty())
+                        throw std::runtime_error("mensagem pede um número, um tipo (A, I, E ou C) e um texto");
                     app.SetMensagem(n, {tipo, textos.value(0), textos.value(1), textos.value(2), textos.value(3)});
                     imprime(QStringLiteral("FEITO"));
                 } else if (cmd.startsWith(QLatin1String("sql "))) {
                     app.Provedores()->Executa(cmd.mid(4));
                     imprime(QStringLiteral("FEITO"));
+                } else if (!cmd.isEmpty()) {
+                    // Whoever feeds the lines waits for an answer to each one.
+                    throw std::runtime_error("comando desconhecido ou incompleto: " + cmd.toStdString());
                 }
             } catch (const std::exception& e) {
                 imprime(QStringLiteral("ERRO ") + QString::fromUtf8(e.what()));

@@ -100,4 +100,30 @@ TEST(Processo, VersionMismatchEndsTheProgramWithAFailureAfterItsNormalEnd) {
     }
 }
 
+// Whoever feeds the stand-ins waits for an answer to each line: a line it
+// does not understand, or one missing its arguments, is answered "ERRO".
+TEST(Processo, EveryCommandLineIsAnswered) {
+    QTemporaryDir pasta(QDir::current().filePath(QStringLiteral("processo-XXXXXX")));
+    ASSERT_TRUE(pasta.isValid());
+    ProcessoStandins standins(pasta.filePath(QStringLiteral("standins.db")));
+    ASSERT_GT(standins.PortaGerenciador, 0);
+    const struct {
+        const char* linha;
+        bool aceita;
+    } casos[] = {
+        {"foo", false},        {"falha", false},           {"derruba", false},
+        {"reinicia", false},   {"esquece extra", false},   {"derruba AS_GetRecords logo", false},
+        {"mensagem 5 Z t", false}, {"mensagem 5 A Período encerrado.", true}, {"esquece", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.linha);
+        const QString resposta = standins.Comando(QString::fromUtf8(c.linha));
+        if (c.aceita)
+            EXPECT_EQ(resposta, QStringLiteral("FEITO"));
+        else
+            EXPECT_TRUE(resposta.startsWith(QStringLiteral("ERRO "))) << resposta.toStdString();
+    }
+    standins.Encerra();
+}
+
 }  // namespace
