@@ -332,7 +332,9 @@ TEST_F(FormPadrao, ClosingWithPendingDetailChangesAsks) {
             EXPECT_EQ(caixa.Textos[0], QStringLiteral("Grava as alterações efetuadas?"));
             EXPECT_EQ(porNome ? !f->CL_Cidade_->Active() : !f->Visible(), c.fechou);
             EXPECT_TRUE(f->CL_UF_->Active());
-            if (!c.fechou) EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 1);
+            if (!c.fechou) {
+                EXPECT_EQ(f->CL_Cidade_->ChangeCount(), 1);
+            }
             EXPECT_EQ(Linhas(QStringLiteral("SELECT CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")),
                       QStringList{QString::fromUtf8(c.nomeNoBanco)});
             ASSERT_EQ(standins->Comando(

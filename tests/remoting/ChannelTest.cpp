@@ -313,7 +313,9 @@ TEST_P(RemotingNetworkChannel, ACallOnAKeptConnectionSendsWithoutAskingFirst) {
     for (size_t k = 0; k < feitas.size(); ++k) {
         if (feitas[k] != "sendmsg") continue;
         ++envios;
-        if (k > 0) EXPECT_EQ(feitas[k - 1], "recv") << "before send " << envios;
+        if (k > 0) {
+            EXPECT_EQ(feitas[k - 1], "recv") << "before send " << envios;
+        }
     }
     EXPECT_EQ(envios, 5);
 }
