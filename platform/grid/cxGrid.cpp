@@ -2,6 +2,7 @@
 #include "MensagensGrade.h"
 
 #include "cxclasses/cxClasses.h"
+#include "data/DBClient.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -179,6 +180,22 @@ void TcxGridDataController::DoActiveChanged() {
 void TcxGridDataController::SetGridMode(bool v) {
     DataModeGrid = v;
     Refresh();
+}
+
+bool TcxGridDataController::FetchMore(bool All) {
+    data::TDataSet* ds = DataSet();
+    // A record being edited is posted by the user, never by a fetch.
+    if (!DataModeGrid || !ds || !ds->Active() || ds->State() != data::dsBrowse) return false;
+    const int antes = ds->RecordCount();
+    if (All) {
+        ds->FetchAllRecords();
+        if (ds->RecordCount() == antes) return false;
+        Refresh();
+        return true;
+    }
+    // The packet's arrival tells the link, which rebuilds the rows.
+    auto* cds = dynamic_cast<data::TClientDataSet*>(ds);
+    return cds && cds->GetNextPacket() > 0 && ds->RecordCount() > antes;
 }
 
 void TcxGridDataController::EndUpdate() {
@@ -625,9 +642,19 @@ void TcxCustomGridView::DoNavigatorAction(int Action) {
         case 0: dc.SetFocusedRowIndex(0); break;
         case 1: dc.SetFocusedRowIndex(atual - PageSize); break;
         case 2: dc.SetFocusedRowIndex(atual - 1); break;
-        case 3: dc.SetFocusedRowIndex(atual + 1); break;
-        case 4: dc.SetFocusedRowIndex(atual + PageSize); break;
-        case 5: dc.SetFocusedRowIndex(dc.RowCount() - 1); break;
+        // Past the rows held, grid mode asks the dataset for more.
+        case 3:
+        case 4: {
+            const int alvo = atual + (Action == 3 ? 1 : PageSize);
+            while (alvo >= dc.RowCount() && dc.FetchMore()) {
+            }
+            dc.SetFocusedRowIndex(alvo);
+            break;
+        }
+        case 5:
+            dc.FetchMore(true);
+            dc.SetFocusedRowIndex(dc.RowCount() - 1);
+            break;
         default: break;
     }
 }
@@ -957,7 +984,23 @@ protected:
                 return;
             }
         }
+        // A key that goes past the rows held first brings the dataset's next ones.
+        if (e->key() == Qt::Key_End) buscaMais(true);
+        else if (e->key() == Qt::Key_Down && !indexBelow(currentIndex()).isValid()) buscaMais(false);
+        else if (e->key() == Qt::Key_PageDown && !indexBelow(indexAt(QPoint(0, viewport()->height() - 1))).isValid())
+            buscaMais(false);
         QTreeView::keyPressEvent(e);
+    }
+    // Grid mode: more records from the dataset; the rows on screen stay where they were.
+    void buscaMais(bool tudo) {
+        TcxCustomGridView* v = grade_->active_;
+        if (!v || !v->DataController().IsGridMode()) return;
+        const int topo = verticalScrollBar()->value();
+        bool veio = false;
+        ui::RunGuarded(grade_, [&] { veio = v->DataController().FetchMore(tudo); });
+        if (!veio) return;
+        executeDelayedItemsLayout();
+        verticalScrollBar()->setValue(topo);
     }
     bool eventFilter(QObject* o, QEvent* e) override;
     // A double click is one action: its first click toggled a check cell, its second does not.
@@ -1059,6 +1102,16 @@ TcxGridSite::TcxGridSite(QWidget* pai, TcxGrid* g) : QTreeView(pai), grade_(g) {
     });
     QObject::connect(header(), &QHeaderView::geometriesChanged, rodape_, [this] { rodape_->update(); });
     QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, rodape_, [this] { rodape_->update(); });
+    // The scroll bar taken to the bottom brings the dataset's next records.
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
+        if (grade_->enchendo_ || valor == 0 || valor != verticalScrollBar()->maximum()) return;
+        QMetaObject::invokeMethod(
+            this, [this] {
+                QScrollBar* b = verticalScrollBar();
+                if (b->value() > 0 && b->value() == b->maximum()) buscaMais(false);
+            },
+            Qt::QueuedConnection);
+    });
     // A left click on a check-box cell changes its value.
     QObject::connect(this, &QTreeView::clicked, this, [this](const QModelIndex& x) {
         if (duplo_) return;

@@ -145,11 +145,15 @@ public:
     // Runs DoDataSourceChanged.
     void SetDataSource(data::TDataSource* ds);
     data::TDataSet* DataSet() const;
-    // Grid mode: the rows are the records the dataset already holds (no further
-    // packets are asked for); off, every record is loaded so totals can be made.
+    // Grid mode: the rows are the records the dataset already holds, and more
+    // are asked for (FetchMore) when the user reaches their end; off, every
+    // record is loaded so totals can be made.
     bool DataModeGrid = false;
     bool IsGridMode() const { return DataModeGrid; }
     void SetGridMode(bool v);
+    // Grid mode: the dataset's next packet (All: every record left) becomes
+    // rows; the dataset's current record stays. True when records came.
+    bool FetchMore(bool All = false);
 
     // Re-reads the records and rebuilds the rows.
     void Refresh();

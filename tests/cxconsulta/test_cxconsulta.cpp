@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QHeaderView>
 #include <QTimer>
@@ -459,6 +460,91 @@ TEST_F(CxConsultaServidor, GridModeShowsTheFirstRowsAndFullModeEveryRow) {
             EXPECT_EQ(LinhasExibidas(f->Gd_Edicao, campos), todas);
         }
         delete f;
+    }
+}
+
+// 250 cities read in packets of 100: the user reaches every row through the
+// grid's window, each packet asked for when the rows held run out.
+TEST_F(CxConsultaServidor, GridModeBringsTheNextPacketsWhenTheUserReachesTheEnd) {
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                  "INSERT INTO OXGLO.GLO_CIDADE SELECT i, 'Cidade ' || i, 'PR', NULL FROM n")),
+              QStringLiteral("FEITO"));
+    const QString consulta = QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO");
+    QStringList todas = LinhasNoBanco(banco, consulta);
+    ASSERT_EQ(todas.size(), 250);
+    const QStringList campos{QStringLiteral("CID_IN_CODIGO"), QStringLiteral("CID_ST_NOME")};
+    TFormCidadesGrade::Totalizador = false;
+    TFormCidadesGrade::Pacote = 100;
+    struct Janela {
+        std::unique_ptr<TFormCidadesGrade> f{CriaForm<TFormCidadesGrade>(nullptr)};
+        QTreeView* t = nullptr;
+        Janela() {
+            f->Show();
+            QApplication::processEvents();
+            t = qobject_cast<QTreeView*>(f->Gd_Edicao->Handle());
+        }
+        // The code in the window's current row.
+        QString Focada() const { return t->currentIndex().siblingAtColumn(0).data().toString(); }
+    };
+    auto codigo = [&](int i) { return todas[i].section(QLatin1Char('|'), 0, 0); };
+    {
+        Janela j;
+        ASSERT_TRUE(j.f->Gd_EdicaoTableView->DataController().IsGridMode());
+        ASSERT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), todas.mid(0, 100));
+        // Down from the first row to one past the last row held.
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(j.t, Qt::Key_Down);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), todas.mid(0, 200));
+        EXPECT_EQ(j.Focada(), codigo(100));
+        EXPECT_EQ(j.f->CL_Cidade_->RecNo(), 101);
+        // A change left pending, then Ctrl+End: every row, the change kept, the last row focused.
+        j.f->CL_Cidade_->Edit();
+        j.f->CL_Cidade_->FieldByName(QStringLiteral("CID_ST_NOME"))->SetValue(QStringLiteral("Cidade alterada"));
+        j.f->CL_Cidade_->Post();
+        const int pendentes = j.f->CL_Cidade_->ChangeCount();
+        EXPECT_EQ(pendentes, 1);
+        QTest::keyClick(j.t, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+        QStringList esperadas = todas;
+        esperadas[100] = codigo(100) + QStringLiteral("|Cidade alterada");
+        EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), esperadas);
+        EXPECT_EQ(j.Focada(), codigo(249));
+        EXPECT_EQ(j.f->CL_Cidade_->RecNo(), 250);
+        EXPECT_EQ(j.f->CL_Cidade_->ChangeCount(), pendentes);
+        j.f->CL_Cidade_->CancelUpdates();
+    }
+    {
+        // The scroll bar taken to the bottom brings the next packet; the focused row stays.
+        Janela j;
+        j.t->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        QApplication::processEvents();
+        EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), todas.mid(0, 200));
+        EXPECT_EQ(j.Focada(), codigo(0));
+        EXPECT_EQ(j.f->CL_Cidade_->RecNo(), 1);
+        // End alone goes to the last row as well.
+        QTest::keyClick(j.t, Qt::Key_End);
+        QApplication::processEvents();
+        EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), todas);
+        EXPECT_EQ(j.Focada(), codigo(249));
+        j.f->Handle()->grab().toImage().save(QStringLiteral("grade_modo_grade_fim.png"));
+    }
+    {
+        // The navigator's next record past the last row held, then Page Down to the end.
+        Janela j;
+        j.f->Gd_EdicaoTableView->DataController().SetFocusedRowIndex(99);
+        j.f->Gd_EdicaoTableView->DoNavigatorAction(3);
+        EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos).size(), 200);
+        EXPECT_EQ(j.f->CL_Cidade_->RecNo(), 101);
+        for (int i = 0; i < 200 && j.f->CL_Cidade_->RecNo() <= 200; ++i) {
+            QTest::keyClick(j.t, Qt::Key_PageDown);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), todas);
+        EXPECT_GT(j.f->CL_Cidade_->RecNo(), 200);
+        EXPECT_EQ(j.Focada(), codigo(j.f->CL_Cidade_->RecNo() - 1));
     }
 }
 
