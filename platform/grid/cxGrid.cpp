@@ -943,16 +943,52 @@ protected:
     void updateGeometries() override {
         if (ajustando_) return;
         ajustando_ = true;
+        const int topo = verticalScrollBar()->value();
         QTreeView::updateGeometries();
         const int hc = header()->isHidden() ? 0 : header()->height();
         const int hg = caixa_->isVisibleTo(this) ? 34 : 0;
         const int hr = rodape_->isVisibleTo(this) ? fontMetrics().height() + 10 : 0;
+        const int alturaVista = viewport()->height();
         setViewportMargins(0, hg + hc, 0, hr);
+        // The tree sized its scroll bar, and cut the top row to it, for the viewport without the box and the footer.
+        if (viewport()->height() != alturaVista) {
+            ajustaBarraVertical(alturaVista);
+            verticalScrollBar()->setValue(topo);
+        }
         const QRect vg = viewport()->geometry();
         header()->setGeometry(vg.left(), vg.top() - hc, vg.width(), hc);
         caixa_->setGeometry(vg.left(), vg.top() - hc - hg, vg.width(), hg);
         rodape_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), hr);
         ajustando_ = false;
+    }
+    void ajustaBarraVertical(int alturaAntes) {
+        QScrollBar* b = verticalScrollBar();
+        const int altura = viewport()->height();
+        if (verticalScrollMode() == ScrollPerPixel) {
+            b->setRange(0, std::max(0, b->maximum() + alturaAntes - altura));
+            b->setPageStep(altura);
+            return;
+        }
+        const int linhas = b->maximum() + b->pageStep();
+        int cabem = 0;
+        int soma = 0;
+        for (QModelIndex x = ultimaLinha(); x.isValid(); x = indexAbove(x)) {
+            soma += rowHeight(x);
+            if (soma > altura) break;
+            ++cabem;
+        }
+        if (linhas > 0) cabem = std::clamp(cabem, 1, linhas);
+        b->setRange(0, std::max(0, linhas - cabem));
+        b->setPageStep(cabem);
+    }
+    // The last row shown, the deepest open group's last child.
+    QModelIndex ultimaLinha() const {
+        QModelIndex x;
+        for (;;) {
+            const int n = model() ? model()->rowCount(x) : 0;
+            if (n == 0 || (x.isValid() && !isExpanded(x))) return x;
+            x = model()->index(n - 1, 0, x);
+        }
     }
     void paintEvent(QPaintEvent* e) override {
         QTreeView::paintEvent(e);

@@ -486,6 +486,12 @@ TEST_F(CxConsultaServidor, GridModeBringsTheNextPacketsWhenTheUserReachesTheEnd)
         }
         // The code in the window's current row.
         QString Focada() const { return t->currentIndex().siblingAtColumn(0).data().toString(); }
+        // The focused row lies whole inside the rows area.
+        void FocadaVisivel() const {
+            const QRect r = t->visualRect(t->currentIndex());
+            EXPECT_TRUE(t->viewport()->rect().contains(r))
+                << "row at y " << r.top() << ".." << r.bottom() << ", rows area " << t->viewport()->height() << " high";
+        }
     };
     auto codigo = [&](int i) { return todas[i].section(QLatin1Char('|'), 0, 0); };
     {
@@ -512,6 +518,7 @@ TEST_F(CxConsultaServidor, GridModeBringsTheNextPacketsWhenTheUserReachesTheEnd)
         esperadas[100] = codigo(100) + QStringLiteral("|Cidade alterada");
         EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), esperadas);
         EXPECT_EQ(j.Focada(), codigo(249));
+        j.FocadaVisivel();
         EXPECT_EQ(j.f->CL_Cidade_->RecNo(), 250);
         EXPECT_EQ(j.f->CL_Cidade_->ChangeCount(), pendentes);
         j.f->CL_Cidade_->CancelUpdates();
@@ -529,6 +536,7 @@ TEST_F(CxConsultaServidor, GridModeBringsTheNextPacketsWhenTheUserReachesTheEnd)
         QApplication::processEvents();
         EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), todas);
         EXPECT_EQ(j.Focada(), codigo(249));
+        j.FocadaVisivel();
         j.f->Handle()->grab().toImage().save(QStringLiteral("grade_modo_grade_fim.png"));
     }
     {
@@ -545,6 +553,22 @@ TEST_F(CxConsultaServidor, GridModeBringsTheNextPacketsWhenTheUserReachesTheEnd)
         EXPECT_EQ(LinhasExibidas(j.f->Gd_Edicao, campos), todas);
         EXPECT_GT(j.f->CL_Cidade_->RecNo(), 200);
         EXPECT_EQ(j.Focada(), codigo(j.f->CL_Cidade_->RecNo() - 1));
+    }
+    {
+        // Full mode: the grid rebuilt on screen, then End and Ctrl+End reach the last row in sight.
+        TFormCidadesGrade::Totalizador = true;
+        Janela j;
+        TFormCidadesGrade::Totalizador = false;
+        ASSERT_FALSE(j.f->Gd_EdicaoTableView->DataController().IsGridMode());
+        j.f->Gd_EdicaoTableView->DataController().Refresh();
+        QApplication::processEvents();
+        for (const auto modificador : {Qt::NoModifier, Qt::ControlModifier}) {
+            QTest::keyClick(j.t, Qt::Key_Home, modificador);
+            QTest::keyClick(j.t, Qt::Key_End, modificador);
+            QApplication::processEvents();
+            EXPECT_EQ(j.Focada(), codigo(249));
+            j.FocadaVisivel();
+        }
     }
 }
 
