@@ -62,6 +62,24 @@ void geraPar(const QTemporaryDir& pasta, int contratos) {
     dbgen::gerarBases(pasta.path(), o);
 }
 
+// The end state of a whole run against the rules, from the staging rows the
+// ERP procedures give (esperado.db in the folder).
+void verificaParCompleto(const QTemporaryDir& pasta) {
+    Banco b;
+    b.anexa(pasta.filePath(QStringLiteral("esperado.db")), "s");
+    b.anexa(pasta.filePath(QStringLiteral("erp.db")), "e");
+    b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
+    for (const auto& c : copiasEmLote()) {
+        verificaCopia(b, c, false);
+        const QString e = QString::fromLatin1(c.origem).replace(QStringLiteral("s."), QStringLiteral("e."));
+        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from %1").arg(e)),
+                  b.conta(QStringLiteral("select count(*) from %1 t where %2").arg(QString::fromLatin1(c.origem),
+                                                                                   QString::fromLatin1(c.filtro))))
+            << c.origem;
+    }
+    for (const auto& c : recargas()) verificaCopia(b, c, true);
+}
+
 TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) {
     QTemporaryDir pasta{pastaTemporaria()};
     ASSERT_NO_FATAL_FAILURE(geraPar(pasta, 200));
@@ -91,26 +109,18 @@ TEST(ProgramaIntegrador, ExecucaoCompletaComoProcessoSemDialogoETerminaSozinho) 
     EXPECT_EQ(erros.toStdString(), std::string());
     EXPECT_TRUE(saida.contains(QStringLiteral("Resumo da integração (concluída):"))) << saida.toStdString();
 
+    // Batched copies (each staging row in its portal table as encoded, gone
+    // from staging unless its delete cannot match: a NULL key) and reloads.
+    verificaParCompleto(pasta);
+
     Banco b;
     b.anexa(pasta.filePath(QStringLiteral("esperado.db")), "s");
     b.anexa(pasta.filePath(QStringLiteral("erp.db")), "e");
     b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
-
-    // Batched copies: each staging row is in its portal table as encoded, and
-    // gone from staging unless its delete cannot match (a NULL key).
-    for (const auto& c : copiasEmLote()) {
-        verificaCopia(b, c, false);
-        const QString e = QString::fromLatin1(c.origem).replace(QStringLiteral("s."), QStringLiteral("e."));
-        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from %1").arg(e)),
-                  b.conta(QStringLiteral("select count(*) from %1 t where %2").arg(QString::fromLatin1(c.origem),
-                                                                                   QString::fromLatin1(c.filtro))))
-            << c.origem;
-    }
     EXPECT_GT(b.conta(QStringLiteral("select count(*) from p.contrato")), 120);
     EXPECT_GT(b.conta(QStringLiteral("select count(*) from e.opf_tmp_integra_cto_cessao")), 0)
         << "the cession without date stays in staging";
-    // Reloads, the city rule, the return and the dashboard.
-    for (const auto& c : recargas()) verificaCopia(b, c, true);
+    // The city rule, the return and the dashboard.
     EXPECT_GT(b.conta(QStringLiteral("select count(*) from e.opf_tmp_integra_ctos_retorno")), 0);
     // The return procedure took the returned values into the contracts.
     EXPECT_EQ(b.conta(QStringLiteral("select count(*) from e.opf_contrato where cto_dt_retorno is not null")),
@@ -429,24 +439,6 @@ void iniciaDeNovo(QProcess& p, const QString& pasta) {
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QDir::tempPath());
     p.start(pasta + QStringLiteral("/Proj_Integracao_Lumeira"), {});
-}
-
-// The end state of a whole run against the rules, from the staging rows the
-// ERP procedures give (esperado.db in the folder).
-void verificaParCompleto(const QTemporaryDir& pasta) {
-    Banco b;
-    b.anexa(pasta.filePath(QStringLiteral("esperado.db")), "s");
-    b.anexa(pasta.filePath(QStringLiteral("erp.db")), "e");
-    b.anexa(pasta.filePath(QStringLiteral("portal.db")), "p");
-    for (const auto& c : copiasEmLote()) {
-        verificaCopia(b, c, false);
-        const QString e = QString::fromLatin1(c.origem).replace(QStringLiteral("s."), QStringLiteral("e."));
-        EXPECT_EQ(b.conta(QStringLiteral("select count(*) from %1").arg(e)),
-                  b.conta(QStringLiteral("select count(*) from %1 t where %2").arg(QString::fromLatin1(c.origem),
-                                                                                   QString::fromLatin1(c.filtro))))
-            << c.origem;
-    }
-    for (const auto& c : recargas()) verificaCopia(b, c, true);
 }
 
 // Finishes the process (killing it if it does not end in time) and says whether it ended.
