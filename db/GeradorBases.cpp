@@ -421,7 +421,9 @@ class Gerador {
       const long long dia = k2018 + 200 + s_.ate(2200);
       const double vlr = valor(120000, 380000);
       const double financ = double(static_cast<long long>(vlr * (50 + s_.ate(40)))) / 100.0;
-      const Valor subsidio = s_.chance(35) ? Valor(valor(0, 47500)) : Valor();
+      // Assigned, not chosen by ?:, so that the optimizer does not take the empty one's value for read.
+      Valor subsidio;
+      if (s_.chance(35)) subsidio = valor(0, 47500);
       const bool lote = s_.chance(40);
       const int status = 1 + s_.ate(int(std::size(kStatus)));
       const char* banco = kBancos[s_.ate(int(std::size(kBancos)))].numero;
@@ -439,7 +441,7 @@ class Gerador {
           .v(valorOuNulo(0, 20000, 70)).v(valorOuNulo(0, 5000, 85))
           .v(s_.chance(70) ? "I" : "A").v(s_.um(kRendas)).v(s_.um(kSituacoes))
           .v(textoLivre(s_.um(kPrevisoes), 30, 10)).v(kStatus[status - 1]).v(textoLivre(s_.um(analistas), 20, 10))
-          .v(dataOuNula(dia + 15 + s_.ate(60), 30)).v(valorOuNulo(0, 30000, 40)).v(subsidio ? Valor(*subsidio) : Valor())
+          .v(dataOuNula(dia + 15 + s_.ate(60), 30)).v(valorOuNulo(0, 30000, 40)).v(subsidio)
           .v(valorOuNulo(int(financ * 0.8), int(financ * 0.2) + 1, 30)).v(s_.chance(15) ? 8.1234 : 7.66 + s_.ate(300) / 100.0)
           .v(banco).v(s_.chance(50) ? Valor(0.5) : Valor())
           .v(lote ? Texto(fmt("LT-%05lld", 1 + i / 40)) : Texto()).v(lote ? dataOuNula(dia + s_.ate(30), 10) : Texto())
