@@ -26,7 +26,7 @@ set(OX_CAMADAS
   "programa_integrador  app                   integration forms"
   "janelas_framework    app                   forms designer"
   "standins             standins              remoting data"
-  "dbgen                db")
+  "dbgen                db                    ado")
 
 # Splits a row into OX_ALVO, OX_PASTA and OX_USA.
 macro(ox_le_camada linha)

@@ -2,6 +2,8 @@
 
 #include "db/ScriptsEmulados.h"
 
+#include "ado/SchemaScript.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,14 +16,47 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dbgen {
 
-QString scriptErp() { return QString::fromUtf8(scripts::erp); }
-QString scriptPortal() { return QString::fromUtf8(scripts::portal); }
+namespace {
+
+// Where each file keeps its procedures' bodies (see lerProcedimentos).
+const char* const kTabelaProcedimentos =
+    "CREATE TABLE ox_procedimento (\n"
+    "  nome       TEXT PRIMARY KEY COLLATE NOCASE,\n"
+    "  parametros TEXT,\n"
+    "  corpo      TEXT\n"
+    ")";
+
+// The file's DDL: the procedures' table, the real server's scripts as the emulation
+// translates them, then what the emulated file adds.
+QString script(std::initializer_list<const char*> servidor, ado::sql::Dialect dialeto, const QString& esquema,
+               const char* emulado) {
+  QStringList instrucoes{QString::fromLatin1(kTabelaProcedimentos)};
+  try {
+    for (const char* s : servidor) instrucoes << ado::sql::TranslateSchemaScript(QString::fromUtf8(s), dialeto, esquema);
+  } catch (const rtl::Exception& e) {
+    throw ErroGeracao(e.Message.toStdString());
+  }
+  QString texto = instrucoes.join(QStringLiteral(";\n\n")) + QStringLiteral(";\n");
+  if (emulado) texto += QLatin1Char('\n') + QString::fromUtf8(emulado);
+  return texto;
+}
+
+}  // namespace
+
+QString scriptErp() {
+  return script({scripts::oracleTabelas, scripts::oracleSequencia}, ado::sql::Dialect::Oracle, QStringLiteral("oxopf"),
+                scripts::erpEmulado);
+}
+QString scriptPortal() {
+  return script({scripts::sqlserverTabelas}, ado::sql::Dialect::SqlServer, QStringLiteral("integ"), nullptr);
+}
 QList<Procedimento> procedimentosErp() { return lerProcedimentos(QString::fromUtf8(scripts::erpProcedimentos)); }
 QList<Procedimento> procedimentosPortal() { return lerProcedimentos(QString::fromUtf8(scripts::portalProcedimentos)); }
 

@@ -24,7 +24,8 @@ class ErroGeracao : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// DDL of the emulated databases (embedded at build time).
+// The SQLite DDL of each emulated database: the real server's scripts (db/oracle, db/sqlserver,
+// embedded at build time) as the emulation translates them, and what the emulated file adds.
 QString scriptErp();
 QString scriptPortal();
 

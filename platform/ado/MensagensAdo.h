@@ -54,6 +54,8 @@ inline constexpr const char* kLinhaDeValoresNaoSuportada =
     "O banco de dados emulado não aceita uma linha de valores de uma consulta gravada em colunas tipadas.";
 inline constexpr const char* kExpressaoSemValor = "A expressão não deu valor algum.";
 inline constexpr const char* kBlocoComDeclaracoes = "O banco de dados emulado não aceita blocos com declarações.";
+inline constexpr const char* kInstrucaoDeEsquema =
+    "O banco de dados emulado não tem equivalente para esta instrução do script de esquema: %1";
 inline constexpr const char* kPlSqlAninhado = "O banco de dados emulado não aceita PL/SQL aninhado (%1).";
 
 // ODBC.

@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -94,119 +94,150 @@ class BasesEmuladas : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-// Every table and column the integrator reads or writes. exato: the table holds just these.
-struct Tabela { const char* esquema; const char* nome; const char* colunas; bool exato; };
-const Tabela kTabelas[] = {
-    {"oxopf", "opf_associativo", "ass_in_codigo ass_bo_gestaorepasse", false},
-    {"oxopf", "opf_tmp_integra_ctos",
-     "CONTRATO_NRO CLIENTE ASS_IN_CODIGO COD_BLOCO UNIDADE DT_CONTRATO VLR_CONTRATO VLR_FGTS VLR_SUBSIDIO "
-     "VLR_FINANC FLX_RE_VALORCRI FLX_RE_VALORITBI FLX_RE_VALOROUTRASTX VLR_TERRENO TOTAL_SALDO "
-     "PERCENTUAL_PRO_SOLUTO TOTAL_PAGO_CONTRATO TIPO_CONTRATO FLAG_CESSAO TIPO_RENDA VLR_AVALIACAO "
-     "SITUACAO_ORIGINAL PREVISAO_PROCESSO POSICAO_PROCESSO ANALISTA DT_ENVIO_ASSESSORIA VLR_FGTS_APROVADO "
-     "VLR_SUBSIDIO_APROVADO VLR_FINANCIAMENTO TAXA_BANCO BANCO_FINANCIAMENTO TAXA_VMD LOTE_ASSOCIATIVO "
-     "DT_LOTE_ASSOCIATIVO COD_ORVEX COD_UNIDADE DT_HORA VLR_MULTA VLR_JUROS TOTAL_PAGO_C TOTAL_PAGO_NC "
-     "VLR_RECURSO_PROPRIO DT_CONGELAMENTO FLX_BO_SFH CNPJ_ASSESSORIA COD_ASSESSORIA NUM_CONTRATO_AG_FIN "
-     "VLR_TOTAL_APORTE VLR_TOTAL_DEVOLUCAO CTO_RENEGOCIADO CPF_RESP_PASTA GARAGEM", true},
-    {"oxopf", "opf_tmp_integra_cto_cessao", "contrato_nro dt_hora cpf_cliente dt_cessao cod_cliente", true},
-    {"oxopf", "opf_tmp_integra_participante",
-     "contrato_nro cpf_cliente cod_orvex percent_participacao participantes flag_principal", true},
-    {"oxopf", "opf_tmp_integra_cliente",
-     "nome tipo cpf_cnpj rg dt_emissao_rg end_logradouro end_num end_cidade end_cep end_bairro email "
-     "email_comerc dt_nasc local_nasc nome_pai nome_mae nacionalidade estado_civil sexo regime_matrimonio "
-     "conjuge_cpf cod_orvex profissao conj_nome conj_profissao conj_rg conj_dt_emissao_rg conj_sexo "
-     "conj_nacionalidade conj_dt_nasc dt_hora", true},
-    {"oxopf", "opf_tmp_integra_contato", "cpf_cliente fone tipo dt_hora cod_orvex", true},
-    {"oxopf", "opf_tmp_integra_bloco",
-     "cod_bloco nome unidades andares dt_lancamento conta_bancaria dt_ref_juros cod_empreendimento dt_hora "
-     "cod_orvex cod_banco emp_est_in_codigo ag_bancaria bloco_tipo", true},
-    {"oxopf", "opf_tmp_integra_banco", "codigo nome cod_orvex", true},
-    {"oxopf", "opf_tmp_integra_empreendimento",
-     "cod_empreend nome unidades cidade endereco dt_lancamento dt_habitesse dt_averbacao dt_condominio "
-     "conta_bancaria situacao blocos dt_hora cod_orvex cod_banco ag_bancaria cod_cidade estado spe nome_real "
-     "end_numero end_complemento end_bairro end_cep", true},
-    {"oxopf", "opf_tmp_integra_assessoria", "nome endereco email telefone cnpj razao_social cod_orvex", true},
-    {"oxopf", "opf_tmp_integra_cidade", "cod_cidade nome uf cod_orvex", true},
-    {"oxopf", "opf_tmp_integra_modalidade", "cod_modalidade nome", true},
-    {"oxopf", "opf_tmp_integra_cto_status", "cod_orvex stat dt_status dthora", true},
-    {"oxopf", "opf_tmp_integra_extratocli",
-     "contrato_nro parcela_nro parcela_tipo sequencia dt_venc vlr_original vlr_corrigido vlr_atraso vlr_multa "
-     "vlr_juros vlr_desconto vlr_taxas vlr_pago vlr_presente vlr_residuoagerar dt_pgto receita_pgto situacao "
-     "receita_parcela", true},
-    {"oxopf", "opf_tmp_integra_ctos_retorno",
-     "contrato_nro flx_re_valorcri flx_re_valoritbi flx_re_valoroutrastx tipo_renda previsao_processo "
-     "posicao_processo analista dt_envio_assessoria vlr_fgts_aprovado vlr_subsidio_aprovado vlr_financiamento "
-     "taxa_banco banco_financiamento taxa_vmd lote_associativo dt_lote_associativo cod_modalidade cod_orvex "
-     "num_contrato_ag_fin dt_congelamento flg_negconcluida vlr_finan_cred flg_associativo", true},
-    {"oxopf", "opf_tmp_repassedashboard",
-     "cto_in_codigo est_st_codigo ban_in_numero rep_st_nomebanco rep_dt_altetapa rep_ch_tipoetapa rep_dt_emissao "
-     "rep_dt_forarepasse rep_in_tempomedio rep_dt_tempomedio rep_in_qtdediasatraso rep_st_grupoprocesso "
-     "rep_st_posicaoprocesso", true},
-    {"oxopf", "opf_log_integracao", "LOG_IN_CODIGO LOG_DT_CADASTRO LOG_ST_DESCRICAO LOG_ST_TEXTO", true},
-    {"oxopf", "ox_sequencia", "nome valor", true},
-    {"oxopf", "ox_procedimento", "nome parametros corpo", true},
-    {"integ", "ox_procedimento", "nome parametros corpo", true},
-    {"integ", "contrato",
-     "contrato_nro cod_bloco unidade dt_contrato vlr_contrato vlr_fgts vlr_subsidio vlr_financ vlr_cri vlr_itbi "
-     "vlr_outras_taxas vlr_terreno total_saldo percentual_pro_soluto total_pago_contrato tipo_contrato "
-     "tipo_renda vlr_avaliacao situacao_original previsao_processo analista dt_envio_assessoria "
-     "vlr_fgts_aprovado vlr_subsidio_aprovado vlr_financiamento taxa_banco banco_financiamento taxa_vmd "
-     "vlr_total_aporte vlr_total_devolucao lote_associativo dt_lote_associativo cod_orvex cod_unidade dthora "
-     "vlr_multa vlr_juros total_pago_nc total_pago_c vlr_recurso_proprio cod_assessoria dt_congelamento "
-     "cto_renegociado cpf_resp_pasta garagem num_contrato_ag_fin", true},
-    {"integ", "contrato_cessao", "contrato_nro dthora cpf_cliente dt_cessao cod_cliente", true},
-    {"integ", "contrato_participante",
-     "contrato_nro cpf_cliente dthora cod_cliente pecent_participacao participantes flg_principal", true},
-    {"integ", "cliente",
-     "nome tipo cpf_cnpj rg dt_emissao_rg end_logradouro end_cidade end_cep end_bairro email email2 dt_nasc "
-     "local_nasc nome_pai nome_mae nacionalidade estado_civil sexo regime_matrimonio conjuge_cpf cod_orvex "
-     "profissao conj_nome conj_profissao conj_rg conj_dt_emissao_rg conj_sexo conj_nacionalidade conj_dt_nasc "
-     "dthora", true},
-    {"integ", "cliente_contato", "cpf_cliente fone tipo cod_cliente dthora", true},
-    {"integ", "bloco",
-     "cod_bloco nome unidades andares dt_lancamento conta_bancaria dt_ref_juros cod_empreend cod_orvex "
-     "cod_banco ag_bancaria bloco_tipo dthora", true},
-    {"integ", "banco", "codigo nome cod_orvex dthora", true},
-    {"integ", "empreend",
-     "cod_empreend nome unidades dt_lancamento dt_habitesse dt_averbacao dt_condominio conta_bancaria situacao "
-     "blocos dthora cod_orvex cod_banco cod_cidade cod_cidade_uf ag_bancaria spe nome_real end_endereco "
-     "end_numero end_complemento end_bairro end_cep", true},
-    {"integ", "assessoria",
-     "nome endereco email telefone cnpj cod_regional razao_social dthora cod_assessoria", true},
-    {"integ", "cidade", "cod_cidade nome estado dthora", true},
-    {"integ", "modalidade", "cod_modalidade nome dthora", true},
-    {"integ", "Contrato_Status", "cod_orvex stat dt_status dthora", true},
-    {"integ", "Extrato",
-     "contrato_nro parcela_nro parcela_tipo sequencia dt_venc vlr_original vlr_corrigido vlr_multa vlr_juros "
-     "vlr_atraso vlr_desconto vlr_taxas vlr_pago vlr_presente vlr_residuoagerar dt_pgto receita_pgto situacao "
-     "dthora receita", true},
-    {"integ", "contrato_retorno",
-     "cod_orvex cod_unidade vlr_cri vlr_itbi vlr_outras_taxas tipo_renda previsao_processo posicao_processo "
-     "analista dt_envio_assessoria vlr_fgts_aprovado vlr_subsidio_aprovado vlr_financiamento taxa_banco "
-     "banco_financiamento taxa_vmd lote_associativo dt_lote_associativo cod_modalidade num_contrato_ag_fin "
-     "dt_congelamento flg_fim_negoc vlr_finan_cred flg_associativo unidade banco_finan_nome dt_alt_etapa "
-     "tipo_etapa dt_emissao dt_fora_repasse tempo_medio dt_tempo_medio qtd_dias_atraso grupo_processo", false},
-    {"integ", "log", "tabela atividade registros dthora", false},
+// What a real server's script declares, read here on its own from the scripts in
+// db/oracle and db/sqlserver: each table's columns as "name|type|not null|default|key|reference",
+// the indexes as "table(columns)", the views and each sequence's first value.
+struct Declarado {
+  QMap<QString, QStringList> tabelas;
+  QMap<QString, QString> indices;
+  QStringList visoes;
+  QMap<QString, qint64> sequencias;
+  bool identidade = false;
 };
 
-QSet<QString> conjunto(const QString& texto) {
-  QSet<QString> s;
-  for (const QString& c : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts)) s.insert(c.toLower());
-  return s;
+QString lerScript(const QString& relativo) {
+  QFile f(QStringLiteral(PASTA_DB "/") + relativo);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relativo.toStdString();
+  QString texto;
+  for (const QString& linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+    texto += linha.left(linha.indexOf(QStringLiteral("--")) < 0 ? linha.size() : linha.indexOf(QStringLiteral("--"))) + '\n';
+  return texto;
 }
 
-TEST_F(BasesEmuladas, TemTodasAsTabelasEColunasDoIntegrador) {
-  Conexao c(pasta());
-  for (const Tabela& t : kTabelas) {
-    SCOPED_TRACE(std::string(t.esquema) + "." + t.nome);
-    const auto existentes = conjunto(QString::fromStdString(
-        c.texto(std::string("SELECT group_concat(name, ' ') FROM pragma_table_info('") + t.nome + "', '" +
-                t.esquema + "')")));
-    const auto esperadas = conjunto(QString::fromUtf8(t.colunas));
-    ASSERT_FALSE(existentes.isEmpty()) << "table missing";
-    for (const QString& col : esperadas) EXPECT_TRUE(existentes.contains(col)) << col.toStdString();
-    if (t.exato) { EXPECT_EQ(existentes.size(), esperadas.size()); }
+void lerDeclaracoes(const QString& relativo, Declarado& d) {
+  const QString texto = lerScript(relativo);
+  const auto opcoes = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+  static const QRegularExpression tabela(QStringLiteral(R"(CREATE\s+TABLE\s+(?:\w+\.)?\[?(\w+)\]?\s*\((.*?)\n\)\s*;)"), opcoes);
+  static const QRegularExpression coluna(
+      QStringLiteral(R"(^(\w+)\s+(.+?)(\s+(?:PRIMARY\s+KEY|NOT\s+NULL|DEFAULT|REFERENCES|IDENTITY)\b.*)?$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression chaveComposta(QStringLiteral(R"(^PRIMARY\s+KEY\s*\(([^)]*)\))"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression padrao(QStringLiteral(R"(DEFAULT\s+('[^']*'|[^\s,]+))"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression referencia(QStringLiteral(R"(REFERENCES\s+(?:\w+\.)?(\w+)\s*\((\w+)\))"), QRegularExpression::CaseInsensitiveOption);
+  // Lengths count characters in the engine: VARCHAR2(n CHAR) is VARCHAR2(n).
+  static const QRegularExpression semantica(QStringLiteral(R"(\((\d+)\s+(?:CHAR|BYTE)\))"), QRegularExpression::CaseInsensitiveOption);
+  for (auto it = tabela.globalMatch(texto); it.hasNext();) {
+    const auto t = it.next();
+    QList<QStringList> colunas;
+    QStringList chave;
+    for (QString linha : t.captured(2).split(QLatin1Char('\n'))) {
+      linha = linha.trimmed();
+      if (linha.endsWith(QLatin1Char(','))) linha.chop(1);
+      if (linha.isEmpty()) continue;
+      if (const auto k = chaveComposta.match(linha); k.hasMatch()) {
+        for (const QString& n : k.captured(1).split(QLatin1Char(','))) chave << n.trimmed().toLower();
+        continue;
+      }
+      const auto c = coluna.match(linha);
+      EXPECT_TRUE(c.hasMatch()) << linha.toStdString();
+      const QString resto = c.captured(3).toUpper();
+      QString tipo = c.captured(2);
+      tipo.replace(semantica, QStringLiteral("(\\1)"));
+      // SQL Server's counter: the engine's own, an INTEGER PRIMARY KEY.
+      if (resto.contains(QStringLiteral("IDENTITY"))) {
+        tipo = QStringLiteral("INTEGER");
+        d.identidade = true;
+      }
+      const auto p = padrao.match(c.captured(3));
+      const auto r = referencia.match(c.captured(3));
+      colunas << QStringList{c.captured(1).toLower(), tipo, resto.contains(QStringLiteral("NOT NULL")) ? "1" : "0",
+                             p.hasMatch() ? p.captured(1) : QString(), resto.contains(QStringLiteral("PRIMARY KEY")) ? "1" : "0",
+                             r.hasMatch() ? (r.captured(1) + '.' + r.captured(2)).toLower() : QString()};
+    }
+    QStringList linhas;
+    for (QStringList& c : colunas) {
+      if (chave.contains(c[0])) c[4] = QString::number(chave.indexOf(c[0]) + 1);
+      linhas << c.join(QLatin1Char('|'));
+    }
+    d.tabelas.insert(t.captured(1).toLower(), linhas);
   }
-  EXPECT_EQ(c.texto("SELECT valor FROM oxopf.ox_sequencia WHERE nome = 'OPF_SEQ_LOG_INTEGRACAO'"), "0");
+  static const QRegularExpression indice(QStringLiteral(R"(CREATE\s+INDEX\s+(\w+)\s+ON\s+(?:\w+\.)?\[?(\w+)\]?\s*\(([^)]*)\))"), opcoes);
+  for (auto it = indice.globalMatch(texto); it.hasNext();) {
+    const auto m = it.next();
+    d.indices.insert(m.captured(1).toLower(), (m.captured(2) + '(' + m.captured(3).remove(QLatin1Char(' ')) + ')').toLower());
+  }
+  static const QRegularExpression visao(QStringLiteral(R"(CREATE\s+VIEW\s+(?:\w+\.)?(\w+))"), opcoes);
+  for (auto it = visao.globalMatch(texto); it.hasNext();) d.visoes << it.next().captured(1).toLower();
+  static const QRegularExpression sequencia(QStringLiteral(R"(CREATE\s+SEQUENCE\s+(?:\w+\.)?(\w+)([^;]*);)"), opcoes);
+  static const QRegularExpression inicio(QStringLiteral(R"(START\s+WITH\s+(-?\d+))"), QRegularExpression::CaseInsensitiveOption);
+  for (auto it = sequencia.globalMatch(texto); it.hasNext();) {
+    const auto m = it.next();
+    const auto i = inicio.match(m.captured(2));
+    d.sequencias.insert(m.captured(1).toLower(), i.hasMatch() ? i.captured(1).toLongLong() : 1);
+  }
+}
+
+std::string linhas(const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); }
+
+struct Banco {
+  const char* esquema;
+  QStringList scripts;   // the real server's, in the order they run
+  const char* emulado;   // what the emulated file adds to them, or nullptr
+};
+
+TEST_F(BasesEmuladas, EsquemaEODosScriptsDosServidores) {
+  Conexao c(pasta());
+  for (const Banco& b : {Banco{"oxopf", {"oracle/01_tabelas.sql", "oracle/02_sequencia.sql"}, "emulated/erp.sql"},
+                         Banco{"integ", {"sqlserver/01_tabelas.sql"}, nullptr}}) {
+    SCOPED_TRACE(b.esquema);
+    const std::string e = b.esquema;
+    Declarado d;
+    for (const QString& s : b.scripts) lerDeclaracoes(s, d);
+    ASSERT_GT(d.tabelas.size(), 10);
+    Declarado emulado;
+    if (b.emulado) lerDeclaracoes(QString::fromLatin1(b.emulado), emulado);
+    EXPECT_TRUE(emulado.tabelas.isEmpty()) << "the emulated file adds no tables of the server's";
+
+    for (auto t = d.tabelas.begin(); t != d.tabelas.end(); ++t) {
+      SCOPED_TRACE(t.key().toStdString());
+      const std::string no = "pragma_table_info('" + t.key().toStdString() + "', '" + e + "')";
+      const std::string sql =
+          "SELECT lower(c.name) || '|' || c.type || '|' || c.\"notnull\" || '|' || coalesce(c.dflt_value, '') || '|' || c.pk || '|' || "
+          "coalesce((SELECT lower(f.\"table\" || '.' || f.\"to\") FROM pragma_foreign_key_list('" + t.key().toStdString() + "', '" + e +
+          "') f WHERE f.\"from\" = c.name), '') FROM " + no + " c ORDER BY c.cid";
+      EXPECT_EQ(c.texto(sql), linhas(t.value()));
+    }
+    QStringList tabelas = d.tabelas.keys();
+    tabelas << "ox_procedimento";
+    if (!d.sequencias.isEmpty()) tabelas << "ox_sequencia";
+    if (d.identidade) tabelas << "sqlite_sequence";
+    tabelas.sort();
+    EXPECT_EQ(c.texto("SELECT lower(name) FROM " + e + ".sqlite_master WHERE type = 'table' ORDER BY 1"), linhas(tabelas));
+    EXPECT_EQ(c.texto("SELECT lower(name) FROM " + e + ".sqlite_master WHERE type = 'view' ORDER BY 1"), linhas(d.visoes));
+
+    QMap<QString, QString> indices = d.indices;
+    indices.insert(emulado.indices);
+    QStringList esperados, obtidos;
+    for (auto i = indices.begin(); i != indices.end(); ++i) esperados << i.key() + ' ' + i.value();
+    for (const QString& nome : QString::fromStdString(c.texto("SELECT lower(name) FROM " + e + ".sqlite_master WHERE type = 'index' "
+                                                             "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY 1"))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      obtidos << nome + ' ' +
+                     QString::fromStdString(c.texto("SELECT lower(tbl_name) FROM " + e + ".sqlite_master WHERE name = '" +
+                                                    nome.toStdString() + "'") +
+                                            "(" +
+                                            c.texto("SELECT group_concat(lower(name), ',') FROM (SELECT name FROM pragma_index_info('" +
+                                                    nome.toStdString() + "', '" + e + "') ORDER BY seqno)") +
+                                            ")");
+    EXPECT_EQ(linhas(obtidos), linhas(esperados));
+
+    QStringList sequencias;
+    for (auto s = d.sequencias.begin(); s != d.sequencias.end(); ++s) sequencias << s.key() + '|' + QString::number(s.value() - 1);
+    if (!sequencias.isEmpty()) {
+      EXPECT_EQ(c.texto("SELECT lower(nome) || '|' || valor FROM " + e + ".ox_sequencia ORDER BY 1"), linhas(sequencias));
+    }
+    EXPECT_EQ(c.texto("SELECT group_concat(name, ' ') FROM pragma_table_info('ox_procedimento', '" + e + "')"), "nome parametros corpo");
+  }
 }
 
 struct Chamada { const char* procedimento; const char* staging; };
