@@ -10,7 +10,7 @@ using ado::sql::TranslateSchemaScript;
 
 namespace {
 
-struct Caso {
+struct CasoEsquema {
     const char* nome;
     Dialect dialeto;
     const char* script;
@@ -20,7 +20,7 @@ struct Caso {
 const QString kSequencias = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS ox_sequencia (\n  nome  TEXT PRIMARY KEY COLLATE NOCASE,\n  valor INTEGER NOT NULL DEFAULT 0\n)");
 
-const Caso kCasos[] = {
+const CasoEsquema kCasosEsquema[] = {
     {"oracle: schema prefix and character lengths go, layout and comments stay", Dialect::Oracle,
      "-- header\nCREATE TABLE OXOPF.t (\n  a VARCHAR2(4000 CHAR), -- note\n  b NUMBER(15,4) DEFAULT 0 NOT NULL,\n"
      "  c VARCHAR2(10 BYTE) REFERENCES oxopf.u(x)\n);\nCREATE INDEX ix_t ON oxopf.t(b);\n",
@@ -45,10 +45,10 @@ const Caso kCasos[] = {
      "CREATE TABLE t (n INT)\nGO\nDELETE FROM t\nGO\n", {}},
 };
 
-class EsquemaDoServidor : public ::testing::TestWithParam<Caso> {};
+class EsquemaDoServidor : public ::testing::TestWithParam<CasoEsquema> {};
 
 TEST_P(EsquemaDoServidor, TraduzOuRecusa) {
-    const Caso& c = GetParam();
+    const CasoEsquema& c = GetParam();
     const QString esquema = c.dialeto == Dialect::Oracle ? QStringLiteral("oxopf") : QStringLiteral("integ");
     QStringList obtido;
     const QString erro = errorOf([&] { obtido = TranslateSchemaScript(QString::fromUtf8(c.script), c.dialeto, esquema); });
@@ -60,7 +60,7 @@ TEST_P(EsquemaDoServidor, TraduzOuRecusa) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, EsquemaDoServidor, ::testing::ValuesIn(kCasos),
+INSTANTIATE_TEST_SUITE_P(Casos, EsquemaDoServidor, ::testing::ValuesIn(kCasosEsquema),
                          [](const auto& info) { return "caso" + std::to_string(info.index); });
 
 // What the translated objects do through a connection of the dialect: Oracle's NEXTVAL
