@@ -38,10 +38,10 @@ void ConjuntoTextos::indexa() const {
     }
 }
 
-bool ConjuntoTextos::contains(QStringView texto) const {
+bool ConjuntoTextos::contains(const Impressao& i) const {
     if (itens_.empty()) return false;
     indexa();
-    return !tabela_[posicao(impressao(texto))].vazia();
+    return !tabela_[posicao(i)].vazia();
 }
 
 }  // namespace integracao

@@ -19,8 +19,8 @@ namespace integracao {
 class ConjuntoTextos {
 public:
     void reserve(size_t n) { itens_.reserve(n); }
-    void insert(QStringView texto) { itens_.push_back(impressao(texto)); }
-    bool contains(QStringView texto) const;
+    void insert(QStringView texto) { insert(impressao(texto)); }
+    bool contains(QStringView texto) const { return contains(impressao(texto)); }
     bool isEmpty() const { return itens_.empty(); }
 
     struct Impressao {
@@ -29,6 +29,8 @@ public:
         bool operator==(const Impressao&) const = default;
     };
     static Impressao impressao(QStringView texto);
+    void insert(const Impressao& i) { itens_.push_back(i); }
+    bool contains(const Impressao& i) const;
 
 private:
     size_t posicao(const Impressao& i) const;  // its slot, or the free slot where it would go

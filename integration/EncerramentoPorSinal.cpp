@@ -1,7 +1,7 @@
 #include "EncerramentoPorSinal.h"
 
 #include "RelatorioExecucao.h"
-#include "uFormIntegracao_Lumeira.h"
+#include "ExecucaoIntegracao.h"
 #include "ui/Forms.h"
 
 #include <QCoreApplication>
@@ -99,7 +99,7 @@ void EncerraAoReceberSinal() {
     auto* vigia = new QTimer(QCoreApplication::instance());
     QObject::connect(vigia, &QTimer::timeout, [] {
         if (sinalRecebido.load() == 0 || !ui::Application) return;
-        if (Form_Integracao_Lumeira && Form_Integracao_Lumeira->EmExecucao()) return;
+        if (ExecucaoIntegracao::HaExecucaoEmCurso()) return;
         const int s = sinalRecebido.exchange(0);
         Relatorio().erro(QStringLiteral("programa"), QStringLiteral("sinal %1 recebido; o programa termina").arg(s));
         ui::Application->Terminate();

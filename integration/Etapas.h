@@ -1,6 +1,7 @@
 // The steps of a run, in order: one row each says what the step is, what it
-// runs, where its abandonment is logged, which row of the window shows its
-// marks and whether the statement option turns it off.
+// runs, how its start and end rows are described in both logs, where its
+// abandonment is logged, which row of the window shows its marks and whether
+// the statement option turns it off.
 #pragma once
 
 #include <QString>
@@ -29,6 +30,11 @@ struct Etapa {
     const char* chave;      // the step's name in logs and messages
     TipoEtapa tipo;
     const char* definicao;  // procedure or copy definition, by kind
+    // Its start and end rows: the ERP log's description and the portal log's
+    // table. Empty for a staging procedure, whose rows name the procedure,
+    // and for a log the step writes no row to.
+    const char* descricaoLog;
+    const char* rotuloLog;
     const char* tabelaLog;  // portal log table of an abandoned step
     int linha;              // row of the window whose marks it sets
     bool doExtrato;         // runs only with the statement option on

@@ -1,6 +1,6 @@
 // The integration run: step sequence with retry, staging procedures and the
 // copies between the ERP and the portal.
-#include "uFormIntegracao_Lumeira.h"
+#include "ExecucaoIntegracao.h"
 #include "ConjuntoTextos.h"
 #include "Etapas.h"
 #include "EncerramentoPorSinal.h"
@@ -9,10 +9,9 @@
 
 #include "framework/services/cUtil.h"
 #include "rtl/Clock.h"
-#include "ui/Dialogs.h"
+#include "rtl/IniFiles.h"
 
-#include <QCoreApplication>
-#include <QWidget>
+#include <QFile>
 #include <algorithm>
 #include <unordered_map>
 #include <charconv>
@@ -21,8 +20,6 @@
 #include <QRegularExpression>
 
 namespace integracao {
-
-using namespace ui;
 
 namespace {
 
@@ -48,11 +45,15 @@ enum class Cod {
     Nulo,           // the word null
 };
 
+}  // namespace
+
 struct Coluna {
     const char* nome;
     const char* fonte;
     Cod cod;
 };
+
+namespace {
 
 // Amounts go out scaled by 100 so two-decimal values carry no decimal point.
 // The scaling moves the decimal point in the shortest text that reads back as
@@ -220,16 +221,23 @@ QStringList valores(ado::TADOQuery* q, const std::vector<Coluna>& cols) {
 
 // ---------------------------------------------------------------- batched copies
 
+}  // namespace
+
+// A key column of a staging delete; nuloComIsNull: a row without value is
+// matched with "is null" (elsewhere the empty literal, which matches nothing).
+struct ChaveApagar {
+    const char* campo;
+    bool nuloComIsNull = false;
+};
+
 struct DefLote {
     const char* chave;
-    const char* tabelaContada;
-    const char* descricao;
-    const char* rotulo;
+    const char* tabelaContada;  // staging table, also of the deletes
     QStringList select;
     const char* alvo;
     std::vector<Coluna> colunas;
     const char* terminador;  // ";" or ""
-    std::function<QString(ado::TADOQuery*)> del;
+    std::vector<ChaveApagar> chavesApagar;  // what a row's staging delete matches on
     const char* rotuloLinha;
     const char* campoChave;
     const char* contada;
@@ -237,6 +245,8 @@ struct DefLote {
     bool erroSoPortal;       // the row error quotes only the portal query's text
     int reconectaACada;      // rows between extra portal reconnects, 0 for none
 };
+
+namespace {
 
 // The names the copies read on every row, made once: campo is always a literal.
 const QString& nomeCampo(const char* campo) {
@@ -264,7 +274,7 @@ QStringList linhasSelect(const char* primeira, std::initializer_list<const char*
 
 const std::vector<DefLote>& definicoesLote() {
     static const std::vector<DefLote> defs = {
-        {"InsereIntegContrato", "OPF_TMP_INTEGRA_CTOS", "Tabela Contrato", "Contrato",
+        {"InsereIntegContrato", "OPF_TMP_INTEGRA_CTOS",
          linhasSelect("SELECT CONTRATO_NRO",
                       {"CLIENTE", "ASS_IN_CODIGO", "COD_BLOCO", "UNIDADE", "to_char(DT_CONTRATO, 'DD/MM/YYYY') DT_CONTRATO",
                        "VLR_CONTRATO", "VLR_FGTS", "VLR_SUBSIDIO", "VLR_FINANC", "FLX_RE_VALORCRI", "FLX_RE_VALORITBI",
@@ -305,15 +315,9 @@ const std::vector<DefLote>& definicoesLote() {
           {"cto_renegociado", "cto_renegociado", Cod::Texto}, {"cpf_resp_pasta", "cpf_resp_pasta", Cod::Texto},
           {"garagem", "garagem", Cod::Texto}, {"num_contrato_ag_fin", "num_contrato_ag_fin", Cod::Texto}},
          ";",
-         [](ado::TADOQuery* r) {
-             const bool nulo = r->FieldByName(QStringLiteral("contrato_nro"))->IsNull();
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_ctos") + QStringLiteral(" where ") +
-                    (nulo ? QStringLiteral("contrato_nro is null ") : QStringLiteral("contrato_nro=") + q(r, "contrato_nro")) +
-                    QStringLiteral(" and ass_in_codigo=") + q(r, "ass_in_codigo") + QStringLiteral(" and cod_bloco=") +
-                    q(r, "cod_bloco") + QStringLiteral(" and unidade=") + q(r, "unidade") + QStringLiteral(";");
-         },
+         {{"contrato_nro", true}, {"ass_in_codigo"}, {"cod_bloco"}, {"unidade"}},
          "Contrato ", "contrato_nro", "integ.contrato", true, false, 0},
-        {"InsereIntegContratoCessao", "opf_tmp_integra_cto_cessao", "Tabela Contrato Cessão", "Contrato_Cessao",
+        {"InsereIntegContratoCessao", "opf_tmp_integra_cto_cessao",
          QStringList{QStringLiteral("select CONTRATO_NRO,"), QStringLiteral("to_char(DT_HORA, 'DD/MM/YYYY') DT_HORA,"),
                      QStringLiteral("CPF_CLIENTE,"), QStringLiteral("to_char(DT_CESSAO, 'DD/MM/YYYY') DT_CESSAO,"),
                      QStringLiteral("COD_CLIENTE"), QStringLiteral("  from oxopf.opf_tmp_integra_cto_cessao")},
@@ -321,26 +325,18 @@ const std::vector<DefLote>& definicoesLote() {
          {{"contrato_nro", "contrato_nro", Cod::Texto}, {"dthora", "", Cod::Agora}, {"cpf_cliente", "cpf_cliente", Cod::Texto},
           {"dt_cessao", "dt_cessao", Cod::DataPortal}, {"cod_cliente", "cod_cliente", Cod::Texto}},
          "",
-         [](ado::TADOQuery* r) {
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_cto_cessao") + QStringLiteral(" where contrato_nro=") +
-                    q(r, "contrato_nro") + QStringLiteral(" and dt_cessao=") + q(r, "dt_cessao") +
-                    QStringLiteral(" and cod_cliente=") + q(r, "cod_cliente") + QStringLiteral(";");
-         },
+         {{"contrato_nro"}, {"dt_cessao"}, {"cod_cliente"}},
          "Contrato ", "contrato_nro", "integ.contrato_cessao", false, false, 0},
-        {"InsereIntegContratoParticipante", "opf_tmp_integra_participante", "Tabela Contrato Participante",
-         "Contrato_Participante", QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_participante")},
+        {"InsereIntegContratoParticipante", "opf_tmp_integra_participante", QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_participante")},
          "integ.contrato_participante",
          {{"contrato_nro", "contrato_nro", Cod::Texto}, {"cpf_cliente", "cpf_cliente", Cod::TextoAparado},
           {"dthora", "", Cod::Agora}, {"cod_cliente", "cod_orvex", Cod::Texto},
           {"pecent_participacao", "percent_participacao", Cod::ValorPortal}, {"participantes", "participantes", Cod::Texto},
           {"flg_principal", "flag_principal", Cod::Texto}},
          ";",
-         [](ado::TADOQuery* r) {
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_participante") + QStringLiteral(" where contrato_nro=") +
-                    q(r, "contrato_nro") + QStringLiteral(" and cod_orvex=") + q(r, "cod_orvex") + QStringLiteral(";");
-         },
+         {{"contrato_nro"}, {"cod_orvex"}},
          "AgenteParticip ", "cod_orvex", "integ.contrato_participante", true, false, 0},
-        {"InsereIntegCliente", "opf_tmp_integra_cliente", "Tabela Cliente", "Cliente",
+        {"InsereIntegCliente", "opf_tmp_integra_cliente",
          linhasSelect("select nome",
                       {"tipo", "cpf_cnpj", "rg", "to_char(dt_emissao_rg,'DD/MM/YYYY')dt_emissao_rg", "end_logradouro", "end_num",
                        "end_cidade", "end_cep", "end_bairro", "email", "email_comerc", "to_char(dt_nasc,'DD/MM/YYYY')dt_nasc",
@@ -365,34 +361,25 @@ const std::vector<DefLote>& definicoesLote() {
           {"conj_nacionalidade", "conj_nacionalidade", Cod::Texto}, {"conj_dt_nasc", "conj_dt_nasc", Cod::DataPortal},
           {"dthora", "", Cod::Agora}},
          ";",
-         [](ado::TADOQuery* r) {
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_cliente") + QStringLiteral(" where cod_orvex=") +
-                    q(r, "cod_orvex") + QStringLiteral(";");
-         },
+         {{"cod_orvex"}},
          "Cliente ", "cod_orvex", "integ.cliente", true, false, 0},
-        {"InsereIntegClienteContato", "opf_tmp_integra_contato", "Tabela Cliente Contato", "Cliente_Contato",
+        {"InsereIntegClienteContato", "opf_tmp_integra_contato",
          linhasSelect("select cpf_cliente", {"fone", "tipo", "to_char(dt_hora, 'DD/MM/YYYY')dt_hora", "cod_orvex"},
                       "  from oxopf.opf_tmp_integra_contato"),
          "INTEG.CLIENTE_CONTATO",
          {{"cpf_cliente", "cpf_cliente", Cod::Texto}, {"fone", "fone", Cod::Texto}, {"tipo", "tipo", Cod::Texto},
           {"cod_cliente", "cod_orvex", Cod::Texto}, {"dthora", "", Cod::Agora}},
          ";",
-         [](ado::TADOQuery* r) {
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_contato") + QStringLiteral(" where cod_orvex=") +
-                    q(r, "cod_orvex") + QStringLiteral(" and fone=") + q(r, "fone") + QStringLiteral(";");
-         },
+         {{"cod_orvex"}, {"fone"}},
          "Cpf_cliente ", "cpf_cliente", "integ.cliente_contato", true, false, 0},
-        {"InsereIntegBanco", "opf_tmp_integra_banco", "Tabela Banco", "Banco",
+        {"InsereIntegBanco", "opf_tmp_integra_banco",
          QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_banco")}, "integ.banco",
          {{"codigo", "codigo", Cod::Texto}, {"nome", "nome", Cod::Texto}, {"cod_orvex", "cod_orvex", Cod::Texto},
           {"dthora", "", Cod::Agora}},
          "",
-         [](ado::TADOQuery* r) {
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_banco") + QStringLiteral(" where codigo=") +
-                    q(r, "codigo") + QStringLiteral(";");
-         },
+         {{"codigo"}},
          "Banco ", "codigo", "integ.banco", false, false, 0},
-        {"InsereIntegContratoStatus", "opf_tmp_integra_cto_status", "Tabela Contrato_Status", "Contrato_Status",
+        {"InsereIntegContratoStatus", "opf_tmp_integra_cto_status",
          linhasSelect("select cod_orvex",
                       {"stat", "to_char(dt_status, 'DD/MM/YYYY')dt_status", "to_char(dthora, 'DD/MM/YYYY')dthora"},
                       " from oxopf.opf_tmp_integra_cto_status"),
@@ -400,12 +387,9 @@ const std::vector<DefLote>& definicoesLote() {
          {{"cod_orvex", "cod_orvex", Cod::Texto}, {"stat", "stat", Cod::Texto},
           {"dt_status", "dt_status", Cod::DataPortal}, {"dthora", "", Cod::Agora}},
          ";",
-         [](ado::TADOQuery* r) {
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_cto_status") + QStringLiteral(" where cod_orvex=") +
-                    q(r, "cod_orvex") + QStringLiteral(";");
-         },
+         {{"cod_orvex"}},
          "Contrato ", "cod_orvex", "integ.Contrato_Status", false, true, 0},
-        {"InsereIntegExtrato", "opf_tmp_integra_extratocli", "Tabela Extrato", "Extrato",
+        {"InsereIntegExtrato", "opf_tmp_integra_extratocli",
          linhasSelect("select contrato_nro",
                       {"parcela_nro", "parcela_tipo", "sequencia", "to_char(dt_venc, 'DD/MM/YYYY')dt_venc", "vlr_original",
                        "vlr_corrigido", "vlr_atraso", "vlr_multa", "vlr_juros", "vlr_desconto", "vlr_taxas", "vlr_pago",
@@ -424,10 +408,7 @@ const std::vector<DefLote>& definicoesLote() {
           {"receita_pgto", "receita_pgto", Cod::Texto}, {"situacao", "situacao", Cod::Texto}, {"dthora", "", Cod::Agora},
           {"receita", "receita_parcela", Cod::Texto}},
          ";",
-         [](ado::TADOQuery* r) {
-             return QStringLiteral("Delete oxopf.opf_tmp_integra_extratocli") + QStringLiteral(" where contrato_nro=") +
-                    q(r, "contrato_nro") + QStringLiteral(" and parcela_nro=") + q(r, "parcela_nro") + QStringLiteral(";");
-         },
+         {{"contrato_nro"}, {"parcela_nro"}},
          "Parcela ", "parcela_nro", "integ.extrato", true, false, 2500},
     };
     return defs;
@@ -441,11 +422,11 @@ const DefLote& defLote(const char* chave) {
 
 // ---------------------------------------------------------------- per-row reloads
 
+}  // namespace
+
 struct DefRecarga {
     const char* chave;
     const char* tabelaContada;
-    const char* descricao;
-    const char* rotulo;
     QStringList select;
     const char* alvo;
     std::vector<Coluna> colunas;
@@ -455,9 +436,11 @@ struct DefRecarga {
     bool erroEmpreendimento;
 };
 
+namespace {
+
 const std::vector<DefRecarga>& definicoesRecarga() {
     static const std::vector<DefRecarga> defs = {
-        {"InsereIntegBloco", "opf_tmp_integra_bloco", "Tabela Bloco", "Bloco",
+        {"InsereIntegBloco", "opf_tmp_integra_bloco",
          linhasSelect("select cod_bloco",
                       {"nome", "unidades", "andares", "to_char(dt_lancamento, 'DD/MM/YYYY')dt_lancamento", "conta_bancaria",
                        "to_char(dt_ref_juros, 'DD/MM/YYYY')dt_ref_juros", "cod_empreendimento",
@@ -472,7 +455,7 @@ const std::vector<DefRecarga>& definicoesRecarga() {
           {"cod_banco", "cod_banco", Cod::Texto}, {"ag_bancaria", "ag_bancaria", Cod::Texto},
           {"bloco_tipo", "bloco_tipo", Cod::Texto}, {"dthora", "", Cod::Agora}},
          "Bloco ", "cod_orvex", false, false},
-        {"InsereIntegEmpreendimento", "opf_tmp_integra_empreendimento", "Tabela Empreendimento", "Empreendimento",
+        {"InsereIntegEmpreendimento", "opf_tmp_integra_empreendimento",
          linhasSelect("select cod_empreend",
                       {"nome", "unidades", "cidade", "endereco", "to_char(dt_lancamento, 'DD/MM/YYYY')dt_lancamento",
                        "to_char(dt_habitesse, 'DD/MM/YYYY')dt_habitesse", "to_char(dt_averbacao, 'DD/MM/YYYY')dt_averbacao",
@@ -492,14 +475,14 @@ const std::vector<DefRecarga>& definicoesRecarga() {
           {"end_numero", "end_numero", Cod::Texto}, {"end_complemento", "end_complemento", Cod::Texto},
           {"end_bairro", "end_bairro", Cod::Texto}, {"end_cep", "end_cep", Cod::Texto}},
          "Empreendimento ", "cod_orvex", false, true},
-        {"InsereIntegAssessoria", "opf_tmp_integra_assessoria", "Tabela Assessoria", "Assessoria",
+        {"InsereIntegAssessoria", "opf_tmp_integra_assessoria",
          QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_assessoria")}, "integ.assessoria",
          {{"nome", "nome", Cod::Texto}, {"endereco", "endereco", Cod::Texto}, {"email", "email", Cod::Texto},
           {"telefone", "telefone", Cod::Texto}, {"cnpj", "cnpj", Cod::Texto}, {"cod_regional", "", Cod::Nulo},
           {"razao_social", "razao_social", Cod::Texto}, {"dthora", "", Cod::Agora},
           {"cod_assessoria", "cod_orvex", Cod::Texto}},
          "Agente ", "cod_orvex", false, false},
-        {"InsereIntegModalidade", "opf_tmp_integra_modalidade", "Tabela Modalidade", "Modalidade",
+        {"InsereIntegModalidade", "opf_tmp_integra_modalidade",
          QStringList{QStringLiteral("select * from oxopf.opf_tmp_integra_modalidade")}, "integ.modalidade",
          {{"cod_modalidade", "cod_modalidade", Cod::Texto}, {"nome", "nome", Cod::Texto}, {"dthora", "", Cod::Agora}},
          "Modalidade ", "cod_modalidade", true, false},
@@ -557,59 +540,438 @@ void executa(ado::TADOQuery* qr, const QStringList& linhas) {
     qr->ExecSQL();
 }
 
-// The ERP start row of a copy whose staging table is counted; the summary
-// compares that count with the rows inserted.
-void inicioComFonte(TForm_Integracao_Lumeira* f, const QString& descricao, const QString& tabela) {
-    const int total = f->TotalInserirOracle(tabela);
-    Relatorio().paraInserir(descricao, total);
-    f->GravaLogInicioOracle(descricao, total);
+
+// "Delete oxopf.<staging> where " of a batch, built once; the deletes have
+// always named the staging table in lower case.
+const QString& cabecalhoDelete(const DefLote& d) {
+    static std::unordered_map<const DefLote*, QString> feitos;
+    auto it = feitos.find(&d);
+    if (it == feitos.end())
+        it = feitos.emplace(&d, QStringLiteral("Delete oxopf.") + QString::fromLatin1(d.tabelaContada).toLower() +
+                                    QStringLiteral(" where ")).first;
+    return it->second;
 }
+
+// The staging delete of the row on which r is positioned, and the
+// fingerprint of the key values it matches on: two rows share it exactly when
+// their deletes are the same statement.
+void apagaLinha(const DefLote& d, ado::TADOQuery* r, QString& del, ConjuntoTextos::Impressao& apagar) {
+    del = cabecalhoDelete(d);
+    QString valores;
+    bool primeira = true;
+    for (const ChaveApagar& k : d.chavesApagar) {
+        ado::TField* f = r->FieldByName(nomeCampo(k.campo));
+        const QString v = f->AsString();
+        if (!primeira) del += QLatin1String(" and ");
+        primeira = false;
+        del += QLatin1String(k.campo);
+        if (k.nuloComIsNull && f->IsNull()) {
+            del += QLatin1String(" is null ");
+            valores += QLatin1Char('N');
+        } else {
+            del += QLatin1Char('=');
+            acrescentaAspas(del, v);
+            if (k.nuloComIsNull) valores += QLatin1Char('V');
+        }
+        // Length first: no value can run into the next.
+        valores += QString::number(v.size()) + QLatin1Char(':') + v;
+    }
+    del += QLatin1Char(';');
+    apagar = ConjuntoTextos::impressao(valores);
+}
+
+QString texto(const QString& s) { return rtl::QuotedStr(s); }
+
+// Runs of the process under way (more than one only in tests).
+int execucoesEmCurso = 0;
 
 }  // namespace
 
-// ---------------------------------------------------------------- marks and messages
+QString cortaUtf8(const QString& s, int bytes) {
+    int usados = 0;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const char32_t c = s[i].unicode();
+        const bool par = QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        const int n = par ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (usados + n > bytes) break;
+        usados += n;
+        i += par ? 2 : 1;
+    }
+    return s.left(i);
+}
+
+// ---------------------------------------------------------------- settings file
+
+String ArquivoConexaoIni() { return rtl::ApplicationFolder() + QStringLiteral("Conexao.ini"); }
+
+ParametrosExecucao LeConexaoIni(bool exigeArquivo) {
+    rtl::TIniFile ini(ArquivoConexaoIni());
+    // Read again before each statement of a run: a settings file gone
+    // meanwhile fails the statement under its own name, not as empty paths.
+    if (exigeArquivo && !QFile::exists(ArquivoConexaoIni()))
+        throw rtl::EInOutError(QStringLiteral("arquivo de configuração %1 não encontrado").arg(ArquivoConexaoIni()));
+    ParametrosExecucao p;
+    p.sqlServer = ini.ReadString(QStringLiteral("SQLSERVER"), QStringLiteral("CAMINHO"), String());
+    p.oracle = ini.ReadString(QStringLiteral("ORACLE"), QStringLiteral("CAMINHO"), String());
+    p.calculaSaldo = ini.ReadString(QStringLiteral("CALCULASALDO"), QStringLiteral("BOOLEAN"), String()) != QLatin1String("N");
+    p.integraExtrato = ini.ReadString(QStringLiteral("INTEGRAEXTRATO"), QStringLiteral("BOOLEAN"), String()) != QLatin1String("N");
+    return p;
+}
+
+void GravaConexaoIni(const ParametrosExecucao& p) {
+    rtl::TIniFile ini(ArquivoConexaoIni());
+    ini.WriteString(QStringLiteral("SQLSERVER"), QStringLiteral("CAMINHO"), p.sqlServer);
+    ini.WriteString(QStringLiteral("ORACLE"), QStringLiteral("CAMINHO"), p.oracle);
+    ini.WriteString(QStringLiteral("CALCULASALDO"), QStringLiteral("BOOLEAN"), IIf(p.calculaSaldo, "S", "N"));
+    ini.WriteString(QStringLiteral("INTEGRAEXTRATO"), QStringLiteral("BOOLEAN"), IIf(p.integraExtrato, "S", "N"));
+}
+
+// ---------------------------------------------------------------- the engine
+
+ExecucaoIntegracao::ExecucaoIntegracao(AcompanhaExecucao& acompanhamento, classes::TComponent* AOwner)
+    : TComponent(AOwner), acompanhamento_(acompanhamento) {
+    auto conexao = [this](const char* name) {
+        auto* c = new ado::TADOConnection(this);
+        c->SetName(QString::fromLatin1(name));
+        c->SetLoginPrompt(false);
+        c->SetConnectionTimeout(15000);
+        c->SetCommandTimeout(999999999);
+        return c;
+    };
+    Conecta_SQLServer = conexao("Conecta_SQLServer");
+    Conecta_SQLServer->SetProvider(QStringLiteral("SQLOLEDB"));
+    Conecta_Oracle = conexao("Conecta_Oracle");
+
+    auto consulta = [this](const char* name, ado::TADOConnection* c) {
+        auto* q = new ado::TADOQuery(this);
+        q->SetName(QString::fromLatin1(name));
+        q->SetConnection(c);
+        q->SetCommandTimeout(600000);
+        return q;
+    };
+    Qr_SQl_Temp_ = consulta("Qr_SQl_Temp_", Conecta_SQLServer);
+    Cl_Temp_ = consulta("Cl_Temp_", Conecta_Oracle);
+    Cl_TempDel_ = consulta("Cl_TempDel_", Conecta_Oracle);
+}
+
+ExecucaoIntegracao::~ExecucaoIntegracao() = default;
+
+bool ExecucaoIntegracao::HaExecucaoEmCurso() { return execucoesEmCurso > 0; }
+
+// ---------------------------------------------------------------- connections
+
+void ExecucaoIntegracao::GravaLogConexao(const String& Linha) {
+    QFile f(rtl::ApplicationFolder() + QStringLiteral("LogConexao.log"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw rtl::EInOutError(QStringLiteral("Erro de E/S: %1").arg(f.errorString()));
+    const QByteArray line = (Linha + CRLF).toUtf8();
+    if (f.write(line) != line.size()) throw rtl::EInOutError(QStringLiteral("Erro de E/S: %1").arg(f.errorString()));
+}
+
+void ExecucaoIntegracao::conectar(bool oracle) {
+    const String caminho = oracle ? acompanhamento_.parametros().oracle : acompanhamento_.parametros().sqlServer;
+    ado::TADOConnection* con = oracle ? Conecta_Oracle : Conecta_SQLServer;
+    const String nomeBanco = oracle ? QStringLiteral("Oracle") : QStringLiteral("SQL Server");
+    const String prefixo = oracle ? QStringLiteral("Conexão com o Oracle     : ") : QStringLiteral("Conexão com o SQL Server : ");
+    if (caminho.isEmpty()) {
+        acompanhamento_.avisa(QStringLiteral("Não foi parametrizado o arquivo .udl que fará a conexão com o %1.")
+                                  .arg(oracle ? QStringLiteral("Oracle") : QStringLiteral("SQl Server")) +
+                              CRLF + QStringLiteral("Cadastre o arquivo e tente novamente."),
+                          false);
+        rtl::Abort();
+    }
+    const auto agora = [] { return rtl::DateToStr(rtl::Now()) + QLatin1Char(' ') + rtl::TimeToStr(rtl::Now()); };
+    // The connection log is the program's own file: a folder it cannot
+    // write to is reported as such and the connections go on.
+    const auto registra = [this](const String& linha) {
+        try {
+            GravaLogConexao(linha);
+        } catch (const rtl::Exception& e) {
+            Relatorio().erro(rtl::ApplicationFolder() + QStringLiteral("LogConexao.log"), e.Message);
+        }
+    };
+    try {
+        con->Close();
+        con->SetConnectionString(QStringLiteral("FILE NAME=") + caminho);
+        {
+            EsperaInterrompivel espera;
+            AvisoDeEspera aviso(QStringLiteral("aguarda a conexão com o %1 (%2)").arg(nomeBanco, caminho),
+                                rtl::Now() + std::min(con->ConnectionTimeout(), 3600) / 86400.0);
+            con->Open();
+        }
+    } catch (const rtl::Exception& e) {
+        FalhaConexao_ = 1;
+        Relatorio().erro(QStringLiteral("conexão com o ") + nomeBanco + QStringLiteral(" (") + caminho + QLatin1Char(')'),
+                         e.Message);
+        registra(prefixo + QStringLiteral("Falha   ") + agora());
+        if (!oracle)
+            GravaLogErroConexao(QStringLiteral("SQL Server"),
+                                QStringLiteral("Não foi possível estabelecer conexão com o Sql Server através da udl indicada no caminho: ") +
+                                    caminho + QStringLiteral("  Erro: ") + e.Message);
+        if (acompanhamento_.paraNaFalhaDeConexao()) {
+            acompanhamento_.avisa(QStringLiteral("Não foi possível estabelecer conexão com o ") + nomeBanco + CRLF +
+                                      QStringLiteral("através da udl indicada no caminho: ") + caminho + CRLF + e.Message,
+                                  true);
+            rtl::Abort();
+        }
+        return;
+    }
+    registra(prefixo + QStringLiteral("OK      ") + agora());
+    FalhaConexao_ = 0;
+}
+
+void ExecucaoIntegracao::ConectarOracle() { conectar(true); }
+void ExecucaoIntegracao::ConectarSQLServer() { conectar(false); }
+
+void ExecucaoIntegracao::ConectaBases() {
+    if (acompanhamento_.parametros().oracle.isEmpty()) {
+        acompanhamento_.avisa(QStringLiteral("Conexão Oracle não encontrada!"), true);
+        rtl::Abort();
+    }
+    ConectarOracle();
+    if (acompanhamento_.parametros().sqlServer.isEmpty()) {
+        acompanhamento_.avisa(QStringLiteral("Conexão SQL Server não encontrada!"), true);
+        rtl::Abort();
+    }
+    ConectarSQLServer();
+}
+
+void ExecucaoIntegracao::releParametros() { acompanhamento_.parametrosLidos(LeConexaoIni(emExecucao_)); }
+
+void ExecucaoIntegracao::reconectar(bool oracle) {
+    releParametros();
+    VerificaParada();
+    ado::TADOConnection* con = oracle ? Conecta_Oracle : Conecta_SQLServer;
+    try {
+        EsperaInterrompivel espera;
+        const ParametrosExecucao p = acompanhamento_.parametros();
+        const String caminho = oracle ? p.oracle : p.sqlServer;
+        AvisoDeEspera aviso(QStringLiteral("aguarda a conexão com o %1 (%2)")
+                                .arg(oracle ? QStringLiteral("Oracle") : QStringLiteral("SQL Server"), caminho),
+                            rtl::Now() + std::min(con->ConnectionTimeout(), 3600) / 86400.0);
+        con->Reconnect(QStringLiteral("FILE NAME=") + caminho);
+    } catch (const rtl::Exception&) {
+        // A statement on the closed connection reports the failure itself.
+    }
+}
+
+void ExecucaoIntegracao::ReconectaOracle() { reconectar(true); }
+void ExecucaoIntegracao::ReconectaSQLServer() { reconectar(false); }
+
+void ExecucaoIntegracao::ExecutaSQLOracle(const String& Sql, bool Bloco) {
+    VerificaParada();
+    UltimaMensagemErro_.clear();
+    try {
+        if (Bloco) {
+            Cl_TempDel_->Close();
+            Cl_TempDel_->SQL().clear();
+            Cl_TempDel_->SQL().append(QStringLiteral("begin ") + Sql + QStringLiteral(" end;"));
+            Cl_TempDel_->ExecSQL();
+        } else {
+            ReconectaOracle();
+            Cl_Temp_->Close();
+            Cl_Temp_->SQL().clear();
+            const bool truncate = Sql.toUpper().contains(QLatin1String("TRUNCATE"));
+            if (!truncate) Cl_Temp_->SQL().append(QStringLiteral("Begin"));
+            Cl_Temp_->SQL().append(Sql);
+            if (!truncate) Cl_Temp_->SQL().append(QStringLiteral("End;"));
+            Cl_Temp_->ExecSQL();
+        }
+    } catch (const rtl::Exception& e) {
+        falhaInstrucao(e, Sql);
+    }
+}
+
+void ExecucaoIntegracao::ExecutaSQLServer(const String& Sql) {
+    VerificaParada();
+    UltimaMensagemErro_.clear();
+    try {
+        ReconectaSQLServer();
+        enviaAoPortal(Sql, QStringLiteral("aguarda a resposta do SQL Server a uma instrução"));
+    } catch (const rtl::Exception& e) {
+        falhaInstrucao(e, Sql);
+    }
+}
+
+// Runs sql on the portal, saying on stderr what the run waits for when the
+// answer is slow.
+void ExecucaoIntegracao::enviaAoPortal(const String& sql, const QString& espera) {
+    Qr_SQl_Temp_->Close();
+    Qr_SQl_Temp_->SQL().clear();
+    Qr_SQl_Temp_->SQL().append(sql);
+    AvisoDeEspera aviso(espera, rtl::Now() + std::min(Qr_SQl_Temp_->CommandTimeout(), 24 * 3600) / 86400.0);
+    Qr_SQl_Temp_->ExecSQL();
+}
+
+void ExecucaoIntegracao::falhaInstrucao(const rtl::Exception& e, const String& Sql) {
+    falhaComTexto(cortaUtf8(e.Message + CRLF + Sql + CRLF, 3995));
+}
+
+// The step's failure text, kept for the abandon rows, and raised.
+void ExecucaoIntegracao::falhaComTexto(const String& texto) {
+    UltimaMensagemErro_ = texto;
+    throw rtl::Exception(UltimaMensagemErro_);
+}
+
+// The one number a count query on q gives, under the field's name.
+static int contagem(ado::TADOQuery* q, const QString& sql, const QString& campo) {
+    q->Close();
+    q->SQL().clear();
+    q->SQL().append(sql);
+    q->Open();
+    return q->FieldByName(campo)->AsInteger();
+}
+
+int ExecucaoIntegracao::TotalInserirOracle(const String& Tabela) {
+    return contagem(Cl_Temp_, QStringLiteral("select count(*)total_inserir from oxopf.") + Tabela, QStringLiteral("total_inserir"));
+}
+
+int ExecucaoIntegracao::TotalInseridoSQLServer(const String& Tabela) {
+    return contagem(Qr_SQl_Temp_, QStringLiteral("select count(*)total_inserido from ") + Tabela,
+                    QStringLiteral("total_inserido"));
+}
+
+// ---------------------------------------------------------------- logs
+
+int ExecucaoIntegracao::ProximoCodigoLog() {
+    Cl_Temp_->Close();
+    Cl_Temp_->SQL().clear();
+    Cl_Temp_->SQL().append(QStringLiteral("SELECT oxopf.opf_seq_log_integracao.NEXTVAL Log_in_Cod from dual"));
+    Cl_Temp_->Open();
+    return Cl_Temp_->FieldByName(QStringLiteral("Log_in_Cod"))->AsInteger();
+}
+
+// One ERP log row; a null text is written as the word null.
+void ExecucaoIntegracao::gravaLogOracle(const String& descricao, const String& textoSql) {
+    const int codigo = ProximoCodigoLog();
+    Cl_Temp_->Close();
+    Cl_Temp_->SQL().clear();
+    Cl_Temp_->SQL().append(QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO, LOG_DT_CADASTRO, LOG_ST_DESCRICAO, LOG_ST_TEXTO)"));
+    Cl_Temp_->SQL().append(QStringLiteral("VALUES(%1, sysdate, %2, %3)").arg(codigo).arg(texto(descricao), textoSql));
+    Cl_Temp_->ExecSQL();
+}
+
+void ExecucaoIntegracao::GravaLogInicioOracle(const String& Descricao, int Quantidade) {
+    ReconectaOracle();
+    if (Descricao.isEmpty())
+        gravaLogOracle(QStringLiteral("***Inicio da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));
+    else
+        gravaLogOracle(QStringLiteral("Inicio da integração ") + Descricao,
+                       Quantidade != 0 ? texto(QString::number(Quantidade) + QStringLiteral(" registro(s) para inserir"))
+                                       : QStringLiteral("NULL"));
+}
+
+void ExecucaoIntegracao::GravaLogFimOracle(const String& Descricao, int Quantidade) {
+    if (!Descricao.isEmpty()) Relatorio().inseridos(Descricao, Quantidade);
+    ReconectaOracle();
+    if (Descricao.isEmpty())
+        gravaLogOracle(QStringLiteral("***Fim da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));
+    else
+        gravaLogOracle(QStringLiteral("Fim da integração ") + Descricao,
+                       texto(QStringLiteral("Inserido(s) ") + QString::number(Quantidade) + QStringLiteral(" registro(s)")));
+}
+
+void ExecucaoIntegracao::GravaLogErroOracle(const String& Descricao, const String& Texto) {
+    ReconectaOracle();
+    gravaLogOracle(Descricao, texto(cortaUtf8(Texto, 3995)));
+}
+
+void ExecucaoIntegracao::GravaLogErroConexao(const String& Banco, const String& Texto) {
+    gravaLogOracle(QStringLiteral("##Erro ao conectar a base de dados ") + Banco, texto(cortaUtf8(Texto, 3995)));
+}
+
+void ExecucaoIntegracao::gravaLogSQLServer(const String& tabela, const String& atividade, const String& registros) {
+    Qr_SQl_Temp_->Close();
+    Qr_SQl_Temp_->SQL().clear();
+    Qr_SQl_Temp_->SQL().append(QStringLiteral("INSERT INTO integ.log(tabela, atividade, registros, dthora)"));
+    Qr_SQl_Temp_->SQL().append(QStringLiteral("VALUES(%1, %2, %3, getdate())").arg(tabela, atividade, registros));
+    Qr_SQl_Temp_->ExecSQL();
+}
+
+void ExecucaoIntegracao::GravaLogInicioSQLServer(const String& Tabela) {
+    ReconectaSQLServer();
+    gravaLogSQLServer(Tabela.isEmpty() ? QStringLiteral("NULL") : texto(Tabela), texto(QStringLiteral("INI")),
+                      QStringLiteral("NULL"));
+}
+
+void ExecucaoIntegracao::GravaLogFimSQLServer(const String& Tabela, int Quantidade) {
+    ReconectaSQLServer();
+    gravaLogSQLServer(Tabela.isEmpty() ? QStringLiteral("NULL") : texto(Tabela), texto(QStringLiteral("FIM")),
+                      Tabela.isEmpty() ? QStringLiteral("NULL") : QString::number(Quantidade));
+}
+
+void ExecucaoIntegracao::GravaLogErroSQLServer(const String& Tabela, const String& Texto) {
+    if (!Conecta_SQLServer->Connected()) return;
+    gravaLogSQLServer(texto(Tabela), texto((QStringLiteral("###ERRO: ") + Texto).left(190)), QStringLiteral("NULL"));
+}
+
+// The ERP start row of a copy whose staging table is counted; the summary
+// compares that count with the rows inserted.
+void ExecucaoIntegracao::inicioComFonte(const QString& descricao, const QString& tabela) {
+    const int total = TotalInserirOracle(tabela);
+    Relatorio().paraInserir(descricao, total);
+    GravaLogInicioOracle(descricao, total);
+}
+
+// The start and end rows of a step in both logs, as its row of the step table
+// describes them; the end row with the rows inserted, and then the window
+// is given its turn.
+QString ExecucaoIntegracao::descricaoLog(const Etapa& e) { return QString::fromUtf8(e.descricaoLog); }
+QString ExecucaoIntegracao::rotuloLog(const Etapa& e) { return QString::fromUtf8(e.rotuloLog); }
+
+// The common start of the copy steps: both connections again, no failure, nothing inserted.
+void ExecucaoIntegracao::comecoDaEtapa() {
+    ReconectaOracle();
+    ReconectaSQLServer();
+    UltimaMensagemErro_.clear();
+    QtdeInserida = 0;
+}
+
+void ExecucaoIntegracao::inicioDaEtapa(const Etapa& e) {
+    GravaLogInicioOracle(descricaoLog(e), 0);
+    GravaLogInicioSQLServer(rotuloLog(e));
+}
+
+void ExecucaoIntegracao::fimDaEtapa(const Etapa& e) {
+    GravaLogFimOracle(descricaoLog(e), QtdeInserida);
+    GravaLogFimSQLServer(rotuloLog(e), QtdeInserida);
+    acompanhamento_.processaMensagens();
+}
+
+// ---------------------------------------------------------------- marks
 
 // The row's OK mark after a step that ended well, its X otherwise.
-void TForm_Integracao_Lumeira::marca(int linha) { acompanhamento_->mostraMarca(linha, UltimaMensagemErro_.isEmpty(), true); }
+void ExecucaoIntegracao::marca(int linha) { acompanhamento_.mostraMarca(linha, UltimaMensagemErro_.isEmpty(), true); }
 
 // The row of a step's marks; the first row for a name that is no step.
-int TForm_Integracao_Lumeira::linhaDoProcesso(const String& processo) const {
+int ExecucaoIntegracao::linhaDoProcesso(const String& processo) const {
     const Etapa* e = AchaEtapa(processo);
     return e ? e->linha : LinhaStaging;
 }
 
-void TForm_Integracao_Lumeira::repinta() { acompanhamento_->repinta(); }
-
-void TForm_Integracao_Lumeira::processaMensagens() { acompanhamento_->processaMensagens(); }
-
-void TForm_Integracao_Lumeira::OcultaIndicadores() {
-    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_->mostraMarca(i, true, false);
-    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_->mostraMarca(i, false, false);
+void ExecucaoIntegracao::OcultaIndicadores() {
+    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_.mostraMarca(i, true, false);
+    for (int i = 0; i < QtdeLinhasEtapa; ++i) acompanhamento_.mostraMarca(i, false, false);
 }
 
 // ---------------------------------------------------------------- the run
 
-bool TForm_Integracao_Lumeira::ExisteContratoRepasse() {
+bool ExecucaoIntegracao::ExisteContratoRepasse() {
     abre(Cl_Temp_, {QStringLiteral("select * from oxopf.opf_associativo a"),
                     QStringLiteral("where a.ass_bo_gestaorepasse = 'S'")});
     return Cl_Temp_->RecordCount() > 0;
 }
 
-void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
-    // A click that arrives while a run is processing its messages is ignored.
+void ExecucaoIntegracao::Executa() {
     if (emExecucao_) return;
     emExecucao_ = true;
+    ++execucoesEmCurso;
     struct Fim {
-        TForm_Integracao_Lumeira* f;
+        ExecucaoIntegracao* e;
         ~Fim() {
-            f->emExecucao_ = false;
-            // An hourly tick that came during the run and was due to end the
-            // program does so now.
-            if (f->fimPendente_) {
-                f->fimPendente_ = false;
-                f->Timer->SetEnabled(false);
-                if (Application) Application->Terminate();
-            }
+            e->emExecucao_ = false;
+            --execucoesEmCurso;
         }
     } fim{this};
     travaBases();
@@ -620,9 +982,7 @@ void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
         Relatorio().erro(QStringLiteral("programa"),
                          QStringLiteral("sinal %1 recebido; a integração para e o programa termina").arg(p.sinal));
         Relatorio().fimRodada(DesfechoExecucao::Parada);
-        fimPendente_ = false;
-        Timer->SetEnabled(false);
-        if (Application) Application->Terminate();
+        acompanhamento_.encerraPrograma(true);
         rtl::Abort();
     } catch (const rtl::Exception& e) {
         if (!Relatorio().encerrada()) {
@@ -636,28 +996,26 @@ void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
 
 // Two runs on the same databases would each delete and send the other's
 // staging rows: the second start leaves without running.
-void TForm_Integracao_Lumeira::travaBases() {
-    if (Ed_Oracle->Text().isEmpty() || Ed_SQLSERVER->Text().isEmpty()) return;  // the connection says what is missing
+void ExecucaoIntegracao::travaBases() {
+    const ParametrosExecucao p = acompanhamento_.parametros();
+    if (p.oracle.isEmpty() || p.sqlServer.isEmpty()) return;  // the connection says what is missing
     QString emUso, quem;
-    if (trava_.trava({Ed_Oracle->Text(), Ed_SQLSERVER->Text()}, emUso, quem)) return;
+    if (trava_.trava({p.oracle, p.sqlServer}, emUso, quem)) return;
     Relatorio().semRodada(DesfechoExecucao::Bloqueada);
-    avisa(QStringLiteral("%1 está em uso por outra execução do integrador (%2); esta termina sem integrar").arg(emUso, quem),
-          mtError);
-    if (semOperador_) {
-        Timer->SetEnabled(false);
-        if (Application) Application->Terminate();
-    }
+    acompanhamento_.avisa(QStringLiteral("%1 está em uso por outra execução do integrador (%2); esta termina sem integrar").arg(emUso, quem),
+                          true);
+    if (acompanhamento_.semOperador()) acompanhamento_.encerraPrograma(true);
     rtl::Abort();
 }
 
-void TForm_Integracao_Lumeira::executaRodada() {
+void ExecucaoIntegracao::executaRodada() {
     OcultaIndicadores();
-    conectaBases();
+    ConectaBases();
     GravaLogInicioOracle(String(), 0);
     GravaLogInicioSQLServer(String());
     if (ExisteContratoRepasse()) {
         for (const Etapa& e : Etapas())
-            if (EtapaRoda(e, ck_IntegrarExtrato->Checked())) ExecutaProcesso(QString::fromLatin1(e.chave));
+            if (EtapaRoda(e, acompanhamento_.parametros().integraExtrato)) ExecutaProcesso(QString::fromLatin1(e.chave));
     } else {
         const int codigo = ProximoCodigoLog();
         executa(Cl_Temp_, {QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO,LOG_DT_CADASTRO,LOG_ST_DESCRICAO,LOG_ST_TEXTO)"),
@@ -667,18 +1025,17 @@ void TForm_Integracao_Lumeira::executaRodada() {
     GravaLogFimSQLServer(String(), 0);
 }
 
-bool TForm_Integracao_Lumeira::passoAtual(const String& p) {
+bool ExecucaoIntegracao::passoAtual(const String& p) {
     const Etapa* e = AchaEtapa(p);
     // The option may have been turned off meanwhile: nothing to do then.
-    if (e && EtapaRoda(*e, ck_IntegrarExtrato->Checked())) executaEtapa(*e);
+    if (e && EtapaRoda(*e, acompanhamento_.parametros().integraExtrato)) executaEtapa(*e);
     return true;
 }
-
-void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
+void ExecucaoIntegracao::ExecutaProcesso(const String& Processo) {
     emProcesso_ = true;
     limpaContagens();
     struct Guardas {
-        TForm_Integracao_Lumeira* f;
+        ExecucaoIntegracao* f;
         ~Guardas() {
             f->emProcesso_ = false;
             f->limpaContagens();
@@ -691,7 +1048,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
     while (Continuar == 1) {
         VerificaParada();
         try {
-            if (Tentativas > 1) acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, false);
+            if (Tentativas > 1) acompanhamento_.mostraMarca(linhaDoProcesso(Processo), false, false);
             passoAtual(Processo);
             Continuar = 0;
         } catch (const rtl::Exception& e) {
@@ -708,8 +1065,8 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 }
                 // The marks on screen are those of the steps that finished,
                 // this one's X included, for the five minutes of the pause.
-                acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, true);
-                repinta();
+                acompanhamento_.mostraMarca(linhaDoProcesso(Processo), false, true);
+                acompanhamento_.repinta();
                 Relatorio().espera(Processo + QStringLiteral(": nova tentativa em 5 minutos"),
                                    rtl::Now() + kPausaEntreTentativasMs / 86400000.0);
                 {
@@ -718,7 +1075,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 }
             }
             if (Continuar == 0) {
-                acompanhamento_->mostraMarca(linhaDoProcesso(Processo), false, true);
+                acompanhamento_.mostraMarca(linhaDoProcesso(Processo), false, true);
                 const Etapa* etapa = AchaEtapa(Processo);
                 TabelaLog = QString::fromLatin1(etapa ? etapa->tabelaLog : kTabelaLogErp);
                 try {
@@ -734,7 +1091,7 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
                 }
                 Relatorio().erro(Processo, QStringLiteral("%1 tentativas falharam; a integração foi abandonada e o programa termina").arg(kTentativas));
                 Relatorio().fimRodada(DesfechoExecucao::Abandonada);
-                if (Application) Application->Terminate();
+                acompanhamento_.encerraPrograma(false);
                 rtl::Abort();
             }
         }
@@ -743,9 +1100,8 @@ void TForm_Integracao_Lumeira::ExecutaProcesso(const String& Processo) {
 
 // ---------------------------------------------------------------- staging procedures
 
-void TForm_Integracao_Lumeira::LimpaTabelas() {
-    GravaLogInicioOracle(QStringLiteral("- Limpando tabelas temporárias"), 0);
-    GravaLogInicioSQLServer(QStringLiteral("- Limpando tabelas temporárias"));
+void ExecucaoIntegracao::LimpaTabelas() {
+    inicioDaEtapa(EtapaPorChave(QStringLiteral("LimpaTabelas")));
     static const char* tabelas[] = {
         "opf_tmp_integra_ctos", "opf_tmp_integra_cto_cessao", "opf_tmp_integra_participante", "opf_tmp_integra_cliente",
         "opf_tmp_integra_contato", "opf_tmp_integra_bloco", "opf_tmp_integra_banco", "opf_tmp_integra_empreendimento",
@@ -754,14 +1110,14 @@ void TForm_Integracao_Lumeira::LimpaTabelas() {
     for (const char* t : tabelas) ExecutaSQLOracle(QStringLiteral("truncate table oxopf.") + QString::fromLatin1(t), false);
 }
 
-void TForm_Integracao_Lumeira::ExecutaProcedureOracle(const String& Procedimento) {
+void ExecucaoIntegracao::ExecutaProcedureOracle(const String& Procedimento) {
     GravaLogInicioOracle(QStringLiteral("- ") + Procedimento, 0);
     GravaLogInicioSQLServer(QStringLiteral("- ") + Procedimento.mid(25));
     ExecutaSQLOracle(Procedimento + QStringLiteral(";"), false);
 }
 
-void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
-    GravaLogInicioOracle(QStringLiteral("- Limpando tabelas SQL Server"), 0);
+void ExecucaoIntegracao::LimpaTabelasSQLServer() {
+    GravaLogInicioOracle(descricaoLog(EtapaPorChave(QStringLiteral("LimpaTabelasSQLServer"))), 0);
     static const char* tabelas[] = {"contrato", "contrato_cessao", "contrato_participante", "cliente",
                                     "cliente_contato", "banco", "Contrato_Status", "extrato"};
     for (const char* t : tabelas) ExecutaSQLServer(QStringLiteral("truncate table integ.") + QString::fromLatin1(t));
@@ -769,230 +1125,196 @@ void TForm_Integracao_Lumeira::LimpaTabelasSQLServer() {
 
 // ---------------------------------------------------------------- batched copy
 
-class CopiaLote {
-public:
-    static void executa(TForm_Integracao_Lumeira* f, const DefLote& d, int linha) {
-        if (!f->emProcesso_) f->limpaContagens();
-        f->ReconectaOracle();
-        f->ReconectaSQLServer();
-        f->UltimaMensagemErro_.clear();
-        f->QtdeInserida = 0;
-        inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
-        f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
-        Tentativa t;
-        copia(f, d, t, linha);
-        f->GravaLogFimOracle(QString::fromUtf8(d.descricao), f->QtdeInserida);
-        f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), f->QtdeInserida);
-        f->processaMensagens();
+void ExecucaoIntegracao::copiaLote(const Etapa& e, const DefLote& d) {
+    if (!emProcesso_) limpaContagens();
+    comecoDaEtapa();
+    inicioComFonte(descricaoLog(e), QString::fromLatin1(d.tabelaContada));
+    GravaLogInicioSQLServer(rotuloLog(e));
+    TentativaLote t;
+    leLote(d, t, e.linha);
+    fimDaEtapa(e);
+    acompanhamento_.processaMensagens();
+}
+
+int ExecucaoIntegracao::falta(const TentativaLote& t, const Impressao& i) const {
+    return lidas_.valor(i) - gravadas_.valor(i) - t.naFila.valor(i);
+}
+
+// Reads the staging rows and sends them, batch by batch.
+void ExecucaoIntegracao::leLote(const DefLote& d, TentativaLote& t, int linha) {
+    abre(Cl_Temp_, d.select);
+    Cl_Temp_->Last();
+    Cl_Temp_->First();
+    if (!lidasCompletas_) {
+        lidas_.clear();
+        t.contando = true;
     }
-
-private:
-    using Impressao = ContagemTextos::Impressao;
-    struct Linha {
-        QString insert;
-        QString del;
-        QString chave;
-        Impressao impressao;   // of insert
-        bool novo;             // its INSERT is in this batch's text
-        bool gravada = false;  // that batch is committed to the portal
-    };
-    // One attempt of a copy: the batch being built, the DELETE statements
-    // whose block has succeeded since the staging rows were read, and the
-    // INSERTs queued but not yet committed.
-    struct Tentativa {
-        std::vector<Linha> lote;
-        ConjuntoTextos apagadas;
-        ContagemTextos naFila;
-        // No earlier attempt of the step read the whole of staging: this one
-        // sends every row it reads, and counts them.
-        bool contando = false;
-        bool linhaAtualNoLote = false;  // the cursor's current row is in lote (or flushed)
-    };
-
-    // Rows of this kind the portal still lacks, besides those queued now.
-    static int falta(const TForm_Integracao_Lumeira* f, const Tentativa& t, const Impressao& i) {
-        return f->lidas_.valor(i) - f->gravadas_.valor(i) - t.naFila.valor(i);
+    // Rows owed by earlier attempts that the portal still lacks.
+    std::vector<std::pair<Impressao, LinhaDevida>> devidas;
+    for (auto it = devidas_.begin(); it != devidas_.end();) {
+        if (t.contando || falta(t, it->first) > 0) {
+            devidas.emplace_back(*it);
+            ++it;
+        } else {
+            it = devidas_.erase(it);
+        }
     }
-
-    // Reads the staging rows and sends them, batch by batch.
-    static void copia(TForm_Integracao_Lumeira* f, const DefLote& d, Tentativa& t, int linha) {
-        abre(f->Cl_Temp_, d.select);
-        f->Cl_Temp_->Last();
-        f->Cl_Temp_->First();
-        if (!f->lidasCompletas_) {
-            f->lidas_.clear();
-            t.contando = true;
+    const bool temLinhas = Cl_Temp_->RecordCount() > 0 || !devidas.empty();
+    if (temLinhas) {
+        SqlInsert.clear();
+        SqlDelete.clear();
+        QtdeLote = 0;
+        if (d.limpaConsulta) {
+            Qr_SQl_Temp_->Close();
+            Qr_SQl_Temp_->SQL().clear();
         }
-        // Rows owed by earlier attempts that the portal still lacks.
-        std::vector<std::pair<Impressao, TForm_Integracao_Lumeira::LinhaDevida>> devidas;
-        for (auto it = f->devidas_.begin(); it != f->devidas_.end();) {
-            if (t.contando || falta(f, t, it->first) > 0) {
-                devidas.emplace_back(*it);
-                ++it;
-            } else {
-                it = f->devidas_.erase(it);
-            }
-        }
-        const bool temLinhas = f->Cl_Temp_->RecordCount() > 0 || !devidas.empty();
-        if (temLinhas) {
-            f->SqlInsert.clear();
-            f->SqlDelete.clear();
-            f->QtdeLote = 0;
-            if (d.limpaConsulta) {
-                f->Qr_SQl_Temp_->Close();
-                f->Qr_SQl_Temp_->SQL().clear();
-            }
-            t.apagadas.reserve(f->Cl_Temp_->RecordCount() + devidas.size());  // grown once, not rehashed row by row
-            std::vector<ado::TField*> campos;  // of the staging query, found on its first row
-            QString chave;  // key field of the last row read, for the error text
-            int lidas = 0;
-            // Rows owed by the previous attempts go first, then the staging rows.
-            for (const auto& [impressao, dv] : devidas) {
-                try {
-                    chave = dv.chave;
-                    if (t.contando) {
-                        f->lidas_.soma(impressao);
-                        acrescenta(f, t, Linha{dv.insert, dv.del, dv.chave, impressao, true});
-                    } else {
-                        while (falta(f, t, impressao) > 0) acrescenta(f, t, Linha{dv.insert, dv.del, dv.chave, impressao, true});
-                    }
-                } catch (const rtl::Exception& e) {
-                    erroLinha(f, d, t, e, chave);
-                }
-            }
-            while (!f->Cl_Temp_->Eof()) {
-                t.linhaAtualNoLote = false;
-                try {
-                    chave = f->Cl_Temp_->FieldByName(nomeCampo(d.campoChave))->AsString();
-                    if (d.reconectaACada > 0 && ++lidas == d.reconectaACada) {
-                        f->ReconectaSQLServer();
-                        lidas = 0;
-                    }
-                    Linha l{textoInsert(d, f->Cl_Temp_, campos), d.del(f->Cl_Temp_), chave, {}, true};
-                    l.impressao = ConjuntoTextos::impressao(l.insert);
-                    // A row of a kind never read before is new to the step, and sent.
-                    if (t.contando || f->lidas_.valor(l.impressao) == 0) f->lidas_.soma(l.impressao);
-                    else l.novo = falta(f, t, l.impressao) > 0;  // else in the portal already: only its delete goes
-                    t.linhaAtualNoLote = true;
-                    acrescenta(f, t, std::move(l));
-                } catch (const rtl::Exception& e) {
-                    erroLinha(f, d, t, e, chave);
-                }
-                f->Cl_Temp_->Next();
-            }
-            if (t.contando) f->lidasCompletas_ = true;
-            if (f->QtdeLote >= 1) {
-                try {
-                    descarrega(f, t);
-                } catch (const rtl::Exception& e) {
-                    erroLinha(f, d, t, e, chave);
-                }
-            }
-        }
-        // What the portal table holds, also when an earlier attempt did the copying.
-        f->QtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.contada));
-        if (temLinhas || !f->gravadas_.isEmpty()) f->marca(linha);
-    }
-
-    static void acrescenta(TForm_Integracao_Lumeira* f, Tentativa& t, Linha&& l) {
-        if (l.novo) {
-            f->SqlInsert += l.insert;
-            t.naFila.soma(l.impressao);
-        }
-        f->SqlDelete += l.del;
-        t.lote.push_back(std::move(l));
-        ++f->QtdeLote;
-        if (f->QtdeLote == 120) descarrega(f, t);
-    }
-
-    static void descarrega(TForm_Integracao_Lumeira* f, Tentativa& t) {
-        VerificaParada();
-        if (!f->SqlInsert.isEmpty()) {
-            // The batch goes in as one transaction: either every row of it is
-            // in the portal or none is, so a retry never finds half a batch.
-            f->UltimaMensagemErro_.clear();
-            f->ReconectaSQLServer();
+        t.apagadas.reserve(Cl_Temp_->RecordCount() + devidas.size());  // grown once, not rehashed row by row
+        std::vector<ado::TField*> campos;  // of the staging query, found on its first row
+        QString chave;  // key field of the last row read, for the error text
+        int lidas = 0;
+        // Rows owed by the previous attempts go first, then the staging rows.
+        for (const auto& [impressao, dv] : devidas) {
             try {
-                f->Conecta_SQLServer->BeginTrans();
-                f->Qr_SQl_Temp_->Close();
-                f->Qr_SQl_Temp_->SQL().clear();
-                f->Qr_SQl_Temp_->SQL().append(f->SqlInsert);
-                AvisoDeEspera aviso(QStringLiteral("aguarda a resposta do SQL Server a um lote de INSERTs"),
-                                    rtl::Now() + std::min(f->Qr_SQl_Temp_->CommandTimeout(), 24 * 3600) / 86400.0);
-                f->Qr_SQl_Temp_->ExecSQL();
-                f->Conecta_SQLServer->CommitTrans();
+                chave = dv.chave;
+                if (t.contando) {
+                    lidas_.soma(impressao);
+                    acrescentaLote(t, LinhaLote{dv.insert, dv.del, dv.chave, impressao, dv.apagar, true});
+                } else {
+                    while (falta(t, impressao) > 0)
+                        acrescentaLote(t, LinhaLote{dv.insert, dv.del, dv.chave, impressao, dv.apagar, true});
+                }
             } catch (const rtl::Exception& e) {
-                try {
-                    if (f->Conecta_SQLServer->InTransaction()) f->Conecta_SQLServer->RollbackTrans();
-                } catch (const rtl::Exception&) {
-                }
-                f->falhaInstrucao(e, f->SqlInsert);
+                erroLinhaLote(d, t, e, chave);
             }
-            for (auto& l : t.lote)
-                if (l.novo) {
-                    l.gravada = true;
-                    t.naFila.soma(l.impressao, -1);
-                    f->gravadas_.soma(l.impressao);
+        }
+        while (!Cl_Temp_->Eof()) {
+            t.linhaAtualNoLote = false;
+            try {
+                chave = Cl_Temp_->FieldByName(nomeCampo(d.campoChave))->AsString();
+                if (d.reconectaACada > 0 && ++lidas == d.reconectaACada) {
+                    ReconectaSQLServer();
+                    lidas = 0;
                 }
+                LinhaLote l{textoInsert(d, Cl_Temp_, campos), QString(), chave, {}, {}, true};
+                apagaLinha(d, Cl_Temp_, l.del, l.apagar);
+                l.impressao = ConjuntoTextos::impressao(l.insert);
+                // A row of a kind never read before is new to the step, and sent.
+                if (t.contando || lidas_.valor(l.impressao) == 0) lidas_.soma(l.impressao);
+                else l.novo = falta(t, l.impressao) > 0;  // else in the portal already: only its delete goes
+                t.linhaAtualNoLote = true;
+                acrescentaLote(t, std::move(l));
+            } catch (const rtl::Exception& e) {
+                erroLinhaLote(d, t, e, chave);
+            }
+            Cl_Temp_->Next();
         }
-        // A failed delete block leaves the batch's rows in staging; the
-        // counts keep the retry from sending them again.
-        f->ExecutaSQLOracle(f->SqlDelete, true);
-        for (const auto& l : t.lote) t.apagadas.insert(l.del);
-        t.lote.clear();
-        f->QtdeLote = 0;
-        // Room for the next batch at once, with a quarter to spare: batches differ a little
-        // in length, and a text grown row by row is copied a dozen times over.
-        const qsizetype insert = f->SqlInsert.size(), del = f->SqlDelete.size();
-        f->SqlInsert.clear();
-        f->SqlDelete.clear();
-        f->SqlInsert.reserve(insert + insert / 4);
-        f->SqlDelete.reserve(del + del / 4);
-    }
-
-    // On a failure: rows of this attempt not in the portal whose staging row
-    // may be gone (a delete block with their delete has succeeded) are owed
-    // to the next attempt, as are the uncommitted rows of the batch in hand;
-    // owed rows of earlier attempts stay owed until the portal holds them.
-    // An attempt that was counting staging counts the rows it did not reach.
-    static void guardaDevidas(TForm_Integracao_Lumeira* f, const DefLote& d, const Tentativa& t) {
-        if (!f->emProcesso_) return;
-        for (const auto& l : t.lote)
-            if (l.novo && !l.gravada) f->devidas_.try_emplace(l.impressao, TForm_Integracao_Lumeira::LinhaDevida{l.insert, l.del, l.chave});
-        if ((!t.contando && t.apagadas.isEmpty()) || !f->Cl_Temp_->Active()) return;
-        // The failing row itself when building it failed, and the rows after it.
-        if (t.linhaAtualNoLote && !f->Cl_Temp_->Eof()) f->Cl_Temp_->Next();
-        for (; !f->Cl_Temp_->Eof(); f->Cl_Temp_->Next()) {
-            const QString del = d.del(f->Cl_Temp_);
-            const bool apagada = t.apagadas.contains(del);
-            if (!apagada && !t.contando) continue;
-            QString insert = textoInsert(d, f->Cl_Temp_);
-            const Impressao i = ConjuntoTextos::impressao(insert);
-            if (t.contando) f->lidas_.soma(i);
-            if (apagada)
-                f->devidas_.try_emplace(i, TForm_Integracao_Lumeira::LinhaDevida{
-                                               std::move(insert), del,
-                                               f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString()});
+        if (t.contando) lidasCompletas_ = true;
+        if (QtdeLote >= 1) {
+            try {
+                descarregaLote(t);
+            } catch (const rtl::Exception& e) {
+                erroLinhaLote(d, t, e, chave);
+            }
         }
-        if (t.contando) f->lidasCompletas_ = true;
     }
+    // What the portal table holds, also when an earlier attempt did the copying.
+    QtdeInserida = TotalInseridoSQLServer(QString::fromLatin1(d.contada));
+    if (temLinhas || !gravadas_.isEmpty()) marca(linha);
+}
 
-    static void erroLinha(TForm_Integracao_Lumeira* f, const DefLote& d, const Tentativa& t, const rtl::Exception& e,
-                          const QString& chave) {
+void ExecucaoIntegracao::acrescentaLote(TentativaLote& t, LinhaLote&& l) {
+    if (l.novo) {
+        SqlInsert += l.insert;
+        t.naFila.soma(l.impressao);
+    }
+    SqlDelete += l.del;
+    t.lote.push_back(std::move(l));
+    ++QtdeLote;
+    if (QtdeLote == 120) descarregaLote(t);
+}
+
+void ExecucaoIntegracao::descarregaLote(TentativaLote& t) {
+    VerificaParada();
+    if (!SqlInsert.isEmpty()) {
+        // The batch goes in as one transaction: either every row of it is
+        // in the portal or none is, so a retry never finds half a batch.
+        UltimaMensagemErro_.clear();
+        ReconectaSQLServer();
         try {
-            guardaDevidas(f, d, t);
-        } catch (const rtl::Exception&) {
-            // the row's own failure is the one to report
+            Conecta_SQLServer->BeginTrans();
+            enviaAoPortal(SqlInsert, QStringLiteral("aguarda a resposta do SQL Server a um lote de INSERTs"));
+            Conecta_SQLServer->CommitTrans();
+        } catch (const rtl::Exception& e) {
+            try {
+                if (Conecta_SQLServer->InTransaction()) Conecta_SQLServer->RollbackTrans();
+            } catch (const rtl::Exception&) {
+            }
+            falhaInstrucao(e, SqlInsert);
         }
-        f->UltimaMensagemErro_ = f->Qr_SQl_Temp_->SQLText();
-        if (!d.erroSoPortal && f->UltimaMensagemErro_.isEmpty()) f->UltimaMensagemErro_ = f->Cl_TempDel_->SQLText();
-        f->UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
-                                  f->UltimaMensagemErro_ + CRLF, 3955);
-        throw rtl::Exception(f->UltimaMensagemErro_);
+        for (auto& l : t.lote)
+            if (l.novo) {
+                l.gravada = true;
+                t.naFila.soma(l.impressao, -1);
+                gravadas_.soma(l.impressao);
+            }
     }
-};
+    // A failed delete block leaves the batch's rows in staging; the
+    // counts keep the retry from sending them again.
+    ExecutaSQLOracle(SqlDelete, true);
+    for (const auto& l : t.lote) t.apagadas.insert(l.apagar);
+    t.lote.clear();
+    QtdeLote = 0;
+    // Room for the next batch at once, with a quarter to spare: batches differ a little
+    // in length, and a text grown row by row is copied a dozen times over.
+    const qsizetype insert = SqlInsert.size(), del = SqlDelete.size();
+    SqlInsert.clear();
+    SqlDelete.clear();
+    SqlInsert.reserve(insert + insert / 4);
+    SqlDelete.reserve(del + del / 4);
+}
 
-void TForm_Integracao_Lumeira::limpaContagens() {
+// On a failure: rows of this attempt not in the portal whose staging row
+// may be gone (a delete block with their delete has succeeded) are owed
+// to the next attempt, as are the uncommitted rows of the batch in hand;
+// owed rows of earlier attempts stay owed until the portal holds them.
+// An attempt that was counting staging counts the rows it did not reach.
+void ExecucaoIntegracao::guardaDevidas(const DefLote& d, const TentativaLote& t) {
+    if (!emProcesso_) return;
+    for (const auto& l : t.lote)
+        if (l.novo && !l.gravada) devidas_.try_emplace(l.impressao, LinhaDevida{l.insert, l.del, l.chave, l.apagar});
+    if ((!t.contando && t.apagadas.isEmpty()) || !Cl_Temp_->Active()) return;
+    // The failing row itself when building it failed, and the rows after it.
+    if (t.linhaAtualNoLote && !Cl_Temp_->Eof()) Cl_Temp_->Next();
+    for (; !Cl_Temp_->Eof(); Cl_Temp_->Next()) {
+        QString del;
+        Impressao apagar;
+        apagaLinha(d, Cl_Temp_, del, apagar);
+        const bool apagada = t.apagadas.contains(apagar);
+        if (!apagada && !t.contando) continue;
+        QString insert = textoInsert(d, Cl_Temp_);
+        const Impressao i = ConjuntoTextos::impressao(insert);
+        if (t.contando) lidas_.soma(i);
+        if (apagada)
+            devidas_.try_emplace(i, LinhaDevida{std::move(insert), del,
+                                                Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString(), apagar});
+    }
+    if (t.contando) lidasCompletas_ = true;
+}
+
+void ExecucaoIntegracao::erroLinhaLote(const DefLote& d, const TentativaLote& t, const rtl::Exception& e,
+                                       const QString& chave) {
+    try {
+        guardaDevidas(d, t);
+    } catch (const rtl::Exception&) {
+        // the row's own failure is the one to report
+    }
+    UltimaMensagemErro_ = Qr_SQl_Temp_->SQLText();
+    if (!d.erroSoPortal && UltimaMensagemErro_.isEmpty()) UltimaMensagemErro_ = Cl_TempDel_->SQLText();
+    falhaComTexto(cortaUtf8(e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
+                                UltimaMensagemErro_ + CRLF, 3955));
+}
+
+void ExecucaoIntegracao::limpaContagens() {
     lidas_.clear();
     lidasCompletas_ = false;
     gravadas_.clear();
@@ -1010,7 +1332,8 @@ TabelaLote DescricaoLote(const QString& etapa) {
     static const char* const nomes[] = {"Texto",     "TextoAparado", "TextoBruto", "DataPortal", "DataPortalSemNulo",
                                         "ValorPortal", "ValorErp",   "DataErp",    "Agora",      "Nulo"};
     const DefLote& d = defLote(etapa.toLatin1().constData());
-    TabelaLote t{QString::fromLatin1(d.alvo), QString::fromLatin1(d.tabelaContada), QString::fromUtf8(d.descricao), {}};
+    TabelaLote t{QString::fromLatin1(d.alvo), QString::fromLatin1(d.tabelaContada),
+                 QString::fromUtf8(EtapaPorChave(etapa).descricaoLog), {}};
     for (const Coluna& c : d.colunas)
         t.colunas.append({QString::fromLatin1(c.nome), QString::fromLatin1(c.fonte),
                           QString::fromLatin1(nomes[static_cast<int>(c.cod)])});
@@ -1025,70 +1348,53 @@ QString InsertLote(const QString& etapa, ado::TADOQuery* linha) {
 
 // ---------------------------------------------------------------- per-row reloads
 
-namespace {
-
-void recarga(TForm_Integracao_Lumeira* f, const DefRecarga& d, int linha, String& ultimaMensagem,
-             int& qtdeInserida, const std::function<void()>& processa,
-             const std::function<void(int)>& marca) {
-    f->ReconectaOracle();
-    f->ReconectaSQLServer();
-    ultimaMensagem.clear();
-    qtdeInserida = 0;
-    inicioComFonte(f, QString::fromUtf8(d.descricao), QString::fromLatin1(d.tabelaContada));
-    f->GravaLogInicioSQLServer(QString::fromUtf8(d.rotulo));
-    abre(f->Cl_Temp_, d.select);
-    executa(f->Qr_SQl_Temp_, {QStringLiteral("truncate table ") + QString::fromLatin1(d.alvo)});
-    f->Cl_Temp_->Last();
-    f->Cl_Temp_->First();
-    const bool temLinhas = f->Cl_Temp_->RecordCount() > 0;
+void ExecucaoIntegracao::recarga(const Etapa& e, const DefRecarga& d) {
+    comecoDaEtapa();
+    inicioComFonte(descricaoLog(e), QString::fromLatin1(d.tabelaContada));
+    GravaLogInicioSQLServer(rotuloLog(e));
+    abre(Cl_Temp_, d.select);
+    executa(Qr_SQl_Temp_, {QStringLiteral("truncate table ") + QString::fromLatin1(d.alvo)});
+    Cl_Temp_->Last();
+    Cl_Temp_->First();
+    const bool temLinhas = Cl_Temp_->RecordCount() > 0;
     if (temLinhas) {
-        while (!f->Cl_Temp_->Eof()) {
+        while (!Cl_Temp_->Eof()) {
             VerificaParada();
             try {
                 QStringList linhas;
                 linhas << QStringLiteral("INSERT INTO ") + QString::fromLatin1(d.alvo) + QLatin1Char('(') +
                               listaColunas(d.colunas, QStringLiteral(", ")) + QStringLiteral(") VALUES(");
-                const QStringList v = valores(f->Cl_Temp_, d.colunas);
+                const QStringList v = valores(Cl_Temp_, d.colunas);
                 for (int i = 0; i < v.size(); ++i) linhas << v[i] + (i + 1 < v.size() ? QStringLiteral(",") : QStringLiteral(")"));
-                executa(f->Qr_SQl_Temp_, linhas);
-                if (d.contaInseridos) ++qtdeInserida;
-            } catch (const rtl::Exception& e) {
-                const QString sql = f->Qr_SQl_Temp_->SQLText();
-                const QString chave = f->Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString();
+                executa(Qr_SQl_Temp_, linhas);
+                if (d.contaInseridos) ++QtdeInserida;
+            } catch (const rtl::Exception& ex) {
+                const QString sql = Qr_SQl_Temp_->SQLText();
+                const QString chave = Cl_Temp_->FieldByName(QString::fromLatin1(d.campoChave))->AsString();
                 if (d.erroEmpreendimento)
-                    ultimaMensagem = cortaUtf8(sql + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") + CRLF +
-                                      e.Message + CRLF, 3955);
-                else
-                    ultimaMensagem = cortaUtf8(e.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
-                                      sql + CRLF, 3955);
-                throw rtl::Exception(ultimaMensagem);
+                    falhaComTexto(cortaUtf8(sql + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") + CRLF +
+                                                ex.Message + CRLF, 3955));
+                falhaComTexto(cortaUtf8(ex.Message + CRLF + QString::fromLatin1(d.rotuloLinha) + chave + QStringLiteral(":") +
+                                            sql + CRLF, 3955));
             }
-            f->Cl_Temp_->Next();
+            Cl_Temp_->Next();
         }
     }
-    if (!d.contaInseridos) qtdeInserida = f->TotalInseridoSQLServer(QString::fromLatin1(d.alvo));
-    if (temLinhas) marca(linha);
-    f->GravaLogFimOracle(QString::fromUtf8(d.descricao), qtdeInserida);
-    f->GravaLogFimSQLServer(QString::fromUtf8(d.rotulo), qtdeInserida);
-    processa();
+    if (!d.contaInseridos) QtdeInserida = TotalInseridoSQLServer(QString::fromLatin1(d.alvo));
+    if (temLinhas) marca(e.linha);
+    fimDaEtapa(e);
 }
 
-}  // namespace
-
-void TForm_Integracao_Lumeira::copiaCidade(const Etapa& e) {
-    ReconectaOracle();
-    ReconectaSQLServer();
-    UltimaMensagemErro_.clear();
-    QtdeInserida = 0;
-    GravaLogInicioOracle(QStringLiteral("Tabela Cidade"), 0);
-    GravaLogInicioSQLServer(QStringLiteral("Cidade"));
+void ExecucaoIntegracao::copiaCidade(const Etapa& e) {
+    comecoDaEtapa();
+    inicioDaEtapa(e);
     abre(Cl_Temp_, {QStringLiteral("select * from oxopf.opf_tmp_integra_cidade")});
     try {
         abre(Qr_SQl_Temp_, {QStringLiteral("select * from integ.cidade")});
-    } catch (const rtl::Exception& e) {
+    } catch (const rtl::Exception& ex) {
         UltimaMensagemErro_ = Qr_SQl_Temp_->SQLText();
-        UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.cidade:") +
-                               UltimaMensagemErro_ + CRLF, 3955);
+        UltimaMensagemErro_ = cortaUtf8(ex.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.cidade:") +
+                                            UltimaMensagemErro_ + CRLF, 3955);
     }
     if (UltimaMensagemErro_.isEmpty() && Cl_Temp_->RecordCount() != Qr_SQl_Temp_->RecordCount()) {
         executa(Qr_SQl_Temp_, {QStringLiteral("truncate table integ.cidade")});
@@ -1117,12 +1423,10 @@ void TForm_Integracao_Lumeira::copiaCidade(const Etapa& e) {
                         QtdeLote = 0;
                         SqlInsert.clear();
                     }
-                } catch (const rtl::Exception& e) {
-                    UltimaMensagemErro_ = Qr_SQl_Temp_->SQLText();
-                    UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QStringLiteral("Cidade ") +
-                                           Cl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() +
-                                           QStringLiteral(":") + UltimaMensagemErro_ + CRLF, 3955);
-                    throw rtl::Exception(UltimaMensagemErro_);
+                } catch (const rtl::Exception& ex) {
+                    falhaComTexto(cortaUtf8(ex.Message + CRLF + QStringLiteral("Cidade ") +
+                                                Cl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() +
+                                                QStringLiteral(":") + Qr_SQl_Temp_->SQLText() + CRLF, 3955));
                 }
                 ++QtdeInserida;
                 Cl_Temp_->Next();
@@ -1131,30 +1435,21 @@ void TForm_Integracao_Lumeira::copiaCidade(const Etapa& e) {
         }
     }
     marca(e.linha);
-    GravaLogFimOracle(QStringLiteral("Tabela Cidade"), QtdeInserida);
-    GravaLogFimSQLServer(QStringLiteral("Cidade"), QtdeInserida);
-    processaMensagens();
+    fimDaEtapa(e);
 }
 
 // ---------------------------------------------------------------- portal procedure, return, dashboard
 
-void TForm_Integracao_Lumeira::executaProcedurePortal(const Etapa& e) {
-    ReconectaOracle();
-    ReconectaSQLServer();
-    UltimaMensagemErro_.clear();
-    QtdeInserida = 0;
-    GravaLogInicioOracle(QStringLiteral("Proc sp_integracao_orvex"), 0);
-    GravaLogInicioSQLServer(QStringLiteral("sp_integracao_orvex"));
+void ExecucaoIntegracao::executaProcedurePortal(const Etapa& e) {
+    comecoDaEtapa();
+    inicioDaEtapa(e);
     try {
-        executa(Qr_SQl_Temp_, {QStringLiteral("exec sp_integracao_orvex")});
-    } catch (const rtl::Exception& e) {
-        UltimaMensagemErro_ = cortaUtf8(QStringLiteral("##Erro ao executar a procedure sp_integracao_orvex:") + CRLF + e.Message + CRLF, 3955);
-        throw rtl::Exception(UltimaMensagemErro_);
+        executa(Qr_SQl_Temp_, {QStringLiteral("exec ") + QString::fromLatin1(e.definicao)});
+    } catch (const rtl::Exception& ex) {
+        falhaComTexto(cortaUtf8(QStringLiteral("##Erro ao executar a procedure sp_integracao_orvex:") + CRLF + ex.Message + CRLF, 3955));
     }
     marca(e.linha);
-    GravaLogFimOracle(QStringLiteral("Proc sp_integracao_orvex"), QtdeInserida);
-    GravaLogFimSQLServer(QStringLiteral("sp_integracao_orvex"), QtdeInserida);
-    processaMensagens();
+    fimDaEtapa(e);
 }
 
 namespace {
@@ -1216,100 +1511,79 @@ QStringList selectDashboard() {
 }  // namespace
 
 // Shared body of the return and dashboard copies: portal rows, one ERP insert each.
-static void copiaParaErp(TForm_Integracao_Lumeira* f, String& ultima, String& sqlInsert, int& qtde,
-                         const QStringList& select, const QString& truncate, const QString& tabela,
-                         const std::vector<Coluna>& cols, const std::function<void()>& depois) {
+void ExecucaoIntegracao::copiaParaErp(const QStringList& select, const QString& tabela, const std::vector<Coluna>& cols,
+                                      bool depoisProcRetorno) {
     try {
-        abre(f->Qr_SQl_Temp_, select);
+        abre(Qr_SQl_Temp_, select);
     } catch (const rtl::Exception& e) {
-        ultima = f->Qr_SQl_Temp_->SQLText();
-        ultima = cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.contrato_retorno:") + ultima + CRLF, 3955);
-        throw rtl::Exception(ultima);
+        falhaComTexto(cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao buscar registros na integ.contrato_retorno:") +
+                                    Qr_SQl_Temp_->SQLText() + CRLF, 3955));
     }
-    executa(f->Cl_Temp_, {truncate});
-    f->Qr_SQl_Temp_->Last();
-    f->Qr_SQl_Temp_->First();
-    if (f->Qr_SQl_Temp_->RecordCount() > 0) {
-        f->Cl_Temp_->Close();
-        f->Cl_Temp_->SQL().clear();
+    executa(Cl_Temp_, {QStringLiteral("truncate table ") + tabela});
+    Qr_SQl_Temp_->Last();
+    Qr_SQl_Temp_->First();
+    if (Qr_SQl_Temp_->RecordCount() > 0) {
+        Cl_Temp_->Close();
+        Cl_Temp_->SQL().clear();
         const QString cabecalho = QStringLiteral("insert into ") + tabela + QLatin1Char('(') + listaColunas(cols, QStringLiteral(", ")) +
                                   QStringLiteral(") VALUES(");
         std::vector<ado::TField*> campos;  // found on the first row
-        while (!f->Qr_SQl_Temp_->Eof()) {
+        while (!Qr_SQl_Temp_->Eof()) {
             VerificaParada();
             try {
-                if (campos.empty()) campos = camposDe(f->Qr_SQl_Temp_, cols);
+                if (campos.empty()) campos = camposDe(Qr_SQl_Temp_, cols);
                 QString texto = cabecalho;
                 acrescentaValores(texto, campos, cols, QLatin1String(" ,"));
                 texto += QLatin1Char(')');
-                sqlInsert = std::move(texto);
-                f->Cl_Temp_->SQL().append(sqlInsert);
-                f->Cl_Temp_->ExecSQL();
-                f->Cl_Temp_->Close();
-                f->Cl_Temp_->SQL().clear();
-                ++qtde;
+                SqlInsert = std::move(texto);
+                Cl_Temp_->SQL().append(SqlInsert);
+                Cl_Temp_->ExecSQL();
+                Cl_Temp_->Close();
+                Cl_Temp_->SQL().clear();
+                ++QtdeInserida;
             } catch (const rtl::Exception& e) {
-                ultima = f->Cl_Temp_->SQLText();
-                ultima = cortaUtf8(e.Message + CRLF + QStringLiteral("Contrato ") +
-                          f->Qr_SQl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() + QStringLiteral(":") + ultima + CRLF, 3955);
-                throw rtl::Exception(ultima);
+                falhaComTexto(cortaUtf8(e.Message + CRLF + QStringLiteral("Contrato ") +
+                                            Qr_SQl_Temp_->FieldByName(QStringLiteral("cod_orvex"))->AsString() +
+                                            QStringLiteral(":") + Cl_Temp_->SQLText() + CRLF, 3955));
             }
-            f->Qr_SQl_Temp_->Next();
+            Qr_SQl_Temp_->Next();
         }
-        if (depois) depois();
+        if (depoisProcRetorno) ExecutaProcRetorno();
     }
 }
 
-void TForm_Integracao_Lumeira::copiaRetorno(const Etapa& e) {
-    ReconectaOracle();
-    ReconectaSQLServer();
-    UltimaMensagemErro_.clear();
-    QtdeInserida = 0;
-    GravaLogInicioOracle(QStringLiteral("Tabela Contrato Retorno"), 0);
-    GravaLogInicioSQLServer(QStringLiteral("Contrato_Retorno"));
-    copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectRetorno(),
-                 QStringLiteral("truncate table oxopf.opf_tmp_integra_ctos_retorno"),
-                 QStringLiteral("oxopf.opf_tmp_integra_ctos_retorno"), colunasRetorno(), [this] { ExecutaProcRetorno(); });
+void ExecucaoIntegracao::copiaRetorno(const Etapa& e) {
+    comecoDaEtapa();
+    inicioDaEtapa(e);
+    copiaParaErp(selectRetorno(), QStringLiteral("oxopf.opf_tmp_integra_ctos_retorno"), colunasRetorno(), true);
     marca(e.linha);
-    GravaLogFimOracle(QStringLiteral("Tabela Contrato Retorno"), QtdeInserida);
-    GravaLogFimSQLServer(QStringLiteral("Contrato_Retorno"), QtdeInserida);
-    processaMensagens();
+    fimDaEtapa(e);
 }
 
-void TForm_Integracao_Lumeira::ExecutaProcRetorno() {
+void ExecucaoIntegracao::ExecutaProcRetorno() {
     ReconectaOracle();
     try {
         executa(Cl_Temp_, {QStringLiteral("begin"), QStringLiteral("oxopf.pck_opf_integracao.prc_opf_integra_cto_retorno;"),
                            QStringLiteral("end;")});
     } catch (const rtl::Exception& e) {
-        UltimaMensagemErro_ = Cl_Temp_->SQLText();
-        UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao executar procedure prc_opf_integra_cto_retorno:") +
-                               UltimaMensagemErro_ + CRLF, 3955);
-        throw rtl::Exception(UltimaMensagemErro_);
+        falhaComTexto(cortaUtf8(e.Message + CRLF + QStringLiteral("##Erro ao executar procedure prc_opf_integra_cto_retorno:") +
+                                    Cl_Temp_->SQLText() + CRLF, 3955));
     }
 }
 
-void TForm_Integracao_Lumeira::copiaDashboard(const Etapa& e) {
-    ReconectaOracle();
-    ReconectaSQLServer();
-    UltimaMensagemErro_.clear();
-    QtdeInserida = 0;
-    GravaLogInicioOracle(QStringLiteral("Tabela Repasse DashBoard"), 0);
-    GravaLogInicioSQLServer(QStringLiteral("Repasse_DashBoard"));
-    copiaParaErp(this, UltimaMensagemErro_, SqlInsert, QtdeInserida, selectDashboard(),
-                 QStringLiteral("truncate table oxopf.opf_tmp_repassedashboard"),
-                 QStringLiteral("oxopf.opf_tmp_repassedashboard"), colunasDashboard(), nullptr);
+void ExecucaoIntegracao::copiaDashboard(const Etapa& e) {
+    comecoDaEtapa();
+    inicioDaEtapa(e);
+    copiaParaErp(selectDashboard(), QStringLiteral("oxopf.opf_tmp_repassedashboard"), colunasDashboard(), false);
     marca(e.linha);
-    GravaLogFimOracle(QStringLiteral("Tabela Repasse DashBoard"), QtdeInserida);
-    GravaLogFimSQLServer(QStringLiteral("Repasse_DashBoard"), QtdeInserida);
-    processaMensagens();
+    fimDaEtapa(e);
 }
 
 // ---------------------------------------------------------------- one step
 
-void TForm_Integracao_Lumeira::ExecutaEtapa(const String& chave) { executaEtapa(EtapaPorChave(chave)); }
+void ExecucaoIntegracao::ExecutaEtapa(const String& chave) { executaEtapa(EtapaPorChave(chave)); }
 
-void TForm_Integracao_Lumeira::executaEtapa(const Etapa& e) {
+void ExecucaoIntegracao::executaEtapa(const Etapa& e) {
     const QString definicao = QString::fromLatin1(e.definicao);
     switch (e.tipo) {
     case TipoEtapa::LimpaStaging:
@@ -1318,20 +1592,17 @@ void TForm_Integracao_Lumeira::executaEtapa(const Etapa& e) {
         return;
     case TipoEtapa::ProcedimentoErp: ExecutaProcedureOracle(definicao); return;
     case TipoEtapa::ProcedimentoSaldo:
-        ExecutaProcedureOracle(definicao + IIf(ck_CalculaSaldo->Checked(), "('S')", "('N')"));
+        ExecutaProcedureOracle(definicao + IIf(acompanhamento_.parametros().calculaSaldo, "('S')", "('N')"));
         return;
     case TipoEtapa::UltimoProcedimentoErp:
         ExecutaProcedureOracle(definicao);
         GravaLogFimSQLServer(QString::fromLatin1(e.tabelaLog), 0);
-        acompanhamento_->mostraMarca(e.linha, true, true);
-        processaMensagens();
+        acompanhamento_.mostraMarca(e.linha, true, true);
+        acompanhamento_.processaMensagens();
         return;
     case TipoEtapa::LimpaPortal: LimpaTabelasSQLServer(); return;
-    case TipoEtapa::CopiaLote: CopiaLote::executa(this, defLote(e.definicao), e.linha); return;
-    case TipoEtapa::Recarga:
-        recarga(this, defRecarga(e.definicao), e.linha, UltimaMensagemErro_, QtdeInserida, [this] { processaMensagens(); },
-                [this](int linha) { marca(linha); });
-        return;
+    case TipoEtapa::CopiaLote: copiaLote(e, defLote(e.definicao)); return;
+    case TipoEtapa::Recarga: recarga(e, defRecarga(e.definicao)); return;
     case TipoEtapa::Cidade: copiaCidade(e); return;
     case TipoEtapa::ProcedimentoPortal: executaProcedurePortal(e); return;
     case TipoEtapa::Retorno: copiaRetorno(e); return;

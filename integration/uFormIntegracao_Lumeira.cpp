@@ -1,37 +1,18 @@
 #include "uFormIntegracao_Lumeira.h"
 #include "Etapas.h"
-#include "EncerramentoPorSinal.h"
 #include "RelatorioExecucao.h"
 
-#include "framework/services/cUtil.h"
 #include "rtl/Clock.h"
-#include "rtl/IniFiles.h"
 #include "ui/Dialogs.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QWidget>
-#include <algorithm>
 
 namespace integracao {
 
 using namespace ui;
 
 TForm_Integracao_Lumeira* Form_Integracao_Lumeira = nullptr;
-
-QString cortaUtf8(const QString& s, int bytes) {
-    int usados = 0;
-    qsizetype i = 0;
-    while (i < s.size()) {
-        const char32_t c = s[i].unicode();
-        const bool par = QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-        const int n = par ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (usados + n > bytes) break;
-        usados += n;
-        i += par ? 2 : 1;
-    }
-    return s.left(i);
-}
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -86,6 +67,34 @@ void TForm_Integracao_Lumeira::Acompanhamento::repinta() {
 void TForm_Integracao_Lumeira::Acompanhamento::processaMensagens() {
     if (janela->ProcessaMensagens) janela->ProcessaMensagens();
     else if (Application) Application->ProcessMessages();
+}
+
+ParametrosExecucao TForm_Integracao_Lumeira::Acompanhamento::parametros() {
+    return {janela->Ed_Oracle->Text(), janela->Ed_SQLSERVER->Text(), janela->ck_CalculaSaldo->Checked(),
+            janela->ck_IntegrarExtrato->Checked()};
+}
+
+// During a run the edits and boxes keep returning to the saved values.
+void TForm_Integracao_Lumeira::Acompanhamento::parametrosLidos(const ParametrosExecucao& p) { janela->mostraParametros(p); }
+
+void TForm_Integracao_Lumeira::Acompanhamento::avisa(const QString& texto, bool erro) {
+    janela->avisa(texto, erro ? mtError : mtWarning);
+}
+
+// Failures are shown only away from the connection tab: at start-up the run
+// goes on and logs them.
+bool TForm_Integracao_Lumeira::Acompanhamento::paraNaFalhaDeConexao() {
+    return janela->PC_Integracao->ActivePage() != janela->Ts_Conexao;
+}
+
+bool TForm_Integracao_Lumeira::Acompanhamento::semOperador() { return janela->semOperador_; }
+
+void TForm_Integracao_Lumeira::Acompanhamento::encerraPrograma(bool comTemporizador) {
+    if (comTemporizador) {
+        janela->fimPendente_ = false;
+        janela->Timer->SetEnabled(false);
+    }
+    if (Application) Application->Terminate();
 }
 
 TForm_Integracao_Lumeira::TForm_Integracao_Lumeira(classes::TComponent* AOwner) : TForm(AOwner) {
@@ -246,26 +255,7 @@ void TForm_Integracao_Lumeira::criaComponentes() {
                        this->*l.membros[1], QString::fromLatin1(l.nomes[1]), this->*l.membros[2], QString::fromLatin1(l.nomes[2]));
     }
 
-    auto conexao = [this](ado::TADOConnection*& c, const char* name) {
-        c = new ado::TADOConnection(this);
-        c->SetName(QString::fromLatin1(name));
-        c->SetLoginPrompt(false);
-        c->SetConnectionTimeout(15000);
-        c->SetCommandTimeout(999999999);
-    };
-    conexao(Conecta_SQLServer, "Conecta_SQLServer");
-    Conecta_SQLServer->SetProvider(QStringLiteral("SQLOLEDB"));
-    conexao(Conecta_Oracle, "Conecta_Oracle");
-
-    auto consulta = [this](ado::TADOQuery*& q, const char* name, ado::TADOConnection* c) {
-        q = new ado::TADOQuery(this);
-        q->SetName(QString::fromLatin1(name));
-        q->SetConnection(c);
-        q->SetCommandTimeout(600000);
-    };
-    consulta(Qr_SQl_Temp_, "Qr_SQl_Temp_", Conecta_SQLServer);
-    consulta(Cl_Temp_, "Cl_Temp_", Conecta_Oracle);
-    consulta(Cl_TempDel_, "Cl_TempDel_", Conecta_Oracle);
+    execucao_ = std::make_unique<ExecucaoIntegracao>(acompanhaJanela_);
 
     dlgCaminhoUdl = new ToxOpenDialog(this);
     dlgCaminhoUdl->SetName(QStringLiteral("dlgCaminhoUdl"));
@@ -285,25 +275,16 @@ void TForm_Integracao_Lumeira::criaComponentes() {
 
 // ---------------------------------------------------------------- settings
 
-String TForm_Integracao_Lumeira::arquivoIniNome() const { return rtl::ApplicationFolder() + QStringLiteral("Conexao.ini"); }
+void TForm_Integracao_Lumeira::mostraParametros(const ParametrosExecucao& p) {
+    Ed_SQLSERVER->SetText(p.sqlServer);
+    Ed_Oracle->SetText(p.oracle);
+    ck_CalculaSaldo->SetChecked(p.calculaSaldo);
+    ck_IntegrarExtrato->SetChecked(p.integraExtrato);
+}
 
 void TForm_Integracao_Lumeira::ArquivoIni(const String& Operacao) {
-    rtl::TIniFile ini(arquivoIniNome());
-    // Read again before each statement of a run: a settings file gone
-    // meanwhile fails the statement under its own name, not as empty paths.
-    if (Operacao == QLatin1String("L") && emExecucao_ && !QFile::exists(arquivoIniNome()))
-        throw rtl::EInOutError(QStringLiteral("arquivo de configuração %1 não encontrado").arg(arquivoIniNome()));
-    if (Operacao == QLatin1String("L")) {
-        Ed_SQLSERVER->SetText(ini.ReadString(QStringLiteral("SQLSERVER"), QStringLiteral("CAMINHO"), String()));
-        Ed_Oracle->SetText(ini.ReadString(QStringLiteral("ORACLE"), QStringLiteral("CAMINHO"), String()));
-        ck_CalculaSaldo->SetChecked(ini.ReadString(QStringLiteral("CALCULASALDO"), QStringLiteral("BOOLEAN"), String()) != QLatin1String("N"));
-        ck_IntegrarExtrato->SetChecked(ini.ReadString(QStringLiteral("INTEGRAEXTRATO"), QStringLiteral("BOOLEAN"), String()) != QLatin1String("N"));
-    } else if (Operacao == QLatin1String("G")) {
-        ini.WriteString(QStringLiteral("SQLSERVER"), QStringLiteral("CAMINHO"), Ed_SQLSERVER->Text());
-        ini.WriteString(QStringLiteral("ORACLE"), QStringLiteral("CAMINHO"), Ed_Oracle->Text());
-        ini.WriteString(QStringLiteral("CALCULASALDO"), QStringLiteral("BOOLEAN"), IIf(ck_CalculaSaldo->Checked(), "S", "N"));
-        ini.WriteString(QStringLiteral("INTEGRAEXTRATO"), QStringLiteral("BOOLEAN"), IIf(ck_IntegrarExtrato->Checked(), "S", "N"));
-    }
+    if (Operacao == QLatin1String("L")) mostraParametros(LeConexaoIni(execucao_->EmExecucao()));
+    else if (Operacao == QLatin1String("G")) GravaConexaoIni(acompanhaJanela_.parametros());
 }
 
 void TForm_Integracao_Lumeira::SelecionaArquivoUdl(const String& Banco) {
@@ -332,29 +313,33 @@ void TForm_Integracao_Lumeira::Bt_FecharClick(TObject*) {
     if (Application) Application->Terminate();
 }
 
-void TForm_Integracao_Lumeira::conectaBases() {
-    if (Ed_Oracle->Text().isEmpty()) {
-        avisa(QStringLiteral("Conexão Oracle não encontrada!"), mtError);
-        rtl::Abort();
-    }
-    ConectarOracle();
-    if (Ed_SQLSERVER->Text().isEmpty()) {
-        avisa(QStringLiteral("Conexão SQL Server não encontrada!"), mtError);
-        rtl::Abort();
-    }
-    ConectarSQLServer();
+void TForm_Integracao_Lumeira::bt_RetornoClick(TObject*) {
+    execucao_->ConectaBases();
+    execucao_->ExecutaEtapa(QStringLiteral("InsereContratoRetorno"));
 }
 
-void TForm_Integracao_Lumeira::bt_RetornoClick(TObject*) {
-    conectaBases();
-    ExecutaEtapa(QStringLiteral("InsereContratoRetorno"));
+void TForm_Integracao_Lumeira::Bt_Exec_IntegracaoClick(TObject*) {
+    // A click that arrives while a run is processing its messages is ignored.
+    if (execucao_->EmExecucao()) return;
+    struct Fim {
+        TForm_Integracao_Lumeira* f;
+        ~Fim() {
+            // An hourly tick that came during the run and was due to end the
+            // program does so now.
+            if (f->fimPendente_) {
+                f->fimPendente_ = false;
+                f->Timer->SetEnabled(false);
+                if (Application) Application->Terminate();
+            }
+        }
+    } fim{this};
+    execucao_->Executa();
 }
 
 // ---------------------------------------------------------------- start-up and timer
 
 void TForm_Integracao_Lumeira::FormCreate(TObject*) {
     ExecucoesTimer_ = 0;
-    FalhaConexao_ = 0;
     try {
         ArquivoIni(QStringLiteral("L"));
         if (!Ed_SQLSERVER->Text().isEmpty() && !Ed_Oracle->Text().isEmpty()) {
@@ -368,7 +353,7 @@ void TForm_Integracao_Lumeira::FormCreate(TObject*) {
                     if (!e.InheritsFrom(QStringLiteral("EAbort"))) Relatorio().erro(QStringLiteral("integração"), e.Message);
                 };
             Bt_Exec_Integracao->Click();
-            if (FalhaConexao_ == 0) {
+            if (execucao_->FalhaConexao() == 0) {
                 Bt_Fechar->Click();
                 rtl::Abort();
             }
@@ -395,8 +380,8 @@ void TForm_Integracao_Lumeira::avisaEsperaDoTimer() {
     QString porque;
     if (Relatorio().ultimoDesfecho() == DesfechoExecucao::Nenhuma)
         porque = QStringLiteral("nenhuma integração executada (%1 sem os dois caminhos); o programa termina no próximo tique do temporizador")
-                     .arg(arquivoIniNome());
-    else if (FalhaConexao_ == 1 && ExecucoesTimer_ <= 3)
+                     .arg(ArquivoConexaoIni());
+    else if (execucao_->FalhaConexao() == 1 && ExecucoesTimer_ <= 3)
         porque = QStringLiteral("a conexão com o SQL Server falhou; nova integração (%1 de 4) no próximo tique do temporizador")
                      .arg(ExecucoesTimer_ + 1);
     else
@@ -405,8 +390,8 @@ void TForm_Integracao_Lumeira::avisaEsperaDoTimer() {
 }
 
 void TForm_Integracao_Lumeira::TimerTimer(TObject*) {
-    const bool reexecuta = FalhaConexao_ == 1 && ExecucoesTimer_ <= 3;
-    if (emExecucao_) {
+    const bool reexecuta = execucao_->FalhaConexao() == 1 && ExecucoesTimer_ <= 3;
+    if (execucao_->EmExecucao()) {
         // A run is processing its messages. Runs must not nest, so a tick
         // that would start one is dropped; a tick that ends the program
         // does so when the run ends.
@@ -425,7 +410,7 @@ void TForm_Integracao_Lumeira::TimerTimer(TObject*) {
             if (semOperador_) return;
             throw;
         }
-        if (FalhaConexao_ == 0) {
+        if (execucao_->FalhaConexao() == 0) {
             Bt_Fechar->Click();
             rtl::Abort();
         }
@@ -435,229 +420,6 @@ void TForm_Integracao_Lumeira::TimerTimer(TObject*) {
     Timer->SetEnabled(false);
     Bt_Fechar->Click();
     rtl::Abort();
-}
-
-// ---------------------------------------------------------------- connections
-
-void TForm_Integracao_Lumeira::GravaLogConexao(const String& Linha) {
-    QFile f(rtl::ApplicationFolder() + QStringLiteral("LogConexao.log"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw rtl::EInOutError(QStringLiteral("Erro de E/S: %1").arg(f.errorString()));
-    const QByteArray line = (Linha + CRLF).toUtf8();
-    if (f.write(line) != line.size()) throw rtl::EInOutError(QStringLiteral("Erro de E/S: %1").arg(f.errorString()));
-}
-
-void TForm_Integracao_Lumeira::conectar(bool oracle) {
-    TEdit* ed = oracle ? Ed_Oracle : Ed_SQLSERVER;
-    ado::TADOConnection* con = oracle ? Conecta_Oracle : Conecta_SQLServer;
-    const String nomeBanco = oracle ? QStringLiteral("Oracle") : QStringLiteral("SQL Server");
-    const String prefixo = oracle ? QStringLiteral("Conexão com o Oracle     : ") : QStringLiteral("Conexão com o SQL Server : ");
-    if (ed->Text().isEmpty()) {
-        avisa(QStringLiteral("Não foi parametrizado o arquivo .udl que fará a conexão com o %1.")
-                      .arg(oracle ? QStringLiteral("Oracle") : QStringLiteral("SQl Server")) +
-                  CRLF + QStringLiteral("Cadastre o arquivo e tente novamente."),
-              mtWarning);
-        rtl::Abort();
-    }
-    const auto agora = [] { return rtl::DateToStr(rtl::Now()) + QLatin1Char(' ') + rtl::TimeToStr(rtl::Now()); };
-    // The connection log is the program's own file: a folder it cannot
-    // write to is reported as such and the connections go on.
-    const auto registra = [this](const String& linha) {
-        try {
-            GravaLogConexao(linha);
-        } catch (const rtl::Exception& e) {
-            Relatorio().erro(rtl::ApplicationFolder() + QStringLiteral("LogConexao.log"), e.Message);
-        }
-    };
-    try {
-        con->Close();
-        con->SetConnectionString(QStringLiteral("FILE NAME=") + ed->Text());
-        {
-            EsperaInterrompivel espera;
-            AvisoDeEspera aviso(QStringLiteral("aguarda a conexão com o %1 (%2)").arg(nomeBanco, ed->Text()),
-                                rtl::Now() + std::min(con->ConnectionTimeout(), 3600) / 86400.0);
-            con->Open();
-        }
-    } catch (const rtl::Exception& e) {
-        FalhaConexao_ = 1;
-        Relatorio().erro(QStringLiteral("conexão com o ") + nomeBanco + QStringLiteral(" (") + ed->Text() + QLatin1Char(')'),
-                         e.Message);
-        registra(prefixo + QStringLiteral("Falha   ") + agora());
-        if (!oracle)
-            GravaLogErroConexao(QStringLiteral("SQL Server"),
-                                QStringLiteral("Não foi possível estabelecer conexão com o Sql Server através da udl indicada no caminho: ") +
-                                    ed->Text() + QStringLiteral("  Erro: ") + e.Message);
-        if (PC_Integracao->ActivePage() != Ts_Conexao) {
-            avisa(QStringLiteral("Não foi possível estabelecer conexão com o ") + nomeBanco + CRLF +
-                      QStringLiteral("através da udl indicada no caminho: ") + ed->Text() + CRLF + e.Message,
-                  mtError);
-            rtl::Abort();
-        }
-        return;
-    }
-    registra(prefixo + QStringLiteral("OK      ") + agora());
-    FalhaConexao_ = 0;
-}
-
-void TForm_Integracao_Lumeira::ConectarOracle() { conectar(true); }
-void TForm_Integracao_Lumeira::ConectarSQLServer() { conectar(false); }
-
-void TForm_Integracao_Lumeira::reconectar(bool oracle) {
-    ArquivoIni(QStringLiteral("L"));
-    VerificaParada();
-    ado::TADOConnection* con = oracle ? Conecta_Oracle : Conecta_SQLServer;
-    try {
-        EsperaInterrompivel espera;
-        AvisoDeEspera aviso(QStringLiteral("aguarda a conexão com o %1 (%2)")
-                                .arg(oracle ? QStringLiteral("Oracle") : QStringLiteral("SQL Server"), (oracle ? Ed_Oracle : Ed_SQLSERVER)->Text()),
-                            rtl::Now() + std::min(con->ConnectionTimeout(), 3600) / 86400.0);
-        con->Reconnect(QStringLiteral("FILE NAME=") + (oracle ? Ed_Oracle : Ed_SQLSERVER)->Text());
-    } catch (const rtl::Exception&) {
-        // A statement on the closed connection reports the failure itself.
-    }
-}
-
-void TForm_Integracao_Lumeira::ReconectaOracle() { reconectar(true); }
-void TForm_Integracao_Lumeira::ReconectaSQLServer() { reconectar(false); }
-
-void TForm_Integracao_Lumeira::ExecutaSQLOracle(const String& Sql, bool Bloco) {
-    VerificaParada();
-    UltimaMensagemErro_.clear();
-    try {
-        if (Bloco) {
-            Cl_TempDel_->Close();
-            Cl_TempDel_->SQL().clear();
-            Cl_TempDel_->SQL().append(QStringLiteral("begin ") + Sql + QStringLiteral(" end;"));
-            Cl_TempDel_->ExecSQL();
-        } else {
-            ReconectaOracle();
-            Cl_Temp_->Close();
-            Cl_Temp_->SQL().clear();
-            const bool truncate = Sql.toUpper().contains(QLatin1String("TRUNCATE"));
-            if (!truncate) Cl_Temp_->SQL().append(QStringLiteral("Begin"));
-            Cl_Temp_->SQL().append(Sql);
-            if (!truncate) Cl_Temp_->SQL().append(QStringLiteral("End;"));
-            Cl_Temp_->ExecSQL();
-        }
-    } catch (const rtl::Exception& e) {
-        falhaInstrucao(e, Sql);
-    }
-}
-
-void TForm_Integracao_Lumeira::ExecutaSQLServer(const String& Sql) {
-    VerificaParada();
-    UltimaMensagemErro_.clear();
-    try {
-        ReconectaSQLServer();
-        Qr_SQl_Temp_->Close();
-        Qr_SQl_Temp_->SQL().clear();
-        Qr_SQl_Temp_->SQL().append(Sql);
-        AvisoDeEspera aviso(QStringLiteral("aguarda a resposta do SQL Server a uma instrução"),
-                            rtl::Now() + std::min(Qr_SQl_Temp_->CommandTimeout(), 24 * 3600) / 86400.0);
-        Qr_SQl_Temp_->ExecSQL();
-    } catch (const rtl::Exception& e) {
-        falhaInstrucao(e, Sql);
-    }
-}
-
-void TForm_Integracao_Lumeira::falhaInstrucao(const rtl::Exception& e, const String& Sql) {
-    UltimaMensagemErro_ = cortaUtf8(e.Message + CRLF + Sql + CRLF, 3995);
-    throw rtl::Exception(UltimaMensagemErro_);
-}
-
-int TForm_Integracao_Lumeira::TotalInserirOracle(const String& Tabela) {
-    Cl_Temp_->Close();
-    Cl_Temp_->SQL().clear();
-    Cl_Temp_->SQL().append(QStringLiteral("select count(*)total_inserir from oxopf.") + Tabela);
-    Cl_Temp_->Open();
-    return Cl_Temp_->FieldByName(QStringLiteral("total_inserir"))->AsInteger();
-}
-
-int TForm_Integracao_Lumeira::TotalInseridoSQLServer(const String& Tabela) {
-    Qr_SQl_Temp_->Close();
-    Qr_SQl_Temp_->SQL().clear();
-    Qr_SQl_Temp_->SQL().append(QStringLiteral("select count(*)total_inserido from ") + Tabela);
-    Qr_SQl_Temp_->Open();
-    return Qr_SQl_Temp_->FieldByName(QStringLiteral("total_inserido"))->AsInteger();
-}
-
-// ---------------------------------------------------------------- logs
-
-namespace {
-QString texto(const QString& s) { return rtl::QuotedStr(s); }
-}  // namespace
-
-int TForm_Integracao_Lumeira::ProximoCodigoLog() {
-    Cl_Temp_->Close();
-    Cl_Temp_->SQL().clear();
-    Cl_Temp_->SQL().append(QStringLiteral("SELECT oxopf.opf_seq_log_integracao.NEXTVAL Log_in_Cod from dual"));
-    Cl_Temp_->Open();
-    return Cl_Temp_->FieldByName(QStringLiteral("Log_in_Cod"))->AsInteger();
-}
-
-// One ERP log row; a null text is written as the word null.
-static void gravaLogOracle(TForm_Integracao_Lumeira* f, const String& descricao, const String& textoSql) {
-    const int codigo = f->ProximoCodigoLog();
-    f->Cl_Temp_->Close();
-    f->Cl_Temp_->SQL().clear();
-    f->Cl_Temp_->SQL().append(QStringLiteral("INSERT INTO oxopf.opf_log_integracao(LOG_IN_CODIGO, LOG_DT_CADASTRO, LOG_ST_DESCRICAO, LOG_ST_TEXTO)"));
-    f->Cl_Temp_->SQL().append(QStringLiteral("VALUES(%1, sysdate, %2, %3)").arg(codigo).arg(texto(descricao), textoSql));
-    f->Cl_Temp_->ExecSQL();
-}
-
-void TForm_Integracao_Lumeira::GravaLogInicioOracle(const String& Descricao, int Quantidade) {
-    ReconectaOracle();
-    if (Descricao.isEmpty())
-        gravaLogOracle(this, QStringLiteral("***Inicio da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));
-    else
-        gravaLogOracle(this, QStringLiteral("Inicio da integração ") + Descricao,
-                       Quantidade != 0 ? texto(QString::number(Quantidade) + QStringLiteral(" registro(s) para inserir"))
-                                       : QStringLiteral("NULL"));
-}
-
-void TForm_Integracao_Lumeira::GravaLogFimOracle(const String& Descricao, int Quantidade) {
-    if (!Descricao.isEmpty()) Relatorio().inseridos(Descricao, Quantidade);
-    ReconectaOracle();
-    if (Descricao.isEmpty())
-        gravaLogOracle(this, QStringLiteral("***Fim da integração (Orvex -> Lumeira)***"), QStringLiteral("NULL"));
-    else
-        gravaLogOracle(this, QStringLiteral("Fim da integração ") + Descricao,
-                       texto(QStringLiteral("Inserido(s) ") + QString::number(Quantidade) + QStringLiteral(" registro(s)")));
-}
-
-void TForm_Integracao_Lumeira::GravaLogErroOracle(const String& Descricao, const String& Texto) {
-    ReconectaOracle();
-    gravaLogOracle(this, Descricao, texto(cortaUtf8(Texto, 3995)));
-}
-
-void TForm_Integracao_Lumeira::GravaLogErroConexao(const String& Banco, const String& Texto) {
-    gravaLogOracle(this, QStringLiteral("##Erro ao conectar a base de dados ") + Banco, texto(cortaUtf8(Texto, 3995)));
-}
-
-static void gravaLogSQLServer(TForm_Integracao_Lumeira* f, const String& tabela, const String& atividade,
-                              const String& registros) {
-    f->Qr_SQl_Temp_->Close();
-    f->Qr_SQl_Temp_->SQL().clear();
-    f->Qr_SQl_Temp_->SQL().append(QStringLiteral("INSERT INTO integ.log(tabela, atividade, registros, dthora)"));
-    f->Qr_SQl_Temp_->SQL().append(QStringLiteral("VALUES(%1, %2, %3, getdate())").arg(tabela, atividade, registros));
-    f->Qr_SQl_Temp_->ExecSQL();
-}
-
-void TForm_Integracao_Lumeira::GravaLogInicioSQLServer(const String& Tabela) {
-    ReconectaSQLServer();
-    gravaLogSQLServer(this, Tabela.isEmpty() ? QStringLiteral("NULL") : texto(Tabela), texto(QStringLiteral("INI")),
-                      QStringLiteral("NULL"));
-}
-
-void TForm_Integracao_Lumeira::GravaLogFimSQLServer(const String& Tabela, int Quantidade) {
-    ReconectaSQLServer();
-    gravaLogSQLServer(this, Tabela.isEmpty() ? QStringLiteral("NULL") : texto(Tabela), texto(QStringLiteral("FIM")),
-                      Tabela.isEmpty() ? QStringLiteral("NULL") : QString::number(Quantidade));
-}
-
-void TForm_Integracao_Lumeira::GravaLogErroSQLServer(const String& Tabela, const String& Texto) {
-    if (!Conecta_SQLServer->Connected()) return;
-    gravaLogSQLServer(this, texto(Tabela), texto((QStringLiteral("###ERRO: ") + Texto).left(190)), QStringLiteral("NULL"));
 }
 
 }  // namespace integracao

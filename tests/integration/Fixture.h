@@ -64,8 +64,8 @@ protected:
         auto* f = criaJanela();
         criaBases(contratos);
         f->ArquivoIni(QStringLiteral("L"));
-        f->ConectarOracle();
-        f->ConectarSQLServer();
+        f->Execucao().ConectarOracle();
+        f->Execucao().ConectarSQLServer();
         return f;
     }
 

@@ -73,7 +73,7 @@ protected:
                         .arg(portaFechada())));
         s.close();
         // A refused connection answers at once; the short time-out only guards a filtered port.
-        f->Conecta_SQLServer->SetConnectionTimeout(5);
+        f->Execucao().Conecta_SQLServer->SetConnectionTimeout(5);
         return f;
     }
     void aponta(TForm_Integracao_Lumeira* f, const QString& sqlServer, const QString& oracle) {
@@ -99,10 +99,10 @@ TEST_F(ConexoesTest, SqlServerRecusadoPeloFreeTdsDeixaFalhaNoLogENoErp) {
     auto* f = janela();
     aponta(f, QStringLiteral("sqlserver.udl"), QStringLiteral("erp.udl"));
     const QString udlSql = caminho(QStringLiteral("sqlserver.udl"));
-    f->ConectarOracle();
-    f->ConectarSQLServer();
-    EXPECT_EQ(f->FalhaConexao(), 1);
-    EXPECT_FALSE(f->Conecta_SQLServer->Connected());
+    f->Execucao().ConectarOracle();
+    f->Execucao().ConectarSQLServer();
+    EXPECT_EQ(f->Execucao().FalhaConexao(), 1);
+    EXPECT_FALSE(f->Execucao().Conecta_SQLServer->Connected());
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());  // the connection tab shows nothing
     EXPECT_EQ(logConexao(), (kOracleOk + QStringLiteral("10/12/2025 09:05:03") + CRLF + kSqlFalha +
                              QStringLiteral("10/12/2025 09:05:03") + CRLF).toStdString());
@@ -122,7 +122,7 @@ TEST_F(ConexoesTest, SqlServerRecusadoPeloFreeTdsDeixaFalhaNoLogENoErp) {
     // Off the connection tab the failure is shown and the caller stops.
     f->PC_Integracao->SetActivePage(f->Ts_Integracao);
     relogio.clock.Advance(1000);
-    EXPECT_THROW(f->ConectarSQLServer(), rtl::EAbort);
+    EXPECT_THROW(f->Execucao().ConectarSQLServer(), rtl::EAbort);
     ASSERT_EQ(dialogos.dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogos.dialogs.Messages[0].Type, mtError);
     EXPECT_EQ(dialogos.dialogs.Messages[0].Text, QStringLiteral("Não foi possível estabelecer conexão com o SQL Server") + CRLF +
@@ -153,10 +153,10 @@ TEST_F(ConexoesTest, LogConexaoRecebeUmaLinhaPorTentativa) {
         SCOPED_TRACE(std::string(c.sqlServer) + " / " + c.oracle);
         FormatoHora formato(QString::fromLatin1(c.formatoHora));
         aponta(f, QString::fromLatin1(c.sqlServer), QString::fromLatin1(c.oracle));
-        f->ConectarOracle();
-        if (c.sqlServerLevanta) EXPECT_THROW(f->ConectarSQLServer(), rtl::EOleException);
-        else f->ConectarSQLServer();
-        EXPECT_EQ(f->FalhaConexao(), c.falha);
+        f->Execucao().ConectarOracle();
+        if (c.sqlServerLevanta) EXPECT_THROW(f->Execucao().ConectarSQLServer(), rtl::EOleException);
+        else f->Execucao().ConectarSQLServer();
+        EXPECT_EQ(f->Execucao().FalhaConexao(), c.falha);
         esperado += c.linhas.toStdString();
         EXPECT_EQ(logConexao(), esperado);
     }
@@ -164,7 +164,7 @@ TEST_F(ConexoesTest, LogConexaoRecebeUmaLinhaPorTentativa) {
 
     QFile::remove(caminho(QStringLiteral("LogConexao.log")));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("LogConexao.log")));  // cannot be opened as a file
-    EXPECT_THROW(f->GravaLogConexao(QStringLiteral("x")), rtl::EInOutError);
+    EXPECT_THROW(f->Execucao().GravaLogConexao(QStringLiteral("x")), rtl::EInOutError);
 }
 
 TEST_F(ConexoesTest, LinhasDeLogDoErpEDoPortal) {
@@ -176,15 +176,15 @@ TEST_F(ConexoesTest, LinhasDeLogDoErpEDoPortal) {
     longo[3994] = QLatin1Char('\'');
     longo[190 - 9 - 1] = QLatin1Char('\'');
 
-    f->GravaLogInicioOracle(QString(), 0);
-    f->GravaLogInicioOracle(QString(), 15);
-    f->GravaLogInicioOracle(QStringLiteral("Tabela Contrato"), 0);
-    f->GravaLogInicioOracle(QStringLiteral("Tabela Contrato"), 1523);
-    f->GravaLogFimOracle(QStringLiteral("Tabela Contrato"), 0);
-    f->GravaLogFimOracle(QStringLiteral("Tabela d'Água"), 1523);
-    f->GravaLogFimOracle(QString(), 7);
-    f->GravaLogErroOracle(QStringLiteral("##Erro ao executar O'Brien"), longo);
-    f->GravaLogErroConexao(QStringLiteral("SQL Server"), QStringLiteral("it's 'quoted'"));
+    f->Execucao().GravaLogInicioOracle(QString(), 0);
+    f->Execucao().GravaLogInicioOracle(QString(), 15);
+    f->Execucao().GravaLogInicioOracle(QStringLiteral("Tabela Contrato"), 0);
+    f->Execucao().GravaLogInicioOracle(QStringLiteral("Tabela Contrato"), 1523);
+    f->Execucao().GravaLogFimOracle(QStringLiteral("Tabela Contrato"), 0);
+    f->Execucao().GravaLogFimOracle(QStringLiteral("Tabela d'Água"), 1523);
+    f->Execucao().GravaLogFimOracle(QString(), 7);
+    f->Execucao().GravaLogErroOracle(QStringLiteral("##Erro ao executar O'Brien"), longo);
+    f->Execucao().GravaLogErroConexao(QStringLiteral("SQL Server"), QStringLiteral("it's 'quoted'"));
     const QString quando = QStringLiteral("2025-12-10 09:05:03");
     const QList<QStringList> erp{
         {"1", quando, "***Inicio da integração (Orvex -> Lumeira)***", "<null>"},
@@ -199,16 +199,16 @@ TEST_F(ConexoesTest, LinhasDeLogDoErpEDoPortal) {
     };
     EXPECT_EQ(texto(linhasErp()), texto(erp));
 
-    f->GravaLogInicioSQLServer(QString());
-    f->GravaLogInicioSQLServer(QStringLiteral("Contrato"));
-    f->GravaLogFimSQLServer(QStringLiteral("Contrato"), 0);
-    f->GravaLogFimSQLServer(QStringLiteral("Contrato"), 1523);
-    f->GravaLogFimSQLServer(QString(), 15);
-    f->GravaLogErroSQLServer(QString(), longo);
-    f->GravaLogErroSQLServer(QStringLiteral("Cessão d'Água"), QStringLiteral("it's"));
-    f->Conecta_SQLServer->Close();
-    f->GravaLogErroSQLServer(QStringLiteral("Contrato"), QStringLiteral("sem conexão"));  // writes nothing
-    EXPECT_FALSE(f->Conecta_SQLServer->Connected());
+    f->Execucao().GravaLogInicioSQLServer(QString());
+    f->Execucao().GravaLogInicioSQLServer(QStringLiteral("Contrato"));
+    f->Execucao().GravaLogFimSQLServer(QStringLiteral("Contrato"), 0);
+    f->Execucao().GravaLogFimSQLServer(QStringLiteral("Contrato"), 1523);
+    f->Execucao().GravaLogFimSQLServer(QString(), 15);
+    f->Execucao().GravaLogErroSQLServer(QString(), longo);
+    f->Execucao().GravaLogErroSQLServer(QStringLiteral("Cessão d'Água"), QStringLiteral("it's"));
+    f->Execucao().Conecta_SQLServer->Close();
+    f->Execucao().GravaLogErroSQLServer(QStringLiteral("Contrato"), QStringLiteral("sem conexão"));  // writes nothing
+    EXPECT_FALSE(f->Execucao().Conecta_SQLServer->Connected());
     const QString erro190 = (QStringLiteral("###ERRO: ") + longo).left(190);
     ASSERT_EQ(erro190.size(), 190);
     ASSERT_TRUE(erro190.endsWith(QLatin1Char('\'')));
@@ -231,12 +231,12 @@ TEST_F(ConexoesTest, LogConexaoQueNaoSeEscreveNaoDerrubaAsConexoes) {
     aponta(f, QStringLiteral("portal.udl"), QStringLiteral("erp.udl"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("LogConexao.log")));  // cannot be opened as a file
     ::testing::internal::CaptureStderr();
-    f->ConectarOracle();
-    f->ConectarSQLServer();
+    f->Execucao().ConectarOracle();
+    f->Execucao().ConectarSQLServer();
     const QString erros = QString::fromStdString(::testing::internal::GetCapturedStderr());
-    EXPECT_EQ(f->FalhaConexao(), 0);
-    EXPECT_TRUE(f->Conecta_Oracle->Connected());
-    EXPECT_TRUE(f->Conecta_SQLServer->Connected());
+    EXPECT_EQ(f->Execucao().FalhaConexao(), 0);
+    EXPECT_TRUE(f->Execucao().Conecta_Oracle->Connected());
+    EXPECT_TRUE(f->Execucao().Conecta_SQLServer->Connected());
     const QString onde = QStringLiteral("ERRO em %1: Erro de E/S").arg(caminho(QStringLiteral("LogConexao.log")));
     EXPECT_EQ(erros.count(onde), 2) << erros.toStdString();
     EXPECT_FALSE(erros.contains(QStringLiteral("conexão com o"))) << erros.toStdString();
@@ -248,14 +248,14 @@ TEST_F(ConexoesTest, LogConexaoQueNaoSeEscreveNaoDerrubaAsConexoes) {
 TEST_F(ConexoesTest, TextoDeErroCabeEmQuatroMilBytes) {
     auto* f = janela();
     aponta(f, QStringLiteral("portal.udl"), QStringLiteral("erp.udl"));
-    f->ConectarOracle();
+    f->Execucao().ConectarOracle();
     const QString textos[] = {QString(5000, QChar(0x94f6)),                                   // CJK, 3 bytes each
                               QStringLiteral("ação ").repeated(1000),                          // accents, 2 bytes
                               QStringLiteral("x").repeated(3993) + QString::fromUtf8("😀😀")};  // 4 bytes, a pair of UTF-16 units
     // A step's error and a connection's error (whose text may carry a long path).
     for (const QString& t : textos) {
-        f->GravaLogErroOracle(QStringLiteral("##Erro"), t);
-        f->GravaLogErroConexao(QStringLiteral("SQL Server"), t);
+        f->Execucao().GravaLogErroOracle(QStringLiteral("##Erro"), t);
+        f->Execucao().GravaLogErroConexao(QStringLiteral("SQL Server"), t);
     }
     const auto linhas = sql(QStringLiteral("erp.db"), QStringLiteral("select length(cast(log_st_texto as blob)), log_st_texto "
                                                                       "from opf_log_integracao order by log_in_codigo"));

@@ -21,7 +21,7 @@ TEST_F(IntegradorTest, ExecucaoCompletaNaCriacaoEncerraOPrograma) {
     auto* f = criaJanela();
     EXPECT_TRUE(app->Terminated());
     EXPECT_EQ(integracao::Relatorio().codigoSaida(), 0);
-    EXPECT_EQ(f->FalhaConexao(), 0);
+    EXPECT_EQ(f->Execucao().FalhaConexao(), 0);
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());
 
     // Each batched table: what was counted to insert is what landed, and staging was emptied of it.
@@ -143,7 +143,7 @@ TEST_F(IntegradorTest, TiqueQueComecariaOutraRodadaDuranteUmaRodadaEDescartado) 
         f->TimerTimer(f->Timer);
     };
     f->Bt_Exec_Integracao->Click();
-    EXPECT_EQ(f->FalhaConexao(), 1);
+    EXPECT_EQ(f->Execucao().FalhaConexao(), 1);
     EXPECT_GT(tiques, 10);
     EXPECT_EQ(f->ExecucoesTimer(), 0);  // no run started inside the run
     EXPECT_FALSE(f->FimPendente());
@@ -158,7 +158,7 @@ TEST_F(IntegradorTest, FalhaDoSqlServerNaPartidaReexecutaPeloTimer) {
                    .arg(caminho(QStringLiteral("nao_existe.udl")), caminho(QStringLiteral("erp.udl"))));
     auto* f = criaJanela();
     EXPECT_FALSE(app->Terminated());
-    EXPECT_EQ(f->FalhaConexao(), 1);
+    EXPECT_EQ(f->Execucao().FalhaConexao(), 1);
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());  // the connection tab shows nothing
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao = '##Erro ao conectar a base de dados SQL Server'")), 1);
     for (int hora = 1; hora <= 4; ++hora) {
@@ -199,7 +199,7 @@ TEST_F(IntegradorTest, ExecucoesNuncaSeAninham) {
     EXPECT_FALSE(terminouNoMeio);
     EXPECT_TRUE(app->Terminated());
     EXPECT_FALSE(f->Timer->Enabled());
-    EXPECT_FALSE(f->EmExecucao());
+    EXPECT_FALSE(f->Execucao().EmExecucao());
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Inicio%'")), 1);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_log_integracao where log_st_descricao like '***Fim%'")), 1);
 }

@@ -117,7 +117,7 @@ TEST_F(FalhasTest, UdlIlegivelFalhaAConexaoSemDialogo) {
     escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
                    .arg(caminho(QStringLiteral("ilegivel.udl")), caminho(QStringLiteral("erp.udl"))));
     auto* f = criaJanela();
-    EXPECT_EQ(f->FalhaConexao(), 1);
+    EXPECT_EQ(f->Execucao().FalhaConexao(), 1);
     EXPECT_FALSE(app->Terminated());
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());
     const auto erro = sql(QStringLiteral("erp.db"), QStringLiteral("select log_st_texto from opf_log_integracao where log_st_descricao = "
@@ -133,7 +133,7 @@ TEST_F(FalhasTest, OracleFalhaComSqlServerNoArOPrimeiroTiqueEncerra) {
     escreveIni(QStringLiteral("[SQLSERVER]\r\nCAMINHO=%1\r\n[ORACLE]\r\nCAMINHO=%2\r\n")
                    .arg(caminho(QStringLiteral("portal.udl")), caminho(QStringLiteral("nao_existe.udl"))));
     auto* f = criaJanela();
-    EXPECT_EQ(f->FalhaConexao(), 0);  // the SQL Server attempt comes last
+    EXPECT_EQ(f->Execucao().FalhaConexao(), 0);  // the SQL Server attempt comes last
     EXPECT_FALSE(app->Terminated());
     EXPECT_TRUE(dialogos.dialogs.Messages.empty());
     EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from log")), 0);  // stopped at the first ERP log row
@@ -178,7 +178,7 @@ TEST_F(FalhasTest, CopiaChamadaDuasVezesForaDaRodadaEnviaTudoNasDuas) {
         sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_banco; insert into opf_tmp_integra_banco(codigo, nome, cod_orvex) "
                                                      "values('001', 'Um', 1), ('002', 'Dois', 2)"));
         sql(QStringLiteral("portal.db"), QStringLiteral("delete from banco"));
-        f->ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
+        f->Execucao().ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
         EXPECT_EQ(conta(QStringLiteral("portal.db"), QStringLiteral("select count(*) from banco")), 2) << vez;
     }
 }
@@ -198,7 +198,7 @@ TEST_F(FalhasTest, LoteFinalQueFalhaNomeiaAChaveDaSuaLinha) {
     cap.falha = [&](int, const Instrucao& i) { return i.sql.startsWith(QLatin1String("INSERT INTO integ.banco")) && ++lotes == 2; };
     QString mensagem;
     try {
-        f->ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
+        f->Execucao().ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
     } catch (const rtl::Exception& e) {
         mensagem = e.Message;
     }
@@ -206,7 +206,7 @@ TEST_F(FalhasTest, LoteFinalQueFalhaNomeiaAChaveDaSuaLinha) {
     // The database message, then the row label and the key of the batch's row.
     EXPECT_TRUE(mensagem.startsWith(QStringLiteral("falha injetada"))) << mensagem.left(200).toStdString();
     EXPECT_TRUE(mensagem.contains(QStringLiteral("\r\nBanco 121:INSERT INTO integ.banco"))) << mensagem.left(600).toStdString();
-    EXPECT_EQ(f->UltimaMensagemErro(), mensagem);
+    EXPECT_EQ(f->Execucao().UltimaMensagemErro(), mensagem);
 }
 
 // Counts the reloads of Conexao.ini that every reconnect makes: each read
@@ -232,7 +232,7 @@ TEST_F(FalhasTest, ExtratoDeCincoMilLinhasReconectaDuasVezesPorConta) {
         if (i.sql == QLatin1String("select count(*)total_inserido from integ.extrato")) naContagem = leituras;
         return false;
     };
-    f->ExecutaEtapa(QStringLiteral("InsereIntegExtrato"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("InsereIntegExtrato"));
     ASSERT_GE(naLeitura, 0);
     // 42 batches (41 of 120 and one of 80), each reconnecting before its
     // INSERT, and the two reconnects of the 2500th and 5000th rows.
@@ -260,7 +260,7 @@ TEST_F(FalhasTest, ConexaoIniRemovidoNaRodadaENomeadoNoErro) {
     EXPECT_EQ(erros.count(QStringLiteral("ERRO em InsereIntegBanco (tentativa ")), 71) << erros.toStdString();
     EXPECT_EQ(erros.count(esperado), 71) << erros.toStdString();
     EXPECT_FALSE(erros.contains(QStringLiteral("File name ''"))) << erros.toStdString();
-    EXPECT_TRUE(f->UltimaMensagemErro().contains(esperado)) << f->UltimaMensagemErro().toStdString();
+    EXPECT_TRUE(f->Execucao().UltimaMensagemErro().contains(esperado)) << f->Execucao().UltimaMensagemErro().toStdString();
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(LinhasRepetidasTest, BancosIguaisEmLotesDiferentesChegamTodosSemFalha) {
     bancosRepetidos();
     const QStringList staging = bancos(QStringLiteral("erp.db"), QStringLiteral("opf_tmp_integra_banco"));
     ASSERT_EQ(staging.size(), 241);
-    f->ExecutaProcesso(QStringLiteral("InsereIntegBanco"));
+    f->Execucao().ExecutaProcesso(QStringLiteral("InsereIntegBanco"));
     EXPECT_EQ(bancos(QStringLiteral("portal.db"), QStringLiteral("banco")), staging);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_tmp_integra_banco")), 0);
     EXPECT_EQ(sql(QStringLiteral("erp.db"), QStringLiteral("select log_st_texto from opf_log_integracao "
@@ -71,7 +71,7 @@ TEST_F(LinhasRepetidasTest, ContratosIguaisEmTudoQueSeEscreveChegamTodos) {
     contratosIguaisNoQueEscreve();
     const QStringList staging = contratos(QStringLiteral("erp.db"), QStringLiteral("opf_tmp_integra_ctos"));
     ASSERT_EQ(staging.size(), 241);
-    f->ExecutaProcesso(QStringLiteral("InsereIntegContrato"));
+    f->Execucao().ExecutaProcesso(QStringLiteral("InsereIntegContrato"));
     EXPECT_EQ(contratos(QStringLiteral("portal.db"), QStringLiteral("contrato")), staging);
     EXPECT_EQ(conta(QStringLiteral("erp.db"), QStringLiteral("select count(*) from opf_tmp_integra_ctos")), 0);
 }
@@ -95,7 +95,7 @@ TEST_P(FalhaUnicaTest, CadaBancoUmaVezNoPortal) {
     int vistas = 0;
     const QString prefixo = QString::fromLatin1(GetParam().prefixo);
     cap.falha = [&](int, const Instrucao& i) { return i.sql.startsWith(prefixo) && ++vistas == GetParam().ocorrencia; };
-    f->ExecutaProcesso(QStringLiteral("InsereIntegBanco"));
+    f->Execucao().ExecutaProcesso(QStringLiteral("InsereIntegBanco"));
     ASSERT_EQ(cap.falhas, 1);
     EXPECT_EQ(relogio.clock.Sleeps, std::vector<unsigned>{300000});
     EXPECT_EQ(bancos(QStringLiteral("portal.db"), QStringLiteral("banco")), staging);
@@ -203,7 +203,7 @@ TEST_P(IndelevelTest, CadaLinhaLidaChegaUmaVezAoPortal) {
         return false;
     };
     integracao::Relatorio().inicioRodada();
-    f->ExecutaProcesso(QString::fromLatin1(c.etapa));
+    f->Execucao().ExecutaProcesso(QString::fromLatin1(c.etapa));
     ASSERT_EQ(cap.falhas, int(c.falhas.size()));
     ::testing::internal::CaptureStdout();
     integracao::Relatorio().fimRodada(integracao::DesfechoExecucao::Concluida);

@@ -129,7 +129,7 @@ TEST_P(LoteInteiroTest, LoteComoODescritoNaCopia) {
                                                  "delete from opf_tmp_integra_extratocli;") +
                                       QString::fromUtf8(GetParam().staging));
     CapturaInstrucoes cap;
-    f->ExecutaProcesso(etapa);
+    f->Execucao().ExecutaProcesso(etapa);
     EXPECT_EQ(cap.falhas, 0);
     const QStringList inserts = cap.textos(true, QStringLiteral("INSERT INTO ")).filter(QRegularExpression(QStringLiteral("^INSERT INTO (?!integ\\.log)")));
     const QStringList deletes = cap.textos(false, QStringLiteral("begin Delete"));

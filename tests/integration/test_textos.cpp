@@ -107,7 +107,7 @@ TEST_P(LoteTest, CopiaDeBancosEnviaLotesDeCentoEVinteComSuasExclusoes) {
                        "select printf('%03d', n), 'Banco ' || n || case n when 7 then ' D''Ávila' else '' end, n from i")
             .arg(n));
     CapturaInstrucoes cap;
-    f->ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("InsereIntegBanco"));
 
     QStringList esperado{QStringLiteral("E: select count(*)total_inserir from oxopf.opf_tmp_integra_banco")};
     esperado << inicio(QStringLiteral("Tabela Banco"), QStringLiteral("Banco"), n)
@@ -142,7 +142,7 @@ TEST_F(TextosTest, RecargaDeModalidadesUmInsertPorLinhaEmVariasLinhas) {
     sql(QStringLiteral("erp.db"), QStringLiteral("delete from opf_tmp_integra_modalidade; insert into opf_tmp_integra_modalidade "
                                                  "values('REC', 'Recursos próprios'), ('MCMV', 'Minha Casa O''Brien')"));
     CapturaInstrucoes cap;
-    f->ExecutaEtapa(QStringLiteral("InsereIntegModalidade"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("InsereIntegModalidade"));
     QStringList esperado{QStringLiteral("E: select count(*)total_inserir from oxopf.opf_tmp_integra_modalidade")};
     esperado << inicio(QStringLiteral("Tabela Modalidade"), QStringLiteral("Modalidade"), 2)
              << QStringLiteral("E: select * from oxopf.opf_tmp_integra_modalidade")
@@ -160,7 +160,7 @@ TEST_F(TextosTest, RecargaDeCidadesQuandoAsContagensDiferem) {
                                                  "values('3550308', 'São Paulo', 'SP', 1), ('5300108', 'Brasília', 'DF', 2)"));
     sql(QStringLiteral("portal.db"), QStringLiteral("delete from cidade; insert into cidade values('1', 'Velha', 'XX', null)"));
     CapturaInstrucoes cap;
-    f->ExecutaEtapa(QStringLiteral("InsereIntegCidade"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("InsereIntegCidade"));
     QStringList esperado = inicio(QStringLiteral("Tabela Cidade"), QStringLiteral("Cidade"), 0);
     esperado << QStringLiteral("E: select * from oxopf.opf_tmp_integra_cidade") << QStringLiteral("P: select * from integ.cidade")
              << QStringLiteral("P: truncate table integ.cidade")
@@ -173,7 +173,7 @@ TEST_F(TextosTest, RecargaDeCidadesQuandoAsContagensDiferem) {
     // Same counts, other contents: nothing written, OK mark, 0 rows.
     sql(QStringLiteral("portal.db"), QStringLiteral("update cidade set nome = 'Outra'"));
     cap.limpa();
-    f->ExecutaEtapa(QStringLiteral("InsereIntegCidade"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("InsereIntegCidade"));
     esperado = inicio(QStringLiteral("Tabela Cidade"), QStringLiteral("Cidade"), 0);
     esperado << QStringLiteral("E: select * from oxopf.opf_tmp_integra_cidade") << QStringLiteral("P: select * from integ.cidade")
              << fim(QStringLiteral("Tabela Cidade"), QStringLiteral("Cidade"), 0);
@@ -198,7 +198,7 @@ TEST_F(TextosTest, RetornoLeOPortalInsereNoErpEChamaAProcedure) {
                        "dt_envio_assessoria, taxa_banco, flg_fim_negoc) values('1', 'U1', 7.5, 'O''Brien', '2025-12-31', 8.1234, 'S'), "
                        "('', 'U2', 1, null, null, null, null), ('3', null, 1, null, null, null, null)"));
     CapturaInstrucoes cap;
-    f->ExecutaEtapa(QStringLiteral("InsereContratoRetorno"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("InsereContratoRetorno"));
     QStringList select{QStringLiteral("select cod_orvex ")};
     for (const char* c : {"vlr_cri", "vlr_itbi", "vlr_outras_taxas", "tipo_renda", "previsao_processo", "posicao_processo",
                           "analista", "Convert(char(10), dt_envio_assessoria,103)dt_envio_assessoria", "vlr_fgts_aprovado",
@@ -236,7 +236,7 @@ TEST_F(TextosTest, DashboardLeOPortalEInsereNoErpSemProcedure) {
         QStringLiteral("delete from contrato_retorno; insert into contrato_retorno(cod_orvex, cod_unidade, unidade, dt_emissao, "
                        "tempo_medio, grupo_processo) values('9', 'U9', '101', '2024-02-29', 42, 'Concluído')"));
     CapturaInstrucoes cap;
-    f->ExecutaEtapa(QStringLiteral("InsereDashBoard"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("InsereDashBoard"));
     const QStringList select{QStringLiteral("select cod_orvex"), QStringLiteral(",unidade"), QStringLiteral(",banco_financiamento"),
                              QStringLiteral(",banco_finan_nome"), QStringLiteral(",CONVERT(CHAR(10), dt_alt_etapa, 103) dt_alt_etapa"),
                              QStringLiteral(",tipo_etapa"), QStringLiteral(",CONVERT(CHAR(10), dt_emissao, 103) dt_emissao"),
@@ -263,8 +263,8 @@ TEST_F(TextosTest, ProcedimentosDoErpEntreBeginEEndETruncamentosSemEles) {
                    .arg(caminho(QStringLiteral("portal.udl")), caminho(QStringLiteral("erp.udl"))));
     f->ArquivoIni(QStringLiteral("L"));
     CapturaInstrucoes cap;
-    f->ExecutaProcesso(QStringLiteral("PopulaContrato"));
-    f->LimpaTabelasSQLServer();
+    f->Execucao().ExecutaProcesso(QStringLiteral("PopulaContrato"));
+    f->Execucao().LimpaTabelasSQLServer();
     QStringList esperado = logErp(QStringLiteral("Inicio da integração - oxopf.pck_opf_integracao.prc_opf_integra_ctos('N')"), QString());
     esperado << logPortal(QStringLiteral("- prc_opf_integra_ctos('N')"), QStringLiteral("INI"))
              << QStringLiteral("E: Begin\noxopf.pck_opf_integracao.prc_opf_integra_ctos('N');\nEnd;")
@@ -278,7 +278,7 @@ TEST_F(TextosTest, ProcedimentosDoErpEntreBeginEEndETruncamentosSemEles) {
 TEST_F(TextosTest, PortalProcedureSemEsquema) {
     auto* f = janela();
     CapturaInstrucoes cap;
-    f->ExecutaEtapa(QStringLiteral("Exec_SP_Integracao_Orvex"));
+    f->Execucao().ExecutaEtapa(QStringLiteral("Exec_SP_Integracao_Orvex"));
     QStringList esperado = inicio(QStringLiteral("Proc sp_integracao_orvex"), QStringLiteral("sp_integracao_orvex"), 0);
     esperado << QStringLiteral("P: exec sp_integracao_orvex") << fim(QStringLiteral("Proc sp_integracao_orvex"), QStringLiteral("sp_integracao_orvex"), 0);
     EXPECT_EQ(normalizadas(cap), esperado);
@@ -307,10 +307,10 @@ class CodificacaoTest : public TextosTest, public ::testing::WithParamInterface<
 TEST_P(CodificacaoTest, ValorEscritoEGuardado) {
     const CasoCodificacao& c = GetParam();
     auto* f = janela();
-    if (*c.procedimento) f->ExecutaProcedureOracle(QString::fromLatin1(c.procedimento));
+    if (*c.procedimento) f->Execucao().ExecutaProcedureOracle(QString::fromLatin1(c.procedimento));
     sql(c.preparoNoPortal ? QStringLiteral("portal.db") : QStringLiteral("erp.db"), QString::fromUtf8(c.preparo));
     CapturaInstrucoes cap;
-    f->ExecutaEtapa(QString::fromLatin1(c.etapa));
+    f->Execucao().ExecutaEtapa(QString::fromLatin1(c.etapa));
     QString insert;
     for (const auto& i : cap.instrucoes)
         if (i.sql.startsWith(QLatin1String(c.prefixo))) insert = i.sql;
