@@ -4,6 +4,7 @@
 #include "classes/Published.h"
 #include "DBFilter.h"
 
+#include <QtEndian>
 #include <algorithm>
 
 namespace data {
@@ -437,6 +438,24 @@ bool TDataSet::FieldIsNull(const TField* field) const {
         return id < 0 || InternalRecordIsNull(id, slot);
     }
     return GetFieldValue(field).IsEmptyOrNull();
+}
+
+bool TDataSet::CurrentCell(const TField* field, TCellView& out) const {
+    const int slot = field->Slot();
+    // Only where GetFieldValue asks the store for the current record (see there).
+    if (slot < 0 || peekBuf_ || peekId_ >= 0 || state_ != dsBrowse ||
+        (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
+        return false;
+    const TRecId id = CurrentId();
+    return id >= 0 && InternalRecordCell(id, slot, out);
+}
+
+String TCellView::Text() const {
+    if (!text) return String();
+    if (!bigEndian) return String(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(length));
+    String t(static_cast<qsizetype>(length), Qt::Uninitialized);
+    qFromBigEndian<char16_t>(text, t.size(), t.data());
+    return t;
 }
 
 Variant TDataSet::GetFieldValue(const TField* field) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "classes/Component.h"
+#include "PackedValues.h"
 #include "rtl/Variant.h"
 
 #include <cstdint>
@@ -91,6 +92,7 @@ class TField;
 // Orders two values of one field: Null first, numbers and dates by value,
 // texts case-insensitively first and then lower case before upper case.
 int CompareValues(const Variant& a, const Variant& b, bool caseInsensitive = false);
+
 
 // ---------------------------------------------------------------- fields
 
@@ -190,6 +192,8 @@ protected:
     void SetDataType(TFieldType t) { dataType_ = t; }
     [[noreturn]] void ConvertError(const String& text, const char* kind) const;
     Variant ConvertNumber(const Variant& v, const char* kind, bool integral) const;
+    // The current value read in place (TDataSet::CurrentCell), when it can be.
+    bool currentCell(TCellView& out) const;
 
 private:
     friend class TDataSet;
@@ -768,6 +772,10 @@ public:
     // ------------------------------------------------ used by fields, sources and links
     Variant GetFieldValue(const TField* field) const;
     bool FieldIsNull(const TField* field) const;  // GetFieldValue(field).IsEmptyOrNull(), without making the value
+    // The value GetFieldValue would give, read in place, when the field is a
+    // stored one of the current record in browse and the store keeps it as a
+    // scalar or a text; false otherwise (then GetFieldValue is the way).
+    bool CurrentCell(const TField* field, TCellView& out) const;
     void SetFieldValue(TField* field, const Variant& v);
     virtual Variant GetOldFieldValue(const TField* field) const { return GetFieldValue(field); }
     virtual Variant GetCurFieldValue(const TField* field) const { return GetOldFieldValue(field); }
@@ -810,6 +818,9 @@ protected:
         return InternalRecordValues(id).at(static_cast<size_t>(slot));
     }
     virtual bool InternalRecordIsNull(TRecId id, int slot) const { return InternalRecordValue(id, slot).IsEmptyOrNull(); }
+    // One value of a record read in place (TCellView); false when the store
+    // cannot (arrays, or no such value): the caller then asks InternalRecordValue.
+    virtual bool InternalRecordCell(TRecId, int, TCellView&) const { return false; }
     // Stores a new record before another (-1: at the end) and returns its id.
     virtual TRecId InternalInsertRecord(TRecId before, std::vector<Variant> values) = 0;
     virtual void InternalUpdateRecord(TRecId id, std::vector<Variant> values) = 0;
@@ -933,6 +944,7 @@ private:
 };
 
 inline int TField::Slot() const { return dataSet_ ? dataSet_->Fields().SlotOf(this) : -1; }
+inline bool TField::currentCell(TCellView& out) const { return !validating_ && dataSet_ && dataSet_->CurrentCell(this, out); }
 
 // Published properties of the dataset, field and source classes. Done once:
 // by the framework's start-up, or by the first dataset made before it.

@@ -300,6 +300,12 @@ bool TClientDataSet::InternalRecordIsNull(TRecId id, int slot) const {
     return true;
 }
 
+bool TClientDataSet::InternalRecordCell(TRecId id, int slot, TCellView& out) const {
+    if (!store_) return false;
+    const auto it = store_->recs.find(id);
+    return it != store_->recs.end() && it->second.cur.view(static_cast<size_t>(slot), out);
+}
+
 Variant TClientDataSet::InternalRecordValue(TRecId id, int slot) const {
     if (store_) {
         const auto it = store_->recs.find(id);

@@ -165,6 +165,7 @@ protected:
     const std::vector<Variant>& InternalRecordValues(TRecId id) const override;
     Variant InternalRecordValue(TRecId id, int slot) const override;
     bool InternalRecordIsNull(TRecId id, int slot) const override;
+    bool InternalRecordCell(TRecId id, int slot, TCellView& out) const override;
     TRecId InternalInsertRecord(TRecId before, std::vector<Variant> values) override;
     void InternalUpdateRecord(TRecId id, std::vector<Variant> values) override;
     void InternalDeleteRecord(TRecId id) override;

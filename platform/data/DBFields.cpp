@@ -3,6 +3,7 @@
 #include "DBFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace data {
@@ -93,7 +94,29 @@ void TField::Change() {
     if (OnChange) OnChange(this);
 }
 
+// A stored value of the current record is read where it lies: the readers
+// below take these first, so reading a fetched row makes no Variant.
+namespace {
+// Variant::AsInt64 and AsDouble of the kinds a packet's numbers come in.
+inline bool plainInteger(const TCellView& c, int64_t& out) {
+    if (c.type != rtl::varInteger && c.type != rtl::varInt64) return false;
+    out = static_cast<int64_t>(c.bits);
+    return true;
+}
+inline bool plainFloat(const TCellView& c, double& out) {
+    if (c.type == rtl::varDouble || c.type == rtl::varDate || c.type == rtl::varCurrency) out = std::bit_cast<double>(c.bits);
+    else if (c.type == rtl::varInteger || c.type == rtl::varInt64) out = static_cast<double>(static_cast<int64_t>(c.bits));
+    else return false;
+    return true;
+}
+}  // namespace
+
 String TField::AsString() const {
+    if (TCellView c; currentCell(c)) {
+        if (c.IsEmptyOrNull()) return String();
+        if (c.IsText()) return c.Text();
+        return c.Scalar().AsString();
+    }
     Variant v = Value();
     return v.IsEmptyOrNull() ? String() : std::move(v).AsString();
 }
@@ -107,6 +130,11 @@ void TField::SetAsString(const String& s) {
 }
 
 int TField::AsInteger() const {
+    if (TCellView c; currentCell(c) && !c.IsText()) {
+        if (c.IsEmptyOrNull()) return 0;
+        int64_t i = 0;
+        return plainInteger(c, i) ? static_cast<int>(i) : c.Scalar().AsInteger();
+    }
     const Variant v = Value();
     if (v.IsEmptyOrNull()) return 0;
     try {
@@ -117,6 +145,11 @@ int TField::AsInteger() const {
 }
 
 int64_t TField::AsLargeInt() const {
+    if (TCellView c; currentCell(c) && !c.IsText()) {
+        if (c.IsEmptyOrNull()) return 0;
+        int64_t i = 0;
+        return plainInteger(c, i) ? i : c.Scalar().AsInt64();
+    }
     const Variant v = Value();
     if (v.IsEmptyOrNull()) return 0;
     try {
@@ -127,6 +160,11 @@ int64_t TField::AsLargeInt() const {
 }
 
 double TField::AsFloat() const {
+    if (TCellView c; currentCell(c) && !c.IsText()) {
+        if (c.IsEmptyOrNull()) return 0;
+        double d = 0;
+        return plainFloat(c, d) ? d : c.Scalar().AsDouble();
+    }
     const Variant v = Value();
     if (v.IsEmptyOrNull()) return 0;
     try {
@@ -147,6 +185,11 @@ bool TField::AsBoolean() const {
 }
 
 rtl::TDateTime TField::AsDateTime() const {
+    if (TCellView c; currentCell(c) && !c.IsText()) {
+        if (c.IsEmptyOrNull()) return 0;
+        double d = 0;
+        return plainFloat(c, d) ? d : c.Scalar().AsDouble();
+    }
     const Variant v = Value();
     if (v.IsEmptyOrNull()) return 0;
     if (v.IsString()) {

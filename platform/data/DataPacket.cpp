@@ -689,6 +689,47 @@ Variant TPackedValues::sourceValue(size_t i) const {
     return k < 0 ? Variant::Raw(rtl::varNull, 0) : placedValue(cellAt(*source_, block_, k));
 }
 
+bool TPackedValues::sourceView(size_t i, TCellView& out) const {
+    // As placedValue reads it, without making the Variant.
+    out.text = nullptr;
+    out.bits = 0;
+    out.bigEndian = false;
+    const int k = source_->from[i];
+    if (k < 0) {
+        out.type = rtl::varNull;
+        return true;
+    }
+    const char* p = cellAt(*source_, block_, k);
+    switch (static_cast<quint8>(*p)) {
+    case 0: out.type = rtl::varEmpty; break;
+    case 2: out.type = rtl::varBoolean; out.bits = p[1] != 0 ? 1 : 0; break;
+    case 3:
+        out.type = rtl::varInteger;
+        out.bits = static_cast<uint64_t>(static_cast<int64_t>(qFromBigEndian<qint32>(p + 1)));
+        break;
+    case 4: out.type = rtl::varInt64; out.bits = qFromBigEndian<quint64>(p + 1); break;
+    case 5: out.type = rtl::varDouble; out.bits = qFromBigEndian<quint64>(p + 1); break;
+    case 6: {
+        const Variant c = Variant::FromCurrency(std::bit_cast<double>(qFromBigEndian<quint64>(p + 1)));
+        out.type = c.VarType();
+        out.bits = c.RawBits();
+        break;
+    }
+    case 7: out.type = rtl::varDate; out.bits = qFromBigEndian<quint64>(p + 1); break;
+    case 8: {
+        out.type = rtl::varUString;
+        const quint32 bytes = qFromBigEndian<quint32>(p + 1);
+        if (bytes == 0xFFFFFFFFu) break;
+        out.text = p + 5;
+        out.length = bytes / 2;
+        out.bigEndian = true;
+        break;
+    }
+    default: out.type = rtl::varNull;
+    }
+    return true;
+}
+
 bool TPackedValues::sourceNull(size_t i) const {
     const int k = source_->from[i];
     if (k < 0) return true;

@@ -22,6 +22,25 @@
 
 namespace data {
 
+// A stored scalar read where it lies, without a Variant: its type and eight
+// bytes as Variant::Raw takes them, and for a text its characters, UTF-16 in
+// the host's order or, in a received packet, big-endian (text null: a null
+// text). Valid until the store changes.
+struct TCellView {
+    rtl::TVarType type = rtl::varNull;
+    uint64_t bits = 0;
+    const char* text = nullptr;
+    uint32_t length = 0;  // characters
+    bool bigEndian = false;
+
+    bool IsEmptyOrNull() const { return type == rtl::varEmpty || type == rtl::varNull; }
+    bool IsText() const { return type == rtl::varUString || type == rtl::varOleStr || type == rtl::varString; }
+    // What Variant::Raw(type, bits, Text()) would give, without the Variant.
+    rtl::String Text() const;
+    // A scalar that is not a text, as a Variant (no characters to copy).
+    rtl::Variant Scalar() const { return rtl::Variant::Raw(type, bits); }
+};
+
 // Rows kept in the bytes they came in, read in place by the records made
 // over them: slot s of such a record is the row's value from[s] (-1: Null).
 // Whoever makes those records keeps this alive, unchanged, while they live.
@@ -96,6 +115,26 @@ public:
         if (length == kNullText) return rtl::Variant::Raw(type, 0);
         return rtl::Variant::Raw(type, 0, rtl::String(text() + static_cast<uint32_t>(b), static_cast<qsizetype>(length)));
     }
+    // Slot i read in place; false for an array or no such slot.
+    bool view(size_t i, TCellView& out) const {
+        if (i >= size()) return false;
+        if (source_) return sourceView(i, out);
+        const auto type = static_cast<rtl::TVarType>(types()[i]);
+        if (type & rtl::varArray) return false;
+        const uint64_t b = bits()[i];
+        out.type = type;
+        out.bigEndian = false;
+        if (!isText(type)) {
+            out.bits = b;
+            out.text = nullptr;
+            return true;
+        }
+        out.bits = 0;
+        const uint32_t length = static_cast<uint32_t>(b >> 32);
+        out.text = length == kNullText ? nullptr : reinterpret_cast<const char*>(text() + static_cast<uint32_t>(b));
+        out.length = length == kNullText ? 0 : length;
+        return true;
+    }
     bool isNull(size_t i) const {
         if (i >= size()) throw std::out_of_range("no value in this slot");
         if (source_) return sourceNull(i);
@@ -136,6 +175,7 @@ private:
     // A value of a record over a source, read as the packet reader reads it.
     rtl::Variant sourceValue(size_t i) const;
     bool sourceNull(size_t i) const;
+    bool sourceView(size_t i, TCellView& out) const;
 
     char* block_ = nullptr;                   // own values; or where the row begins in source_'s bytes
     const TPackedSource* source_ = nullptr;   // set for a record read in place

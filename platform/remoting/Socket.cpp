@@ -3,6 +3,7 @@
 
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -80,11 +82,14 @@ void WakeEvent::Reset() {
 
 Socket::Socket(Socket&& o) noexcept
     : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), answerPending_(o.answerPending_), written_(o.written_),
-      writtenBefore_(o.writtenBefore_), readSinceWrite_(o.readSinceWrite_) {
+      writtenBefore_(o.writtenBefore_), readSinceWrite_(o.readSinceWrite_), blocking_(o.blocking_),
+      recvTimeoutMs_(o.recvTimeoutMs_) {
     o.fd_ = -1;
     o.pos_ = 0;
     o.answerPending_ = false;
     o.written_ = o.writtenBefore_ = o.readSinceWrite_ = 0;
+    o.blocking_ = false;
+    o.recvTimeoutMs_ = 0;
 }
 
 Socket& Socket::operator=(Socket&& o) noexcept {
@@ -97,10 +102,14 @@ Socket& Socket::operator=(Socket&& o) noexcept {
         written_ = o.written_;
         writtenBefore_ = o.writtenBefore_;
         readSinceWrite_ = o.readSinceWrite_;
+        blocking_ = o.blocking_;
+        recvTimeoutMs_ = o.recvTimeoutMs_;
         o.fd_ = -1;
         o.pos_ = 0;
         o.answerPending_ = false;
         o.written_ = o.writtenBefore_ = o.readSinceWrite_ = 0;
+        o.blocking_ = false;
+        o.recvTimeoutMs_ = 0;
     }
     return *this;
 }
@@ -112,6 +121,8 @@ void Socket::Close() {
     pos_ = 0;
     answerPending_ = false;
     written_ = writtenBefore_ = readSinceWrite_ = 0;
+    blocking_ = false;
+    recvTimeoutMs_ = 0;
 }
 
 void Socket::Shutdown() {
@@ -153,6 +164,9 @@ Socket Socket::Connect(const String& host, int port, int timeoutMs) {
         if (err != 0) { why = errnoText(err); continue; }
         const int one = 1;
         ::setsockopt(s.fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // Reads wait in the recv itself from here on (writes still never block).
+        ::fcntl(s.fd_, F_SETFL, ::fcntl(s.fd_, F_GETFL, 0) & ~O_NONBLOCK);
+        s.blocking_ = true;
         ::freeaddrinfo(list);
         return s;
     }
@@ -202,7 +216,7 @@ IoResult Socket::WriteAll(const std::vector<std::pair<const char*, size_t>>& pie
         msghdr m{};
         m.msg_iov = v;
         m.msg_iovlen = parts;
-        ssize_t n = ::sendmsg(fd_, &m, MSG_NOSIGNAL);
+        ssize_t n = ::sendmsg(fd_, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written_ += static_cast<uint64_t>(n);
             // Past the pieces sent whole, into the one sent in part.
@@ -238,7 +252,7 @@ template <typename Wait>
 IoResult receive(int fd, char* out, size_t max, size_t& got, Wait waitIn) {
     if (fd < 0) return IoResult::Closed;
     for (;;) {
-        const ssize_t n = ::recv(fd, out, max, 0);
+        const ssize_t n = ::recv(fd, out, max, MSG_DONTWAIT);
         if (n > 0) {
             got = static_cast<size_t>(n);
             return IoResult::Ok;
@@ -255,11 +269,38 @@ IoResult receive(int fd, char* out, size_t max, size_t& got, Wait waitIn) {
 
 }  // namespace
 
-IoResult Socket::fill(Deadline d, int wakeFd) {
+IoResult Socket::receiveBlocking(char* out, size_t max, size_t& got, Deadline d) {
+    for (;;) {
+        const int left = d.RemainingMs();
+        // Past the deadline: only what is there already.
+        if (left == 0) return receive(fd_, out, max, got, [] { return IoResult::TimedOut; });
+        // The recv may wait no longer than the time left. The time-out stays
+        // set between calls: with a steady deadline it is set once per
+        // connection (to half of it, so the next request's slightly shorter
+        // time still covers it); when it runs out, the rest is waited in turn.
+        const int want = left < 0 ? 0 : recvTimeoutMs_ > 0 && recvTimeoutMs_ <= left ? recvTimeoutMs_ : std::max(1, left / 2);
+        if (want != recvTimeoutMs_) {
+            timeval tv{want / 1000, (want % 1000) * 1000};
+            if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return IoResult::Failed;
+            recvTimeoutMs_ = want;
+        }
+        const ssize_t n = ::recv(fd_, out, max, 0);
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            return IoResult::Ok;
+        }
+        if (n == 0) return IoResult::Closed;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;  // the deadline decides above
+        return errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
+    }
+}
+
+IoResult Socket::receiveSome(char* out, size_t max, size_t& got, Deadline d, int wakeFd) {
     if (fd_ < 0) return IoResult::Closed;
-    if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
-    char chunk[65536];
-    size_t got = 0;
+    if (blocking_ && wakeFd < 0) {
+        answerPending_ = false;
+        return receiveBlocking(out, max, got, d);
+    }
     // Right after a request or reply went out, asking the socket first would only
     // say it is empty: one system call fewer per exchange, which a virtual machine
     // makes dear.
@@ -267,7 +308,15 @@ IoResult Socket::fill(Deadline d, int wakeFd) {
         answerPending_ = false;
         if (IoResult w = wait(POLLIN, d, wakeFd); w != IoResult::Ok) return w;
     }
-    const IoResult r = receive(fd_, chunk, sizeof chunk, got, [&] { return wait(POLLIN, d, wakeFd); });
+    return receive(fd_, out, max, got, [&] { return wait(POLLIN, d, wakeFd); });
+}
+
+IoResult Socket::fill(Deadline d, int wakeFd) {
+    if (fd_ < 0) return IoResult::Closed;
+    if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
+    char chunk[65536];
+    size_t got = 0;
+    const IoResult r = receiveSome(chunk, sizeof chunk, got, d, wakeFd);
     if (r == IoResult::Ok) {
         buf_.append(chunk, got);
         readSinceWrite_ += got;
@@ -296,7 +345,7 @@ IoResult Socket::ReadExactInto(char* out, size_t size, Deadline d, int wakeFd) {
     pos_ += done;
     while (done < size) {
         size_t got = 0;
-        const IoResult r = receive(fd_, out + done, size - done, got, [&] { return wait(POLLIN, d, wakeFd); });
+        const IoResult r = receiveSome(out + done, size - done, got, d, wakeFd);
         if (r != IoResult::Ok) return r;
         done += got;
         readSinceWrite_ += got;

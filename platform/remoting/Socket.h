@@ -94,6 +94,11 @@ public:
 private:
     IoResult wait(short events, Deadline d, int wakeFd);
     IoResult fill(Deadline d, int wakeFd);
+    // One receive of at most max bytes; got > 0 when Ok. A connection made by
+    // Connect that no wake event watches blocks in the recv itself, bounded by
+    // the socket's receive time-out, so a reply costs one system call.
+    IoResult receiveSome(char* out, size_t max, size_t& got, Deadline d, int wakeFd);
+    IoResult receiveBlocking(char* out, size_t max, size_t& got, Deadline d);
 
     int fd_ = -1;
     std::string buf_;
@@ -103,6 +108,8 @@ private:
     uint64_t written_ = 0;       // bytes written since the connection was made
     uint64_t writtenBefore_ = 0; // of them, those before the last write began
     uint64_t readSinceWrite_ = 0;
+    bool blocking_ = false;   // reads may block (a client's connection); writes never do
+    int recvTimeoutMs_ = 0;   // the socket's SO_RCVTIMEO as last set (0: none)
 };
 
 // An HTTP Content-Length value: decimal digits only, nothing else.

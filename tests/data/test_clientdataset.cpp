@@ -791,6 +791,18 @@ TEST_F(ClientDataSetTest, StoredValuesComeBackWithTheirTypes) {
                 EXPECT_TRUE(v == e) << quando << " row " << r << " col " << c;
                 EXPECT_EQ(cds.Fields()[c]->IsNull(), e.IsEmptyOrNull()) << quando << " row " << r << " col " << c;
                 if (e.IsString()) { EXPECT_EQ(v.AsString().isNull(), e.AsString().isNull()) << quando << " row " << r; }
+                // The typed readers give what the value's own conversions give.
+                const TField* f = cds.Fields()[c];
+                if (e.IsString()) {
+                    EXPECT_EQ(f->AsString(), e.AsString()) << quando << " row " << r;
+                    EXPECT_EQ(f->AsString().isNull(), e.AsString().isNull()) << quando << " row " << r;
+                } else if (!e.IsArray() && !e.PackedBytes()) {
+                    const bool nulo = e.IsEmptyOrNull();
+                    EXPECT_EQ(f->AsInteger(), nulo ? 0 : e.AsInteger()) << quando << " row " << r << " col " << c;
+                    EXPECT_EQ(f->AsLargeInt(), nulo ? 0 : e.AsInt64()) << quando << " row " << r << " col " << c;
+                    EXPECT_EQ(f->AsFloat(), nulo ? 0 : e.AsDouble()) << quando << " row " << r << " col " << c;
+                    EXPECT_EQ(f->AsDateTime(), nulo ? 0 : e.AsDouble()) << quando << " row " << r << " col " << c;
+                }
             }
         }
         EXPECT_EQ(r, esperado.size()) << quando;

@@ -320,6 +320,23 @@ TEST_P(RemotingNetworkChannel, ACallOnAKeptConnectionSendsWithoutAskingFirst) {
     EXPECT_EQ(envios, 5);
 }
 
+// An exchange on a kept connection costs the client two system calls: the
+// request goes out in one, the reply comes in one, with no poll before it.
+TEST_P(RemotingNetworkChannel, AnExchangeIsOneSendAndOneReceive) {
+    auto echo = [&](int v) {
+        return client->CallResult(kService, QStringLiteral("Echo"), {{QStringLiteral("Value"), Value(v)}}).AsVariant().AsInteger();
+    };
+    channel->Settings.RequestTimeoutMs = 30000;
+    EXPECT_EQ(echo(0), 0);  // the connection is made and kept
+    std::vector<std::string> esperadas;
+    ChamadasDoSistema chamadas;
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(echo(i), i);
+        esperadas.insert(esperadas.end(), {"sendmsg", "recv"});
+    }
+    EXPECT_EQ(chamadas.Feitas(), esperadas);
+}
+
 // The server closes the kept connection between calls, again and again: each
 // next call is answered on a new connection and runs once; closed once more
 // and then stopped, the call fails as one the server cannot have run.
