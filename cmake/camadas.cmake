@@ -17,9 +17,9 @@ set(OX_CAMADAS
   "richtext             platform/richtext     ui"
   "grid                 platform/grid         ui data cxclasses"
   "infopower            platform/infopower    ui data"
-  # The services still show dialogs and the wait cursor themselves.
-  "services             framework/services    data xml remoting ui"
-  "controls             framework/controls    services grid infopower richtext"
+  "services             framework/services    data xml remoting"
+  "services_ui          framework/services_ui services ui"
+  "controls             framework/controls    services_ui grid infopower richtext"
   "forms                framework/forms       controls"
   "designer             framework/designer    controls"
   "integration          integration           ado controls"
