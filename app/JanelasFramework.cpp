@@ -20,7 +20,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtilErros.h"
-#include "framework/services/uInicializacao.h"
+#include "framework/services_ui/uInicializacao.h"
 #include "rtl/SysUtils.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"

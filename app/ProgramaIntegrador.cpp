@@ -2,7 +2,7 @@
 
 #include "PreparaAmbiente.h"
 #include "framework/forms/uInicializacaoForms.h"
-#include "framework/services/uInicializacao.h"
+#include "framework/services_ui/uInicializacao.h"
 #include "integration/EncerramentoPorSinal.h"
 #include "integration/RelatorioExecucao.h"
 #include "integration/uFormIntegracao_Lumeira.h"

@@ -10,6 +10,7 @@
 #include "data/DBClient.h"
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "richtext/Rtf.h"
 #include "ui/Forms.h"
 #include "ui/Screen.h"

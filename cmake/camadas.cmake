@@ -15,11 +15,11 @@ set(OX_CAMADAS
   "cxclasses            platform/cxclasses"
   "ui                   platform/ui           classes"
   "richtext             platform/richtext     ui"
+  # The data-aware controls of both grid suites and the lookup combo.
   "grid                 platform/grid         ui data cxclasses"
-  "infopower            platform/infopower    ui data"
-  # The services still show dialogs and the wait cursor themselves.
-  "services             framework/services    data xml remoting ui"
-  "controls             framework/controls    services grid infopower richtext"
+  "services             framework/services    data xml remoting"
+  "services_ui          framework/services_ui services ui"
+  "controls             framework/controls    services_ui grid richtext"
   "forms                framework/forms       controls"
   "designer             framework/designer    controls"
   "integration          integration           ado controls"

@@ -8,7 +8,7 @@
 #include "framework/services/cOxFields.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtil.h"
-#include "framework/services/cUtilDialogos.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "framework/services/cUtilProcessos.h"
 
 #include <QImage>

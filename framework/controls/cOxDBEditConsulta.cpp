@@ -5,6 +5,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"

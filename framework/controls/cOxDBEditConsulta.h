@@ -4,7 +4,7 @@
 
 #include "framework/controls/cOxDataControls.h"
 #include "framework/services/cOxFields.h"
-#include "infopower/DropDown.h"
+#include "grid/DropDown.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cUtil.h"
-#include "framework/services/cUtilDialogos.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "framework/services/cOxLoadBalance.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cOxStandard.h"
-#include "infopower/wwDBGrid.h"
+#include "grid/wwDBGrid.h"
 
 namespace ui {
 class TMenuItem;

@@ -5,7 +5,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxFields.h"
-#include "framework/services/cUtilDialogos.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilPropriedades.h"

@@ -3,6 +3,7 @@
 #include "framework/controls/cDBRichEdit.h"
 #include "framework/controls/uFormRichEdit.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Screen.h"
 

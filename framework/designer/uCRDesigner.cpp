@@ -1,6 +1,7 @@
 #include "uCRDesigner.h"
 
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "classes/Published.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"

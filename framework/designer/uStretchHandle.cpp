@@ -3,6 +3,7 @@
 #include "framework/designer/CRBlockfrm.h"
 #include "framework/designer/uCRDesigner.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

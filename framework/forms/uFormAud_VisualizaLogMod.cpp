@@ -1,7 +1,7 @@
 #include "framework/forms/uFormAud_VisualizaLogMod.h"
 
 #include "framework/forms/uDM_Auditoria.h"
-#include "framework/services/cHelpOrvex.h"
+#include "framework/services_ui/cHelpOrvex.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
 

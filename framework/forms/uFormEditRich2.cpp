@@ -1,6 +1,7 @@
 #include "uFormEditRich2.h"
 
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "rtl/Clock.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilProcessos.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "classes/DataModule.h"
 #include "rtl/SysUtils.h"
 #include "ui/Screen.h"

@@ -8,7 +8,7 @@
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxFastScriptAbs.h"
 #include "framework/services/cUtil.h"
-#include "framework/services/cUtilDialogos.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
 #include "classes/Packages.h"

@@ -18,7 +18,7 @@
 #include "framework/controls/cOxConfigGrid.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/forms/uFormOrvexPrim.h"
-#include "framework/services/cHelpOrvex.h"
+#include "framework/services_ui/cHelpOrvex.h"
 #include "framework/services/cOxClientDataSet.h"
 
 #include <map>

@@ -11,6 +11,7 @@
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "data/DataPacket.h"
 #include "remoting/Exceptions.h"
 #include "ui/Cursors.h"

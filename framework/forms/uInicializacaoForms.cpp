@@ -8,7 +8,7 @@
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uFormMessageDlg.h"
 #include "framework/forms/uFormORVEX.h"
-#include "framework/services/uInicializacao.h"
+#include "framework/services_ui/uInicializacao.h"
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/forms/uFormModulo.h"

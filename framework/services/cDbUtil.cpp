@@ -4,7 +4,6 @@
 #include "framework/services/cUtil.h"
 #include "data/DBClient.h"
 #include "remoting/Exceptions.h"
-#include "ui/Controls.h"
 
 #include <QRegularExpression>
 
@@ -14,15 +13,6 @@ using rtl::Variant;
 
 namespace {
 
-QStringList nomes(const String& lista) {
-    QStringList r;
-    for (const String& n : lista.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const String t = n.trimmed();
-        if (!t.isEmpty()) r << t;
-    }
-    return r;
-}
-
 // The upper case of the ASCII letters only: accented letters stay as they are,
 // so the word lists below match the server's texts as they arrive.
 String maiusculasAscii(const String& s) {
@@ -31,8 +21,6 @@ String maiusculasAscii(const String& s) {
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
     return r;
 }
-
-bool herda(const classes::TObject* o, const char* nome) { return o && HerdaDeClasse(o, QString::fromLatin1(nome)); }
 
 void copiaPropriedade(const classes::TObject* de, classes::TObject* para, const String& nome) {
     const classes::TPropInfo* a = classes::FindPropInfo(de, nome);
@@ -46,6 +34,15 @@ void copiaPropriedade(const classes::TObject* de, classes::TObject* para, const 
 }
 
 }  // namespace
+
+QStringList NomesCampos(const String& lista) {
+    QStringList r;
+    for (const String& n : lista.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const String t = n.trimmed();
+        if (!t.isEmpty()) r << t;
+    }
+    return r;
+}
 
 // ------------------------------------------------------ retry classification
 
@@ -213,7 +210,7 @@ void CopiaValoresCampos(TDataSet* Origem, TDataSet* Destino, bool Sobrescreve) {
 Variant RetornaValoresChave(TDataSet* DataSet) {
     String pk;
     GetPropString(DataSet, QStringLiteral("PkFields"), pk);
-    const QStringList campos = nomes(pk);
+    const QStringList campos = NomesCampos(pk);
     Variant r = Variant::CreateArray(0, static_cast<int>(campos.size()) - 1);
     for (int i = 0; i < campos.size(); ++i) {
         TField* f = DataSet->FieldByName(campos[i]);
@@ -272,7 +269,7 @@ void RetornaDisplayItemCampo(classes::TObject* Componente, String& Texto) {
 bool ProtecaoPermanente(const TField* Campo) { return Campo && Campo->Tag() == TagProtecaoPermanente; }
 
 void ProtegeCampos(TDataSet* DataSet, const String& Campos, bool Protege) {
-    for (const String& n : nomes(Campos)) {
+    for (const String& n : NomesCampos(Campos)) {
         TField* f = DataSet->FindField(n);
         if (!f) continue;
         if (!Protege && ProtecaoPermanente(f)) continue;
@@ -280,90 +277,5 @@ void ProtegeCampos(TDataSet* DataSet, const String& Campos, bool Protege) {
     }
 }
 
-void PintaControleProtegido(ui::TControl* Controle, bool Protegido, bool FonteLegivel) {
-    if (!Controle) return;
-    const bool texto = herda(Controle, "TOxDBText");
-    const bool rico = herda(Controle, "TCustomRichEdit") || herda(Controle, "TcxCustomRichEdit");
-    const bool temFonte = ExistePropriedade(Controle, QStringLiteral("Font"));
-    if (Protegido) {
-        if (herda(Controle->Parent(), "TCustomGrid")) return;
-        if (herda(Controle, "TOxDBMemo")) {
-            Controle->SetEnabled(true);
-            SetPropOrdinal(Controle, QStringLiteral("ReadOnly"), 1);
-        } else if (!texto) {
-            Controle->SetEnabled(false);
-        }
-        if (!rico && temFonte) {
-            const bool rotulo = herda(Controle, "TCustomLabel") || herda(Controle, "TLabel");
-            SetPropString(Controle, QStringLiteral("Font.Name"),
-                          rotulo || FonteLegivel ? QStringLiteral("Tahoma") : QStringLiteral("Wingdings"));
-        }
-        return;
-    }
-    if (texto) return;
-    Controle->SetEnabled(true);
-    if (herda(Controle, "TcxDBBlobEdit") || herda(Controle, "TcxCustomEdit")) {
-        SetPropOrdinal(Controle, QStringLiteral("Properties.ReadOnly"), 0);
-        SetPropString(Controle, QStringLiteral("Style.Font.Name"), QStringLiteral("Tahoma"));
-        return;
-    }
-    if (herda(Controle, "TCustomEdit") || herda(Controle, "TCustomMemo") || rico) {
-        SetPropOrdinal(Controle, QStringLiteral("ReadOnly"), 0);
-        if (rico) return;
-    }
-    if (temFonte) SetPropString(Controle, QStringLiteral("Font.Name"), QStringLiteral("Tahoma"));
-}
-
 String ColunasSemProtecao(TDataSet*) { return String(); }
 
-namespace {
-
-void aplicaEm(classes::TComponent* C) {
-    AplicaProtecaoControles(C);
-    classes::TObject* alvoObj = nullptr;
-    GetPropObjeto(C, QStringLiteral("FocusControl"), alvoObj);
-    classes::TObject* alvo = alvoObj ? alvoObj : C;
-
-    String campos;
-    if (!GetPropString(alvo, QStringLiteral("DataFields"), campos) || campos.isEmpty())
-        if (!GetPropString(alvo, QStringLiteral("DataField"), campos) || campos.isEmpty())
-            GetPropString(alvo, QStringLiteral("DataBinding.DataField"), campos);
-    classes::TObject* fonteObj = nullptr;
-    GetPropObjeto(alvo, QStringLiteral("DataSource"), fonteObj);
-    if (!fonteObj) GetPropObjeto(alvo, QStringLiteral("DataBinding.DataSource"), fonteObj);
-    auto* fonte = dynamic_cast<data::TDataSource*>(fonteObj);
-    const QStringList lista = nomes(campos);
-    if (!fonte || !fonte->DataSet() || lista.isEmpty()) return;
-    TDataSet* ds = fonte->DataSet();
-    TField* f = ds->FindField(lista.first());
-    if (!f || f->Calculated() || f->Lookup()) return;
-    const data::TFieldType t = f->DataType();
-    if (t == data::ftBlob || t == data::ftGraphic || t == data::ftFmtMemo) return;
-    auto* controle = dynamic_cast<ui::TControl*>(C);
-
-    if (!GetPropBoolean(f, QStringLiteral("Habilitado"))) {
-        // A hidden value stays masked whatever its protection says.
-        SetPropOrdinal(C, QStringLiteral("PasswordChar"), 'r');
-        PintaControleProtegido(controle, true, false);
-        return;
-    }
-    if (!GetPropBoolean(C, QStringLiteral("Password"))) SetPropOrdinal(C, QStringLiteral("PasswordChar"), 0);
-    bool protegido;
-    if (GetPropBoolean(f, QStringLiteral("Primarykey")))
-        protegido = ds->State() != data::dsInsert;
-    else
-        protegido = GetPropBoolean(f, QStringLiteral("Protegido"));
-    if (!protegido && herda(ds, "TOxClientDataSet")) {
-        const bool isento = ColunasSemProtecao(ds).contains(QLatin1Char('|') + f->FieldName() + QLatin1Char('|'),
-                                                             Qt::CaseInsensitive);
-        protegido = GetPropBoolean(ds, QStringLiteral("DadoProtegido")) && !isento;
-    }
-    PintaControleProtegido(controle, protegido, true);
-}
-
-}  // namespace
-
-void AplicaProtecaoControles(classes::TComponent* Componente) {
-    if (!Componente || Componente->ComponentState() == classes::csDesigning) return;
-    for (int i = 0; i < Componente->ComponentCount(); ++i) aplicaEm(Componente->Components(i));
-}

@@ -1,7 +1,8 @@
 // Dataset routines shared by the remote datasets, the data-aware controls and
 // the forms: the classifier of failed server requests, the table's numbering
 // standard ("padrão") asked of the server, copying fields and values between
-// datasets, and the protection of fields and of the controls bound to them.
+// datasets, and the protection of fields (cUtilJanelas paints the controls
+// bound to them).
 #pragma once
 
 #include "data/DB.h"
@@ -14,10 +15,6 @@
 using rtl::String;
 
 class TOxRemoteServer;
-
-namespace ui {
-class TControl;
-}
 
 // ------------------------------------------------------ retry classification
 
@@ -82,12 +79,13 @@ void RetornaDisplayItemCampo(classes::TObject* Componente, String& Texto);
 
 // ---------------------------------------------------------------- protection
 
+// The names of a ";"-separated list, trimmed, empty ones dropped.
+QStringList NomesCampos(const String& Lista);
+
 // Fields whose Tag is this keep their protection.
 inline constexpr int TagProtecaoPermanente = 50;
 bool ProtecaoPermanente(const data::TField* Campo);
 void ProtegeCampos(data::TDataSet* DataSet, const String& Campos, bool Protege);
-void PintaControleProtegido(ui::TControl* Controle, bool Protegido, bool FonteLegivel);
-void AplicaProtecaoControles(classes::TComponent* Componente);
 // The columns of a dataset exempt from its dataset-wide protection, each
 // between vertical bars ("|A|B|"). Empty: none is exempt.
 String ColunasSemProtecao(data::TDataSet* DataSet);

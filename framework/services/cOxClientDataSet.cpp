@@ -6,7 +6,7 @@
 #include "framework/services/cUtil.h"
 #include "classes/Published.h"
 #include "remoting/Exceptions.h"
-#include "ui/Cursors.h"
+#include "framework/services/cOxJanelas.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,11 +68,11 @@ bool emEdicao(data::TDataSet* ds) {
 // The SQL-wait cursor while a packet is fetched.
 class EsperaSQL {
 public:
-    EsperaSQL() : antes_(ui::ScreenCursor()) { ui::SetScreenCursor(ui::crSQLWait); }
-    ~EsperaSQL() { ui::SetScreenCursor(antes_); }
+    EsperaSQL() : antes_(Janelas().MostraEsperaSQL()) {}
+    ~EsperaSQL() { Janelas().RestauraCursor(antes_); }
 
 private:
-    ui::TCursor antes_;
+    int antes_;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilProcessos.h"
-#include "ui/Dialogs.h"
+#include "framework/services/cOxJanelas.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -457,7 +457,7 @@ void TOxConfig::escreveLinha(const String& Nome, int Usuario, const char* Falha,
         // Nothing may stay pending in the store's dataset.
         DescartaEdicao(Cds_Config);
         if (ModoSemInterface) throw;
-        ui::ShowMessage(QString::fromUtf8(Falha).arg(Nome) + QLatin1Char('\r') + e.Message);
+        Janelas().MostraMensagem(QString::fromUtf8(Falha).arg(Nome) + QLatin1Char('\r') + e.Message);
     }
 }
 

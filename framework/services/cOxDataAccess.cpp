@@ -8,9 +8,7 @@
 #include "framework/services/cUtil.h"
 #include "framework/services/tcpip.h"
 #include "remoting/Exceptions.h"
-#include "ui/Dialogs.h"
-#include "ui/Forms.h"
-#include "ui/MsgCtrls.h"
+#include "framework/services/cOxJanelas.h"
 
 using rtl::Variant;
 
@@ -291,7 +289,7 @@ void InicializaOxDataAccess() {
     MinutosKeepAlive = 0;
     KeepAliveDesligado = false;
     if (!TimerAtividade) {
-        TimerAtividade = new ToxTimer(ui::Application);
+        TimerAtividade = new ToxTimer(Janelas().Aplicacao());
         TimerAtividade->SetEnabled(false);
         TimerAtividade->SetInterval(60000);
         TimerAtividade->OnTimer = &TEventHandleSemAtividade::TimerSemAtividade;
@@ -303,7 +301,7 @@ void InicializaOxDataAccess() {
     if (!OxConfig) OxConfig = new TOxConfig(nullptr);
     MinutosSemAtividade = 0;
     if (!ServidorRemotoGeral) {
-        ServidorRemotoGeral = new TOxRemoteServer(ui::Application);
+        ServidorRemotoGeral = new TOxRemoteServer(Janelas().Aplicacao());
         ServidorRemotoGeral->ServerName = QStringLiteral("SrvOx2000.DM_Orvex2000_Server");
     }
 }
@@ -326,10 +324,8 @@ void TEventHandleSemAtividade::TimerSemAtividade(classes::TObject*) {
     if (UsuarioLogado == 0 || MinutosSemAtividade < MinutosAvisoSemAtividade) return;
     // Counted from now even when the notice fails, so a failure is not repeated every minute.
     MinutosSemAtividade = 0;
-    ui::TCustomForm* principal = ui::Application ? ui::Application->MainForm() : nullptr;
-    if (principal) {
-        ui::PostFormMessage(principal, WM_SEMATIVIDADE, 0, 0);
-        ui::Application->ProcessMessages();
+    if (Janelas().PostaJanelaPrincipal(WM_SEMATIVIDADE, 0, 0)) {
+        Janelas().ProcessaMensagens();
     } else if (ServidorRemotoGeral) {
         ChamaServidor(ServidorRemotoGeral, {Variant::Typed(rtl::varByte, 58)});
     }
@@ -353,16 +349,9 @@ bool EnviaKeepAlive(TOxRemoteServer* Server) {
 
 namespace {
 
-// The application's display of an exception, also before the application exists.
 void exibeExcecao(const rtl::Exception& E) {
     try {
-        if (ui::Application) {
-            ui::Application->ShowException(E);
-        } else {
-            String msg = E.Message;
-            if (!msg.isEmpty() && !msg.endsWith(QLatin1Char('.'))) msg += QLatin1Char('.');
-            ui::DialogService().MessageDlg(msg, ui::mtError, ui::mbOK, 0);
-        }
+        Janelas().MostraExcecao(E);
     } catch (...) {
         // The program ends all the same.
     }
@@ -371,9 +360,7 @@ void exibeExcecao(const rtl::Exception& E) {
 }  // namespace
 
 void EncerraPorDesconexao(const rtl::Exception* E) {
-    ui::TCustomForm* principal = ui::Application ? ui::Application->MainForm() : nullptr;
-    if (principal) {
-        ui::PostFormMessage(principal, WM_DESCONEXAO, 1, 0);
+    if (Janelas().PostaJanelaPrincipal(WM_DESCONEXAO, 1, 0)) {
         throw rtl::EAbort(String());
     }
     if (E) {

@@ -9,7 +9,7 @@
 #include "remoting/Client.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
-#include "ui/StdCtrls.h"
+#include "classes/Timer.h"
 
 #include <functional>
 #include <utility>
@@ -150,8 +150,8 @@ inline constexpr unsigned WM_DESCONEXAO = 0x8028;
 inline constexpr int MinutosAvisoSemAtividade = 90;
 
 // The framework's timer class.
-class ToxTimer : public ui::TTimer {
-    OX_OBJECT(ToxTimer, ui::TTimer)
+class ToxTimer : public classes::TTimer {
+    OX_OBJECT(ToxTimer, classes::TTimer)
 public:
     explicit ToxTimer(classes::TComponent* AOwner = nullptr);
     ~ToxTimer() override;
@@ -169,7 +169,7 @@ public:
 extern ToxTimer* TimerAtividade;
 
 // Start-up of this unit, in its order; a second call does nothing. The timer,
-// ServidorRemotoGeral and the balancer are owned by ui::Application when one exists.
+// ServidorRemotoGeral and the balancer are owned by the application when one exists.
 void InicializaOxDataAccess();
 void FinalizaOxDataAccess();
 

@@ -5,9 +5,7 @@
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cUtil.h"
 #include "classes/Published.h"
-#include "ui/Forms.h"
-#include "ui/MsgCtrls.h"
-#include "ui/Screen.h"
+#include "framework/services/cOxJanelas.h"
 
 #include <cmath>
 #include <mutex>
@@ -23,14 +21,7 @@ namespace {
 
 using Restaura = RestauraFlag;
 
-ui::TCustomForm* formAtiva() { return ui::Screen->ActiveForm(); }
-
-void avisaForm() {
-    ui::TCustomForm* f = formAtiva();
-    if (!f) return;
-    if (ModoSemInterface) ui::PostFormMessage(f, WM_REGISTROALTERADO, 0, 0);
-    else ui::SendFormMessage(f, WM_REGISTROALTERADO, 0, 0);
-}
+void avisaForm() { Janelas().AvisaJanelaAtiva(WM_REGISTROALTERADO, ModoSemInterface); }
 
 }  // namespace
 
@@ -68,8 +59,7 @@ void TOxCampo::AssumeValidacao() {
 
 void TOxCampo::DoProtegeCampo(data::TDataSet* DataSet, const Variant& Valor) {
     if (OnProtegeCampo) OnProtegeCampo(DataSet, Valor);
-    if (ReaplicaProtecao)
-        if (ui::TCustomForm* f = formAtiva()) AplicaProtecaoControles(f);
+    if (ReaplicaProtecao) Janelas().ReaplicaProtecao();
 }
 
 // ================================================================ classes

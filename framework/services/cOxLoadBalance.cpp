@@ -6,7 +6,7 @@
 #include "framework/services/uPing.h"
 
 #include "rtl/Clock.h"
-#include "ui/Forms.h"
+#include "framework/services/cOxJanelas.h"
 
 #include <QFileInfo>
 
@@ -20,7 +20,7 @@ TOxLoadBalance* balanceador = nullptr;
 
 void EncerraPrograma(int CodigoSaida) {
     if (CodigoSaida > rtl::ExitCode) rtl::ExitCode = CodigoSaida;
-    if (ui::Application) ui::Application->Terminate();
+    Janelas().Termina();
 }
 
 int PortaTCP(int Porta) { return Porta + 100; }
@@ -265,7 +265,7 @@ TOxLoadBalance* OxLoadBalance() {
 
 void InicializaOxLoadBalance() {
     // The one balancer of the program belongs to the application.
-    if (!balanceador) balanceador = new TOxLoadBalance(ui::Application);
+    if (!balanceador) balanceador = new TOxLoadBalance(Janelas().Aplicacao());
     SecaoCriticaBalanceamento();
     if (!BalanceadorConfig) BalanceadorConfig = [] { return static_cast<IOxBalanceadorConfig*>(OxLoadBalance()); };
 }

@@ -98,7 +98,7 @@ std::recursive_mutex& SecaoCriticaBalanceamento();
 
 // The one balancer of the process; created on first use.
 TOxLoadBalance* OxLoadBalance();
-// Start-up: creates the balancer (owned by ui::Application when there is one)
+// Start-up: creates the balancer (owned by the application when there is one)
 // and gives the configuration reader its seam.
 void InicializaOxLoadBalance();
 void FinalizaOxLoadBalance();

@@ -112,5 +112,4 @@ void ListaCaminhos(const String& Caminho, rtl::TStringList& Lista);
 // remembered values, processes and windows.
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"
-#include "framework/services/cUtilDialogos.h"
 #include "framework/services/cUtilProcessos.h"

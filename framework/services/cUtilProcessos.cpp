@@ -1,9 +1,7 @@
 #include "cUtilProcessos.h"
 
 #include "cUtil.h"
-#include "ui/Forms.h"
 #include "rtl/Clock.h"
-#include "ui/Screen.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,28 +198,7 @@ uint32_t ExecutaAplicativo(const String& Exe, const String& Parametros, bool Esp
     return ExecutaEEspera(nullptr, QLatin1Char('"') + Exe + QStringLiteral("\" ") + Parametros, SW_SHOWNORMAL, Espera);
 }
 
-// ================================================================ windows and session
-
-namespace {
-
-// Adds the window when its upper-cased class name holds the text; always goes on.
-bool EnumJanelasProc(ui::TCustomForm* janela, const String& texto, std::vector<TObjectHandle>& lista) {
-    const String classe = janela->ClassName();
-    if (classe.toUpper().contains(texto.toUpper())) lista.emplace_back(janela, classe);
-    return true;
-}
-
-}  // namespace
-
-int ContaJanelasPrincipais() {
-    std::vector<TObjectHandle> lista;
-    for (int i = 0; i < ui::Screen->FormCount(); ++i) {
-        ui::TCustomForm* f = ui::Screen->Forms(i);
-        if (f->Parent()) continue;  // top-level windows only
-        if (!EnumJanelasProc(f, QStringLiteral("TFORMPRINC"), lista)) break;
-    }
-    return static_cast<int>(lista.size());
-}
+// ================================================================ session
 
 String SessaoRemota() {
     const auto definida = [](const char* nome) { return !qEnvironmentVariableIsEmpty(nome); };

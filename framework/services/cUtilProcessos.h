@@ -1,6 +1,6 @@
-// cUtilProcessos: the process list, starting programs, the framework's main
-// windows, the remote-session test and the thread that removes the error
-// report's leftover files.
+// cUtilProcessos: the process list, starting programs, the remote-session
+// test and the thread that removes the error report's leftover files (the
+// count of the framework's main windows is in cUtilJanelas).
 #pragma once
 
 #include "rtl/SysUtils.h"
@@ -9,10 +9,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace ui {
-class TCustomForm;
-}
 
 // The logged user's id (0 until a login); the file-removing thread names
 // the report files with it.
@@ -51,19 +47,8 @@ uint32_t ExecutaAplicativo(const rtl::String& Exe, const rtl::String& Parametros
 // The command line split into program and arguments.
 QStringList SeparaLinhaComando(const rtl::String& LinhaComando);
 
-// ------------------------------------------------------------ windows and session
+// ---------------------------------------------------------------- session
 
-// One top-level window found: the form and its class name.
-class TObjectHandle {
-public:
-    TObjectHandle(ui::TCustomForm* Handle, const rtl::String& NomeClasse) : Handle(Handle), NomeClasse(NomeClasse) {}
-    ui::TCustomForm* Handle;
-    rtl::String NomeClasse;
-};
-
-// The framework main windows ("TFORMPRINC" in the upper-cased class name)
-// among this program's top-level forms.
-int ContaJanelasPrincipais();
 // "S" in a remote session (SSH, a forwarded or remote X display, XRDP), else "N".
 rtl::String SessaoRemota();
 

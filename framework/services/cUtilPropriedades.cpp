@@ -1,9 +1,5 @@
 #include "framework/services/cUtilPropriedades.h"
 
-#include "classes/DataModule.h"
-#include "ui/Forms.h"
-#include "ui/Screen.h"
-
 using classes::TObject;
 using classes::TPropInfo;
 using namespace classes;
@@ -113,12 +109,6 @@ bool GetPropInteger(const TObject* Obj, const String& Nome, int& Valor) {
     return true;
 }
 
-ui::TFont* GetPropFont(const TObject* Obj) {
-    TObject* fonte = nullptr;
-    GetPropObjeto(Obj, QStringLiteral("Font"), fonte);
-    return dynamic_cast<ui::TFont*>(fonte);
-}
-
 void SetPropObjeto(TObject* Obj, const String& Nome, TObject* Valor) {
     const Alvo a = localiza(Obj, Nome);
     if (a && a.Info->Kind == tkClass && a.Info->SetObject) a.Info->SetObject(a.Obj, Valor);
@@ -159,25 +149,6 @@ void SetPropOrdinal(TObject* Obj, const String& Nome, int64_t Valor) {
 void SetPropFloat(TObject* Obj, const String& Nome, double Valor) {
     const Alvo a = localiza(Obj, Nome);
     if (a && a.Info->Kind == tkFloat) escreve(a, rtl::Variant(Valor));
-}
-
-ui::TForm* ProcuraForm(const String& Nome) {
-    for (int i = 0; i < ui::Screen->FormCount(); ++i)
-        if (auto* f = dynamic_cast<ui::TForm*>(ui::Screen->Forms(i)); f && f->Name() == Nome) return f;
-    return nullptr;
-}
-
-TDataModule* ProcuraDataModule(const String& Nome) {
-    for (int i = 0; i < ui::Screen->DataModuleCount(); ++i)
-        if (TDataModule* d = ui::Screen->DataModules(i); d->Name() == Nome) return d;
-    return nullptr;
-}
-
-ui::TForm* ProcuraFormClasse(const TClassInfo* Info) {
-    if (!Info) return nullptr;
-    for (int i = 0; i < ui::Screen->FormCount(); ++i)
-        if (auto* f = dynamic_cast<ui::TForm*>(ui::Screen->Forms(i)); f && f->ClassInfo() == Info) return f;
-    return nullptr;
 }
 
 bool HerdaDeClasse(const TObject* Obj, const String& NomeClasse) { return Obj && Obj->InheritsFrom(NomeClasse); }

@@ -1,5 +1,5 @@
 // cUtilPropriedades: published properties read and written by name, with a
-// typed routine per kind, and the search for open forms and data modules.
+// typed routine per kind (the search for open forms is in cUtilJanelas).
 // Names match without regard to case; a missing property is never an error.
 #pragma once
 
@@ -9,13 +9,6 @@
 
 using rtl::String;
 
-namespace ui {
-class TForm;
-class TFont;
-}  // namespace ui
-namespace classes {
-class TDataModule;
-}
 
 // Property names may go through object properties: "Font.Color".
 bool ExistePropriedade(const classes::TObject* Obj, const String& Nome);
@@ -30,7 +23,6 @@ void GetPropTexto(const classes::TObject* Obj, const String& Nome, String& Valor
 bool GetPropEnum(const classes::TObject* Obj, const String& Nome, uint8_t& Valor);
 bool GetPropString(const classes::TObject* Obj, const String& Nome, String& Valor);
 bool GetPropInteger(const classes::TObject* Obj, const String& Nome, int& Valor);
-ui::TFont* GetPropFont(const classes::TObject* Obj);
 
 void SetPropObjeto(classes::TObject* Obj, const String& Nome, classes::TObject* Valor);
 void SetPropEnum(classes::TObject* Obj, const String& Nome, uint8_t Valor);
@@ -40,10 +32,5 @@ void SetPropString(classes::TObject* Obj, const String& Nome, const String& Valo
 void SetPropOrdinal(classes::TObject* Obj, const String& Nome, int64_t Valor);
 void SetPropFloat(classes::TObject* Obj, const String& Nome, double Valor);
 
-// Open forms and data modules, as the screen lists them; names compare exactly.
-ui::TForm* ProcuraForm(const String& Nome);
-classes::TDataModule* ProcuraDataModule(const String& Nome);
-// The first open form of exactly that class (descendants do not count).
-ui::TForm* ProcuraFormClasse(const classes::TClassInfo* Info);
 // The object's class or an ancestor has that name (case-insensitive).
 bool HerdaDeClasse(const classes::TObject* Obj, const String& NomeClasse);

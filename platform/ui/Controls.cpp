@@ -81,16 +81,6 @@ QFont TFont::ToQFont() const {
     return f;
 }
 
-void RunGuarded(TObject* sender, const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const rtl::Exception& e) {
-        if (Application) Application->HandleException(sender, e);
-    } catch (const std::exception& e) {
-        if (Application) Application->HandleException(sender, rtl::Exception(QString::fromUtf8(e.what())));
-    }
-}
-
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(new TFont) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classes/Component.h"
+#include "classes/Timer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -238,8 +239,7 @@ private:
     bool realigning_ = false;
 };
 
-// Catches whatever leaves an event handler and hands it to the application,
-// since an exception must never cross into Qt.
-void RunGuarded(TObject* sender, const std::function<void()>& handler);
+// Catches whatever leaves an event handler and hands it to the application.
+using classes::RunGuarded;
 
 }  // namespace ui

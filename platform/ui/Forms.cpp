@@ -190,6 +190,10 @@ bool TCustomForm::HandleDialogKey(int key, TShiftState shift) { return DialogKey
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
     if (!Application) Application = this;
+    // An event handler's exception goes to whichever application is current.
+    classes::SetApplicationHandleException([](TObject* sender, const rtl::Exception& e) {
+        if (Application) Application->HandleException(sender, e);
+    });
 }
 
 TApplication::~TApplication() {

@@ -353,47 +353,6 @@ void TPageControl::syncTabs() {
     if (active_ && active_->HandleAllocated()) tw->setCurrentWidget(active_->Handle());
 }
 
-// ---------------------------------------------------------------- TTimer
-
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { update(); }
-
-TTimer::~TTimer() {
-    if (timerId_) rtl::Clock().StopTimer(timerId_);
-}
-
-void TTimer::SetInterval(unsigned ms) {
-    if (ms == interval_) return;
-    interval_ = ms;
-    if (timerId_) {
-        rtl::Clock().StopTimer(timerId_);
-        timerId_ = 0;
-    }
-    update();
-}
-
-void TTimer::SetEnabled(bool v) {
-    if (v == enabled_) return;  // enabling a running timer keeps its period
-    enabled_ = v;
-    update();
-}
-
-void TTimer::Loaded() {
-    TComponent::Loaded();
-    update();
-}
-
-void TTimer::update() {
-    const bool run = enabled_ && interval_ > 0;
-    if (run && !timerId_) {
-        timerId_ = rtl::Clock().StartTimer(interval_, [this] {
-            if (OnTimer) RunGuarded(this, [&] { OnTimer(this); });
-        });
-    } else if (!run && timerId_) {
-        rtl::Clock().StopTimer(timerId_);
-        timerId_ = 0;
-    }
-}
-
 // ---------------------------------------------------------------- TcxCheckBox
 
 TcxCheckBox::TcxCheckBox(TComponent* AOwner) : TWinControl(AOwner) {

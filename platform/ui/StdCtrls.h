@@ -209,24 +209,7 @@ private:
     TTabSheet* active_ = nullptr;
 };
 
-class TTimer : public TComponent {
-    OX_OBJECT(TTimer, TComponent)
-public:
-    explicit TTimer(TComponent* AOwner = nullptr);
-    ~TTimer() override;
-    unsigned Interval() const { return interval_; }
-    void SetInterval(unsigned ms);
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool v);
-    TNotifyEvent OnTimer;
-    void Loaded() override;
-
-private:
-    void update();
-    unsigned interval_ = 1000;
-    bool enabled_ = true;
-    int timerId_ = 0;
-};
+using classes::TTimer;
 
 // The grid suite's check box: an edit value with ticked and unticked values.
 enum TcxCheckBoxNullValueShowingStyle { nssUnchecked, nssGrayedChecked, nssInactive };

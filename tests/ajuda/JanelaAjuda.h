@@ -2,7 +2,7 @@
 // records the addresses it is asked to open.
 #pragma once
 
-#include "framework/services/cHelpOrvex.h"
+#include "framework/services_ui/cHelpOrvex.h"
 #include "ui/Forms.h"
 #include "ui/Screen.h"
 

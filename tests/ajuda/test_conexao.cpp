@@ -1,7 +1,7 @@
 // The desktop's connection check, run as its own process in a network of
 // its own: without any interface, and behind an interface whose gateway
 // never answers (name queries vanish). It answers False, within its bound.
-#include "framework/services/cHelpOrvex.h"
+#include "framework/services_ui/cHelpOrvex.h"
 
 #include <QFile>
 #include <QProcess>

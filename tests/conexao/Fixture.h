@@ -2,9 +2,11 @@
 // table from the test, and the message box answered by the scripted dialogs.
 #pragma once
 
+#include "framework/services/cOxJanelas.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/tcpip.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "standins/ConnectionManagerStandin.h"
 #include "ui/Dialogs.h"
 
@@ -44,6 +46,8 @@ protected:
     void SetUp() override {
         FonteNomeHost = [] { return QStringLiteral("127.0.0.1"); };
         SetExibidorMensagens(&exibidor);
+        // The services' notices reach the scripted dialogs through the application's windows.
+        InstalaJanelasAplicacao();
         rtl::ExitCode = 0;
         lb = std::make_unique<TOxLoadBalance>();
         lb->LeArquivoCliente = [this] {
@@ -57,6 +61,7 @@ protected:
     void TearDown() override {
         lb.reset();
         SetExibidorMensagens(nullptr);
+        InstalaJanelas(nullptr);
         FonteNomeHost = nullptr;
         rtl::ExitCode = 0;
     }

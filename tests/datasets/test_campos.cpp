@@ -2,6 +2,8 @@
 // value and percentage kept in step, lookup checks, quiet while the framework writes.
 #include "Apoio.h"
 
+#include "framework/services/cOxJanelas.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
@@ -28,6 +30,7 @@ protected:
         BaseDataSets::SetUp();
         ModoSemInterface = false;  // the message is sent, not posted
         qt();
+        InstalaJanelasAplicacao();
         form = std::make_unique<ui::TForm>();
         // The messages go to the active form.
         form->SetBounds(0, 0, 300, 200);
@@ -62,6 +65,7 @@ protected:
         lookup.SetLookupSource(&fonte);
     }
     void TearDown() override {
+        InstalaJanelas(nullptr);
         ui::RemovePostedMessageHandler(manipulador);
         ValidacaoDesligada = false;
         cod->SetDisplayLookup(nullptr);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "framework/forms/uDataModuleGeral.h"
+#include "framework/services/cOxJanelas.h"
 #include "framework/services/cUtil.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "tests/conexao/Balanceador.h"
 #include "tests/conexao/ProcessoStandins.h"
 #include "tests/datasets/Apoio.h"
@@ -46,6 +48,7 @@ protected:
     void SetUp() override {
         ui::EnsureQtApplication();
         InicializaCUtil();
+        InstalaJanelasAplicacao();
         app = new ui::TApplication();
         ui::Application = app;
         SetServicoErros(&erros);
@@ -59,6 +62,7 @@ protected:
         UsuarioLogado = 0;
         ModoSemInterface = false;
         SetServicoErros(nullptr);
+        InstalaJanelas(nullptr);
         rtl::ExitCode = 0;
         ui::Application = nullptr;
         delete app;

@@ -1,7 +1,7 @@
 // The framework's start-up puts the error dialog behind the error routines.
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/forms/uInicializacaoForms.h"
-#include "framework/services/uInicializacao.h"
+#include "framework/services_ui/uInicializacao.h"
 #include "tests/EntradaJanela.h"
 
 #include <gtest/gtest.h>

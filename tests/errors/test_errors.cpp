@@ -1,3 +1,5 @@
+#include "framework/services/cOxDataAccess.h"
+#include "framework/services/cOxJanelas.h"
 #include "framework/services/cUtil.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +420,27 @@ TEST_F(Erros, DefaultServiceShowsThroughTheMessageBox) {
     EXPECT_EQ(exibidor.Chamadas[0].Tipo, 1);
     EXPECT_EQ(exibidor.Chamadas[0].Botoes, TBotoesMsg{bmOK});
     EXPECT_EQ(exibidor.Chamadas[1].Msg, S("Erro 13"));
+}
+
+// This program links no widgets: what would go to the main window or to the
+// application's exception box still reaches the user, and the program still ends.
+TEST_F(Erros, WithoutWindowsDisconnectionAndIncompatibilityStillEndTheProgram) {
+    EXPECT_EQ(Janelas().Aplicacao(), nullptr);
+    ExitCode = 0;
+    EncerraPorDesconexao(nullptr);  // no main window to tell: no silent abort
+    EXPECT_EQ(ExitCode, 1);
+    ASSERT_EQ(servico.Dialogos.size(), 1u);
+    EXPECT_EQ(servico.Dialogos[0].Mensagem, S("ATENÇÃO!!! Um mecanismo externo desconectou seu usuário.\r\n"
+                                              "O SISTEMA SERÁ AGORA ENCERRADO.\r\nInforme o Administrador do Sistema."));
+
+    ExitCode = 0;
+    testing::internal::CaptureStderr();
+    VerificaIncompatibilidade(Exception(S("Cliente 7.1 com incompatibilidade de versão")));
+    const std::string saida = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ExitCode, 1);
+    EXPECT_NE(saida.find("Cliente 7.1 com incompatibilidade de vers"), std::string::npos) << saida;
+    EXPECT_EQ(servico.Dialogos.size(), 1u);
+    ExitCode = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // fields and of the controls bound to them.
 #include "framework/services/cDbUtil.h"
 #include "framework/services/cUtil.h"
+#include "framework/services_ui/cUtilJanelas.h"
 
 #include "data/DBClient.h"
 #include "ui/Forms.h"

@@ -6,7 +6,7 @@
 #include "framework/services/cOxConfig.h"
 #include "framework/services/cOxFastScriptAbs.h"
 #include "framework/services/uDM_OxReportAbs.h"
-#include "framework/services/uInicializacao.h"
+#include "framework/services_ui/uInicializacao.h"
 #include "rtl/Clock.h"
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"

@@ -9,7 +9,7 @@
 #include "framework/forms/uFormORVEX.h"
 #include "ui/Menus.h"
 #include "framework/services/cUtil.h"
-#include "framework/services/cUtilDialogos.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "rtl/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/Printers.h"

@@ -7,7 +7,7 @@
 #include "InterpretadorTeste.h"
 
 #include "framework/forms/uFormORVEX.h"
-#include "framework/services/cHelpOrvex.h"
+#include "framework/services_ui/cHelpOrvex.h"
 #include "classes/Packages.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilPropriedades.h"

@@ -7,6 +7,7 @@
 #include "tests/dm_geral/ServidorGeral.h"
 #include "tests/formpadrao/FormPadraoTeste.h"
 #include "tests/formbase/InterpretadorTeste.h"
+#include "ui/Cursors.h"
 #include "ui/MsgCtrls.h"
 
 #include <QRegularExpression>

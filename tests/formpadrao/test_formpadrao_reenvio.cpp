@@ -5,6 +5,7 @@
 // counted in the stand-in's SQLite file.
 #include "framework/forms/uFormPadrao.h"
 #include "tests/formpadrao/FormPadraoTeste.h"
+#include "ui/Cursors.h"
 
 using rtl::String;
 using rtl::Variant;

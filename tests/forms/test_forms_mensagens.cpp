@@ -1,6 +1,6 @@
 #include "framework/forms/uFormMensagem.h"
 #include "framework/forms/uFormMessageDlg.h"
-#include "framework/services/cUtilDialogos.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "ui/Dialogs.h"
 #include "rtl/Classes.h"
 #include "tests/EntradaJanela.h"

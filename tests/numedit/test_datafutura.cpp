@@ -7,6 +7,7 @@
 #include "data/DBClient.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/services/cUtilErros.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
 

@@ -8,7 +8,7 @@
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/cUtilPropriedades.h"
-#include "framework/services/cUtilDialogos.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "framework/services/cUtilErros.h"
 #include "rtl/Clock.h"
 #include "tests/CaixasMensagem.h"

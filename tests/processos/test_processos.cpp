@@ -1,4 +1,5 @@
 #include "framework/services/cUtil.h"
+#include "framework/services_ui/cUtilJanelas.h"
 
 #include "rtl/Clock.h"
 #include "ui/Forms.h"

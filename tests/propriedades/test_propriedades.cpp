@@ -5,6 +5,7 @@
 #include "framework/forms/uDataModuleGeral.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "classes/DataModule.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"

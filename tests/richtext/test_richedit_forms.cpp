@@ -9,6 +9,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxFields.h"
 #include "framework/services/cUtilPropriedades.h"
+#include "framework/services_ui/cUtilJanelas.h"
 #include "richtext/Rtf.h"
 #include "rtl/Clock.h"
 #include "ui/MsgCtrls.h"

@@ -1,6 +1,7 @@
 #include "tests/IniciaFramework.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/services/cUtil.h"
+#include "framework/services_ui/cUtilDialogos.h"
 #include "tests/EntradaJanela.h"
 
 #include "data/DBClient.h"

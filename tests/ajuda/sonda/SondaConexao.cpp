@@ -1,6 +1,6 @@
 // Runs the desktop's connection check once and prints its answer and the
 // time it took: "<0|1> <milliseconds>". The only argument is the time bound.
-#include "framework/services/cHelpOrvex.h"
+#include "framework/services_ui/cHelpOrvex.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "framework/services/cOxDataAccess.h"
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cUtilProcessos.h"
-#include "framework/services/uInicializacao.h"
+#include "framework/services_ui/uInicializacao.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 

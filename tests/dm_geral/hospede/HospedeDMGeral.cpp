@@ -10,7 +10,7 @@
 #include "framework/forms/uInicializacaoForms.h"
 #include "framework/services/cUtilErros.h"
 #include "framework/services/cUtilProcessos.h"
-#include "framework/services/uInicializacao.h"
+#include "framework/services_ui/uInicializacao.h"
 #include "tests/conexao/Balanceador.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"

@@ -1,5 +1,6 @@
 #include "uInicializacao.h"
 
+#include "cUtilJanelas.h"
 #include "data/DBClient.h"
 #include "framework/services/OrvexLibrary_Intf.h"
 #include "framework/services/cOxAppServer.h"
@@ -8,6 +9,7 @@
 #include "framework/services/cOxLoadBalance.h"
 #include "framework/services/cOxROException.h"
 #include "framework/services/cOxFastScriptAbs.h"
+#include "framework/services/cOxJanelas.h"
 #include "framework/services/cUtil.h"
 #include "framework/services/uDM_OxReportAbs.h"
 
@@ -25,6 +27,8 @@ void etapa(const char* nome, void (*f)()) {
 }  // namespace
 
 void InicializaFramework() {
+    // The services reach the program's windows from the first step on.
+    InstalaJanelasAplicacao();
     etapa("OrvexLibrary_Intf", [] {
         InicializaOrvexLibrary();
         RegistraOxROException();
@@ -47,6 +51,7 @@ void FinalizaFramework() {
     FinalizaOxLoadBalance();
     // Last, so failures of the final logout still arrive as the framework's class.
     DesregistraOxROException();
+    InstalaJanelas(nullptr);
     etapas.clear();
 }
 
