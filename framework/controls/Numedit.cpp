@@ -827,39 +827,26 @@ void RegistraClassesNumedit() {
         PublishControl(cls);
         PublishAppearance(cls);
         PublishTabbing(cls);
-        RegisterProperty(cls, Float<C>(QStringLiteral("Value"), [](const C& c) { return c.Value(); },
-                                       [](C& c, double v) { c.SetValue(v); }));
+        RegisterProperty(cls, Float<C>(QStringLiteral("Value"), &C::Value, &C::SetValue));
         RegisterProperty(cls, Enum<C>(QStringLiteral("NumericFormat"), QStringLiteral("TNumericFormat"),
-                                      numericFormatNames(), [](const C& c) { return int(c.NumericFormat()); },
-                                      [](C& c, int v) { c.SetNumericFormat(TNumericFormat(v)); }));
-        RegisterProperty(cls, Int<C>(QStringLiteral("DecimalFigures"), [](const C& c) { return c.DecimalFigures(); },
-                                     [](C& c, int v) { c.SetDecimalFigures(v); }, QStringLiteral("Byte")));
-        RegisterProperty(cls, Str<C>(QStringLiteral("CurrencySign"), [](const C& c) { return c.CurrencySign(); },
-                                     [](C& c, const String& v) { c.SetCurrencySign(v); }));
-        RegisterProperty(cls, Char<C>(QStringLiteral("ThousandSeparator"),
-                                      [](const C& c) { return c.ThousandSeparator(); },
-                                      [](C& c, QChar v) { c.SetThousandSeparator(v); }));
-        RegisterProperty(cls, Char<C>(QStringLiteral("Decimalseparator"),
-                                      [](const C& c) { return c.Decimalseparator(); },
-                                      [](C& c, QChar v) { c.SetDecimalseparator(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("RoundNumber"), [](const C& c) { return c.RoundNumber(); },
-                                      [](C& c, bool v) { c.SetRoundNumber(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("ParenthesisForMinus"),
-                                      [](const C& c) { return c.ParenthesisForMinus(); },
-                                      [](C& c, bool v) { c.SetParenthesisForMinus(v); }));
-        RegisterProperty(cls, Color<C>(QStringLiteral("PositiveColor"), [](const C& c) { return c.PositiveColor(); },
-                                       [](C& c, TColor v) { c.SetPositiveColor(v); }));
-        RegisterProperty(cls, Color<C>(QStringLiteral("NegativeColor"), [](const C& c) { return c.NegativeColor(); },
-                                       [](C& c, TColor v) { c.SetNegativeColor(v); }));
-        RegisterProperty(cls, Float<C>(QStringLiteral("MinimumAllowedValue"),
-                                       [](const C& c) { return c.MinimumAllowedValue(); },
-                                       [](C& c, double v) { c.SetMinimumAllowedValue(v); }));
-        RegisterProperty(cls, Float<C>(QStringLiteral("MaximumAllowedValue"),
-                                       [](const C& c) { return c.MaximumAllowedValue(); },
-                                       [](C& c, double v) { c.SetMaximumAllowedValue(v); }));
-        RegisterProperty(cls, Str<C>(QStringLiteral("OutOfRangeErrorMessage"),
-                                     [](const C& c) { return c.OutOfRangeErrorMessage; },
-                                     [](C& c, const String& v) { c.OutOfRangeErrorMessage = v; }));
+                                      numericFormatNames(), &C::NumericFormat, &C::SetNumericFormat));
+        RegisterProperty(cls, Int<C>(QStringLiteral("DecimalFigures"), &C::DecimalFigures, &C::SetDecimalFigures,
+                                     QStringLiteral("Byte")));
+        RegisterProperty(cls, Str<C>(QStringLiteral("CurrencySign"), &C::CurrencySign, &C::SetCurrencySign));
+        RegisterProperty(cls, Char<C>(QStringLiteral("ThousandSeparator"), &C::ThousandSeparator,
+                                      &C::SetThousandSeparator));
+        RegisterProperty(cls, Char<C>(QStringLiteral("Decimalseparator"), &C::Decimalseparator,
+                                      &C::SetDecimalseparator));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("RoundNumber"), &C::RoundNumber, &C::SetRoundNumber));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("ParenthesisForMinus"), &C::ParenthesisForMinus,
+                                      &C::SetParenthesisForMinus));
+        RegisterProperty(cls, Color<C>(QStringLiteral("PositiveColor"), &C::PositiveColor, &C::SetPositiveColor));
+        RegisterProperty(cls, Color<C>(QStringLiteral("NegativeColor"), &C::NegativeColor, &C::SetNegativeColor));
+        RegisterProperty(cls, Float<C>(QStringLiteral("MinimumAllowedValue"), &C::MinimumAllowedValue,
+                                       &C::SetMinimumAllowedValue));
+        RegisterProperty(cls, Float<C>(QStringLiteral("MaximumAllowedValue"), &C::MaximumAllowedValue,
+                                       &C::SetMaximumAllowedValue));
+        RegisterProperty(cls, Str<C>(QStringLiteral("OutOfRangeErrorMessage"), &C::OutOfRangeErrorMessage));
         struct B {
             const char* name;
             bool C::*field;
@@ -870,33 +857,21 @@ void RegistraClassesNumedit() {
                            B{"ForceLimitedDecimals", &C::ForceLimitedDecimals}, B{"AutoSelect", &C::AutoSelect},
                            B{"Autosize", &C::Autosize}, B{"Ctl3D", &C::Ctl3D},
                            B{"HideSelection", &C::HideSelection}}) {
-            auto f = b.field;
-            RegisterProperty(cls, Bool<C>(QString::fromLatin1(b.name), [f](const C& c) { return c.*f; },
-                                          [f](C& c, bool v) { c.*f = v; }));
+            RegisterProperty(cls, Bool<C>(QString::fromLatin1(b.name), b.field));
         }
         RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TAlignment"), AlignmentNames(),
-                                      [](const C& c) { return int(c.Alignment()); },
-                                      [](C& c, int v) { c.SetAlignment(TAlignment(v)); }));
+                                      &C::Alignment, &C::SetAlignment));
         RegisterProperty(cls, Enum<C>(QStringLiteral("BorderStyle"), QStringLiteral("TBorderStyle"),
                                       QStringList{QStringLiteral("bsNone"), QStringLiteral("bsSingle")},
-                                      [](const C& c) { return int(c.BorderStyle); },
-                                      [](C& c, int v) { c.BorderStyle = TBorderStyle(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), [](const C& c) { return c.ReadOnly(); },
-                                      [](C& c, bool v) { c.SetReadOnly(v); }));
-        RegisterProperty(cls, Int<C>(QStringLiteral("MaxLength"), [](const C& c) { return c.MaxLength; },
-                                     [](C& c, int v) { c.MaxLength = v; }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnChange); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyDown"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnKeyDown); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyUp"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnKeyUp); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyPress"), QStringLiteral("TKeyPressEvent"),
-                                       [](const C& c) { return bool(c.OnKeyPress); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnEnter"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnEnter); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnExit"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnExit); }));
+                                      &C::BorderStyle));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), &C::ReadOnly, &C::SetReadOnly));
+        RegisterProperty(cls, Int<C>(QStringLiteral("MaxLength"), &C::MaxLength));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"), &C::OnChange));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyDown"), QStringLiteral("TKeyEvent"), &C::OnKeyDown));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyUp"), QStringLiteral("TKeyEvent"), &C::OnKeyUp));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyPress"), QStringLiteral("TKeyPressEvent"), &C::OnKeyPress));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnEnter"), QStringLiteral("TNotifyEvent"), &C::OnEnter));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnExit"), QStringLiteral("TNotifyEvent"), &C::OnExit));
         classes::RegisterComponentClass<TNumberEdit>();
         return true;
     }();

@@ -297,20 +297,14 @@ void RegistraClassesDBNumEdit() {
         {
             using C = ToxDBCNumberEdit;
             const auto* cls = C::StaticClassInfo();
-            RegisterProperty(cls, Str<C>(QStringLiteral("CalcCaption"), [](const C& c) { return c.CalcCaption; },
-                                         [](C& c, const String& v) { c.CalcCaption = v; }));
-            RegisterProperty(cls, Int<C>(QStringLiteral("CalcLeft"), [](const C& c) { return c.CalcLeft; },
-                                         [](C& c, int v) { c.CalcLeft = v; }));
-            RegisterProperty(cls, Int<C>(QStringLiteral("CalcTop"), [](const C& c) { return c.CalcTop; },
-                                         [](C& c, int v) { c.CalcTop = v; }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("CalcCaption"), &C::CalcCaption));
+            RegisterProperty(cls, Int<C>(QStringLiteral("CalcLeft"), &C::CalcLeft));
+            RegisterProperty(cls, Int<C>(QStringLiteral("CalcTop"), &C::CalcTop));
             RegisterProperty(cls, Enum<C>(QStringLiteral("CalcPosition"), QStringLiteral("TCalcPosition"),
                                           QStringList{QStringLiteral("cpCenter"), QStringLiteral("cpCoordinates")},
-                                          [](const C& c) { return int(c.CalcPosition); },
-                                          [](C& c, int v) { c.CalcPosition = TCalcPosition(v); }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("ButtonVisible"), [](const C& c) { return c.ButtonVisible(); },
-                                          [](C& c, bool v) { c.SetButtonVisible(v); }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("ButtonEnabled"), [](const C& c) { return c.ButtonEnabled(); },
-                                          [](C& c, bool v) { c.SetButtonEnabled(v); }));
+                                          &C::CalcPosition));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("ButtonVisible"), &C::ButtonVisible, &C::SetButtonVisible));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("ButtonEnabled"), &C::ButtonEnabled, &C::SetButtonEnabled));
         }
         return true;
     }();

@@ -95,11 +95,8 @@ void PublicaLigacaoDados() {
     using namespace ui::published;
     const auto* cls = C::StaticClassInfo();
     classes::RegisterProperty(
-        cls, Object<C>(QStringLiteral("DataSource"), QStringLiteral("TDataSource"),
-                       [](const C& c) -> classes::TObject* { return c.DataSource(); },
-                       [](C& c, classes::TObject* v) { c.SetDataSource(dynamic_cast<data::TDataSource*>(v)); }));
-    classes::RegisterProperty(cls, Str<C>(QStringLiteral("DataField"), [](const C& c) { return c.DataField(); },
-                                          [](C& c, const String& v) { c.SetDataField(v); }));
+        cls, Object<C>(QStringLiteral("DataSource"), QStringLiteral("TDataSource"), &C::DataSource, &C::SetDataSource));
+    classes::RegisterProperty(cls, Str<C>(QStringLiteral("DataField"), &C::DataField, &C::SetDataField));
 }
 
 void RegistraClassesDBNumEdit();

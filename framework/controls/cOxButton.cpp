@@ -376,18 +376,12 @@ using namespace ui::published;
 
 void publishImage(const classes::TClassInfo* cls) {
     using C = TcxButton;
-    RegisterProperty(cls, Object<C>(QStringLiteral("Glyph"), QStringLiteral("TBitmap"),
-                                    [](const C& c) -> TObject* { return c.Glyph(); },
-                                    [](C& c, TObject* v) { c.SetGlyph(dynamic_cast<TBitmap*>(v)); }));
+    RegisterProperty(cls, Object<C>(QStringLiteral("Glyph"), QStringLiteral("TBitmap"), &C::Glyph, &C::SetGlyph));
     RegisterProperty(cls, Enum<C>(QStringLiteral("Layout"), QStringLiteral("TButtonLayout"), ButtonLayoutNames(),
-                                  [](const C& c) { return int(c.Layout); },
-                                  [](C& c, int v) { c.Layout = TButtonLayout(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Margin"), [](const C& c) { return c.Margin; },
-                                 [](C& c, int v) { c.Margin = v; }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("NumGlyphs"), [](const C& c) { return c.NumGlyphs; },
-                                 [](C& c, int v) { c.NumGlyphs = v; }, QStringLiteral("TNumGlyphs")));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Spacing"), [](const C& c) { return c.Spacing; },
-                                 [](C& c, int v) { c.Spacing = v; }));
+                                  &C::Layout));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Margin"), &C::Margin));
+    RegisterProperty(cls, Int<C>(QStringLiteral("NumGlyphs"), &C::NumGlyphs, QStringLiteral("TNumGlyphs")));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Spacing"), &C::Spacing));
 }
 
 void publishCustomButton() {
@@ -399,15 +393,12 @@ void publishCustomButton() {
     PublishTabbing(cls);
 
     // The platform button's own.
-    RegisterProperty(cls, Bool<C>(QStringLiteral("Default"), [](const C& c) { return c.Default(); },
-                                  [](C& c, bool v) { c.SetDefault(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("Cancel"), [](const C& c) { return c.Cancel(); },
-                                  [](C& c, bool v) { c.SetCancel(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("ModalResult"), [](const C& c) { return c.ModalResult(); },
-                                 [](C& c, int v) { c.SetModalResult(v); }, QStringLiteral("TModalResult")));
-    RegisterProperty(cls, Object<C>(QStringLiteral("DropDownMenu"), QStringLiteral("TPopupMenu"),
-                                    [](const C& c) -> TObject* { return c.DropDownMenu(); },
-                                    [](C& c, TObject* v) { c.SetDropDownMenu(dynamic_cast<TPopupMenu*>(v)); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Default"), &C::Default, &C::SetDefault));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Cancel"), &C::Cancel, &C::SetCancel));
+    RegisterProperty(cls, Int<C>(QStringLiteral("ModalResult"), &C::ModalResult, &C::SetModalResult,
+                                 QStringLiteral("TModalResult")));
+    RegisterProperty(cls, Object<C>(QStringLiteral("DropDownMenu"), QStringLiteral("TPopupMenu"), &C::DropDownMenu,
+                                    &C::SetDropDownMenu));
     RegisterProperty(cls, Bool<C>(QStringLiteral("SpeedButtonOptions.Flat"),
                                   [](const C& c) { return c.SpeedButtonOptions.Flat; },
                                   [](C& c, bool v) { c.SpeedButtonOptions.Flat = v; }));
@@ -436,54 +427,40 @@ void publishCustomButton() {
 
     // The framework's own.
     RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TAlignment"), AlignmentNames(),
-                                  [](const C& c) { return int(c.Alignment()); },
-                                  [](C& c, int v) { c.SetAlignment(TAlignment(v)); }));
+                                  &C::Alignment, &C::SetAlignment));
     RegisterProperty(cls, Enum<C>(QStringLiteral("DisplayMode"), QStringLiteral("TButtonDisplayMode"),
                                   {QStringLiteral("dmBoth"), QStringLiteral("dmGlyphOnly"), QStringLiteral("dmTextOnly")},
-                                  [](const C& c) { return int(c.DisplayMode()); },
-                                  [](C& c, int v) { c.SetDisplayMode(TButtonDisplayMode(v)); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("DropdownAlways"), [](const C& c) { return c.DropdownAlways(); },
-                                  [](C& c, bool v) { c.SetDropdownAlways(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("DropdownArrow"), [](const C& c) { return c.DropdownArrow(); },
-                                  [](C& c, bool v) { c.SetDropdownArrow(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("DropdownArrowWidth"), [](const C& c) { return c.DropdownArrowWidth(); },
-                                 [](C& c, int v) { c.SetDropdownArrowWidth(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("DropdownCombo"), [](const C& c) { return c.DropdownCombo(); },
-                                  [](C& c, bool v) { c.SetDropdownCombo(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("Flat"), [](const C& c) { return c.Flat(); },
-                                  [](C& c, bool v) { c.SetFlat(v); }));
+                                  &C::DisplayMode, &C::SetDisplayMode));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("DropdownAlways"), &C::DropdownAlways, &C::SetDropdownAlways));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("DropdownArrow"), &C::DropdownArrow, &C::SetDropdownArrow));
+    RegisterProperty(cls, Int<C>(QStringLiteral("DropdownArrowWidth"), &C::DropdownArrowWidth,
+                                 &C::SetDropdownArrowWidth));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("DropdownCombo"), &C::DropdownCombo, &C::SetDropdownCombo));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Flat"), &C::Flat, &C::SetFlat));
     RegisterProperty(cls, Object<C>(QStringLiteral("GlyphMask"), QStringLiteral("TBitmap"),
                                     [](const C& c) -> TObject* { return const_cast<C&>(c).GlyphMask(); },
                                     [](C& c, TObject* v) { c.SetGlyphMask(dynamic_cast<TBitmap*>(v)); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("HighlightWhenDown"), [](const C& c) { return c.HighlightWhenDown(); },
-                                  [](C& c, bool v) { c.SetHighlightWhenDown(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("ImageIndex"), [](const C& c) { return c.ImageIndex(); },
-                                 [](C& c, int v) { c.SetImageIndex(v); }, QStringLiteral("TImageIndex")));
+    RegisterProperty(cls,
+                     Bool<C>(QStringLiteral("HighlightWhenDown"), &C::HighlightWhenDown, &C::SetHighlightWhenDown));
+    RegisterProperty(cls, Int<C>(QStringLiteral("ImageIndex"), &C::ImageIndex, &C::SetImageIndex,
+                                 QStringLiteral("TImageIndex")));
     RegisterProperty(cls, Object<C>(QStringLiteral("Images"), QStringLiteral("TCustomImageList"),
                                     [](const C&) -> TObject* { return nullptr; }, [](C&, TObject*) {}));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("NoBorder"), [](const C& c) { return c.NoBorder(); },
-                                  [](C& c, bool v) { c.SetNoBorder(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("OldDisabledStyle"), [](const C& c) { return c.OldDisabledStyle(); },
-                                  [](C& c, bool v) { c.SetOldDisabledStyle(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("Opaque"), [](const C& c) { return c.Opaque(); },
-                                  [](C& c, bool v) { c.SetOpaque(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("Repeating"), [](const C& c) { return c.Repeating(); },
-                                  [](C& c, bool v) { c.SetRepeating(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("RepeatDelay"), [](const C& c) { return c.RepeatDelay(); },
-                                 [](C& c, int v) { c.SetRepeatDelay(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("RepeatInterval"), [](const C& c) { return c.RepeatInterval(); },
-                                 [](C& c, int v) { c.SetRepeatInterval(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("ShowBorderWhenInactive"),
-                                  [](const C& c) { return c.ShowBorderWhenInactive(); },
-                                  [](C& c, bool v) { c.SetShowBorderWhenInactive(v); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("NoBorder"), &C::NoBorder, &C::SetNoBorder));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("OldDisabledStyle"), &C::OldDisabledStyle, &C::SetOldDisabledStyle));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Opaque"), &C::Opaque, &C::SetOpaque));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Repeating"), &C::Repeating, &C::SetRepeating));
+    RegisterProperty(cls, Int<C>(QStringLiteral("RepeatDelay"), &C::RepeatDelay, &C::SetRepeatDelay));
+    RegisterProperty(cls, Int<C>(QStringLiteral("RepeatInterval"), &C::RepeatInterval, &C::SetRepeatInterval));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ShowBorderWhenInactive"), &C::ShowBorderWhenInactive,
+                                  &C::SetShowBorderWhenInactive));
     static const QStringList imagens{
         "siNone", "siInsert", "siEdit", "siDelete", "siRefresh", "siClose", "siFirst", "siPrior", "siLast", "siNext",
         "siZoom", "siOk", "siCancel", "siPrint", "siExclude", "siExecute", "siNew", "siFind", "siFilter", "siApply",
         "siUndo", "siArrow_R", "siArrow_L", "siArrow_U", "siArrow_D", "siArrow_AR", "siArrow_AL", "siArrow_T",
         "siArrow_B", "siPreview", "siEMail"};
-    RegisterProperty(cls, Enum<C>(QStringLiteral("OxImagem"), QStringLiteral("TSetOxImagem"), imagens,
-                                  [](const C& c) { return int(c.OxImagem()); },
-                                  [](C& c, int v) { c.SetOxImagem(TSetOxImagem(v)); }));
+    RegisterProperty(cls, Enum<C>(QStringLiteral("OxImagem"), QStringLiteral("TSetOxImagem"), imagens, &C::OxImagem,
+                                  &C::SetOxImagem));
 
     const std::pair<const char*, std::function<bool(const C&)>> events[] = {
         {"OnBeforeClick", [](const C& c) { return bool(c.OnBeforeClick); }},
@@ -494,15 +471,11 @@ void publishCustomButton() {
     for (const auto& [name, assigned] : events)
         RegisterProperty(cls, Event<C>(QString::fromLatin1(name), QStringLiteral("TNotifyEvent"), assigned));
     RegisterProperty(cls, Event<C>(QStringLiteral("OnDropdown"), QStringLiteral("TButtonDropdownEvent"),
-                                   [](const C& c) { return bool(c.OnDropdown); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnDragDrop"), QStringLiteral("TDragDropEvent"),
-                                   [](const C& c) { return bool(c.OnDragDrop); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnDragOver"), QStringLiteral("TDragOverEvent"),
-                                   [](const C& c) { return bool(c.OnDragOver); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnEndDrag"), QStringLiteral("TEndDragEvent"),
-                                   [](const C& c) { return bool(c.OnEndDrag); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnStartDrag"), QStringLiteral("TStartDragEvent"),
-                                   [](const C& c) { return bool(c.OnStartDrag); }));
+                                   &C::OnDropdown));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnDragDrop"), QStringLiteral("TDragDropEvent"), &C::OnDragDrop));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnDragOver"), QStringLiteral("TDragOverEvent"), &C::OnDragOver));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnEndDrag"), QStringLiteral("TEndDragEvent"), &C::OnEndDrag));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnStartDrag"), QStringLiteral("TStartDragEvent"), &C::OnStartDrag));
 }
 
 }  // namespace
@@ -512,8 +485,7 @@ void RegistraClassesOxButton() {
     {
         using C = TOxSpeedButton;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Bool<C>(QStringLiteral("CanBeFocused"), [](const C& c) { return c.CanBeFocused(); },
-                                      [](C& c, bool v) { c.SetCanBeFocused(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("CanBeFocused"), &C::CanBeFocused, &C::SetCanBeFocused));
         publishImage(cls);
         classes::RegisterComponentClass<C>();
     }
@@ -522,13 +494,11 @@ void RegistraClassesOxButton() {
         const auto* cls = C::StaticClassInfo();
         static const QStringList kinds{"bkCustom", "bkOK",    "bkCancel", "bkHelp",   "bkYes", "bkNo",
                                        "bkClose",  "bkAbort", "bkRetry",  "bkIgnore", "bkAll"};
-        RegisterProperty(cls, Enum<C>(QStringLiteral("Kind"), QStringLiteral("TBitBtnKind"), kinds,
-                                      [](const C& c) { return int(c.Kind()); },
-                                      [](C& c, int v) { c.SetKind(TBitBtnKind(v)); }));
+        RegisterProperty(cls, Enum<C>(QStringLiteral("Kind"), QStringLiteral("TBitBtnKind"), kinds, &C::Kind,
+                                      &C::SetKind));
         RegisterProperty(cls, Enum<C>(QStringLiteral("Style"), QStringLiteral("TButtonStyle"),
                                       {QStringLiteral("bsAutoDetect"), QStringLiteral("bsWin31"), QStringLiteral("bsNew")},
-                                      [](const C& c) { return int(c.Style()); },
-                                      [](C& c, int v) { c.SetStyle(TButtonStyle(v)); }));
+                                      &C::Style, &C::SetStyle));
         publishImage(cls);
         classes::RegisterComponentClass<C>();
     }

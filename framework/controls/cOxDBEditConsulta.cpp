@@ -640,21 +640,15 @@ void RegistraClassesOxDBEditConsulta() {
         {
             using O = TOxDBEditConsultaOpcoes;
             const auto* cls = O::StaticClassInfo();
-            RegisterProperty(cls, Str<O>(QStringLiteral("FieldSintetico"), [](const O& o) { return o.FieldSintetico(); },
-                                         [](O& o, const String& v) { o.SetFieldSintetico(v); }));
-            RegisterProperty(cls, Str<O>(QStringLiteral("ValueSintetico"), [](const O& o) { return o.ValueSintetico(); },
-                                         [](O& o, const String& v) { o.SetValueSintetico(v); }));
-            RegisterProperty(cls, Bool<O>(QStringLiteral("SelecionaSintetico"), [](const O& o) { return o.SelecionaSintetico; },
-                                          [](O& o, bool v) { o.SelecionaSintetico = v; }));
-            RegisterProperty(cls, Bool<O>(QStringLiteral("ExibirSintetico"), [](const O& o) { return o.ExibirSintetico; },
-                                          [](O& o, bool v) { o.ExibirSintetico = v; }));
-            RegisterProperty(cls, Bool<O>(QStringLiteral("OrderByEnabled"), [](const O& o) { return o.OrderByEnabled; },
-                                          [](O& o, bool v) { o.OrderByEnabled = v; }));
+            RegisterProperty(cls, Str<O>(QStringLiteral("FieldSintetico"), &O::FieldSintetico, &O::SetFieldSintetico));
+            RegisterProperty(cls, Str<O>(QStringLiteral("ValueSintetico"), &O::ValueSintetico, &O::SetValueSintetico));
+            RegisterProperty(cls, Bool<O>(QStringLiteral("SelecionaSintetico"), &O::SelecionaSintetico));
+            RegisterProperty(cls, Bool<O>(QStringLiteral("ExibirSintetico"), &O::ExibirSintetico));
+            RegisterProperty(cls, Bool<O>(QStringLiteral("OrderByEnabled"), &O::OrderByEnabled));
             RegisterProperty(cls, Enum<O>(QStringLiteral("FiltroDefault"), QStringLiteral("TSetFiltro"),
-                                          {"sQueInicie", "sIgual", "sSubStr", "sMaior", "sMenor", "sMaiorIg", "sMenorIg",
-                                           "sDiferente", "sNotSubStr", "sEntre"},
-                                          [](const O& o) { return int(o.FiltroDefault); },
-                                          [](O& o, int v) { o.FiltroDefault = TSetFiltro(v); }));
+                                          {"sQueInicie", "sIgual", "sSubStr", "sMaior", "sMenor", "sMaiorIg",
+                                           "sMenorIg", "sDiferente", "sNotSubStr", "sEntre"},
+                                          &O::FiltroDefault));
         }
         {
             using C = TOxDBEditConsulta;
@@ -675,34 +669,25 @@ void RegistraClassesOxDBEditConsulta() {
             for (const auto& t : textos)
                 RegisterProperty(cls, Str<C>(QString::fromLatin1(t.Nome), [le = t.Le](const C& c) { return (c.*le)(); },
                                              [grava = t.Grava](C& c, const String& v) { (c.*grava)(v); }));
-            RegisterProperty(cls, Str<C>(QStringLiteral("LookupClass"), [](const C& c) { return c.LookupClass; },
-                                         [](C& c, const String& v) { c.LookupClass = v; }));
-            RegisterProperty(cls, Str<C>(QStringLiteral("DataLkFields"), [](const C& c) { return c.DataLkFields; },
-                                         [](C& c, const String& v) { c.DataLkFields = v; }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), [](const C& c) { return c.TestaFK; },
-                                          [](C& c, bool v) { c.TestaFK = v; }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("UsaLkPrioridade"), [](const C& c) { return c.UsaLkPrioridade; },
-                                          [](C& c, bool v) { c.UsaLkPrioridade = v; }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("TabOnDropDown"), [](const C& c) { return c.TabOnDropDown; },
-                                          [](C& c, bool v) { c.TabOnDropDown = v; }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("LookupClass"), &C::LookupClass));
+            RegisterProperty(cls, Str<C>(QStringLiteral("DataLkFields"), &C::DataLkFields));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), &C::TestaFK));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("UsaLkPrioridade"), &C::UsaLkPrioridade));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("TabOnDropDown"), &C::TabOnDropDown));
             RegisterProperty(cls, Int<C>(QStringLiteral("LookupFormID"), [](const C& c) { return c.LookupFormID; },
                                          [](C& c, int v) { c.LookupFormID = v & 0xFFFF; }, QStringLiteral("Word")));
             RegisterProperty(cls, Enum<C>(QStringLiteral("CharCase"), QStringLiteral("TEditCharCase"),
-                                          {"ecNormal", "ecUpperCase", "ecLowerCase"}, [](const C& c) { return int(c.CharCase); },
-                                          [](C& c, int v) { c.CharCase = TEditCharCase(v); }));
-            RegisterProperty(cls, Object<C>(QStringLiteral("Lookup"), QStringLiteral("TOxCLookup"),
-                                            [](const C& c) -> classes::TObject* { return c.Lookup(); },
-                                            [](C& c, classes::TObject* v) { c.SetLookup(dynamic_cast<TOxCLookup*>(v)); }));
+                                          {"ecNormal", "ecUpperCase", "ecLowerCase"}, &C::CharCase));
+            RegisterProperty(cls, Object<C>(QStringLiteral("Lookup"), QStringLiteral("TOxCLookup"), &C::Lookup,
+                                            &C::SetLookup));
             RegisterProperty(cls, Object<C>(QStringLiteral("AtualizaControl"), QStringLiteral("TWinControl"),
-                                            [](const C& c) -> classes::TObject* { return c.AtualizaControl(); },
-                                            [](C& c, classes::TObject* v) { c.SetAtualizaControl(dynamic_cast<TWinControl*>(v)); }));
+                                            &C::AtualizaControl, &C::SetAtualizaControl));
             RegisterProperty(cls, Object<C>(QStringLiteral("AtualizaControl2"), QStringLiteral("TWinControl"),
-                                            [](const C& c) -> classes::TObject* { return c.AtualizaControl2(); },
-                                            [](C& c, classes::TObject* v) { c.SetAtualizaControl2(dynamic_cast<TWinControl*>(v)); }));
+                                            &C::AtualizaControl2, &C::SetAtualizaControl2));
             RegisterProperty(cls, Object<C>(QStringLiteral("Opcoes"), QStringLiteral("TOxDBEditConsultaOpcoes"),
-                                            [](const C& c) -> classes::TObject* { return c.Opcoes(); }));
+                                            &C::Opcoes));
             RegisterProperty(cls, Event<C>(QStringLiteral("OnDropDown"), QStringLiteral("TNotifyEvent"),
-                                           [](const C& c) { return bool(c.OnDropDown); }));
+                                           &C::OnDropDown));
             classes::RegisterComponentClass<C>();
         }
         {
@@ -710,25 +695,18 @@ void RegistraClassesOxDBEditConsulta() {
             const auto* cls = C::StaticClassInfo();
             PublicaLigacaoDados<C>();
             PublicaEventosFoco<C>();
-            RegisterProperty(TwwDBLookupCombo::StaticClassInfo(),
-                             Object<TwwDBLookupCombo>(QStringLiteral("LookupTable"), QStringLiteral("TDataSet"),
-                                                      [](const TwwDBLookupCombo& c) -> classes::TObject* { return c.LookupTable(); },
-                                                      [](TwwDBLookupCombo& c, classes::TObject* v) {
-                                                          c.SetLookupTable(dynamic_cast<data::TDataSet*>(v));
-                                                      }));
-            RegisterProperty(cls, Str<C>(QStringLiteral("LookupClass"), [](const C& c) { return c.LookupClass; },
-                                         [](C& c, const String& v) { c.LookupClass = v; }));
-            RegisterProperty(cls, Str<C>(QStringLiteral("LookupFields"), [](const C& c) { return c.LookupFields; },
-                                         [](C& c, const String& v) { c.LookupFields = v; }));
-            RegisterProperty(cls, Str<C>(QStringLiteral("DataFields"), [](const C& c) { return c.DataFields; },
-                                         [](C& c, const String& v) { c.DataFields = v; }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), [](const C& c) { return c.TestaFK; },
-                                          [](C& c, bool v) { c.TestaFK = v; }));
+            RegisterProperty(
+                TwwDBLookupCombo::StaticClassInfo(),
+                Object<TwwDBLookupCombo>(QStringLiteral("LookupTable"), QStringLiteral("TDataSet"),
+                                         &TwwDBLookupCombo::LookupTable, &TwwDBLookupCombo::SetLookupTable));
+            RegisterProperty(cls, Str<C>(QStringLiteral("LookupClass"), &C::LookupClass));
+            RegisterProperty(cls, Str<C>(QStringLiteral("LookupFields"), &C::LookupFields));
+            RegisterProperty(cls, Str<C>(QStringLiteral("DataFields"), &C::DataFields));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), &C::TestaFK));
             RegisterProperty(cls, Int<C>(QStringLiteral("LookupFormID"), [](const C& c) { return c.LookupFormID; },
                                          [](C& c, int v) { c.LookupFormID = v & 0xFFFF; }, QStringLiteral("Word")));
-            RegisterProperty(cls, Object<C>(QStringLiteral("Lookup"), QStringLiteral("TOxCLookup"),
-                                            [](const C& c) -> classes::TObject* { return c.Lookup(); },
-                                            [](C& c, classes::TObject* v) { c.SetLookup(dynamic_cast<TOxCLookup*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("Lookup"), QStringLiteral("TOxCLookup"), &C::Lookup,
+                                            &C::SetLookup));
             RegisterProperty(cls, Object<C>(QStringLiteral("AtualizaControl"), QStringLiteral("TWinControl"),
                                             [](const C& c) -> classes::TObject* { return c.AtualizaControl; },
                                             [](C& c, classes::TObject* v) {

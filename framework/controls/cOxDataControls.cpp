@@ -836,16 +836,13 @@ void RegistraClassesOxDataControls() {
         PublicaEventosFoco<TOxDBComboBox>();
         RegisterProperty(TOxDBCheckBox::StaticClassInfo(),
                          Event<TOxDBCheckBox>(QStringLiteral("OnOxClick"), QStringLiteral("TNotifyEvent"),
-                                              [](const TOxDBCheckBox& c) { return bool(c.OnOxClick); }));
+                                              &TOxDBCheckBox::OnOxClick));
         RegisterProperty(TOxDBComboBox::StaticClassInfo(),
-                         Char<TOxDBComboBox>(QStringLiteral("PasswordChar"), [](const TOxDBComboBox& c) { return c.PasswordChar; },
-                                             [](TOxDBComboBox& c, QChar v) { c.PasswordChar = v; }));
+                         Char<TOxDBComboBox>(QStringLiteral("PasswordChar"), &TOxDBComboBox::PasswordChar));
         {
             using E = TOxDBEdit;
-            RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("Password"), [](const E& c) { return c.Password(); },
-                                                           [](E& c, bool v) { c.SetPassword(v); }));
-            RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("SomenteAlfa"), [](const E& c) { return c.SomenteAlfa; },
-                                                           [](E& c, bool v) { c.SomenteAlfa = v; }));
+            RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("Password"), &E::Password, &E::SetPassword));
+            RegisterProperty(E::StaticClassInfo(), Bool<E>(QStringLiteral("SomenteAlfa"), &E::SomenteAlfa));
         }
         return true;
     }();

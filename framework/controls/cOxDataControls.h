@@ -369,18 +369,17 @@ void PublicaEventosTeclas() {
     using namespace classes::published;
     const auto* cls = C::StaticClassInfo();
     classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyPress"), QStringLiteral("TKeyPressEvent"),
-                                            [](const C& c) { return bool(c.OnAfterKeyPress); }));
+                                            &C::OnAfterKeyPress));
     classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyDown"), QStringLiteral("TKeyEvent"),
-                                            [](const C& c) { return bool(c.OnAfterKeyDown); }));
+                                            &C::OnAfterKeyDown));
     classes::RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"),
-                                            [](const C& c) { return bool(c.OnAfterKeyUp); }));
+                                            &C::OnAfterKeyUp));
 }
 
 template <class C>
 void PublicaTagTexto() {
     using namespace classes::published;
-    classes::RegisterProperty(C::StaticClassInfo(), Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
-                                                           [](C& c, const String& v) { c.TagTexto = v; }));
+    classes::RegisterProperty(C::StaticClassInfo(), Str<C>(QStringLiteral("TagTexto"), &C::TagTexto));
 }
 
 void RegistraClassesOxDataControls();

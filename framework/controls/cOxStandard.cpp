@@ -469,100 +469,73 @@ using classes::RegisterProperty;
 void publicaOx() {
     {
         using C = ToxLabel;
-        RegisterProperty(C::StaticClassInfo(),
-                         Object<C>(QStringLiteral("FocusControl"), QStringLiteral("TWinControl"),
-                                   [](const C& c) -> TObject* { return c.FocusControl(); },
-                                   [](C& c, TObject* v) { c.SetFocusControl(dynamic_cast<TWinControl*>(v)); }));
+        RegisterProperty(C::StaticClassInfo(), Object<C>(QStringLiteral("FocusControl"), QStringLiteral("TWinControl"),
+                                                         &C::FocusControl, &C::SetFocusControl));
     }
     {
         using C = ToxEdit;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
-                                     [](C& c, const String& v) { c.TagTexto = v; }));
+        RegisterProperty(cls, Str<C>(QStringLiteral("TagTexto"), &C::TagTexto));
         RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyPress"), QStringLiteral("TKeyPressEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyPress); }));
+                                       &C::OnAfterKeyPress));
         RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyDown"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyDown); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"),
-                                       [](const C& c) { return bool(c.OnAfterKeyUp); }));
+                                       &C::OnAfterKeyDown));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterKeyUp"), QStringLiteral("TKeyEvent"), &C::OnAfterKeyUp));
     }
     {
         using C = ToxPanel;
-        RegisterProperty(C::StaticClassInfo(), Color<C>(QStringLiteral("Color"), [](const C& c) { return c.Color(); },
-                                                        [](C& c, TColor v) { c.SetColor(v); }));
+        RegisterProperty(C::StaticClassInfo(), Color<C>(QStringLiteral("Color"), &C::Color, &C::SetColor));
     }
     {
         using C = ToxGroupBox;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Bool<C>(QStringLiteral("ExibeCheckBox"), [](const C& c) { return c.ExibeCheckBox(); },
-                                      [](C& c, bool v) { c.SetExibeCheckBox(v); }));
-        RegisterProperty(cls, Str<C>(QStringLiteral("Caption"), [](const C& c) { return c.Caption(); },
-                                     [](C& c, const String& v) { c.SetCaption(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), [](const C& c) { return c.Checked(); },
-                                      [](C& c, bool v) { c.SetChecked(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("ExibeCheckBox"), &C::ExibeCheckBox, &C::SetExibeCheckBox));
+        RegisterProperty(cls, Str<C>(QStringLiteral("Caption"), &C::Caption, &C::SetCaption));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), &C::Checked, &C::SetChecked));
         RegisterProperty(cls, Event<C>(QStringLiteral("OnCheckBoxClick"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnCheckBoxClick); }));
+                                       &C::OnCheckBoxClick));
     }
     {
         using C = ToxcxCheckBoxProperties;
         const auto* cls = C::StaticClassInfo();
         RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TAlignment"), AlignmentNames(),
-                                      [](const C& c) { return int(c.Alignment); },
-                                      [](C& c, int v) { c.Alignment = TAlignment(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowGrayed"), [](const C& c) { return c.AllowGrayed(); },
-                                      [](C& c, bool v) { c.SetAllowGrayed(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), [](const C& c) { return c.ReadOnly; },
-                                      [](C& c, bool v) { c.ReadOnly = v; }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("MultiLine"), [](const C& c) { return c.MultiLine; },
-                                      [](C& c, bool v) { c.MultiLine = v; }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("FullFocusRect"), [](const C& c) { return c.FullFocusRect; },
-                                      [](C& c, bool v) { c.FullFocusRect = v; }));
+                                      &C::Alignment));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowGrayed"), &C::AllowGrayed, &C::SetAllowGrayed));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), &C::ReadOnly));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("MultiLine"), &C::MultiLine));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("FullFocusRect"), &C::FullFocusRect));
         RegisterProperty(cls, Prop<C>(QStringLiteral("ValueChecked"), classes::tkVariant, QStringLiteral("Variant"),
-                                      [](const C& c) { return c.ValueChecked(); },
-                                      [](C& c, const Variant& v) { c.SetValueChecked(v); }));
+                                      &C::ValueChecked, &C::SetValueChecked));
         RegisterProperty(cls, Prop<C>(QStringLiteral("ValueUnchecked"), classes::tkVariant, QStringLiteral("Variant"),
-                                      [](const C& c) { return c.ValueUnchecked(); },
-                                      [](C& c, const Variant& v) { c.SetValueUnchecked(v); }));
+                                      &C::ValueUnchecked, &C::SetValueUnchecked));
     }
     {
         using C = ToxCheckBox;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Str<C>(QStringLiteral("TagTexto"), [](const C& c) { return c.TagTexto; },
-                                     [](C& c, const String& v) { c.TagTexto = v; }));
-        RegisterProperty(cls, Enum<C>(QStringLiteral("State"), QStringLiteral("TCheckBoxState"),
-                                      {QStringLiteral("cbUnchecked"), QStringLiteral("cbChecked"),
-                                       QStringLiteral("cbGrayed")},
-                                      [](const C& c) { return int(c.State()); },
-                                      [](C& c, int v) { c.SetState(TCheckBoxState(v)); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), [](const C& c) { return c.Checked(); },
-                                      [](C& c, bool v) { c.SetChecked(v); }));
+        RegisterProperty(cls, Str<C>(QStringLiteral("TagTexto"), &C::TagTexto));
+        RegisterProperty(
+            cls, Enum<C>(QStringLiteral("State"), QStringLiteral("TCheckBoxState"),
+                         {QStringLiteral("cbUnchecked"), QStringLiteral("cbChecked"), QStringLiteral("cbGrayed")},
+                         &C::State, &C::SetState));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), &C::Checked, &C::SetChecked));
         RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TAlignment"), AlignmentNames(),
-                                      [](const C& c) { return int(c.Alignment()); },
-                                      [](C& c, int v) { c.SetAlignment(TAlignment(v)); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowGrayed"), [](const C& c) { return c.AllowGrayed(); },
-                                      [](C& c, bool v) { c.SetAllowGrayed(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), [](const C& c) { return c.ReadOnly(); },
-                                      [](C& c, bool v) { c.SetReadOnly(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("WordWrap"), [](const C& c) { return c.WordWrap(); },
-                                      [](C& c, bool v) { c.SetWordWrap(v); }));
-        RegisterProperty(cls, Str<C>(QStringLiteral("ValueChecked"), [](const C& c) { return c.ValueChecked(); },
-                                     [](C& c, const String& v) { c.SetValueChecked(v); }));
-        RegisterProperty(cls, Str<C>(QStringLiteral("ValueUnchecked"), [](const C& c) { return c.ValueUnchecked(); },
-                                     [](C& c, const String& v) { c.SetValueUnchecked(v); }));
+                                      &C::Alignment, &C::SetAlignment));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowGrayed"), &C::AllowGrayed, &C::SetAllowGrayed));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), &C::ReadOnly, &C::SetReadOnly));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("WordWrap"), &C::WordWrap, &C::SetWordWrap));
+        RegisterProperty(cls, Str<C>(QStringLiteral("ValueChecked"), &C::ValueChecked, &C::SetValueChecked));
+        RegisterProperty(cls, Str<C>(QStringLiteral("ValueUnchecked"), &C::ValueUnchecked, &C::SetValueUnchecked));
         RegisterProperty(cls, Object<C>(QStringLiteral("Properties"), QStringLiteral("ToxcxCheckBoxProperties"),
-                                        [](const C& c) -> TObject* { return c.OxProperties(); }));
-        RegisterProperty(cls, Color<C>(QStringLiteral("Color"), [](const C& c) { return c.Color(); },
-                                       [](C& c, TColor v) { c.SetColor(v); }));
+                                        &C::OxProperties));
+        RegisterProperty(cls, Color<C>(QStringLiteral("Color"), &C::Color, &C::SetColor));
         RegisterProperty(cls, Event<C>(QStringLiteral("OnBeforeClick"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnBeforeClick); }));
+                                       &C::OnBeforeClick));
         RegisterProperty(cls, Event<C>(QStringLiteral("OnAfterClick"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnAfterClick); }));
+                                       &C::OnAfterClick));
     }
     {
         using C = TOxHint;
-        RegisterProperty(C::StaticClassInfo(),
-                         Bool<C>(QStringLiteral("MostraHintControles"), [](const C& c) { return c.MostraHintControles; },
-                                 [](C& c, bool v) { c.MostraHintControles = v; }));
+        RegisterProperty(C::StaticClassInfo(), Bool<C>(QStringLiteral("MostraHintControles"), &C::MostraHintControles));
     }
 }
 

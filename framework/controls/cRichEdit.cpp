@@ -166,23 +166,16 @@ void RegistraClassesRichEdit() {
         classes::RegisterComponentClass<TRichFloatBar>();
         {
             using C = ToxCustomRichEdit;
-            RegisterProperty(C::StaticClassInfo(),
-                             Event<C>(QStringLiteral("OnoxSelectionChange"), QStringLiteral("TNotifyEvent"),
-                                      [](const C& c) { return bool(c.OnoxSelectionChange); }));
+            RegisterProperty(C::StaticClassInfo(), Event<C>(QStringLiteral("OnoxSelectionChange"),
+                                                            QStringLiteral("TNotifyEvent"), &C::OnoxSelectionChange));
         }
         using C = ToxDBRichEdit;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Str<C>(QStringLiteral("DataField"), [](const C& c) { return c.DataField(); },
-                                     [](C& c, const String& v) { c.SetDataField(v); }));
-        RegisterProperty(cls, Object<C>(QStringLiteral("DataSource"), QStringLiteral("TDataSource"),
-                                        [](const C& c) -> classes::TObject* { return c.DataSource(); },
-                                        [](C& c, classes::TObject* v) {
-                                            c.SetDataSource(dynamic_cast<data::TDataSource*>(v));
-                                        }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("oxReadOnly"), [](const C& c) { return c.oxReadOnly(); },
-                                      [](C& c, bool v) { c.SetoxReadOnly(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoDisplay"), [](const C& c) { return c.AutoDisplay(); },
-                                      [](C& c, bool v) { c.SetAutoDisplay(v); }));
+        RegisterProperty(cls, Str<C>(QStringLiteral("DataField"), &C::DataField, &C::SetDataField));
+        RegisterProperty(cls, Object<C>(QStringLiteral("DataSource"), QStringLiteral("TDataSource"), &C::DataSource,
+                                        &C::SetDataSource));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("oxReadOnly"), &C::oxReadOnly, &C::SetoxReadOnly));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoDisplay"), &C::AutoDisplay, &C::SetAutoDisplay));
         return true;
     }();
     (void)feito;

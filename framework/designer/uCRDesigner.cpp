@@ -321,13 +321,10 @@ void RegisterDesignerClasses() {
         {
             using C = TCRDesigner;
             const auto* cls = C::StaticClassInfo();
-            RegisterProperty(cls, Str<C>(QStringLiteral("Name"), [](const C& c) { return c.Name(); },
-                                         [](C& c, const String& v) { c.SetName(v); }));
+            RegisterProperty(cls, Str<C>(QStringLiteral("Name"), &C::Name, &C::SetName));
             RegisterProperty(cls, Object<C>(QStringLiteral("PanelParent"), QStringLiteral("TCRBasePanel"),
-                                            [](const C& c) -> classes::TObject* { return c.PanelParent(); },
-                                            [](C& c, classes::TObject* v) { c.SetPanelParent(dynamic_cast<TCRBasePanel*>(v)); }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("AllowBlockEdit"), [](const C& c) { return c.AllowBlockEdit; },
-                                          [](C& c, bool v) { c.AllowBlockEdit = v; }));
+                                            &C::PanelParent, &C::SetPanelParent));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("AllowBlockEdit"), &C::AllowBlockEdit));
             RegisterProperty(cls, Int<C>(QStringLiteral("AddCursor"), [](const C& c) { return int(c.AddCursor); },
                                          [](C& c, int v) { c.AddCursor = ui::TCursor(v); }, QStringLiteral("TCursor")));
             const std::pair<const char*, std::pair<std::function<int(const C&)>, std::function<void(C&, int)>>> words[] = {
@@ -340,32 +337,25 @@ void RegisterDesignerClasses() {
             };
             for (const auto& [name, access] : words)
                 RegisterProperty(cls, Int<C>(QString::fromLatin1(name), access.first, access.second, QStringLiteral("Word")));
-            RegisterProperty(cls, Object<C>(QStringLiteral("InfoPanel"), QStringLiteral("TPanel"),
-                                            [](const C& c) -> classes::TObject* { return c.InfoPanel(); },
-                                            [](C& c, classes::TObject* v) { c.SetInfoPanel(dynamic_cast<ui::TPanel*>(v)); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("InfoPanel"), QStringLiteral("TPanel"), &C::InfoPanel,
+                                            &C::SetInfoPanel));
             RegisterProperty(cls, Object<C>(QStringLiteral("FontComboBox"), QStringLiteral("TComboBox"),
-                                            [](const C& c) -> classes::TObject* { return c.FontComboBox(); },
-                                            [](C& c, classes::TObject* v) { c.SetFontComboBox(dynamic_cast<ui::TComboBox*>(v)); }));
+                                            &C::FontComboBox, &C::SetFontComboBox));
             RegisterProperty(cls, Object<C>(QStringLiteral("FontSizeComboBox"), QStringLiteral("TComboBox"),
-                                            [](const C& c) -> classes::TObject* { return c.FontSizeComboBox(); },
-                                            [](C& c, classes::TObject* v) { c.SetFontSizeComboBox(dynamic_cast<ui::TComboBox*>(v)); }));
+                                            &C::FontSizeComboBox, &C::SetFontSizeComboBox));
             RegisterProperty(cls, Object<C>(QStringLiteral("SpeedButtons"), QStringLiteral("TCRSpeedButtons"),
-                                            [](const C& c) -> classes::TObject* { return c.SpeedButtons(); }));
-            RegisterProperty(cls, Object<C>(QStringLiteral("MenuItems"), QStringLiteral("TCRMenuItems"),
-                                            [](const C& c) -> classes::TObject* { return c.MenuItems(); }));
+                                            &C::SpeedButtons));
+            RegisterProperty(cls,
+                             Object<C>(QStringLiteral("MenuItems"), QStringLiteral("TCRMenuItems"), &C::MenuItems));
             RegisterProperty(cls, Str<C>(QStringLiteral("RuntimeMessages"), [](const C& c) { return c.RuntimeMessages()->Text(); },
                                          [](C& c, const String& v) { c.RuntimeMessages()->SetText(v); }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("AutoEditAfterInsert"), [](const C& c) { return c.AutoEditAfterInsert; },
-                                          [](C& c, bool v) { c.AutoEditAfterInsert = v; }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("ShowComponentFrames"), [](const C& c) { return c.ShowComponentFrames; },
-                                          [](C& c, bool v) { c.ShowComponentFrames = v; }));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("AutoEditAfterInsert"), &C::AutoEditAfterInsert));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("ShowComponentFrames"), &C::ShowComponentFrames));
             RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("ComponentFrameColor"),
-                                                          [](const C& c) { return c.ComponentFrameColor; },
-                                                          [](C& c, TColor v) { c.ComponentFrameColor = v; }));
+                                                          &C::ComponentFrameColor));
             static const QStringList penStyles{"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"};
             RegisterProperty(cls, Enum<C>(QStringLiteral("ComponentFrameStyle"), QStringLiteral("TPenStyle"), penStyles,
-                                          [](const C& c) { return c.ComponentFrameStyle; },
-                                          [](C& c, int v) { c.ComponentFrameStyle = v; }));
+                                          &C::ComponentFrameStyle));
             const std::pair<const char*, std::function<bool(const C&)>> events[] = {
                 {"OnActivatePanelParent", [](const C& c) { return bool(c.OnActivatePanelParent); }},
                 {"OnShowInfo", [](const C& c) { return bool(c.OnShowInfo); }},
@@ -382,13 +372,10 @@ void RegisterDesignerClasses() {
             using C = TStretchHandle;
             const auto* cls = C::StaticClassInfo();
             ui::published::PublishControl(cls);
-            RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("Color"), [](const C& c) { return c.Color(); },
-                                                          [](C& c, TColor v) { c.SetColor(v); }));
-            RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("SecondaryColor"),
-                                                          [](const C& c) { return c.SecondaryColor(); },
-                                                          [](C& c, TColor v) { c.SetSecondaryColor(v); }));
-            RegisterProperty(cls, Bool<C>(QStringLiteral("Locked"), [](const C& c) { return c.Locked(); },
-                                          [](C& c, bool v) { c.SetLocked(v); }));
+            RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("Color"), &C::Color, &C::SetColor));
+            RegisterProperty(cls, ui::published::Color<C>(QStringLiteral("SecondaryColor"), &C::SecondaryColor,
+                                                          &C::SetSecondaryColor));
+            RegisterProperty(cls, Bool<C>(QStringLiteral("Locked"), &C::Locked, &C::SetLocked));
             RegisterProperty(cls, Int<C>(QStringLiteral("DragCursor"), [](const C& c) { return int(c.DragCursor); },
                                          [](C& c, int v) { c.DragCursor = ui::TCursor(v); }, QStringLiteral("TCursor")));
         }
@@ -396,8 +383,7 @@ void RegisterDesignerClasses() {
             using C = TCRBasePanel;
             const auto* cls = C::StaticClassInfo();
             ui::published::PublishControl(cls);
-            RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"),
-                                            [](const C& c) -> classes::TObject* { return c.Font(); }));
+            RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"), &C::Font));
             classes::RegisterComponentClass<C>();
         }
         return true;

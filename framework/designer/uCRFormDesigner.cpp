@@ -135,25 +135,17 @@ void publishElement() {
     // Position, size and font are what a designer edits, whatever the base publishes.
     if (!classes::FindPropInfo(cls, QStringLiteral("Left"))) ui::published::PublishControl(cls);
     if (!classes::FindPropInfo(cls, QStringLiteral("Font")))
-        classes::RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"),
-                                                 [](const C& c) -> classes::TObject* { return c.Font(); }));
+        classes::RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"), &C::Font));
     if constexpr (requires(C& c) { c.SetText(c.Text()); }) {
         if (!classes::FindPropInfo(cls, QStringLiteral("Text")))
-            classes::RegisterProperty(cls, Str<C>(QStringLiteral("Text"), [](const C& c) { return c.Text(); },
-                                                  [](C& c, const String& v) { c.SetText(v); }));
+            classes::RegisterProperty(cls, Str<C>(QStringLiteral("Text"), &C::Text, &C::SetText));
     }
-    classes::RegisterProperty(
-        cls, Object<C>(QStringLiteral("FormDesigner"), QStringLiteral("TCRFormDesigner"),
-                       [](const C& c) -> classes::TObject* { return c.FormDesigner(); },
-                       [](C& c, classes::TObject* v) { c.SetFormDesigner(dynamic_cast<TCRFormDesigner*>(v)); }));
-    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockDelete"), [](const C& c) { return c.BlockDelete; },
-                                           [](C& c, bool v) { c.BlockDelete = v; }));
-    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockMove"), [](const C& c) { return c.BlockMove; },
-                                           [](C& c, bool v) { c.BlockMove = v; }));
-    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockResize"), [](const C& c) { return c.BlockResize; },
-                                           [](C& c, bool v) { c.BlockResize = v; }));
-    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockEdit"), [](const C& c) { return c.BlockEdit; },
-                                           [](C& c, bool v) { c.BlockEdit = v; }));
+    classes::RegisterProperty(cls, Object<C>(QStringLiteral("FormDesigner"), QStringLiteral("TCRFormDesigner"),
+                                             &C::FormDesigner, &C::SetFormDesigner));
+    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockDelete"), &C::BlockDelete));
+    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockMove"), &C::BlockMove));
+    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockResize"), &C::BlockResize));
+    classes::RegisterProperty(cls, Bool<C>(QStringLiteral("BlockEdit"), &C::BlockEdit));
     classes::RegisterComponentClass<C>();
 }
 
@@ -244,12 +236,9 @@ void RegisterDesignElements() {
             using namespace classes::published;
             const auto* cls = C::StaticClassInfo();
             if (!classes::FindPropInfo(cls, QStringLiteral("TestaFK")))
-                classes::RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), [](const C& c) { return c.TestaFK; },
-                                                       [](C& c, bool v) { c.TestaFK = v; }));
+                classes::RegisterProperty(cls, Bool<C>(QStringLiteral("TestaFK"), &C::TestaFK));
             if (!classes::FindPropInfo(cls, QStringLiteral("TabOnDropDown")))
-                classes::RegisterProperty(cls, Bool<C>(QStringLiteral("TabOnDropDown"),
-                                                       [](const C& c) { return c.TabOnDropDown; },
-                                                       [](C& c, bool v) { c.TabOnDropDown = v; }));
+                classes::RegisterProperty(cls, Bool<C>(QStringLiteral("TabOnDropDown"), &C::TabOnDropDown));
         }
         return true;
     }();

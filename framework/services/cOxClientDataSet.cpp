@@ -1114,44 +1114,33 @@ void RegistraClassesOxClientDataSet() {
         using C = TOxClientDataSet;
         const auto* cls = C::StaticClassInfo();
         const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
-        const auto texto = [&reg](const char* nome, std::function<String(const C&)> get,
-                                  std::function<void(C&, const String&)> set) {
-            reg(Str<C>(QString::fromLatin1(nome), std::move(get), std::move(set)));
-        };
-        const auto membro = [&texto](const char* nome, String C::*m) {
-            texto(nome, [m](const C& c) { return c.*m; }, [m](C& c, const String& v) { c.*m = v; });
-        };
-        const auto booleano = [&reg](const char* nome, bool C::*m) {
-            reg(Bool<C>(QString::fromLatin1(nome), [m](const C& c) { return c.*m; }, [m](C& c, bool v) { c.*m = v; }));
-        };
-        texto("SQL", [](const C& c) { return c.SQL().Text(); }, [](C& c, const String& v) { c.SQL().SetText(v); });
-        texto("ControlType", [](const C& c) { return const_cast<C&>(c).ControlType().Text(); },
-              [](C& c, const String& v) { c.ControlType().SetText(v); });
-        texto("PkFields", [](const C& c) { return c.PkFields(); }, [](C& c, const String& v) { c.SetPkFields(v); });
-        texto("FieldPadrao", [](const C& c) { return c.FieldPadrao(); }, [](C& c, const String& v) { c.SetFieldPadrao(v); });
-        membro("KeyFields", &C::KeyFields);
-        membro("Titulo", &C::Titulo);
-        membro("TableName", &C::TableName);
-        membro("TableOwner", &C::TableOwner);
-        membro("FieldSequencial", &C::FieldSequencial);
-        membro("FieldPercentual", &C::FieldPercentual);
-        membro("FieldNatureza", &C::FieldNatureza);
-        membro("FieldUK", &C::FieldUK);
-        membro("FieldNatBase", &C::FieldNatBase);
-        membro("FieldVlBase", &C::FieldVlBase);
-        membro("FieldVlProporcional", &C::FieldVlProporcional);
-        membro("CaptionFields", &C::CaptionFields);
-        membro("NomeCache", &C::NomeCache);
-        reg(Int<C>(QStringLiteral("FormID"), [](const C& c) { return c.FormID; }, [](C& c, int v) { c.FormID = v; }));
-        booleano("ValidateWithMask", &C::ValidateWithMask);
-        booleano("UsaDadoProtegido", &C::UsaDadoProtegido);
+        reg(Str<C>(QStringLiteral("SQL"), [](const C& c) { return c.SQL().Text(); },
+                   [](C& c, const String& v) { c.SQL().SetText(v); }));
+        reg(Str<C>(QStringLiteral("ControlType"), [](const C& c) { return const_cast<C&>(c).ControlType().Text(); },
+                   [](C& c, const String& v) { c.ControlType().SetText(v); }));
+        reg(Str<C>(QStringLiteral("PkFields"), &C::PkFields, &C::SetPkFields));
+        reg(Str<C>(QStringLiteral("FieldPadrao"), &C::FieldPadrao, &C::SetFieldPadrao));
+        reg(Str<C>(QStringLiteral("KeyFields"), &C::KeyFields));
+        reg(Str<C>(QStringLiteral("Titulo"), &C::Titulo));
+        reg(Str<C>(QStringLiteral("TableName"), &C::TableName));
+        reg(Str<C>(QStringLiteral("TableOwner"), &C::TableOwner));
+        reg(Str<C>(QStringLiteral("FieldSequencial"), &C::FieldSequencial));
+        reg(Str<C>(QStringLiteral("FieldPercentual"), &C::FieldPercentual));
+        reg(Str<C>(QStringLiteral("FieldNatureza"), &C::FieldNatureza));
+        reg(Str<C>(QStringLiteral("FieldUK"), &C::FieldUK));
+        reg(Str<C>(QStringLiteral("FieldNatBase"), &C::FieldNatBase));
+        reg(Str<C>(QStringLiteral("FieldVlBase"), &C::FieldVlBase));
+        reg(Str<C>(QStringLiteral("FieldVlProporcional"), &C::FieldVlProporcional));
+        reg(Str<C>(QStringLiteral("CaptionFields"), &C::CaptionFields));
+        reg(Str<C>(QStringLiteral("NomeCache"), &C::NomeCache));
+        reg(Int<C>(QStringLiteral("FormID"), &C::FormID));
+        reg(Bool<C>(QStringLiteral("ValidateWithMask"), &C::ValidateWithMask));
+        reg(Bool<C>(QStringLiteral("UsaDadoProtegido"), &C::UsaDadoProtegido));
         reg(Bool<C>(QStringLiteral("DadoProtegido"), [](const C& c) { return const_cast<C&>(c).DadoProtegido(); }, nullptr));
-        reg(Object<C>(QStringLiteral("OxMasterSource"), QStringLiteral("TOxDataSource"),
-                      [](const C& c) -> classes::TObject* { return c.OxMasterSource(); },
-                      [](C& c, classes::TObject* v) { c.SetOxMasterSource(dynamic_cast<TOxDataSource*>(v)); }));
-        reg(Object<C>(QStringLiteral("RemoteServer"), QStringLiteral("TOxRemoteServer"),
-                      [](const C& c) -> classes::TObject* { return c.ServidorRemoto(); },
-                      [](C& c, classes::TObject* v) { c.SetServidorRemoto(dynamic_cast<TOxRemoteServer*>(v)); }));
+        reg(Object<C>(QStringLiteral("OxMasterSource"), QStringLiteral("TOxDataSource"), &C::OxMasterSource,
+                      &C::SetOxMasterSource));
+        reg(Object<C>(QStringLiteral("RemoteServer"), QStringLiteral("TOxRemoteServer"), &C::ServidorRemoto,
+                      &C::SetServidorRemoto));
         const std::pair<const char*, data::TDataSetNotifyEvent C::*> eventos[] = {
             {"OnBeforeOpen", &C::OnBeforeOpen}, {"OnAfterOpen", &C::OnAfterOpen},
             {"OnBeforeClose", &C::OnBeforeClose}, {"OnAfterClose", &C::OnAfterClose},
@@ -1165,8 +1154,7 @@ void RegistraClassesOxClientDataSet() {
             {"OnCLNewRecord", &C::OnCLNewRecord}, {"OnCLCalcFields", &C::OnCLCalcFields},
             {"OnProtegeCampos", &C::OnProtegeCampos}};
         for (const auto& [nome, m] : eventos)
-            reg(Event<C>(QString::fromLatin1(nome), QStringLiteral("TDataSetNotifyEvent"),
-                         [m = m](const C& c) { return bool(c.*m); }));
+            reg(Event<C>(QString::fromLatin1(nome), QStringLiteral("TDataSetNotifyEvent"), m));
         classes::RegisterComponentClass<TOxClientDataSet>();
     });
 }

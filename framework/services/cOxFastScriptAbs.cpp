@@ -1,5 +1,7 @@
 #include "framework/services/cOxFastScriptAbs.h"
 
+#include "classes/Published.h"
+
 #include <mutex>
 
 const classes::TClassInfo* ClasseScript = nullptr;
@@ -42,28 +44,13 @@ void ToxFastScriptInterpretadorAbs::EditaFormulas() {}
 
 namespace {
 
-void RegistraPropriedades() {
+void publicaPropriedades() {
+    using namespace classes::published;
     using I = ToxFastScriptInterpretadorAbs;
-    classes::TPropInfo dados;
-    dados.Name = QStringLiteral("DadosAtual");
-    dados.Kind = classes::tkClass;
-    dados.TypeName = QStringLiteral("ToxDadosFS");
-    dados.GetObject = [](const classes::TObject* o) -> classes::TObject* {
-        return static_cast<const I*>(o)->DadosAtual();
-    };
-    dados.SetObject = [](classes::TObject* o, classes::TObject* v) {
-        static_cast<I*>(o)->SetDadosAtual(dynamic_cast<ToxDadosFS*>(v));
-    };
-    classes::RegisterProperty(I::StaticClassInfo(), dados);
-
-    classes::TPropInfo servidor;
-    servidor.Name = QStringLiteral("Servidor");
-    servidor.Kind = classes::tkEnumeration;
-    servidor.TypeName = QStringLiteral("Boolean");
-    servidor.EnumNames = QStringList{QStringLiteral("False"), QStringLiteral("True")};
-    servidor.Get = [](const classes::TObject* o) { return rtl::Variant(static_cast<const I*>(o)->Servidor()); };
-    servidor.Set = [](classes::TObject* o, const rtl::Variant& v) { static_cast<I*>(o)->SetServidor(v.AsBoolean()); };
-    classes::RegisterProperty(I::StaticClassInfo(), servidor);
+    const auto* cls = I::StaticClassInfo();
+    classes::RegisterProperty(cls, Object<I>(QStringLiteral("DadosAtual"), QStringLiteral("ToxDadosFS"), &I::DadosAtual,
+                                             &I::SetDadosAtual));
+    classes::RegisterProperty(cls, Bool<I>(QStringLiteral("Servidor"), &I::Servidor, &I::SetServidor));
 }
 
 }  // namespace
@@ -71,7 +58,7 @@ void RegistraPropriedades() {
 void InicializaOxFastScriptAbs() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegistraPropriedades();
+        publicaPropriedades();
         classes::RegisterComponentClass<ToxFastScriptInterpretadorAbs>();
         ClasseScript = classes::GetClass(QStringLiteral("ToxFastScriptAbs"));
         ClasseInterpretador = classes::GetClass(QStringLiteral("ToxFastScriptInterpretadorAbs"));

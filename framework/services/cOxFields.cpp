@@ -125,13 +125,10 @@ void publica(bool chaves, bool campoRel, bool mapList, bool funcao, bool lookup,
     const auto* cls = C::StaticClassInfo();
     const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
     const auto booleano = [&reg](const char* nome, bool TOxCampo::*m) {
-        reg(Bool<C>(QString::fromLatin1(nome), [m](const C& c) { return c.*m; }, [m](C& c, bool v) { c.*m = v; }));
+        reg(Bool<C>(QString::fromLatin1(nome), m));
     };
     const auto texto = [&reg](const char* nome, String TOxCampo::*m) {
-        reg(Str<C>(QString::fromLatin1(nome), [m](const C& c) { return c.*m; }, [m](C& c, const String& v) { c.*m = v; }));
-    };
-    const auto evento = [&reg](const char* nome, const char* tipo, std::function<bool(const C&)> atribuido) {
-        reg(Event<C>(QString::fromLatin1(nome), QString::fromLatin1(tipo), std::move(atribuido)));
+        reg(Str<C>(QString::fromLatin1(nome), m));
     };
     if (chaves) {
         booleano("PrimaryKey", &TOxCampo::PrimaryKey);
@@ -152,17 +149,17 @@ void publica(bool chaves, bool campoRel, bool mapList, bool funcao, bool lookup,
     if (mapList) booleano("MapList", &TOxCampo::MapList);
     if (funcao) booleano("Funcao", &TOxCampo::Funcao);
     if (lookup)
-        reg(Object<C>(QStringLiteral("DisplayLookup"), QStringLiteral("TOxCLookup"),
-                      [](const C& c) -> classes::TObject* { return c.DisplayLookup(); },
-                      [](C& c, classes::TObject* v) { c.SetDisplayLookup(dynamic_cast<TOxCLookup*>(v)); }));
+        reg(Object<C>(QStringLiteral("DisplayLookup"), QStringLiteral("TOxCLookup"), &C::DisplayLookup,
+                      &C::SetDisplayLookup));
     if (itens) {
         classes::TPropInfo p = Str<C>(QStringLiteral("DisplayItems"), [](const C& c) { return c.DisplayItems()->Text(); },
                                       [](C& c, const String& v) { c.DisplayItems()->SetText(v); });
         p.TypeName = QStringLiteral("TStrings");
         reg(std::move(p));
     }
-    if (protege) evento("OnProtegeCampo", "TProtegeCampoNotify", [](const C& c) { return bool(c.OnProtegeCampo); });
-    evento("OnAfterChange", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnAfterChange); });
+    if (protege)
+        reg(Event<C>(QStringLiteral("OnProtegeCampo"), QStringLiteral("TProtegeCampoNotify"), &C::OnProtegeCampo));
+    reg(Event<C>(QStringLiteral("OnAfterChange"), QStringLiteral("TFieldNotifyEvent"), &C::OnAfterChange));
     classes::RegisterComponentClass<C>();
 }
 
@@ -171,36 +168,25 @@ void publicaLookup() {
     using C = TOxCLookup;
     const auto* cls = C::StaticClassInfo();
     const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
-    reg(Object<C>(QStringLiteral("LookupSource"), QStringLiteral("TDataSource"),
-                  [](const C& c) -> classes::TObject* { return c.LookupSource(); },
-                  [](C& c, classes::TObject* v) { c.SetLookupSource(dynamic_cast<data::TDataSource*>(v)); }));
-    reg(Int<C>(QStringLiteral("LookupFormID"), [](const C& c) { return c.LookupFormID; },
-               [](C& c, int v) { c.LookupFormID = v; }));
-    reg(Str<C>(QStringLiteral("LookupCrystal"), [](const C& c) { return c.LookupCrystal; },
-               [](C& c, const String& v) { c.LookupCrystal = v; }));
-    reg(Bool<C>(QStringLiteral("PesquisaEmBranco"), [](const C& c) { return c.PesquisaEmBranco; },
-                [](C& c, bool v) { c.PesquisaEmBranco = v; }));
-    reg(Str<C>(QStringLiteral("PkFields"), [](const C& c) { return c.PkFields(); },
-               [](C& c, const String& v) { c.SetPkFields(v); }));
-    reg(Str<C>(QStringLiteral("PkFieldsMax"), [](const C& c) { return c.PkFieldsMax(); },
-               [](C& c, const String& v) { c.SetPkFieldsMax(v); }));
-    reg(Str<C>(QStringLiteral("Prioridade"), [](const C& c) { return c.Prioridade(); },
-               [](C& c, const String& v) { c.SetPrioridade(v); }));
-    reg(Str<C>(QStringLiteral("SequenceName"), [](const C& c) { return c.SequenceName; },
-               [](C& c, const String& v) { c.SequenceName = v; }));
+    reg(Object<C>(QStringLiteral("LookupSource"), QStringLiteral("TDataSource"), &C::LookupSource,
+                  &C::SetLookupSource));
+    reg(Int<C>(QStringLiteral("LookupFormID"), &C::LookupFormID));
+    reg(Str<C>(QStringLiteral("LookupCrystal"), &C::LookupCrystal));
+    reg(Bool<C>(QStringLiteral("PesquisaEmBranco"), &C::PesquisaEmBranco));
+    reg(Str<C>(QStringLiteral("PkFields"), &C::PkFields, &C::SetPkFields));
+    reg(Str<C>(QStringLiteral("PkFieldsMax"), &C::PkFieldsMax, &C::SetPkFieldsMax));
+    reg(Str<C>(QStringLiteral("Prioridade"), &C::Prioridade, &C::SetPrioridade));
+    reg(Str<C>(QStringLiteral("SequenceName"), &C::SequenceName));
     classes::TPropInfo selecionados = Str<C>(
         QStringLiteral("Selected"), [](const C& c) { return const_cast<C&>(c).Selected().Text(); },
         [](C& c, const String& v) { c.Selected().SetText(v); });
     selecionados.TypeName = QStringLiteral("TStrings");
     reg(std::move(selecionados));
-    reg(Bool<C>(QStringLiteral("GridLookupCompartilhado"), [](const C& c) { return c.GridLookupCompartilhado; },
-                [](C& c, bool v) { c.GridLookupCompartilhado = v; }));
-    reg(Event<C>(QStringLiteral("OnCalcCellColors"), QStringLiteral("ToxCalcCellColorsEvent"),
-                 [](const C& c) { return bool(c.OnCalcCellColors); }));
-    reg(Event<C>(QStringLiteral("OnBeforeDrawField"), QStringLiteral("ToxBeforeDrawField"),
-                 [](const C& c) { return bool(c.OnBeforeDrawField); }));
+    reg(Bool<C>(QStringLiteral("GridLookupCompartilhado"), &C::GridLookupCompartilhado));
+    reg(Event<C>(QStringLiteral("OnCalcCellColors"), QStringLiteral("ToxCalcCellColorsEvent"), &C::OnCalcCellColors));
+    reg(Event<C>(QStringLiteral("OnBeforeDrawField"), QStringLiteral("ToxBeforeDrawField"), &C::OnBeforeDrawField));
     reg(Event<C>(QStringLiteral("OnCxCustomDrawCell"), QStringLiteral("ToxCxGridTableDataCellCustomDrawEvent"),
-                 [](const C& c) { return bool(c.OnCxCustomDrawCell); }));
+                 &C::OnCxCustomDrawCell));
 }
 
 }  // namespace

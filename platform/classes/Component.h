@@ -68,7 +68,7 @@ public:                                                                         
     }                                                                                    \
     const ::classes::TClassInfo* ClassInfo() const override { return StaticClassInfo(); }
 
-// Published properties
+// Published properties (declared with the helpers of classes/Published.h)
 void RegisterProperty(const TClassInfo* cls, TPropInfo info);
 // Property lookup walks the class and its ancestors; names ignore case.
 const TPropInfo* FindPropInfo(const TClassInfo* cls, const String& name);
@@ -76,39 +76,6 @@ const TPropInfo* FindPropInfo(const TObject* obj, const String& name);
 std::vector<const TPropInfo*> GetPropList(const TClassInfo* cls);
 Variant GetPropValue(const TObject* obj, const String& name);      // raises EPropertyError when absent
 void SetPropValue(TObject* obj, const String& name, const Variant& value);
-
-// Helpers to declare typed properties from member functions.
-template <class C, class T>
-TPropInfo MakeProp(const String& name, TTypeKind kind, const String& typeName, T (C::*getter)() const,
-                   void (C::*setter)(T)) {
-    TPropInfo p;
-    p.Name = name;
-    p.Kind = kind;
-    p.TypeName = typeName;
-    p.Get = [getter](const TObject* o) { return Variant((static_cast<const C*>(o)->*getter)()); };
-    if (setter) {
-        p.Set = [setter](TObject* o, const Variant& v) {
-            if constexpr (std::is_same_v<T, bool>) (static_cast<C*>(o)->*setter)(v.AsBoolean());
-            else if constexpr (std::is_same_v<T, int>) (static_cast<C*>(o)->*setter)(v.AsInteger());
-            else if constexpr (std::is_same_v<T, double>) (static_cast<C*>(o)->*setter)(v.AsDouble());
-            else (static_cast<C*>(o)->*setter)(v.AsString());
-        };
-    }
-    return p;
-}
-
-template <class C, class T>
-TPropInfo MakeProp(const String& name, TTypeKind kind, const String& typeName, T (C::*getter)() const,
-                   void (C::*setter)(const T&)) {
-    TPropInfo p;
-    p.Name = name;
-    p.Kind = kind;
-    p.TypeName = typeName;
-    p.Get = [getter](const TObject* o) { return Variant((static_cast<const C*>(o)->*getter)()); };
-    if (setter)
-        p.Set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(v.AsString()); };
-    return p;
-}
 
 // Class registry: classes looked up by name at run time.
 using TComponentFactory = std::function<TComponent*(TComponent* owner)>;

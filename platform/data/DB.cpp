@@ -1373,22 +1373,21 @@ using namespace classes::published;
 
 template <class C>
 void publishNameAndTag(const classes::TClassInfo* cls) {
-    classes::RegisterProperty(cls, Str<C>("Name", [](const C& c) { return c.Name(); }, [](C& c, const String& v) { c.SetName(v); }));
-    classes::RegisterProperty(cls, Int<C>("Tag", [](const C& c) { return c.Tag(); }, [](C& c, int v) { c.SetTag(v); }));
+    classes::RegisterProperty(cls, Str<C>("Name", &C::Name, &C::SetName));
+    classes::RegisterProperty(cls, Int<C>("Tag", &C::Tag, &C::SetTag));
 }
 
 void publishDataSet() {
     using C = TDataSet;
     const auto* cls = C::StaticClassInfo();
     publishNameAndTag<C>(cls);
-    classes::RegisterProperty(cls, Bool<C>("Active", [](const C& c) { return c.Active(); }, [](C& c, bool v) { c.SetActive(v); }));
-    classes::RegisterProperty(cls, Str<C>("Filter", [](const C& c) { return c.Filter(); }, [](C& c, const String& v) { c.SetFilter(v); }));
-    classes::RegisterProperty(cls, Bool<C>("Filtered", [](const C& c) { return c.Filtered(); }, [](C& c, bool v) { c.SetFiltered(v); }));
+    classes::RegisterProperty(cls, Bool<C>("Active", &C::Active, &C::SetActive));
+    classes::RegisterProperty(cls, Str<C>("Filter", &C::Filter, &C::SetFilter));
+    classes::RegisterProperty(cls, Bool<C>("Filtered", &C::Filtered, &C::SetFiltered));
     classes::RegisterProperty(cls, Int<C>("FilterOptions", [](const C& c) { return static_cast<int>(c.FilterOptions()); },
                                               [](C& c, int v) { c.SetFilterOptions(static_cast<TFilterOptions>(v)); }));
-    classes::RegisterProperty(cls, Bool<C>("AutoCalcFields", [](const C& c) { return c.AutoCalcFields; },
-                                              [](C& c, bool v) { c.AutoCalcFields = v; }));
-#define OX_DS_EVENT(N, T) classes::RegisterProperty(cls, Event<C>(#N, T, [](const C& c) { return bool(c.N); }))
+    classes::RegisterProperty(cls, Bool<C>("AutoCalcFields", &C::AutoCalcFields));
+#define OX_DS_EVENT(N, T) classes::RegisterProperty(cls, Event<C>(#N, T, &C::N))
     OX_DS_EVENT(BeforeOpen, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterOpen, "TDataSetNotifyEvent");
     OX_DS_EVENT(BeforeClose, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterClose, "TDataSetNotifyEvent");
     OX_DS_EVENT(BeforeInsert, "TDataSetNotifyEvent"); OX_DS_EVENT(AfterInsert, "TDataSetNotifyEvent");
@@ -1410,73 +1409,62 @@ void publishFields() {
         using C = TField;
         const auto* cls = C::StaticClassInfo();
         publishNameAndTag<C>(cls);
-        classes::RegisterProperty(cls, Str<C>("FieldName", [](const C& c) { return c.FieldName(); },
-                                              [](C& c, const String& v) { c.SetFieldName(v); }));
-        classes::RegisterProperty(cls, Str<C>("DisplayLabel", [](const C& c) { return c.DisplayLabel(); },
-                                              [](C& c, const String& v) { c.SetDisplayLabel(v); }));
-        classes::RegisterProperty(cls, Int<C>("DisplayWidth", [](const C& c) { return c.DisplayWidth(); },
-                                                  [](C& c, int v) { c.SetDisplayWidth(v); }));
-        classes::RegisterProperty(cls, Int<C>("Size", [](const C& c) { return c.Size(); }, [](C& c, int v) { c.SetSize(v); }));
-        classes::RegisterProperty(cls, Bool<C>("Required", [](const C& c) { return c.Required; }, [](C& c, bool v) { c.Required = v; }));
-        classes::RegisterProperty(cls, Bool<C>("ReadOnly", [](const C& c) { return c.ReadOnly; }, [](C& c, bool v) { c.ReadOnly = v; }));
-        classes::RegisterProperty(cls, Bool<C>("Visible", [](const C& c) { return c.Visible; }, [](C& c, bool v) { c.Visible = v; }));
-        classes::RegisterProperty(cls, Str<C>("Origin", [](const C& c) { return c.Origin; }, [](C& c, const String& v) { c.Origin = v; }));
+        classes::RegisterProperty(cls, Str<C>("FieldName", &C::FieldName, &C::SetFieldName));
+        classes::RegisterProperty(cls, Str<C>("DisplayLabel", &C::DisplayLabel, &C::SetDisplayLabel));
+        classes::RegisterProperty(cls, Int<C>("DisplayWidth", &C::DisplayWidth, &C::SetDisplayWidth));
+        classes::RegisterProperty(cls, Int<C>("Size", &C::Size, &C::SetSize));
+        classes::RegisterProperty(cls, Bool<C>("Required", &C::Required));
+        classes::RegisterProperty(cls, Bool<C>("ReadOnly", &C::ReadOnly));
+        classes::RegisterProperty(cls, Bool<C>("Visible", &C::Visible));
+        classes::RegisterProperty(cls, Str<C>("Origin", &C::Origin));
         classes::RegisterProperty(cls, Int<C>("ProviderFlags", [](const C& c) { return static_cast<int>(c.ProviderFlags); },
                                                   [](C& c, int v) { c.ProviderFlags = static_cast<TProviderFlags>(v); }));
-        classes::RegisterProperty(cls, Enum<C>("FieldKind", "TFieldKind",
-                                                      {QStringLiteral("fkData"), QStringLiteral("fkCalculated"), QStringLiteral("fkLookup"),
-                                                       QStringLiteral("fkInternalCalc"), QStringLiteral("fkAggregate")},
-                                                      [](const C& c) { return static_cast<int>(c.FieldKind()); },
-                                                      [](C& c, int v) { c.SetFieldKind(static_cast<TFieldKind>(v)); }));
-        classes::RegisterProperty(cls, Str<C>("KeyFields", [](const C& c) { return c.KeyFields; }, [](C& c, const String& v) { c.KeyFields = v; }));
-        classes::RegisterProperty(cls, Str<C>("LookupKeyFields", [](const C& c) { return c.LookupKeyFields; },
-                                              [](C& c, const String& v) { c.LookupKeyFields = v; }));
-        classes::RegisterProperty(cls, Str<C>("LookupResultField", [](const C& c) { return c.LookupResultField; },
-                                              [](C& c, const String& v) { c.LookupResultField = v; }));
+        classes::RegisterProperty(
+            cls, Enum<C>("FieldKind", "TFieldKind",
+                         {QStringLiteral("fkData"), QStringLiteral("fkCalculated"), QStringLiteral("fkLookup"),
+                          QStringLiteral("fkInternalCalc"), QStringLiteral("fkAggregate")},
+                         &C::FieldKind, &C::SetFieldKind));
+        classes::RegisterProperty(cls, Str<C>("KeyFields", &C::KeyFields));
+        classes::RegisterProperty(cls, Str<C>("LookupKeyFields", &C::LookupKeyFields));
+        classes::RegisterProperty(cls, Str<C>("LookupResultField", &C::LookupResultField));
         classes::RegisterProperty(cls, Object<C>("LookupDataSet", "TDataSet", [](const C& c) -> TObject* { return c.LookupDataSet; },
                                                  [](C& c, TObject* v) { c.LookupDataSet = dynamic_cast<TDataSet*>(v); }));
-        classes::RegisterProperty(cls, Event<C>("OnChange", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnChange); }));
-        classes::RegisterProperty(cls, Event<C>("OnValidate", "TFieldNotifyEvent", [](const C& c) { return bool(c.OnValidate); }));
-        classes::RegisterProperty(cls, Event<C>("OnGetText", "TFieldGetTextEvent", [](const C& c) { return bool(c.OnGetText); }));
-        classes::RegisterProperty(cls, Event<C>("OnSetText", "TFieldSetTextEvent", [](const C& c) { return bool(c.OnSetText); }));
+        classes::RegisterProperty(cls, Event<C>("OnChange", "TFieldNotifyEvent", &C::OnChange));
+        classes::RegisterProperty(cls, Event<C>("OnValidate", "TFieldNotifyEvent", &C::OnValidate));
+        classes::RegisterProperty(cls, Event<C>("OnGetText", "TFieldGetTextEvent", &C::OnGetText));
+        classes::RegisterProperty(cls, Event<C>("OnSetText", "TFieldSetTextEvent", &C::OnSetText));
     }
     {
         using C = TNumericField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, Str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
-                                              [](C& c, const String& v) { c.DisplayFormat = v; }));
-        classes::RegisterProperty(cls, Str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
-                                              [](C& c, const String& v) { c.EditFormat = v; }));
+        classes::RegisterProperty(cls, Str<C>("DisplayFormat", &C::DisplayFormat));
+        classes::RegisterProperty(cls, Str<C>("EditFormat", &C::EditFormat));
     }
     {
         using C = TDateTimeField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, Str<C>("DisplayFormat", [](const C& c) { return c.DisplayFormat; },
-                                              [](C& c, const String& v) { c.DisplayFormat = v; }));
-        classes::RegisterProperty(cls, Str<C>("EditFormat", [](const C& c) { return c.EditFormat; },
-                                              [](C& c, const String& v) { c.EditFormat = v; }));
+        classes::RegisterProperty(cls, Str<C>("DisplayFormat", &C::DisplayFormat));
+        classes::RegisterProperty(cls, Str<C>("EditFormat", &C::EditFormat));
     }
     {
         using C = TFloatField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, Bool<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
-        classes::RegisterProperty(cls, Int<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
+        classes::RegisterProperty(cls, Bool<C>("Currency", &C::Currency));
+        classes::RegisterProperty(cls, Int<C>("Precision", &C::Precision));
     }
     {
         using C = TBCDField;
         const auto* cls = C::StaticClassInfo();
-        classes::RegisterProperty(cls, Bool<C>("Currency", [](const C& c) { return c.Currency; }, [](C& c, bool v) { c.Currency = v; }));
-        classes::RegisterProperty(cls, Int<C>("Precision", [](const C& c) { return c.Precision; }, [](C& c, int v) { c.Precision = v; }));
+        classes::RegisterProperty(cls, Bool<C>("Currency", &C::Currency));
+        classes::RegisterProperty(cls, Int<C>("Precision", &C::Precision));
     }
     {
         using C = TBooleanField;
-        classes::RegisterProperty(C::StaticClassInfo(), Str<C>("DisplayValues", [](const C& c) { return c.DisplayValues; },
-                                                               [](C& c, const String& v) { c.DisplayValues = v; }));
+        classes::RegisterProperty(C::StaticClassInfo(), Str<C>("DisplayValues", &C::DisplayValues));
     }
     {
         using C = TStringField;
-        classes::RegisterProperty(C::StaticClassInfo(), Bool<C>("FixedChar", [](const C& c) { return c.FixedChar; },
-                                                                   [](C& c, bool v) { c.FixedChar = v; }));
+        classes::RegisterProperty(C::StaticClassInfo(), Bool<C>("FixedChar", &C::FixedChar));
     }
     classes::RegisterComponentClass<TStringField>();
     classes::RegisterComponentClass<TWideStringField>();
@@ -1503,13 +1491,12 @@ void publishDataSource() {
     using C = TDataSource;
     const auto* cls = C::StaticClassInfo();
     publishNameAndTag<C>(cls);
-    classes::RegisterProperty(cls, Object<C>("DataSet", "TDataSet", [](const C& c) -> TObject* { return c.DataSet(); },
-                                             [](C& c, TObject* v) { c.SetDataSet(dynamic_cast<TDataSet*>(v)); }));
-    classes::RegisterProperty(cls, Bool<C>("AutoEdit", [](const C& c) { return c.AutoEdit; }, [](C& c, bool v) { c.AutoEdit = v; }));
-    classes::RegisterProperty(cls, Bool<C>("Enabled", [](const C& c) { return c.Enabled(); }, [](C& c, bool v) { c.SetEnabled(v); }));
-    classes::RegisterProperty(cls, Event<C>("OnDataChange", "TDataChangeEvent", [](const C& c) { return bool(c.OnDataChange); }));
-    classes::RegisterProperty(cls, Event<C>("OnStateChange", "TNotifyEvent", [](const C& c) { return bool(c.OnStateChange); }));
-    classes::RegisterProperty(cls, Event<C>("OnUpdateData", "TNotifyEvent", [](const C& c) { return bool(c.OnUpdateData); }));
+    classes::RegisterProperty(cls, Object<C>("DataSet", "TDataSet", &C::DataSet, &C::SetDataSet));
+    classes::RegisterProperty(cls, Bool<C>("AutoEdit", &C::AutoEdit));
+    classes::RegisterProperty(cls, Bool<C>("Enabled", &C::Enabled, &C::SetEnabled));
+    classes::RegisterProperty(cls, Event<C>("OnDataChange", "TDataChangeEvent", &C::OnDataChange));
+    classes::RegisterProperty(cls, Event<C>("OnStateChange", "TNotifyEvent", &C::OnStateChange));
+    classes::RegisterProperty(cls, Event<C>("OnUpdateData", "TNotifyEvent", &C::OnUpdateData));
     classes::RegisterComponentClass<TDataSource>();
 }
 

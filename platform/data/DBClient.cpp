@@ -1030,39 +1030,30 @@ void publishClientDataSet() {
     using namespace classes::published;
     using C = TClientDataSet;
     const auto* cls = C::StaticClassInfo();
-    const auto reg = [cls](classes::TPropInfo p) { classes::RegisterProperty(cls, std::move(p)); };
-    const auto str = [&reg](const char* name, std::function<String(const C&)> get, std::function<void(C&, const String&)> set) {
-        reg(Str<C>(QString::fromLatin1(name), std::move(get), std::move(set)));
-    };
-    const auto object = [&reg](const char* name, const char* type, std::function<TObject*(const C&)> get,
-                               std::function<void(C&, TObject*)> set) {
-        reg(Object<C>(QString::fromLatin1(name), QString::fromLatin1(type), std::move(get), std::move(set)));
-    };
-    const auto event = [&reg](const char* name, const char* type, std::function<bool(const C&)> assigned) {
-        reg(Event<C>(QString::fromLatin1(name), QString::fromLatin1(type), std::move(assigned)));
-    };
-    str("ProviderName", [](const C& c) { return c.ProviderName(); }, [](C& c, const String& v) { c.SetProviderName(v); });
-    str("CommandText", [](const C& c) { return c.CommandText; }, [](C& c, const String& v) { c.CommandText = v; });
-    str("IndexFieldNames", [](const C& c) { return c.IndexFieldNames(); }, [](C& c, const String& v) { c.SetIndexFieldNames(v); });
-    str("IndexName", [](const C& c) { return c.IndexName(); }, [](C& c, const String& v) { c.SetIndexName(v); });
-    str("MasterFields", [](const C& c) { return c.MasterFields(); }, [](C& c, const String& v) { c.SetMasterFields(v); });
-    reg(Int<C>(QStringLiteral("PacketRecords"), [](const C& c) { return c.PacketRecords; },
-               [](C& c, int v) { c.PacketRecords = v; }));
-    reg(Bool<C>(QStringLiteral("FetchOnDemand"), [](const C& c) { return c.FetchOnDemand; },
-                [](C& c, bool v) { c.FetchOnDemand = v; }));
-    reg(Bool<C>(QStringLiteral("ReadOnly"), [](const C& c) { return c.ReadOnly(); }, [](C& c, bool v) { c.SetReadOnly(v); }));
-    object("MasterSource", "TDataSource", [](const C& c) -> TObject* { return c.MasterSource(); },
-           [](C& c, TObject* v) { c.SetMasterSource(dynamic_cast<TDataSource*>(v)); });
-    object("RemoteServer", "TCustomRemoteServer", [](const C& c) -> TObject* { return c.RemoteServer(); },
-           [](C& c, TObject* v) { c.SetRemoteServer(dynamic_cast<TCustomRemoteServer*>(v)); });
-    object("Params", "TParams", [](const C& c) -> TObject* { return const_cast<TParams*>(&c.Params()); }, nullptr);
-    event("OnReconcileError", "TReconcileErrorEvent", [](const C& c) { return bool(c.OnReconcileError); });
-    event("BeforeGetRecords", "TRemoteEvent", [](const C& c) { return bool(c.BeforeGetRecords); });
-    event("AfterGetRecords", "TRemoteEvent", [](const C& c) { return bool(c.AfterGetRecords); });
-    event("BeforeApplyUpdates", "TRemoteEvent", [](const C& c) { return bool(c.BeforeApplyUpdates); });
-    event("AfterApplyUpdates", "TRemoteEvent", [](const C& c) { return bool(c.AfterApplyUpdates); });
-    event("BeforeExecute", "TRemoteEvent", [](const C& c) { return bool(c.BeforeExecute); });
-    event("AfterExecute", "TRemoteEvent", [](const C& c) { return bool(c.AfterExecute); });
+    using classes::RegisterProperty;
+    RegisterProperty(cls, Str<C>(QStringLiteral("ProviderName"), &C::ProviderName, &C::SetProviderName));
+    RegisterProperty(cls, Str<C>(QStringLiteral("CommandText"), &C::CommandText));
+    RegisterProperty(cls, Str<C>(QStringLiteral("IndexFieldNames"), &C::IndexFieldNames, &C::SetIndexFieldNames));
+    RegisterProperty(cls, Str<C>(QStringLiteral("IndexName"), &C::IndexName, &C::SetIndexName));
+    RegisterProperty(cls, Str<C>(QStringLiteral("MasterFields"), &C::MasterFields, &C::SetMasterFields));
+    RegisterProperty(cls, Int<C>(QStringLiteral("PacketRecords"), &C::PacketRecords));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("FetchOnDemand"), &C::FetchOnDemand));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), &C::ReadOnly, &C::SetReadOnly));
+    RegisterProperty(cls, Object<C>(QStringLiteral("MasterSource"), QStringLiteral("TDataSource"), &C::MasterSource,
+                                    &C::SetMasterSource));
+    RegisterProperty(cls, Object<C>(QStringLiteral("RemoteServer"), QStringLiteral("TCustomRemoteServer"),
+                                    &C::RemoteServer, &C::SetRemoteServer));
+    RegisterProperty(cls, Object<C>(QStringLiteral("Params"), QStringLiteral("TParams"),
+                                    [](const C& c) -> TObject* { return const_cast<TParams*>(&c.Params()); }));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnReconcileError"), QStringLiteral("TReconcileErrorEvent"),
+                                   &C::OnReconcileError));
+    for (const auto& [name, handler] : {std::pair{"BeforeGetRecords", &C::BeforeGetRecords},
+                                        {"AfterGetRecords", &C::AfterGetRecords},
+                                        {"BeforeApplyUpdates", &C::BeforeApplyUpdates},
+                                        {"AfterApplyUpdates", &C::AfterApplyUpdates},
+                                        {"BeforeExecute", &C::BeforeExecute},
+                                        {"AfterExecute", &C::AfterExecute}})
+        RegisterProperty(cls, Event<C>(QString::fromLatin1(name), QStringLiteral("TRemoteEvent"), handler));
     classes::RegisterComponentClass<TClientDataSet>();
 }
 

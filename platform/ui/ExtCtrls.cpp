@@ -31,43 +31,27 @@ void PublishControl(const classes::TClassInfo* cls) {
     using C = TControl;
     static const QStringList alignNames{QStringLiteral("alNone"), QStringLiteral("alTop"), QStringLiteral("alBottom"),
                                         QStringLiteral("alLeft"), QStringLiteral("alRight"), QStringLiteral("alClient")};
-    RegisterProperty(cls, Str<C>(QStringLiteral("Name"), [](const C& c) { return c.Name(); },
-                                 [](C& c, const String& v) { c.SetName(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Tag"), [](const C& c) { return c.Tag(); },
-                                 [](C& c, int v) { c.SetTag(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Left"), [](const C& c) { return c.Left(); },
-                                 [](C& c, int v) { c.SetLeft(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Top"), [](const C& c) { return c.Top(); },
-                                 [](C& c, int v) { c.SetTop(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Width"), [](const C& c) { return c.Width(); },
-                                 [](C& c, int v) { c.SetWidth(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Height"), [](const C& c) { return c.Height(); },
-                                 [](C& c, int v) { c.SetHeight(v); }));
-    RegisterProperty(cls, Enum<C>(QStringLiteral("Align"), QStringLiteral("TAlign"), alignNames,
-                                  [](const C& c) { return int(c.Align()); },
-                                  [](C& c, int v) { c.SetAlign(TAlign(v)); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("Visible"), [](const C& c) { return c.Visible(); },
-                                  [](C& c, bool v) { c.SetVisible(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("Enabled"), [](const C& c) { return c.Enabled(); },
-                                  [](C& c, bool v) { c.SetEnabled(v); }));
-    RegisterProperty(cls, Str<C>(QStringLiteral("Hint"), [](const C& c) { return c.Hint(); },
-                                 [](C& c, const String& v) { c.SetHint(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("ShowHint"), [](const C& c) { return c.ShowHint(); },
-                                  [](C& c, bool v) { c.SetShowHint(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentShowHint"), [](const C& c) { return c.ParentShowHint(); },
-                                  [](C& c, bool v) { c.SetParentShowHint(v); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnClick"), QStringLiteral("TNotifyEvent"),
-                                   [](const C& c) { return bool(c.OnClick); }));
+    RegisterProperty(cls, Str<C>(QStringLiteral("Name"), &C::Name, &C::SetName));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Tag"), &C::Tag, &C::SetTag));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Left"), &C::Left, &C::SetLeft));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Top"), &C::Top, &C::SetTop));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Width"), &C::Width, &C::SetWidth));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Height"), &C::Height, &C::SetHeight));
+    RegisterProperty(cls, Enum<C>(QStringLiteral("Align"), QStringLiteral("TAlign"), alignNames, &C::Align,
+                                  &C::SetAlign));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Visible"), &C::Visible, &C::SetVisible));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("Enabled"), &C::Enabled, &C::SetEnabled));
+    RegisterProperty(cls, Str<C>(QStringLiteral("Hint"), &C::Hint, &C::SetHint));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ShowHint"), &C::ShowHint, &C::SetShowHint));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentShowHint"), &C::ParentShowHint, &C::SetParentShowHint));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnClick"), QStringLiteral("TNotifyEvent"), &C::OnClick));
 }
 
 void PublishAppearance(const classes::TClassInfo* cls) {
     using C = TControl;
-    RegisterProperty(cls, Color<C>(QStringLiteral("Color"), [](const C& c) { return c.Color(); },
-                                   [](C& c, TColor v) { c.SetColor(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentColor"), [](const C& c) { return c.ParentColor(); },
-                                  [](C& c, bool v) { c.SetParentColor(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentFont"), [](const C& c) { return c.ParentFont(); },
-                                  [](C& c, bool v) { c.SetParentFont(v); }));
+    RegisterProperty(cls, Color<C>(QStringLiteral("Color"), &C::Color, &C::SetColor));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentColor"), &C::ParentColor, &C::SetParentColor));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentFont"), &C::ParentFont, &C::SetParentFont));
     RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"),
                                     [](const C& c) -> TObject* { return c.Font(); },
                                     [](C& c, TObject* v) { c.Font()->Assign(dynamic_cast<classes::TPersistent*>(v)); }));
@@ -75,16 +59,14 @@ void PublishAppearance(const classes::TClassInfo* cls) {
 
 void PublishCaption(const classes::TClassInfo* cls) {
     using C = TControl;
-    RegisterProperty(cls, Str<C>(QStringLiteral("Caption"), [](const C& c) { return c.Caption(); },
-                                 [](C& c, const String& v) { c.SetCaption(v); }));
+    RegisterProperty(cls, Str<C>(QStringLiteral("Caption"), &C::Caption, &C::SetCaption));
 }
 
 void PublishTabbing(const classes::TClassInfo* cls) {
     using C = TWinControl;
-    RegisterProperty(cls, Int<C>(QStringLiteral("TabOrder"), [](const C& c) { return c.TabOrder(); },
-                                 [](C& c, int v) { c.SetTabOrder(v); }, QStringLiteral("TTabOrder")));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("TabStop"), [](const C& c) { return c.TabStop(); },
-                                  [](C& c, bool v) { c.SetTabStop(v); }));
+    RegisterProperty(cls, Int<C>(QStringLiteral("TabOrder"), &C::TabOrder, &C::SetTabOrder,
+                                 QStringLiteral("TTabOrder")));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("TabStop"), &C::TabStop, &C::SetTabStop));
 }
 
 }  // namespace published
@@ -354,24 +336,15 @@ void RegistraClassesExtCtrls() {
         using C = TImage;
         const auto* cls = C::StaticClassInfo();
         PublishControl(cls);
-        RegisterProperty(cls, Object<C>(QStringLiteral("Picture"), QStringLiteral("TPicture"),
-                                        [](const C& c) -> TObject* { return c.Picture(); },
-                                        [](C& c, TObject* v) { c.SetPicture(dynamic_cast<TBitmap*>(v)); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), [](const C& c) { return c.AutoSize(); },
-                                      [](C& c, bool v) { c.SetAutoSize(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Center"), [](const C& c) { return c.Center(); },
-                                      [](C& c, bool v) { c.SetCenter(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Stretch"), [](const C& c) { return c.Stretch(); },
-                                      [](C& c, bool v) { c.SetStretch(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Proportional"), [](const C& c) { return c.Proportional(); },
-                                      [](C& c, bool v) { c.SetProportional(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Transparent"), [](const C& c) { return c.Transparent(); },
-                                      [](C& c, bool v) { c.SetTransparent(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("IncrementalDisplay"),
-                                      [](const C& c) { return c.IncrementalDisplay; },
-                                      [](C& c, bool v) { c.IncrementalDisplay = v; }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnDblClick"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnDblClick); }));
+        RegisterProperty(cls, Object<C>(QStringLiteral("Picture"), QStringLiteral("TPicture"), &C::Picture,
+                                        &C::SetPicture));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), &C::AutoSize, &C::SetAutoSize));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Center"), &C::Center, &C::SetCenter));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Stretch"), &C::Stretch, &C::SetStretch));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Proportional"), &C::Proportional, &C::SetProportional));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Transparent"), &C::Transparent, &C::SetTransparent));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("IncrementalDisplay"), &C::IncrementalDisplay));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnDblClick"), QStringLiteral("TNotifyEvent"), &C::OnDblClick));
         classes::RegisterComponentClass<C>();
     }
     {
@@ -383,22 +356,13 @@ void RegistraClassesExtCtrls() {
                                              QStringLiteral("bsHorizontal"), QStringLiteral("bsVertical"),
                                              QStringLiteral("bsFDiagonal"), QStringLiteral("bsBDiagonal"),
                                              QStringLiteral("bsCross"), QStringLiteral("bsDiagCross")};
+        RegisterProperty(TPen::StaticClassInfo(), Color<TPen>(QStringLiteral("Color"), &TPen::Color));
+        RegisterProperty(TPen::StaticClassInfo(), Int<TPen>(QStringLiteral("Width"), &TPen::Width));
         RegisterProperty(TPen::StaticClassInfo(),
-                         Color<TPen>(QStringLiteral("Color"), [](const TPen& p) { return p.Color; },
-                                     [](TPen& p, TColor v) { p.Color = v; }));
-        RegisterProperty(TPen::StaticClassInfo(), Int<TPen>(QStringLiteral("Width"), [](const TPen& p) { return p.Width; },
-                                                            [](TPen& p, int v) { p.Width = v; }));
-        RegisterProperty(TPen::StaticClassInfo(),
-                         Enum<TPen>(QStringLiteral("Style"), QStringLiteral("TPenStyle"), penStyles,
-                                    [](const TPen& p) { return int(p.Style); },
-                                    [](TPen& p, int v) { p.Style = TPenStyle(v); }));
-        RegisterProperty(TBrush::StaticClassInfo(),
-                         Color<TBrush>(QStringLiteral("Color"), [](const TBrush& b) { return b.Color; },
-                                       [](TBrush& b, TColor v) { b.Color = v; }));
-        RegisterProperty(TBrush::StaticClassInfo(),
-                         Enum<TBrush>(QStringLiteral("Style"), QStringLiteral("TBrushStyle"), brushStyles,
-                                      [](const TBrush& b) { return int(b.Style); },
-                                      [](TBrush& b, int v) { b.Style = TBrushStyle(v); }));
+                         Enum<TPen>(QStringLiteral("Style"), QStringLiteral("TPenStyle"), penStyles, &TPen::Style));
+        RegisterProperty(TBrush::StaticClassInfo(), Color<TBrush>(QStringLiteral("Color"), &TBrush::Color));
+        RegisterProperty(TBrush::StaticClassInfo(), Enum<TBrush>(QStringLiteral("Style"), QStringLiteral("TBrushStyle"),
+                                                                 brushStyles, &TBrush::Style));
 
         using C = TShape;
         static const QStringList shapes{QStringLiteral("stRectangle"), QStringLiteral("stSquare"),
@@ -418,9 +382,8 @@ void RegistraClassesExtCtrls() {
                                             c.Brush()->Assign(dynamic_cast<classes::TPersistent*>(v));
                                             c.StyleChanged();
                                         }));
-        RegisterProperty(cls, Enum<C>(QStringLiteral("Shape"), QStringLiteral("TShapeType"), shapes,
-                                      [](const C& c) { return int(c.Shape()); },
-                                      [](C& c, int v) { c.SetShape(TShapeType(v)); }));
+        RegisterProperty(cls, Enum<C>(QStringLiteral("Shape"), QStringLiteral("TShapeType"), shapes, &C::Shape,
+                                      &C::SetShape));
         classes::RegisterComponentClass<C>();
     }
     {
@@ -430,19 +393,14 @@ void RegistraClassesExtCtrls() {
         const auto* cls = C::StaticClassInfo();
         PublishControl(cls);
         PublishAppearance(cls);
-        RegisterProperty(cls, Int<C>(QStringLiteral("MinSize"), [](const C& c) { return c.MinSize; },
-                                     [](C& c, int v) { c.MinSize = v; }, QStringLiteral("NaturalNumber")));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSnap"), [](const C& c) { return c.AutoSnap; },
-                                      [](C& c, bool v) { c.AutoSnap = v; }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Beveled"), [](const C& c) { return c.Beveled; },
-                                      [](C& c, bool v) { c.Beveled = v; }));
+        RegisterProperty(cls, Int<C>(QStringLiteral("MinSize"), &C::MinSize, QStringLiteral("NaturalNumber")));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSnap"), &C::AutoSnap));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Beveled"), &C::Beveled));
         RegisterProperty(cls, Enum<C>(QStringLiteral("ResizeStyle"), QStringLiteral("TResizeStyle"), styles,
-                                      [](const C& c) { return int(c.ResizeStyle); },
-                                      [](C& c, int v) { c.ResizeStyle = TResizeStyle(v); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnMoved"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnMoved); }));
+                                      &C::ResizeStyle));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnMoved"), QStringLiteral("TNotifyEvent"), &C::OnMoved));
         RegisterProperty(cls, Event<C>(QStringLiteral("OnCanResize"), QStringLiteral("TCanResizeEvent"),
-                                       [](const C& c) { return bool(c.OnCanResize); }));
+                                       &C::OnCanResize));
         classes::RegisterComponentClass<C>();
     }
     {
@@ -455,20 +413,14 @@ void RegistraClassesExtCtrls() {
         PublishCaption(cls);
         PublishTabbing(cls);
         RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TAlignment"), AlignmentNames(),
-                                      [](const C& c) { return int(c.Alignment()); },
-                                      [](C& c, int v) { c.SetAlignment(TAlignment(v)); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), [](const C& c) { return c.AutoSize(); },
-                                      [](C& c, bool v) { c.SetAutoSize(v); }));
+                                      &C::Alignment, &C::SetAlignment));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), &C::AutoSize, &C::SetAutoSize));
         RegisterProperty(cls, Enum<C>(QStringLiteral("BorderStyle"), QStringLiteral("TStaticBorderStyle"), borders,
-                                      [](const C& c) { return int(c.BorderStyle()); },
-                                      [](C& c, int v) { c.SetBorderStyle(TStaticBorderStyle(v)); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("ShowAccelChar"), [](const C& c) { return c.ShowAccelChar(); },
-                                      [](C& c, bool v) { c.SetShowAccelChar(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Transparent"), [](const C& c) { return c.Transparent(); },
-                                      [](C& c, bool v) { c.SetTransparent(v); }));
-        RegisterProperty(cls, Object<C>(QStringLiteral("FocusControl"), QStringLiteral("TWinControl"),
-                                        [](const C& c) -> TObject* { return c.FocusControl(); },
-                                        [](C& c, TObject* v) { c.SetFocusControl(dynamic_cast<TWinControl*>(v)); }));
+                                      &C::BorderStyle, &C::SetBorderStyle));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("ShowAccelChar"), &C::ShowAccelChar, &C::SetShowAccelChar));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Transparent"), &C::Transparent, &C::SetTransparent));
+        RegisterProperty(cls, Object<C>(QStringLiteral("FocusControl"), QStringLiteral("TWinControl"), &C::FocusControl,
+                                        &C::SetFocusControl));
         classes::RegisterComponentClass<C>();
     }
 }

@@ -26,6 +26,11 @@ TPropInfo Color(const String& name, std::function<TColor(const C&)> get, std::fu
         [set](C& c, const Variant& v) { set(c, static_cast<TColor>(v.AsInteger())); });
 }
 
+template <class C, class B>
+TPropInfo Color(const String& name, TColor B::*m) {
+    return Color<C>(name, [m](const C& c) { return c.*m; }, [m](C& c, TColor v) { c.*m = v; });
+}
+
 // What every control publishes: position, size, alignment, visibility, hints, OnClick.
 void PublishControl(const classes::TClassInfo* cls);
 // Colour, parent colour and font.

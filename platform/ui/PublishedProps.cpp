@@ -17,14 +17,10 @@ using classes::TClassInfo;
 void publishFont() {
     using C = TFont;
     const auto* cls = C::StaticClassInfo();
-    RegisterProperty(cls, Str<C>(QStringLiteral("Name"), [](const C& f) { return f.Name; },
-                                 [](C& f, const String& v) { f.SetName(v); }));
-    RegisterProperty(cls, Color<C>(QStringLiteral("Color"), [](const C& f) { return f.Color; },
-                                   [](C& f, TColor v) { f.SetColor(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Size"), [](const C& f) { return f.Size(); },
-                                 [](C& f, int v) { f.SetSize(v); }));
-    RegisterProperty(cls, Int<C>(QStringLiteral("Height"), [](const C& f) { return f.Height; },
-                                 [](C& f, int v) { f.SetHeight(v); }));
+    RegisterProperty(cls, Str<C>(QStringLiteral("Name"), &C::Name, &C::SetName));
+    RegisterProperty(cls, Color<C>(QStringLiteral("Color"), &C::Color, &C::SetColor));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Size"), &C::Size, &C::SetSize));
+    RegisterProperty(cls, Int<C>(QStringLiteral("Height"), &C::Height, &C::SetHeight));
     RegisterProperty(cls, Prop<C>(
                               QStringLiteral("Style"), classes::tkSet, QStringLiteral("TFontStyles"),
                               [](const C& f) { return Variant(static_cast<int>(f.Style)); },
@@ -34,8 +30,7 @@ void publishFont() {
 // Font and ParentFont without the colour, for controls that do not publish one.
 void publishFontOnly(const TClassInfo* cls) {
     using C = TControl;
-    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentFont"), [](const C& c) { return c.ParentFont(); },
-                                  [](C& c, bool v) { c.SetParentFont(v); }));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ParentFont"), &C::ParentFont, &C::SetParentFont));
     RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"),
                                     [](const C& c) -> TObject* { return c.Font(); },
                                     [](C& c, TObject* v) { c.Font()->Assign(dynamic_cast<classes::TPersistent*>(v)); }));
@@ -51,16 +46,11 @@ void publishWinControl(const TClassInfo* cls, bool caption, bool color) {
 
 void publishEditEvents(const TClassInfo* cls) {
     using C = TCustomEdit;
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyDown"), QStringLiteral("TKeyEvent"),
-                                   [](const C& c) { return bool(c.OnKeyDown); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyPress"), QStringLiteral("TKeyPressEvent"),
-                                   [](const C& c) { return bool(c.OnKeyPress); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyUp"), QStringLiteral("TKeyEvent"),
-                                   [](const C& c) { return bool(c.OnKeyUp); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnEnter"), QStringLiteral("TNotifyEvent"),
-                                   [](const C& c) { return bool(c.OnEnter); }));
-    RegisterProperty(cls, Event<C>(QStringLiteral("OnExit"), QStringLiteral("TNotifyEvent"),
-                                   [](const C& c) { return bool(c.OnExit); }));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyDown"), QStringLiteral("TKeyEvent"), &C::OnKeyDown));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyPress"), QStringLiteral("TKeyPressEvent"), &C::OnKeyPress));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnKeyUp"), QStringLiteral("TKeyEvent"), &C::OnKeyUp));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnEnter"), QStringLiteral("TNotifyEvent"), &C::OnEnter));
+    RegisterProperty(cls, Event<C>(QStringLiteral("OnExit"), QStringLiteral("TNotifyEvent"), &C::OnExit));
 }
 
 // What the edit and the memo share: the control, its key events, Text and ReadOnly.
@@ -68,20 +58,16 @@ template <class C>
 void publishTextEdit(const TClassInfo* cls) {
     publishWinControl(cls, false, true);
     publishEditEvents(cls);
-    RegisterProperty(cls, Str<C>(QStringLiteral("Text"), [](const C& c) { return c.Text(); },
-                                 [](C& c, const String& v) { c.SetText(v); }));
-    RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), [](const C& c) { return c.ReadOnly; },
-                                  [](C& c, bool v) { c.ReadOnly = v; }));
+    RegisterProperty(cls, Str<C>(QStringLiteral("Text"), &C::Text, &C::SetText));
+    RegisterProperty(cls, Bool<C>(QStringLiteral("ReadOnly"), &C::ReadOnly));
 }
 
 void publishStandard() {
     {
         using C = classes::TComponent;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Str<C>(QStringLiteral("Name"), [](const C& c) { return c.Name(); },
-                                     [](C& c, const String& v) { c.SetName(v); }));
-        RegisterProperty(cls, Int<C>(QStringLiteral("Tag"), [](const C& c) { return c.Tag(); },
-                                     [](C& c, int v) { c.SetTag(v); }));
+        RegisterProperty(cls, Str<C>(QStringLiteral("Name"), &C::Name, &C::SetName));
+        RegisterProperty(cls, Int<C>(QStringLiteral("Tag"), &C::Tag, &C::SetTag));
     }
     publishFont();
     {
@@ -90,52 +76,43 @@ void publishStandard() {
         PublishControl(cls);
         PublishAppearance(cls);
         PublishCaption(cls);
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), [](const C& c) { return c.AutoSize; },
-                                      [](C& c, bool v) { c.AutoSize = v; }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AutoSize"), &C::AutoSize));
         RegisterProperty(cls, Bool<C>(QStringLiteral("Transparent"), [](const C& c) { return c.Transparent; },
                                       [](C& c, bool v) {
                                           c.Transparent = v;
                                           c.Repaint();
                                       }));
         RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TAlignment"), AlignmentNames(),
-                                      [](const C& c) { return int(c.Alignment); },
-                                      [](C& c, int v) { c.Alignment = TAlignment(v); }));
+                                      &C::Alignment));
     }
     {
         using C = TEdit;
         const auto* cls = C::StaticClassInfo();
         publishTextEdit<C>(cls);
-        RegisterProperty(cls, Int<C>(QStringLiteral("MaxLength"), [](const C& c) { return c.MaxLength; },
-                                     [](C& c, int v) { c.MaxLength = v; }));
-        RegisterProperty(cls, Char<C>(QStringLiteral("PasswordChar"), [](const C& c) { return c.PasswordChar(); },
-                                      [](C& c, QChar v) { c.SetPasswordChar(v); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnChange); }));
+        RegisterProperty(cls, Int<C>(QStringLiteral("MaxLength"), &C::MaxLength));
+        RegisterProperty(cls, Char<C>(QStringLiteral("PasswordChar"), &C::PasswordChar, &C::SetPasswordChar));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"), &C::OnChange));
     }
     {
         using C = TMemo;
         const auto* cls = C::StaticClassInfo();
         publishTextEdit<C>(cls);
-        RegisterProperty(cls, Bool<C>(QStringLiteral("WordWrap"), [](const C& c) { return c.WordWrap; },
-                                      [](C& c, bool v) { c.WordWrap = v; }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("WordWrap"), &C::WordWrap));
     }
     {
         using C = TListBox;
         const auto* cls = C::StaticClassInfo();
         publishWinControl(cls, false, true);
-        RegisterProperty(cls, Int<C>(QStringLiteral("ItemIndex"), [](const C& c) { return c.ItemIndex(); },
-                                     [](C& c, int v) { c.SetItemIndex(v); }));
+        RegisterProperty(cls, Int<C>(QStringLiteral("ItemIndex"), &C::ItemIndex, &C::SetItemIndex));
     }
     {
         using C = TButton;
         const auto* cls = C::StaticClassInfo();
         publishWinControl(cls, true, false);
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Default"), [](const C& c) { return c.Default(); },
-                                      [](C& c, bool v) { c.SetDefault(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Cancel"), [](const C& c) { return c.Cancel(); },
-                                      [](C& c, bool v) { c.SetCancel(v); }));
-        RegisterProperty(cls, Int<C>(QStringLiteral("ModalResult"), [](const C& c) { return c.ModalResult(); },
-                                     [](C& c, int v) { c.SetModalResult(v); }, QStringLiteral("TModalResult")));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Default"), &C::Default, &C::SetDefault));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Cancel"), &C::Cancel, &C::SetCancel));
+        RegisterProperty(cls, Int<C>(QStringLiteral("ModalResult"), &C::ModalResult, &C::SetModalResult,
+                                     QStringLiteral("TModalResult")));
     }
     publishWinControl(TGroupBox::StaticClassInfo(), true, true);
     {
@@ -161,20 +138,16 @@ void publishStandard() {
         using C = TPageControl;
         const auto* cls = C::StaticClassInfo();
         publishWinControl(cls, false, false);
-        RegisterProperty(cls, Object<C>(QStringLiteral("ActivePage"), QStringLiteral("TTabSheet"),
-                                        [](const C& c) -> TObject* { return c.ActivePage(); },
-                                        [](C& c, TObject* v) { c.SetActivePage(dynamic_cast<TTabSheet*>(v)); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnChange); }));
+        RegisterProperty(cls, Object<C>(QStringLiteral("ActivePage"), QStringLiteral("TTabSheet"), &C::ActivePage,
+                                        &C::SetActivePage));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"), &C::OnChange));
     }
     {
         using C = TExtPageControl;
-        RegisterProperty(C::StaticClassInfo(),
-                         Enum<C>(QStringLiteral("TabPosition"), QStringLiteral("TTabPosition"),
-                                 {QStringLiteral("tpTop"), QStringLiteral("tpBottom"), QStringLiteral("tpLeft"),
-                                  QStringLiteral("tpRight")},
-                                 [](const C& c) { return int(c.TabPosition()); },
-                                 [](C& c, int v) { c.SetTabPosition(TTabPosition(v)); }));
+        RegisterProperty(C::StaticClassInfo(), Enum<C>(QStringLiteral("TabPosition"), QStringLiteral("TTabPosition"),
+                                                       {QStringLiteral("tpTop"), QStringLiteral("tpBottom"),
+                                                        QStringLiteral("tpLeft"), QStringLiteral("tpRight")},
+                                                       &C::TabPosition, &C::SetTabPosition));
     }
     {
         using C = TTabSheet;
@@ -182,37 +155,29 @@ void publishStandard() {
         PublishControl(cls);
         publishFontOnly(cls);
         PublishCaption(cls);
-        RegisterProperty(cls, Bool<C>(QStringLiteral("TabVisible"), [](const C& c) { return c.TabVisible; },
-                                      [](C& c, bool v) { c.TabVisible = v; }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("TabVisible"), &C::TabVisible));
     }
     {
         using C = TcxCheckBox;
         const auto* cls = C::StaticClassInfo();
         publishWinControl(cls, true, true);
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), [](const C& c) { return c.Checked(); },
-                                      [](C& c, bool v) { c.SetChecked(v); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), &C::Checked, &C::SetChecked));
         RegisterProperty(cls, Prop<C>(QStringLiteral("EditValue"), classes::tkVariant, QStringLiteral("Variant"),
-                                      [](const C& c) { return c.EditValue(); },
-                                      [](C& c, const Variant& v) { c.SetEditValue(v); }));
-        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"),
-                                       [](const C& c) { return bool(c.OnChange); }));
+                                      &C::EditValue, &C::SetEditValue));
+        RegisterProperty(cls, Event<C>(QStringLiteral("OnChange"), QStringLiteral("TNotifyEvent"), &C::OnChange));
     }
     {
         using C = TCheckBox;
         const auto* cls = C::StaticClassInfo();
         publishWinControl(cls, true, true);
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), [](const C& c) { return c.Checked(); },
-                                      [](C& c, bool v) { c.SetChecked(v); }));
-        RegisterProperty(cls, Enum<C>(QStringLiteral("State"), QStringLiteral("TCheckBoxState"),
-                                      {QStringLiteral("cbUnchecked"), QStringLiteral("cbChecked"),
-                                       QStringLiteral("cbGrayed")},
-                                      [](const C& c) { return int(c.State()); },
-                                      [](C& c, int v) { c.SetState(TCheckBoxState(v)); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowGrayed"), [](const C& c) { return c.AllowGrayed; },
-                                      [](C& c, bool v) { c.AllowGrayed = v; }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Checked"), &C::Checked, &C::SetChecked));
+        RegisterProperty(
+            cls, Enum<C>(QStringLiteral("State"), QStringLiteral("TCheckBoxState"),
+                         {QStringLiteral("cbUnchecked"), QStringLiteral("cbChecked"), QStringLiteral("cbGrayed")},
+                         &C::State, &C::SetState));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowGrayed"), &C::AllowGrayed));
         RegisterProperty(cls, Enum<C>(QStringLiteral("Alignment"), QStringLiteral("TLeftRight"), AlignmentNames(),
-                                      [](const C& c) { return int(c.Alignment); },
-                                      [](C& c, int v) { c.Alignment = TAlignment(v); }));
+                                      &C::Alignment));
     }
     {
         using C = TCustomForm;
@@ -220,12 +185,9 @@ void publishStandard() {
         PublishControl(cls);
         PublishAppearance(cls);
         PublishCaption(cls);
-        RegisterProperty(cls, Int<C>(QStringLiteral("ClientWidth"), [](const C& c) { return c.ClientWidth(); },
-                                     [](C& c, int v) { c.SetClientWidth(v); }));
-        RegisterProperty(cls, Int<C>(QStringLiteral("ClientHeight"), [](const C& c) { return c.ClientHeight(); },
-                                     [](C& c, int v) { c.SetClientHeight(v); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("KeyPreview"), [](const C& c) { return c.KeyPreview; },
-                                      [](C& c, bool v) { c.KeyPreview = v; }));
+        RegisterProperty(cls, Int<C>(QStringLiteral("ClientWidth"), &C::ClientWidth, &C::SetClientWidth));
+        RegisterProperty(cls, Int<C>(QStringLiteral("ClientHeight"), &C::ClientHeight, &C::SetClientHeight));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("KeyPreview"), &C::KeyPreview));
     }
     publishWinControl(TcxButton::StaticClassInfo(), true, true);
     {
@@ -236,10 +198,8 @@ void publishStandard() {
         RegisterProperty(cls, Enum<C>(QStringLiteral("Position"), QStringLiteral("TDockPosition"),
                                       {QStringLiteral("dpTop"), QStringLiteral("dpBottom"), QStringLiteral("dpLeft"),
                                        QStringLiteral("dpRight")},
-                                      [](const C& c) { return int(c.Position()); },
-                                      [](C& c, int v) { c.SetPosition(TDockPosition(v)); }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowDrag"), [](const C& c) { return c.AllowDrag; },
-                                      [](C& c, bool v) { c.AllowDrag = v; }));
+                                      &C::Position, &C::SetPosition));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AllowDrag"), &C::AllowDrag));
     }
     {
         using C = TToolbar97;
@@ -247,33 +207,24 @@ void publishStandard() {
         PublishControl(cls);
         PublishCaption(cls);
         publishFontOnly(cls);
-        RegisterProperty(cls, Int<C>(QStringLiteral("DockPos"), [](const C& c) { return c.DockPos; },
-                                     [](C& c, int v) { c.DockPos = v; }));
-        RegisterProperty(cls, Int<C>(QStringLiteral("DockRow"), [](const C& c) { return c.DockRow; },
-                                     [](C& c, int v) { c.DockRow = v; }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("CloseButton"), [](const C& c) { return c.CloseButton; },
-                                      [](C& c, bool v) { c.CloseButton = v; }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("DragHandle"), [](const C& c) { return c.DragHandle; },
-                                      [](C& c, bool v) { c.DragHandle = v; }));
+        RegisterProperty(cls, Int<C>(QStringLiteral("DockPos"), &C::DockPos));
+        RegisterProperty(cls, Int<C>(QStringLiteral("DockRow"), &C::DockRow));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("CloseButton"), &C::CloseButton));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("DragHandle"), &C::DragHandle));
     }
     {
         using C = TToolbarSep97;
         const auto* cls = C::StaticClassInfo();
         PublishControl(cls);
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Blank"), [](const C& c) { return c.Blank; },
-                                      [](C& c, bool v) { c.Blank = v; }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Blank"), &C::Blank));
     }
     {
         using C = TMSOfficeCaption;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Enabled"), [](const C& c) { return c.Enabled; },
-                                      [](C& c, bool v) { c.Enabled = v; }));
-        RegisterProperty(cls, Color<C>(QStringLiteral("ColorActive"), [](const C& c) { return c.ColorActive; },
-                                       [](C& c, TColor v) { c.ColorActive = v; }));
-        RegisterProperty(cls, Color<C>(QStringLiteral("ColorInactive"), [](const C& c) { return c.ColorInactive; },
-                                       [](C& c, TColor v) { c.ColorInactive = v; }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("AppNameFirst"), [](const C& c) { return c.AppNameFirst; },
-                                      [](C& c, bool v) { c.AppNameFirst = v; }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Enabled"), &C::Enabled));
+        RegisterProperty(cls, Color<C>(QStringLiteral("ColorActive"), &C::ColorActive));
+        RegisterProperty(cls, Color<C>(QStringLiteral("ColorInactive"), &C::ColorInactive));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("AppNameFirst"), &C::AppNameFirst));
     }
     {
         using C = TMinMax;
@@ -283,10 +234,8 @@ void publishStandard() {
                                                                 {"MaxWidth", &TMinMax::MaxWidth},
                                                                 {"MaxHeight", &TMinMax::MaxHeight}};
         for (const auto& [name, m] : sizes)
-            RegisterProperty(cls, Int<C>(QString::fromLatin1(name), [m = m](const C& c) { return c.*m; },
-                                         [m = m](C& c, int v) { c.*m = v; }));
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Enabled"), [](const C& c) { return c.Enabled; },
-                                      [](C& c, bool v) { c.Enabled = v; }));
+            RegisterProperty(cls, Int<C>(QString::fromLatin1(name), m));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Enabled"), &C::Enabled));
     }
     {
         using C = TcxHintStyle;
@@ -297,23 +246,18 @@ void publishStandard() {
         RegisterProperty(cls, Object<C>(QStringLiteral("Font"), QStringLiteral("TFont"),
                                         [](const C& c) -> TObject* { return c.Font(); },
                                         [](C& c, TObject* v) { c.Font()->Assign(dynamic_cast<TFont*>(v)); }));
-        RegisterProperty(cls, Color<C>(QStringLiteral("Color"), [](const C& c) { return c.Color; },
-                                       [](C& c, TColor v) { c.Color = v; }));
-        RegisterProperty(cls, Int<C>(QStringLiteral("MaxWidth"), [](const C& c) { return c.MaxWidth; },
-                                     [](C& c, int v) { c.MaxWidth = v; }));
+        RegisterProperty(cls, Color<C>(QStringLiteral("Color"), &C::Color));
+        RegisterProperty(cls, Int<C>(QStringLiteral("MaxWidth"), &C::MaxWidth));
     }
     {
         using C = TcxHintStyleController;
         const auto* cls = C::StaticClassInfo();
-        RegisterProperty(cls, Bool<C>(QStringLiteral("Global"), [](const C& c) { return c.Global(); },
-                                      [](C& c, bool v) { c.SetGlobal(v); }));
-        RegisterProperty(cls, Object<C>(QStringLiteral("HintStyle"), QStringLiteral("TcxHintStyle"),
-                                        [](const C& c) -> TObject* { return c.HintStyle(); }));
+        RegisterProperty(cls, Bool<C>(QStringLiteral("Global"), &C::Global, &C::SetGlobal));
+        RegisterProperty(cls, Object<C>(QStringLiteral("HintStyle"), QStringLiteral("TcxHintStyle"), &C::HintStyle));
         const std::pair<const char*, int TcxHintStyleController::*> pauses[] = {
             {"HintShortPause", &C::HintShortPause}, {"HintPause", &C::HintPause}, {"HintHidePause", &C::HintHidePause}};
         for (const auto& [name, m] : pauses)
-            RegisterProperty(cls, Int<C>(QString::fromLatin1(name), [m = m](const C& c) { return c.*m; },
-                                         [m = m](C& c, int v) { c.*m = v; }));
+            RegisterProperty(cls, Int<C>(QString::fromLatin1(name), m));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "framework/services/cUtil.h"
 #include "framework/services_ui/cUtilJanelas.h"
 
+#include "classes/Published.h"
 #include "data/DBClient.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
@@ -16,17 +17,6 @@ using rtl::Variant;
 
 namespace {
 
-classes::TPropInfo booleano(const char* nome, std::function<bool&(classes::TObject*)> membro) {
-    classes::TPropInfo p;
-    p.Name = QString::fromLatin1(nome);
-    p.Kind = classes::tkEnumeration;
-    p.TypeName = QStringLiteral("Boolean");
-    p.EnumNames = {QStringLiteral("False"), QStringLiteral("True")};
-    p.Get = [membro](const classes::TObject* o) { return Variant(membro(const_cast<classes::TObject*>(o))); };
-    p.Set = [membro](classes::TObject* o, const Variant& v) { membro(o) = v.AsBoolean(); };
-    return p;
-}
-
 // Stands for a framework field class: the protection properties by name.
 class CampoOx : public data::TStringField {
     OX_OBJECT(CampoOx, data::TStringField)
@@ -38,9 +28,12 @@ public:
         if (feito) return;
         feito = true;
         const auto* cls = StaticClassInfo();
-        classes::RegisterProperty(cls, booleano("Protegido", [](classes::TObject* o) -> bool& { return static_cast<CampoOx*>(o)->Protegido; }));
-        classes::RegisterProperty(cls, booleano("Habilitado", [](classes::TObject* o) -> bool& { return static_cast<CampoOx*>(o)->Habilitado; }));
-        classes::RegisterProperty(cls, booleano("Primarykey", [](classes::TObject* o) -> bool& { return static_cast<CampoOx*>(o)->Primarykey; }));
+        classes::RegisterProperty(cls,
+                                  classes::published::Bool<CampoOx>(QStringLiteral("Protegido"), &CampoOx::Protegido));
+        classes::RegisterProperty(
+            cls, classes::published::Bool<CampoOx>(QStringLiteral("Habilitado"), &CampoOx::Habilitado));
+        classes::RegisterProperty(
+            cls, classes::published::Bool<CampoOx>(QStringLiteral("Primarykey"), &CampoOx::Primarykey));
         classes::RegisterComponentClass<CampoOx>();
     }
 };
@@ -178,7 +171,9 @@ TEST_F(Campos, DisplayItemByValue) {
     EditOx e(&dono);
     bool mapList = true;
     String itens = QStringLiteral("Ativo\tA\r\nInativo\tI");
-    classes::TPropInfo ml = booleano("MapList", [&mapList](classes::TObject*) -> bool& { return mapList; });
+    classes::TPropInfo ml = classes::published::Bool<EditOx>(
+        QStringLiteral("MapList"), [&mapList](const EditOx&) { return mapList; },
+        [&mapList](EditOx&, bool v) { mapList = v; });
     classes::RegisterProperty(EditOx::StaticClassInfo(), ml);
     classes::TPropInfo di;
     di.Name = QStringLiteral("DisplayItems");

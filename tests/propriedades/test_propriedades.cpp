@@ -38,9 +38,52 @@ public:
                                   Prop<C>(QStringLiteral("Value"), classes::tkFloat, QStringLiteral("Double"),
                                           [](const C& c) { return Variant(c.Value); },
                                           [](C& c, const Variant& v) { c.Value = v.AsDouble(); }));
-        classes::RegisterProperty(StaticClassInfo(), Int<C>(QStringLiteral("Titulo"), [](const C& c) { return c.Titulo; },
-                                                            [](C& c, int v) { c.Titulo = v; }));
+        classes::RegisterProperty(StaticClassInfo(), Int<C>(QStringLiteral("Titulo"), &C::Titulo));
     }
+};
+
+// Published from its members alone: data members, getter and setter pairs, an
+// inherited member, an event and an object; "Lado" counts the setter's calls.
+class TComMembros : public TComValor {
+    OX_OBJECT(TComMembros, TComValor)
+public:
+    using TComValor::TComValor;
+    String Texto;
+    bool Ligado = false;
+    QChar Letra;
+    TAlignment Alinhamento = taLeftJustify;
+    TNotifyEvent AoMudar;
+    int escritas = 0;
+    TAlignment Lado() const { return lado_; }
+    void SetLado(TAlignment a) {
+        lado_ = a;
+        ++escritas;
+    }
+    TForm* Janela() const { return janela_; }
+    void SetJanela(TForm* f) { janela_ = f; }
+    String Fixo() const { return QStringLiteral("fixo"); }
+    static void Publica() {
+        using namespace ui::published;
+        using C = TComMembros;
+        const auto* cls = StaticClassInfo();
+        classes::RegisterProperty(cls, Str<C>(QStringLiteral("Texto"), &C::Texto));
+        classes::RegisterProperty(cls, Bool<C>(QStringLiteral("Ligado"), &C::Ligado));
+        classes::RegisterProperty(cls, Char<C>(QStringLiteral("Letra"), &C::Letra));
+        classes::RegisterProperty(cls, Int<C>(QStringLiteral("Herdado"), &TComValor::Titulo, QStringLiteral("Word")));
+        classes::RegisterProperty(cls, Enum<C>(QStringLiteral("Alinhamento"), QStringLiteral("TAlignment"),
+                                               AlignmentNames(), &C::Alinhamento));
+        classes::RegisterProperty(cls, Enum<C>(QStringLiteral("Lado"), QStringLiteral("TAlignment"), AlignmentNames(),
+                                               &C::Lado, &C::SetLado));
+        classes::RegisterProperty(cls,
+                                  Event<C>(QStringLiteral("AoMudar"), QStringLiteral("TNotifyEvent"), &C::AoMudar));
+        classes::RegisterProperty(
+            cls, Object<C>(QStringLiteral("Janela"), QStringLiteral("TForm"), &C::Janela, &C::SetJanela));
+        classes::RegisterProperty(cls, Str<C>(QStringLiteral("Fixo"), &C::Fixo, nullptr));
+    }
+
+private:
+    TAlignment lado_ = taLeftJustify;
+    TForm* janela_ = nullptr;
 };
 
 class TFormBase : public TForm {
@@ -59,7 +102,7 @@ class PropriedadesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         teste::IniciaFrameworkComoPrograma();
-        static const bool publicado = (TComValor::Publica(), true);
+        static const bool publicado = (TComValor::Publica(), TComMembros::Publica(), true);
         (void)publicado;
         form = std::make_unique<TForm>(nullptr);
         edit = new ToxEdit(form.get());
@@ -296,6 +339,60 @@ TEST_F(PropriedadesTest, TheLookupPublishesWhatTheLookupControlsReadByName) {
         EXPECT_TRUE(ExistePropriedade(lk, nome)) << nome;
     delete fonte;
     EXPECT_EQ(lk->LookupSource(), nullptr) << "cleared when the source goes";
+}
+
+TEST_F(PropriedadesTest, MembersPublishedByPointerKeepKindTypeAndConversions) {
+    TComMembros m(form.get());
+    const struct {
+        const char* nome;
+        Variant escrito;
+        classes::TTypeKind tipo;
+        const char* nomeTipo;
+        QString lido;  // read back by name, as text
+        std::function<bool(const TComMembros&)> noMembro;
+    } casos[] = {
+        {"Texto", Variant("Olá, 'mundo'"), classes::tkUString, "String", "Olá, 'mundo'",
+         [](const TComMembros& c) { return c.Texto == QStringLiteral("Olá, 'mundo'"); }},
+        {"Ligado", Variant(true), classes::tkEnumeration, "Boolean", "True",
+         [](const TComMembros& c) { return c.Ligado; }},
+        {"Letra", Variant("xyz"), classes::tkWChar, "Char", "x", [](const TComMembros& c) { return c.Letra == 'x'; }},
+        {"Letra", Variant(65), classes::tkWChar, "Char", "A", [](const TComMembros& c) { return c.Letra == 'A'; }},
+        {"Herdado", Variant(12), classes::tkInteger, "Word", "12", [](const TComMembros& c) { return c.Titulo == 12; }},
+        {"Alinhamento", Variant("tacenter"), classes::tkEnumeration, "TAlignment", "taCenter",
+         [](const TComMembros& c) { return c.Alinhamento == taCenter; }},
+        {"Alinhamento", Variant(1), classes::tkEnumeration, "TAlignment", "taRightJustify",
+         [](const TComMembros& c) { return c.Alinhamento == taRightJustify; }},
+        {"Lado", Variant("taCenter"), classes::tkEnumeration, "TAlignment", "taCenter",
+         [](const TComMembros& c) { return c.Lado() == taCenter && c.escritas == 1; }},
+    };
+    for (const auto& c : casos) {
+        classes::SetPropValue(&m, c.nome, c.escrito);
+        const classes::TPropInfo* p = classes::FindPropInfo(&m, c.nome);
+        ASSERT_NE(p, nullptr) << c.nome;
+        EXPECT_EQ(p->Kind, c.tipo) << c.nome;
+        EXPECT_EQ(p->TypeName, QString(c.nomeTipo)) << c.nome;
+        EXPECT_EQ(classes::GetPropValue(&m, c.nome).AsString(), c.lido) << c.nome;
+        EXPECT_TRUE(c.noMembro(m)) << c.nome;
+    }
+    EXPECT_THROW(classes::SetPropValue(&m, "Alinhamento", Variant("taNenhum")), rtl::EPropertyError);
+    EXPECT_EQ(m.Alinhamento, taRightJustify) << "a name outside the type leaves the member as it was";
+
+    EXPECT_FALSE(classes::GetPropValue(&m, "AoMudar").AsBoolean());
+    m.AoMudar = [](TObject*) {};
+    EXPECT_TRUE(classes::GetPropValue(&m, "AoMudar").AsBoolean());
+    EXPECT_THROW(classes::SetPropValue(&m, "AoMudar", Variant(false)), rtl::EPropertyError);
+
+    EXPECT_EQ(classes::GetPropValue(&m, "Fixo").AsString(), "fixo");
+    EXPECT_THROW(classes::SetPropValue(&m, "Fixo", Variant("outro")), rtl::EPropertyError);
+
+    // The object setter gets the object only when it is of its class.
+    SetPropObjeto(&m, "Janela", form.get());
+    EXPECT_EQ(m.Janela(), form.get());
+    SetPropObjeto(&m, "Janela", edit);
+    EXPECT_EQ(m.Janela(), nullptr);
+    TObject* lido = edit;
+    EXPECT_TRUE(GetPropObjeto(&m, "janela", lido));
+    EXPECT_EQ(lido, nullptr);
 }
 
 TEST_F(PropriedadesTest, ErrorsOfTheSetterItselfPropagate) {
