@@ -73,6 +73,18 @@ inline void DuploCliqueJanela(QWidget* alvo, QPoint ponto) {
     detalhe::Clique(alvo, ponto, RelogioCliques() + 50);
 }
 
+// A key pressed and released through the window system on the window of
+// `alvo`, with the text it types.
+inline void TeclaJanela(QWidget* alvo, int tecla, const QString& texto = {},
+                        Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWindow* w = alvo->window()->windowHandle();
+    ASSERT_NE(w, nullptr) << "the widget's window is not on screen";
+    using WSI = QWindowSystemInterface;
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyPress, tecla, mods, texto);
+    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyRelease, tecla, mods, texto);
+    QCoreApplication::processEvents();
+}
+
 // Over the middle of the widget.
 inline void CliqueJanela(QWidget* alvo) { CliqueJanela(alvo, alvo->rect().center()); }
 

@@ -43,6 +43,12 @@ constexpr int kSombra = QTextFormat::UserProperty + 9;      // char: \shad
 constexpr int kOculto = QTextFormat::UserProperty + 10;     // char: the hidden text this object stands for
 constexpr int kFimBloco = QTextFormat::UserProperty + 11;   // block: the break words that ended it, as read
 constexpr int kParagrafoBruto = QTextFormat::UserProperty + 12;  // block: tab stops, borders, keep words as read
+constexpr int kCaractereBruto = QTextFormat::UserProperty + 13;  // char: script, language and style words as read
+constexpr int kCorAutomatica = QTextFormat::UserProperty + 14;  // char: \\cf0 said so
+constexpr int kFormatoProprio = QTextFormat::UserProperty + 15;  // block: its character words were its own
+constexpr int kDitos = QTextFormat::UserProperty + 16;  // block: which defaults it said (kDito*)
+constexpr int kDitoLi = 1, kDitoRi = 2, kDitoFi = 4, kDitoAlinhamento = 8;
+constexpr int kFimCaractere = QTextFormat::UserProperty + 17;  // block: the character format in force at its end
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -52,6 +58,7 @@ const char* const kListas = "rtf.listas";      // the inside of the list table a
 const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
 const char* const kDeff = "rtf.deff";
 const char* const kPagina = "rtf.ansicpg";  // the code page of the bytes kept as read
+const char* const kCabecalho = "rtf.cabecalho";  // the words before the font table (\deflang...)
 
 // Code page 1252 differs from Latin-1 only in 0x80..0x9F; 0 marks the holes.
 constexpr char16_t kCp1252Alto[32] = {
@@ -109,6 +116,9 @@ constexpr double kMaiorFiguraPx = 32767 / 15.0;
 // a layout's fixed-point numbers would overflow.
 constexpr int kMaioresTwips = 31680;
 
+// The most character words a run keeps as read, in bytes.
+constexpr qsizetype kMaioresPalavrasGuardadas = 400;
+
 int Twips(int p) { return std::clamp(p, -kMaioresTwips, kMaioresTwips); }
 
 struct EstadoCaractere {
@@ -122,6 +132,8 @@ struct EstadoCaractere {
     char palavraFundo = 'h';  // 'h' \highlight, 'c' \chcbpat
     bool oculto = false, maiusculas = false, versaletes = false, contorno = false, sombra = false;
     int espacamento = 0;   // between letters, twips
+    bool corAutomatica = false;  // \cf0 said it
+    QByteArray bruto;      // the words the editor does not show (\lang, \af, \dbch, \cs...), in order
     bool operator==(const EstadoCaractere&) const = default;
 };
 
@@ -136,6 +148,7 @@ struct EstadoGrupo {
     int sb = 0, sa = 0, sl = 0;  // space before and after, line spacing, twips
     bool slmult = false;         // \sl is a multiple of single spacing (240 = single)
     bool pagebb = false;         // a page break before the paragraph
+    int ditos = 0;               // kDito* of what the paragraph said even where it is the default
     bool bordaDoParagrafo = false;  // the border words that follow are the paragraph's
     QByteArray paragrafoBruto;   // tab stops, borders and keep words, as read
     char pnTexto = 0;           // inside \pntxtb ('b') or \pntxta ('a')
@@ -269,8 +282,22 @@ bool PalavraDaLinha(const QByteArray& w) {
 }
 
 bool PalavraDeParagrafoSimples(const QByteArray& w) {
-    return w == "keepn" || w == "keep" || w == "tx" || w == "tb" || w.startsWith("tq") ||
-           (w.startsWith("tl") && w.size() <= 6);
+    static const QSet<QByteArray> palavras{"keepn", "keep", "tx", "tb", "s", "nowidctlpar", "widctlpar", "hyphpar",
+                                           "ltrpar", "rtlpar", "noline", "outlinelevel", "contextualspace",
+                                           "aspalpha", "aspnum", "faauto", "adjustright", "sbauto", "saauto",
+                                           "cufi", "culi", "curi", "lisa", "lisb", "nosnaplinegrid"};
+    return palavras.contains(w) || w.startsWith("tq") || (w.startsWith("tl") && w.size() <= 6);
+}
+
+// Character words the editor does not show but a word processor reads: the
+// fonts, sizes and languages of the other scripts, which script the text
+// is, character styles and kerning. Their order matters (\dbch\af7 names the
+// Asian font), so they are kept as a sequence.
+bool PalavraDeCaractereGuardada(const QByteArray& w) {
+    static const QSet<QByteArray> palavras{"rtlch", "ltrch", "hich", "loch", "dbch", "af", "afs", "ab", "ai",
+                                           "alang", "lang", "langfe", "langnp", "langfenp", "kerning", "cs",
+                                           "noproof", "ulc", "charscalex", "cgrid", "fittext"};
+    return palavras.contains(w);
 }
 
 class LeitorRtf {
@@ -594,6 +621,18 @@ private:
         }
         if (w == "deff") { fontePadrao_ = p; return; }
         EstadoCaractere& c = g_.car;
+        // Whether a paragraph sets its own character words, or goes on in
+        // those of the one before: readers give its end mark what it set.
+        const EstadoCaractere antes = c;
+        struct Marca {
+            LeitorRtf* l;
+            const EstadoCaractere& antes;
+            bool plain;
+            ~Marca() {
+                if (l->pilha_.size() == 1 && (plain || l->g_.car != antes))
+                    l->palavrasNoBloco_ = std::max(l->palavrasNoBloco_, plain ? 2 : 1);
+            }
+        } marca{this, antes, w == "plain"};
         if (w == "uc") g_.uc = std::max(0, p);
         else if (w == "par") paragrafo();
         else if (w == "pard") {
@@ -604,18 +643,26 @@ private:
             g_.sb = g_.sa = g_.sl = 0;
             g_.slmult = false;
             g_.pagebb = g_.bordaDoParagrafo = false;
+            g_.ditos = 0;
             g_.paragrafoBruto.clear();
             pnEstiloParagrafo_ = 0;
-        } else if (w == "ql") g_.alinhamento = Qt::AlignLeft;
-        else if (w == "qr") g_.alinhamento = Qt::AlignRight;
-        else if (w == "qc") g_.alinhamento = Qt::AlignHCenter;
-        else if (w == "qj") g_.alinhamento = Qt::AlignJustify;
+        } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
+            g_.alinhamento = w == "qr" ? Qt::AlignRight : w == "qc" ? Qt::AlignHCenter : w == "qj" ? Qt::AlignJustify : Qt::AlignLeft;
+            g_.ditos |= kDitoAlinhamento;
+        }
         else if (w == "intbl") g_.naTabela = true;
         else if (w == "ls") g_.ls = p;
         else if (w == "ilvl") g_.nivel = std::clamp(p, 0, 8);
-        else if (w == "li" || w == "lin") g_.li = Twips(p);
-        else if (w == "fi") g_.fi = Twips(p);
-        else if (w == "ri" || w == "rin") g_.ri = Twips(p);
+        else if (w == "li" || w == "lin") {
+            g_.li = Twips(p);
+            g_.ditos |= kDitoLi;
+        } else if (w == "fi") {
+            g_.fi = Twips(p);
+            g_.ditos |= kDitoFi;
+        } else if (w == "ri" || w == "rin") {
+            g_.ri = Twips(p);
+            g_.ditos |= kDitoRi;
+        }
         else if (w == "sb") g_.sb = Twips(p);
         else if (w == "sa") g_.sa = Twips(p);
         else if (w == "sl") g_.sl = Twips(p);
@@ -649,6 +696,11 @@ private:
         else if (w == "ulnone") c.sublinhado.clear();
         else if (w.startsWith("ul") && EstiloDoSublinhado(w) >= 0) c.sublinhado = liga ? w : QByteArray();
         else if (w == "v") c.oculto = liga;
+        else if (PalavraDeCaractereGuardada(w)) {
+            // Every group copies them: a run keeps a few, never a document's worth.
+            const QByteArray palavra = s_.mid(inicioToken_, pos_ - inicioToken_).trimmed();
+            if (c.bruto.size() + palavra.size() <= kMaioresPalavrasGuardadas) c.bruto += palavra;
+        }
         else if (w == "caps") c.maiusculas = liga;
         else if (w == "scaps") c.versaletes = liga;
         else if (w == "outl") c.contorno = liga;
@@ -665,7 +717,10 @@ private:
         else if (w == "nosupersub") c.vertical = 0;
         else if (w == "up") c.vertical = (!temParam || p > 0) ? 1 : 0;
         else if (w == "dn") c.vertical = (!temParam || p > 0) ? 2 : 0;
-        else if (w == "cf") c.cor = p;
+        else if (w == "cf") {
+            c.cor = p;
+            c.corAutomatica = p == 0;
+        }
         else if (w == "line") caractere(QChar(QChar::LineSeparator), false);
         else if (w == "tab") caractere(QChar('\t'), false);
         else if (w == "emdash") caractere(QChar(0x2014), false);
@@ -825,6 +880,7 @@ private:
         }
         if (e.contorno) cf.setTextOutline(QPen(Qt::black, 0));
         if (e.sombra) cf.setProperty(kSombra, true);
+        if (!e.bruto.isEmpty()) cf.setProperty(kCaractereBruto, e.bruto);
         if (e.fundo > 0 && e.fundo < cores_.size() && cores_[e.fundo].isValid()) {
             cf.setBackground(cores_[e.fundo]);
             if (e.palavraFundo == 'c') cf.setProperty(kFundo, int('c'));
@@ -832,6 +888,7 @@ private:
         if (e.vertical == 1) cf.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         if (e.vertical == 2) cf.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         if (e.cor > 0 && e.cor < cores_.size() && cores_[e.cor].isValid()) cf.setForeground(cores_[e.cor]);
+        else if (e.corAutomatica) cf.setProperty(kCorAutomatica, true);
         if (!campo.isEmpty()) cf.setProperty(kCampo, campo);
         return cf;
     }
@@ -920,10 +977,27 @@ private:
         else if (g_.sl > 0 && g_.slmult) bf.setLineHeight(g_.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         else if (g_.sl > 0) bf.setLineHeight(g_.sl / 15.0, QTextBlockFormat::MinimumHeight);
         if (g_.pagebb) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        if (!g_.paragrafoBruto.isEmpty()) {
-            bf.setProperty(kParagrafoBruto, g_.paragrafoBruto);
+        // A list level without a number (an outline's) is not shown as a list, but kept.
+        const QByteArray bruto =
+            g_.paragrafoBruto + (g_.ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(g_.ls) + "\\ilvl" +
+                                                                 QByteArray::number(g_.nivel)
+                                                           : QByteArray());
+        if (!bruto.isEmpty()) {
+            bf.setProperty(kParagrafoBruto, bruto);
             bf.setTabPositions(Tabulacoes(g_.paragrafoBruto));
         }
+        // Words that change nothing in the end (\highlight1 and \highlight0)
+        // set nothing; an empty paragraph's words are written with it in any case.
+        if (palavrasNoBloco_ == 1 && g_.car == inicioDoBloco_) palavrasNoBloco_ = 0;
+        inicioDoBloco_ = g_.car;
+        if (palavrasNoBloco_ && cur_.block().length() > 1) {
+            bf.setProperty(kFormatoProprio, palavrasNoBloco_);
+            bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
+        }
+        // A list item's indents are written in any case.
+        const int ditos = estilo ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
+        if (ditos) bf.setProperty(kDitos, ditos);
+        palavrasNoBloco_ = 0;
         if (estilo) {
             if (g_.li || g_.fi) bf.setProperty(kFi, g_.fi);
         } else if (g_.fi) {
@@ -1252,6 +1326,7 @@ private:
         // swallow what the writer puts after it.
         if (!GruposFechados(preambulo)) preambulo.clear();
         doc_.setProperty(kPreambulo, preambulo.trimmed());
+        doc_.setProperty(kCabecalho, cabecalho());
         QVariantMap fontes, nomes;
         for (auto it = nomes_.cbegin(); it != nomes_.cend(); ++it) {
             nomes.insert(QString::number(it.key()), it.value());
@@ -1268,6 +1343,40 @@ private:
         doc_.setProperty(kDeff, fontePadrao_);
         doc_.setProperty(kPagina, paginaDocumento_);
     }
+
+    // The control words between "{\rtfN" and the first group or content
+    // (languages, compatibility); nothing when anything else stands there.
+    QByteArray cabecalho() const {
+        qsizetype i = s_.indexOf("{\\rtf");
+        if (i < 0) return {};
+        qsizetype fim = inicioPreambulo_ >= 0 ? inicioPreambulo_ : s_.size();
+        if (fimFixado_ && fimPreambulo_ >= 0) fim = std::min(fim, fimPreambulo_);
+        i += 5;
+        LeParametro(s_, i);
+        QByteArray r;
+        while (i < fim) {
+            const char c = s_[i];
+            if (c == ' ' || c == '\r' || c == '\n') {
+                ++i;
+                continue;
+            }
+            if (c != '\\' || i + 1 >= fim || !std::isalpha(static_cast<unsigned char>(s_[i + 1]))) return {};
+            const qsizetype j = FimDoControle(s_, i);
+            if (j > fim) return {};
+            const QByteArray palavra = s_.mid(i, j - i).trimmed();
+            qsizetype k = 1;
+            while (k < palavra.size() && std::isalpha(static_cast<unsigned char>(palavra[k]))) ++k;
+            const QByteArray nome = palavra.mid(1, k - 1);
+            if (nome == "bin" || nome == "u") return {};
+            // The writer says the character set, code page, default font and \uc itself.
+            if (nome != "ansi" && nome != "ansicpg" && nome != "deff" && nome != "mac" && nome != "pc" &&
+                nome != "pca" && nome != "uc")
+                r += palavra;
+            i = j;
+        }
+        return r;
+    }
+
 
     // The texts around a level's number, from its \leveltext.
     struct TextoNivel {
@@ -1364,6 +1473,9 @@ private:
     qsizetype inicioPreambulo_ = -1, fimPreambulo_ = -1, fimTopo_ = 0;
     bool fimFixado_ = false;
     QVector<std::pair<qsizetype, qsizetype>> cortes_;
+    // Character words at the top level since the last paragraph: 1, 2 with \plain.
+    int palavrasNoBloco_ = 0;
+    EstadoCaractere inicioDoBloco_;  // the character state the paragraph began in
 
 };
 
@@ -1420,7 +1532,7 @@ QByteArray AlinhamentoRtf(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return "\\qc";
     if (a & Qt::AlignJustify) return "\\qj";
     if (a & (Qt::AlignRight | Qt::AlignTrailing)) return "\\qr";
-    return "\\ql";
+    return {};  // left, as a paragraph is unless it says otherwise
 }
 
 int NfcDoEstilo(QTextListFormat::Style s) {
@@ -1461,10 +1573,15 @@ public:
         escreveQuadro(corpo, doc_.rootFrame(), false);
         // The text itself goes as \\u; the groups kept as read keep their code page.
         const QVariant pagina = doc_.property(kPagina);
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(pagina.isValid() ? pagina.toInt() : 1252) + "\\deff" + QByteArray::number(deff_ >= 0 ? deff_ : fonte(padrao_.family())) +
+        QByteArray out = "{\\rtf1" + doc_.property(kCabecalho).toByteArray() + "\\ansi\\ansicpg" + QByteArray::number(pagina.isValid() ? pagina.toInt() : 1252) + "\\deff" + QByteArray::number(deff_ >= 0 ? deff_ : fonte(padrao_.family())) +
                          "\\uc1{\\fonttbl";
         const QVariantMap brutas = doc_.property(kFontes).toMap();
+        // Every font the document had, also one named like another (kept
+        // words may name it by its number), and the ones the editor added.
         QMap<int, QString> porNumero;
+        const QVariantMap nomes = doc_.property(kNomes).toMap();
+        for (auto it = nomes.cbegin(); it != nomes.cend(); ++it)
+            porNumero.insert(std::clamp(it.key().toInt(), 0, kMaiorParametro), it.value().toString());
         for (auto it = numeroDaFonte_.cbegin(); it != numeroDaFonte_.cend(); ++it) porNumero.insert(it.value(), it.key());
         for (auto it = porNumero.cbegin(); it != porNumero.cend(); ++it) {
             const QByteArray bruta = brutas.value(QString::number(it.key())).toByteArray();
@@ -1573,6 +1690,8 @@ private:
         if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
             out += "\\cf" + QByteArray::number(cor(f.foreground().color()));
+        else if (f.boolProperty(kCorAutomatica)) out += "\\cf0";
+        out += f.property(kCaractereBruto).toByteArray();
         return out;
     }
 
@@ -1615,14 +1734,22 @@ private:
         return n;
     }
 
-    void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela) {
+    // `continua`: the paragraph follows a break inside one paragraph's
+    // formatting, as "one\sect two" came, and says none of its own.
+    void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela, bool continua = false) {
+        const QTextBlockFormat bf = b.blockFormat();
+        if (continua) {
+            escreveTexto(out, b);
+            return;
+        }
         out += "\\pard";
         if (naTabela) out += "\\intbl";
-        const QTextBlockFormat bf = b.blockFormat();
-        out += AlinhamentoRtf(bf.alignment());
+        const int ditos = bf.intProperty(kDitos);
+        const QByteArray alinhamento = AlinhamentoRtf(bf.alignment());
+        out += alinhamento.isEmpty() && (ditos & kDitoAlinhamento) ? QByteArray("\\ql") : alinhamento;
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out += "\\pagebb";
         out += bf.property(kParagrafoBruto).toByteArray();
-        if (bf.rightMargin() != 0) out += "\\ri" + twips(bf.rightMargin());
+        if (bf.rightMargin() != 0 || (ditos & kDitoRi)) out += "\\ri" + twips(bf.rightMargin());
         out += EspacamentoRtf(bf);
         if (QTextList* lista = b.textList()) {
             const int nivel = std::clamp(lista->format().indent() - 1, 0, 8);
@@ -1641,18 +1768,41 @@ private:
             else EscreveTexto(out, lista->itemText(b));
             out += "\\tab}";
         } else {
-            if (bf.leftMargin() != 0) out += "\\li" + twips(bf.leftMargin());
-            if (bf.textIndent() != 0) out += "\\fi" + twips(bf.textIndent());
+            if (bf.leftMargin() != 0 || (ditos & kDitoLi)) out += "\\li" + twips(bf.leftMargin());
+            if (bf.textIndent() != 0 || (ditos & kDitoFi)) out += "\\fi" + twips(bf.textIndent());
         }
+        escreveTexto(out, b);
+    }
+
+    // A paragraph that went on in the character words of the one before
+    // says none again where its first text looks the same: readers give a
+    // paragraph's end mark only what it set itself.
+    void escreveTexto(QByteArray& out, const QTextBlock& b) {
         bool vazio = true;
+        const QTextBlockFormat bf = b.blockFormat();
+        if (bf.intProperty(kFormatoProprio) > 0 && bf.hasProperty(kFimCaractere)) {
+            // The words the paragraph said at its start: only what changes
+            // from those in force, as the document came.
+            const QByteArray fim = formatoCaractere(bf.property(kFimCaractere).value<QTextFormat>().toCharFormat());
+            out += bf.intProperty(kFormatoProprio) == 2 ? fim : MudancaDePalavras(emVigor_, fim);
+            emVigor_ = fim;
+        }
+        bool proprio = bf.intProperty(kFormatoProprio) > 0 && !bf.hasProperty(kFimCaractere);
         QByteArray campo;  // the field whose result is being written
+        QByteArray foraDoCampo;  // the character words in force outside it
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
             const QByteArray estaCampo = f.property(kCampo).toByteArray();
             if (estaCampo != campo) {
-                if (!campo.isEmpty()) out += "}}";
-                if (!estaCampo.isEmpty()) out += "{\\field" + estaCampo + "{\\fldrslt ";
+                if (!campo.isEmpty()) {
+                    out += "}}";
+                    emVigor_ = foraDoCampo;
+                }
+                if (!estaCampo.isEmpty()) {
+                    out += "{\\field" + estaCampo + "{\\fldrslt ";
+                    foraDoCampo = emVigor_;
+                }
                 campo = estaCampo;
             }
             vazio = false;
@@ -1660,15 +1810,35 @@ private:
                 for (int i = 0; i < frag.length(); ++i) escreveObjeto(out, f);
                 continue;
             }
-            out += formatoCaractere(f) + ' ';
-            EscreveTexto(out, frag.text());
-            // A paragraph ending raised or lowered is split there by some readers.
-            if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript ||
-                f.verticalAlignment() == QTextCharFormat::AlignSubScript)
-                out += "\\nosupersub ";
+            // The paragraph's own words stand at its start; a run that
+            // differs from them goes in a group of its own.
+            const QByteArray palavras = formatoCaractere(f);
+            if (proprio) {
+                out += palavras + ' ';
+                emVigor_ = palavras;
+            }
+            proprio = false;
+            if (palavras == emVigor_) {
+                TerminaPalavra(out);
+                EscreveTexto(out, frag.text());
+                // A paragraph ending raised or lowered is split there by some readers.
+                if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript ||
+                    f.verticalAlignment() == QTextCharFormat::AlignSubScript) {
+                    out += "\\nosupersub ";
+                    emVigor_.clear();
+                }
+            } else {
+                out += '{' + MudancaDePalavras(emVigor_, palavras) + ' ';
+                EscreveTexto(out, frag.text());
+                out += '}';
+            }
         }
-        if (!campo.isEmpty()) out += "}}";
+        if (!campo.isEmpty()) {
+            out += "}}";
+            emVigor_ = foraDoCampo;
+        }
         if (vazio) {
+            emVigor_.clear();
             // An empty paragraph keeps the size of its block's character format.
             const QTextCharFormat f = b.charFormat();
             out += "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
@@ -1755,6 +1925,8 @@ private:
     void escreveQuadro(QByteArray& out, QTextFrame* quadro, bool naTabela) {
         QTextFrame::iterator it = quadro->begin();
         bool depoisDeTabela = false;
+        QTextBlockFormat quebrado;  // the format of a paragraph a break ended
+        bool depoisDeQuebra = false;
         while (!it.atEnd()) {
             if (QTextFrame* f = it.currentFrame()) {
                 if (auto* t = qobject_cast<QTextTable*>(f)) escreveTabela(out, t);
@@ -1774,14 +1946,85 @@ private:
             }
             const QTextBlockFormat bf = b.blockFormat();
             // A break right after a table ends no paragraph of its own.
+            // After a break, a paragraph formatted alike goes on without its own words.
+            QTextBlockFormat semQuebra = bf;
+            semQuebra.clearProperty(kFimBloco);
+            semQuebra.clearProperty(kFormatoProprio);
+            semQuebra.clearProperty(kFimCaractere);
+            semQuebra.clearProperty(QTextFormat::PageBreakPolicy);
+            if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                semQuebra.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado;
             if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco)) out += "\\pard";
-            else escreveBloco(out, b, naTabela);
+            else escreveBloco(out, b, naTabela, continua);
             depoisDeTabela = false;
+            depoisDeQuebra = bf.hasProperty(kFimBloco) || (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
+            quebrado = semQuebra;
             out += FimDoBloco(bf);
         }
     }
 
+    // The words that turn the character words `de` into `para`: those that
+    // change, with the word that ends each one `para` lacks; all of `para`
+    // after \plain where a word cannot be ended so.
+    static QByteArray MudancaDePalavras(const QByteArray& de, const QByteArray& para) {
+        const auto palavras = [](const QByteArray& s) {
+            QList<QByteArray> r;
+            for (const QByteArray& p : s.split('\\'))
+                if (!p.isEmpty() && p != "plain") r << p;
+            return r;
+        };
+        const auto nome = [](const QByteArray& p) {
+            qsizetype i = 0;
+            while (i < p.size() && std::isalpha(static_cast<unsigned char>(p[i]))) ++i;
+            return p.left(i);
+        };
+        static const QHash<QByteArray, QByteArray> fim{
+            {"b", "b0"}, {"i", "i0"}, {"strike", "strike0"}, {"caps", "caps0"}, {"scaps", "scaps0"},
+            {"outl", "outl0"}, {"shad", "shad0"}, {"v", "v0"}, {"highlight", "highlight0"}, {"chcbpat", "chcbpat0"},
+            {"cf", "cf0"}, {"super", "nosupersub"}, {"sub", "nosupersub"}, {"expnd", "expnd0"}, {"expndtw", "expndtw0"}};
+        // The editor's own words; the others were kept as read.
+        const auto doEditor = [&](const QByteArray& n) {
+            return fim.contains(n) || (n.startsWith("ul") && n != "ulc") || n == "f" || n == "fs";
+        };
+        const QList<QByteArray> a = palavras(de), b = palavras(para);
+        if (de.isEmpty()) return para;
+        QByteArray r;
+        const auto guardadas = [&](const QList<QByteArray>& l) {
+            QList<QByteArray> g;
+            for (const QByteArray& p : l)
+                if (!doEditor(nome(p))) g << p;
+            return g;
+        };
+        // Kept words may be added after those in force, never taken away.
+        const QList<QByteArray> ga = guardadas(a), gb = guardadas(b);
+        if (gb.mid(0, ga.size()) != ga) return para;
+        for (const QByteArray& p : a) {
+            if (b.contains(p)) continue;
+            const QByteArray n = nome(p);
+            const bool trocada = std::any_of(b.cbegin(), b.cend(), [&](const QByteArray& q) { return nome(q) == n; });
+            if (trocada && n != "super" && n != "sub") continue;
+            if (fim.contains(n)) r += "\\" + fim.value(n);
+            else if (doEditor(n) && n.startsWith("ul")) r += "\\ulnone";
+            else if (n != "f" && n != "fs") return para;
+        }
+        for (const QByteArray& p : b)
+            if (!a.contains(p) && doEditor(nome(p))) r += "\\" + p;
+        for (qsizetype i = ga.size(); i < gb.size(); ++i) r += "\\" + gb[i];
+        return r;
+    }
+
+    // A control word that ends `out` ends before text that follows.
+    static void TerminaPalavra(QByteArray& out) {
+        qsizetype i = out.size();
+        while (i > 0 && (std::isalnum(static_cast<unsigned char>(out[i - 1])) || out[i - 1] == '-')) --i;
+        if (i > 0 && i < out.size() && out[i - 1] == '\\' && std::isalpha(static_cast<unsigned char>(out[i])) &&
+            (i < 2 || out[i - 2] != '\\'))
+            out += ' ';
+    }
+
     const QTextDocument& doc_;
+    QByteArray emVigor_ = "\\plain";  // the character words in force where the text goes on; empty: unknown
     QFont padrao_;
     QHash<QString, int> numeroDaFonte_;
     QSet<int> fontesUsadas_;
@@ -1864,7 +2107,7 @@ QByteArray DocumentoParaRtf(const QTextDocument& doc) {
 }
 
 void EsqueceRtfGuardado(QTextDocument& doc) {
-    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff, kPagina})
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff, kPagina, kCabecalho})
         doc.setProperty(p, QVariant());
 }
 

@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+#include <functional>
 #include <QXmlStreamReader>
 
 namespace teste {
@@ -253,6 +255,174 @@ inline QHash<QString, QString> FormatoDoTrecho(const QList<TrechoOdf>& trechos, 
         if (t.texto.contains(texto)) return t.formato;
     ADD_FAILURE() << "no run holds " << texto.toStdString();
     return {};
+}
+
+// A flat ODF document as lines to compare: its default styles, then each
+// element of its body in order, with its attributes and text. Styles are
+// written by what they hold, never by their names: an attribute naming a
+// style, list style, master page or page layout is replaced by the resolved
+// properties of what it names (parents first, the style's own over them,
+// fonts by their font-face declaration), with the name of the nearest
+// common (named, not automatic) style it derives from.
+// Left out, as LibreOffice makes them anew on every save: the meta data
+// (generator, dates, statistics), the settings, rsid attributes and xml:id.
+inline QStringList DocumentoFodt(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << caminho.toStdString();
+        return {};
+    }
+    const QByteArray xml = f.readAll();
+    const auto fora = [](const QString& atributo) {
+        return atributo.contains(QLatin1String("rsid")) || atributo == QLatin1String("xml:id");
+    };
+    // A definition: its element's attributes and the "path@attribute" = value pairs of its inside.
+    struct Definicao {
+        QString pai;      // style:parent-style-name
+        bool comum = false;  // in office:styles, where styles keep the names users see
+        QMap<QString, QString> itens;
+    };
+    QHash<QString, Definicao> estilos, mestres, layouts, padroes;
+    QHash<QString, QString> fontes;
+    {
+        QXmlStreamReader x(xml);
+        Definicao* atual = nullptr;
+        QStringList caminhoAtual;
+        QList<QHash<QString, int>> contagem;  // per open element, how many children of each name
+        bool comuns = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            const QString nome = x.qualifiedName().toString();
+            if (x.isStartElement()) {
+                const auto a = x.attributes();
+                if (nome == "office:styles") comuns = true;
+                if (!atual) {
+                    QHash<QString, Definicao>* mapa = nullptr;
+                    QString chave = a.value("style:name").toString();
+                    if (nome == "style:font-face") {
+                        QStringList d;
+                        for (const auto& at : a)
+                            if (at.qualifiedName() != QLatin1String("style:name"))
+                                d << at.qualifiedName().toString() + '=' + at.value().toString();
+                        d.sort();
+                        fontes[chave] = d.join(' ');
+                    } else if (nome == "style:style" || nome == "text:list-style") {
+                        mapa = &estilos;
+                    } else if (nome == "style:master-page") {
+                        mapa = &mestres;
+                    } else if (nome == "style:page-layout") {
+                        mapa = &layouts;
+                    } else if (nome == "style:default-style") {
+                        mapa = &padroes;
+                        chave = a.value("style:family").toString();
+                    }
+                    if (mapa) {
+                        atual = &(*mapa)[chave];
+                        *atual = {};
+                        atual->pai = a.value("style:parent-style-name").toString();
+                        atual->comum = comuns;
+                        for (const auto& at : a) {
+                            const QString n = at.qualifiedName().toString();
+                            if (n != "style:name" && n != "style:parent-style-name" && n != "style:display-name" &&
+                                !fora(n))
+                                atual->itens['@' + n] = at.value().toString();
+                        }
+                        caminhoAtual = {QString()};
+                        contagem = {{}};
+                    }
+                    continue;
+                }
+                const int n = contagem.last()[nome]++;
+                caminhoAtual << caminhoAtual.last() + '/' + nome + '[' + QString::number(n) + ']';
+                contagem << QHash<QString, int>{};
+                for (const auto& at : a)
+                    if (!fora(at.qualifiedName().toString()))
+                        atual->itens[caminhoAtual.last() + '@' + at.qualifiedName().toString()] = at.value().toString();
+            } else if (x.isEndElement()) {
+                if (nome == "office:styles") comuns = false;
+                if (!atual) continue;
+                if (caminhoAtual.size() == 1) {
+                    atual = nullptr;
+                    continue;
+                }
+                caminhoAtual.removeLast();
+                contagem.removeLast();
+            } else if (x.isCharacters() && atual && !x.isWhitespace()) {
+                atual->itens[caminhoAtual.last() + "#"] += x.text().toString();
+            }
+        }
+        if (x.hasError()) ADD_FAILURE() << "flat ODF not readable: " << x.errorString().toStdString();
+    }
+    // What a name stands for, resolved (`visitando` guards against a loop).
+    std::function<QString(const QString&, const QString&, QSet<QString>&)> resolve;
+    const auto valor = [&](const QString& atributo, const QString& v, QSet<QString>& visitando) -> QString {
+        const QString local = atributo.mid(atributo.lastIndexOf(':') + 1);
+        if (local.startsWith(QLatin1String("font-name"))) return fontes.contains(v) ? '{' + fontes.value(v) + '}' : v;
+        if (local.endsWith(QLatin1String("style-name")) || local == QLatin1String("master-page-name") ||
+            local == QLatin1String("page-layout-name"))
+            return resolve(local, v, visitando);
+        return v;
+    };
+    resolve = [&](const QString& tipo, const QString& nome, QSet<QString>& visitando) -> QString {
+        const QHash<QString, Definicao>& mapa =
+            tipo == QLatin1String("master-page-name") ? mestres : tipo == QLatin1String("page-layout-name") ? layouts : estilos;
+        const QString chave = tipo + '/' + nome;
+        if (nome.isEmpty() || !mapa.contains(nome) || visitando.contains(chave)) return nome;
+        visitando.insert(chave);
+        QMap<QString, QString> itens;
+        QString comum;
+        QStringList cadeia;
+        for (QString n = nome; !n.isEmpty() && mapa.contains(n) && !cadeia.contains(n); n = mapa[n].pai) {
+            cadeia.prepend(n);
+            if (comum.isEmpty() && mapa[n].comum) comum = n;
+        }
+        for (const QString& n : cadeia)
+            for (auto it = mapa[n].itens.cbegin(); it != mapa[n].itens.cend(); ++it) itens[it.key()] = it.value();
+        QStringList d;
+        if (!comum.isEmpty() && tipo != QLatin1String("master-page-name")) d << "estilo=" + comum;
+        for (auto it = itens.cbegin(); it != itens.cend(); ++it)
+            d << it.key() + '=' + valor(it.key().mid(it.key().lastIndexOf('@') + 1), it.value(), visitando);
+        visitando.remove(chave);
+        return '{' + d.join(' ') + '}';
+    };
+    QStringList r;
+    for (auto it = padroes.cbegin(); it != padroes.cend(); ++it) {
+        QStringList d;
+        for (auto i = it->itens.cbegin(); i != it->itens.cend(); ++i) d << i.key() + '=' + i.value();
+        r << "padrão " + it.key() + ": " + d.join(' ');
+    }
+    r.sort();
+    QXmlStreamReader x(xml);
+    int profundidade = -1;  // inside office:body, the depth of the element
+    int emParagrafo = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        const QString nome = x.qualifiedName().toString();
+        if (x.isStartElement()) {
+            if (nome == "office:body") profundidade = 0;
+            if (profundidade < 0) continue;
+            ++profundidade;
+            if (nome == "text:p" || nome == "text:h") ++emParagrafo;
+            QStringList d;
+            for (const auto& at : x.attributes()) {
+                const QString n = at.qualifiedName().toString();
+                if (fora(n)) continue;
+                QSet<QString> visitando;
+                d << n + '=' + valor(n, at.value().toString(), visitando);
+            }
+            d.sort();
+            r << QString(profundidade, ' ') + nome + (d.isEmpty() ? QString() : ' ' + d.join(' '));
+        } else if (x.isEndElement()) {
+            if (profundidade < 0) continue;
+            if (nome == "text:p" || nome == "text:h") --emParagrafo;
+            if (nome == "office:body") profundidade = -1;
+            else --profundidade;
+        } else if (x.isCharacters() && profundidade >= 0 && (emParagrafo > 0 || !x.isWhitespace())) {
+            r << QString(profundidade + 1, ' ') + "texto: " + x.text().toString();
+        }
+    }
+    if (x.hasError()) ADD_FAILURE() << "flat ODF not readable: " << x.errorString().toStdString();
+    return r;
 }
 
 }  // namespace teste

@@ -32,12 +32,7 @@ namespace {
 
 // A key pressed and released through the window system, with the text it types.
 void Tecla(QWidget* alvo, int tecla, const QString& texto = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWindow* w = alvo->window()->windowHandle();
-    ASSERT_NE(w, nullptr);
-    using WSI = QWindowSystemInterface;
-    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyPress, tecla, mods, texto);
-    WSI::handleKeyEvent<WSI::SynchronousDelivery>(w, QEvent::KeyRelease, tecla, mods, texto);
-    QCoreApplication::processEvents();
+    teste::TeclaJanela(alvo, tecla, texto, mods);
 }
 
 void Digita(QWidget* alvo, const QString& texto) {
