@@ -1,4 +1,5 @@
 #include "framework/forms/uDM_Auditoria.h"
+#include "framework/services/cOxAppServer.h"
 
 #include "framework/services/cUtilErros.h"
 #include "ui/Forms.h"
@@ -9,7 +10,6 @@ TDM_Auditoria* DM_Auditoria = nullptr;
 
 namespace {
 
-Variant Op(int opcode) { return Variant::Typed(rtl::varByte, opcode); }
 
 struct TItemAuditoria {
     const char* Nome;
@@ -321,7 +321,7 @@ void TDM_Auditoria::Navega(data::TDataSource* Fonte, TNavegacao Acao) {
 void TDM_Auditoria::BuscaDadosOcorrencia(int Processo, int Ocorrencia) {
     try {
         CL_DadosOcorrencia_->Close();
-        const Variant r = ChamaServidor(Rs_Auditoria, {Op(204), Variant(Processo), Variant(Ocorrencia)});
+        const Variant r = ChamaServidor(Rs_Auditoria, {OpcodeRequisicao(204), Variant(Processo), Variant(Ocorrencia)});
         CL_DadosOcorrencia_->SetData(r);
     } catch (const rtl::Exception& e) {
         throw EOxError(kErroOcorrencia + e.Message);
@@ -337,7 +337,7 @@ void TDM_Auditoria::BuscaListaOcorrencias(int Processo, const Variant& Filtro, b
     try {
         CL_ListaOcorrencias_->Close();
         if (ComoSQL) {
-            const Variant r = ChamaServidor(Rs_Auditoria, {Op(205), Variant(Processo), Filtro, Variant(true)});
+            const Variant r = ChamaServidor(Rs_Auditoria, {OpcodeRequisicao(205), Variant(Processo), Filtro, Variant(true)});
             const String texto = rtl::VarToStr(r);
             rtl::TStringList sql;
             sql.SetText(texto);
@@ -348,7 +348,7 @@ void TDM_Auditoria::BuscaListaOcorrencias(int Processo, const Variant& Filtro, b
             CL_ListaOcorrencias_->CommandText = texto;
             CL_ListaOcorrencias_->Open();
         } else {
-            CL_ListaOcorrencias_->SetData(ChamaServidor(Rs_Auditoria, {Op(205), Variant(Processo), Filtro}));
+            CL_ListaOcorrencias_->SetData(ChamaServidor(Rs_Auditoria, {OpcodeRequisicao(205), Variant(Processo), Filtro}));
         }
     } catch (const rtl::Exception& e) {
         throw EOxError(kErroOcorrencia + e.Message);
@@ -356,7 +356,7 @@ void TDM_Auditoria::BuscaListaOcorrencias(int Processo, const Variant& Filtro, b
 }
 
 String TDM_Auditoria::DataParaTexto(rtl::TDateTime Data) {
-    return rtl::VarToStr(ChamaServidor(Rs_Auditoria, {Op(211), Variant::FromDate(Data)}));
+    return rtl::VarToStr(ChamaServidor(Rs_Auditoria, {OpcodeRequisicao(211), Variant::FromDate(Data)}));
 }
 
 // ------------------------------------------------------------ start-up

@@ -64,6 +64,11 @@ private:
     std::unique_ptr<TOxProvedorRemoto> appServer_;
 };
 
+// A request's parameters start with its opcode, a byte while it fits one.
+inline rtl::Variant OpcodeRequisicao(int opcode) {
+    return rtl::Variant::Typed(opcode <= 255 ? rtl::varByte : rtl::varWord, opcode);
+}
+
 // The reconcile handler of the framework's datasets (TOxClientDataSet installs it): a record the server
 // refused raises numbered error 17 with [the kind ("Alterar", "Inserir" or
 // "Excluir"), the dataset's name, the server's text].

@@ -26,7 +26,6 @@ using Trava = std::lock_guard<std::recursive_mutex>;
 
 using Restaura = RestauraFlag;
 
-Variant Op(int opcode) { return Variant::Typed(opcode <= 255 ? rtl::varByte : rtl::varWord, opcode); }
 
 QStringList lista(const String& texto) {
     QStringList r;
@@ -112,7 +111,7 @@ TOxClientDataSet::TOxClientDataSet(classes::TComponent* AOwner) : data::TClientD
 TOxClientDataSet::~TOxClientDataSet() {
     if (servidor_ && servidor_->Connected() && ProviderName().contains(QLatin1String(ProviderTabela))) {
         try {
-            ChamaServidor(servidor_, {Op(10), Variant(ProviderName())});
+            ChamaServidor(servidor_, {OpcodeRequisicao(10), Variant(ProviderName())});
         } catch (...) {
             // The provider dies with the session anyway.
         }
@@ -255,7 +254,7 @@ void TOxClientDataSet::providerTabela() {
     if (!servidor_) SetServidorRemoto(ServidorPadrao);
     if (!servidor_) throw EOxError(QStringLiteral("Nenhum servidor definido para o dataset ") + Name());
     BaseProvider = QLatin1String(ProviderTabela);
-    const Variant r = ChamaServidor(servidor_, {Op(9), Variant(BaseProvider), Variant(TableOwner), Variant(TableName)});
+    const Variant r = ChamaServidor(servidor_, {OpcodeRequisicao(9), Variant(BaseProvider), Variant(TableOwner), Variant(TableName)});
     SetProviderName(rtl::VarToStr(r));
 }
 
@@ -266,8 +265,8 @@ bool TOxClientDataSet::renovaProvider(bool Igualdade) {
         // Open, it may hold changes the user has not saved: only the name changes.
         if (!servidor_) SetServidorRemoto(ServidorPadrao);
         if (!servidor_) throw EOxError(QStringLiteral("Nenhum servidor definido para o dataset ") + Name());
-        const Variant r = tabela ? ChamaServidor(servidor_, {Op(9), Variant(BaseProvider), Variant(TableOwner), Variant(TableName)})
-                                 : ChamaServidor(servidor_, {Op(9), Variant(BaseProvider)});
+        const Variant r = tabela ? ChamaServidor(servidor_, {OpcodeRequisicao(9), Variant(BaseProvider), Variant(TableOwner), Variant(TableName)})
+                                 : ChamaServidor(servidor_, {OpcodeRequisicao(9), Variant(BaseProvider)});
         if (!tabela && (!r.IsArray() || r.Count() < 2))
             throw EOxError(QStringLiteral("Resposta inválida ao pedir o provider ") + BaseProvider);
         ReplaceProvider(rtl::VarToStr(tabela ? r : r[r.LowBound()]));
@@ -289,7 +288,7 @@ bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
         (!E.Message.contains(QLatin1String("not found"), Qt::CaseInsensitive) &&
          !E.Message.contains(QStringLiteral("não encontrado"), Qt::CaseInsensitive)))
         return false;
-    const Variant r = ChamaServidor(servidor_, {Op(9), Variant(QLatin1String(ProviderTabela)), Variant(TableOwner), Variant(TableName)});
+    const Variant r = ChamaServidor(servidor_, {OpcodeRequisicao(9), Variant(QLatin1String(ProviderTabela)), Variant(TableOwner), Variant(TableName)});
     ReplaceProvider(rtl::VarToStr(r));
     RegistraSQLProvider();
     return true;
@@ -302,10 +301,10 @@ void TOxClientDataSet::SolicitaProvider(const String& Nome) {
     if (BaseProvider.isEmpty()) BaseProvider = Nome;
     if (!servidor_) SetServidorRemoto(ServidorPadrao);
     if (!servidor_) throw EOxError(QStringLiteral("Nenhum servidor definido para o dataset ") + Name());
-    const Variant resposta = ChamaServidor(servidor_, {Op(9), Variant(BaseProvider)});
+    const Variant resposta = ChamaServidor(servidor_, {OpcodeRequisicao(9), Variant(BaseProvider)});
     if (ProviderName().contains(QLatin1String(ProviderTabela))) {
         try {
-            ChamaServidor(servidor_, {Op(10), Variant(ProviderName())});
+            ChamaServidor(servidor_, {OpcodeRequisicao(10), Variant(ProviderName())});
         } catch (...) {
             // Releasing is a courtesy to the server.
         }
@@ -321,7 +320,7 @@ void TOxClientDataSet::RegistraSQLProvider() {
     if (!ProviderName().toUpper().contains(QLatin1String(ProviderTabela)) || !servidor_ || TableOwner.isEmpty() ||
         TableName.isEmpty())
         return;
-    ChamaServidor(servidor_, {Op(56), Variant(ProviderName()), Variant(TableOwner), Variant(TableName), Variant(CommandText)});
+    ChamaServidor(servidor_, {OpcodeRequisicao(56), Variant(ProviderName()), Variant(TableOwner), Variant(TableName), Variant(CommandText)});
 }
 
 // ================================================================ parameters

@@ -19,7 +19,6 @@ bool mesmoValor(const Variant& a, const Variant& b) {
     return a == b || rtl::VarToStr(a) == rtl::VarToStr(b);
 }
 
-Variant Op(int opcode) { return Variant::Typed(opcode <= 255 ? rtl::varByte : rtl::varWord, opcode); }
 
 // A provider of its own over one table, made for a query by key and released
 // with the reader: the dataset's provider, its query and its cursor are never
@@ -35,12 +34,12 @@ public:
         // unknown, with no retry and no question to the user.
         servidor_->SetConnected(true);
         provedor_ = rtl::VarToStr(servidor_->AS_DataRequest(
-            String(), Variant::Of({Op(9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(Owner), Variant(Tabela),
+            String(), Variant::Of({OpcodeRequisicao(9), Variant(QStringLiteral("PR_OXFASTSCRIPT_")), Variant(Owner), Variant(Tabela),
                                    Variant(sql_)})));
     }
     ~LeitorPorChave() {
         try {
-            servidor_->AS_DataRequest(String(), Variant::Of({Op(10), Variant(provedor_)}));
+            servidor_->AS_DataRequest(String(), Variant::Of({OpcodeRequisicao(10), Variant(provedor_)}));
         } catch (...) {
             // Releasing is a courtesy to the server.
         }

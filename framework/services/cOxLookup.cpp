@@ -1,6 +1,7 @@
 // The lookup definition: private copies of the source's definition that fetch
 // only the rows a question needs, through the provider commands.
 #include "framework/services/cOxClientDataSet.h"
+#include "framework/services/cOxAppServer.h"
 #include "framework/services/cOxConfig.h"
 #include "framework/services/cOxConsulta.h"
 #include "framework/services/cOxDataAccess.h"
@@ -21,7 +22,6 @@ namespace {
 
 IOxJanelaConsulta* janela_ = nullptr;
 
-Variant Op(int opcode) { return Variant::Typed(rtl::varByte, opcode); }
 
 QStringList lista(const String& texto) {
     QStringList r;
@@ -174,7 +174,7 @@ void TOxCLookup::liberaProvider() {
     if (!nome.contains(QLatin1String(ProviderTabela))) return;
     if (atual_->ServidorRemoto()) {
         try {
-            ChamaServidor(atual_->ServidorRemoto(), {Op(10), Variant(nome)});
+            ChamaServidor(atual_->ServidorRemoto(), {OpcodeRequisicao(10), Variant(nome)});
         } catch (...) {
             // The provider dies with the session anyway.
         }
@@ -286,7 +286,7 @@ bool TOxCLookup::PreparaDataSetAtual(bool CopiaFiltro, bool UsaLookupDoMaster) {
             throw EOxError(QStringLiteral("Nenhum servidor definido para o Lookup ") + Name());
         atual_->BaseProvider = QLatin1String(ProviderTabela);
         const Variant r = ChamaServidor(atual_->ServidorRemoto(),
-                                        {Op(9), Variant(QString::fromLatin1(ProviderTabela)), Variant(atual_->TableOwner),
+                                        {OpcodeRequisicao(9), Variant(QString::fromLatin1(ProviderTabela)), Variant(atual_->TableOwner),
                                          Variant(atual_->TableName), Variant(atual_->SQL().Text())});
         atual_->SetProviderName(rtl::VarToStr(r));
         providerProprio_ = true;
