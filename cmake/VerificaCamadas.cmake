@@ -1,9 +1,12 @@
 # Fails on an #include that runs against the table of layers:
-#   cmake -DRAIZ=<tree> [-DTABELA=<camadas.cmake>] -P VerificaCamadas.cmake
+#   cmake -DRAIZ=<tree> [-DTABELA=<camadas.cmake>] [-DQT_INCLUDE=<Qt's headers>]
+#         -P VerificaCamadas.cmake
 # Each source of a layer's folder may include its own folder's headers and
 # those of the layers its row reaches, directly or through theirs. A name is
 # looked up beside the file, then under platform/, then under the root, as the
 # build's include paths do; what is found in none of them is a system header.
+# The libraries of OX_SEM_JANELAS, and those they use, include no header of Qt
+# Widgets or Qt Gui, named by module or by class (found under QT_INCLUDE).
 
 cmake_policy(VERSION 3.22)
 if(NOT TABELA)
@@ -20,6 +23,32 @@ foreach(linha ${OX_CAMADAS})
   set(usa_${OX_ALVO} ${OX_USA})
 endforeach()
 list(REMOVE_DUPLICATES pastas)
+
+# Every library the windowless ones reach.
+set(fila ${OX_SEM_JANELAS})
+set(sem_janelas "")
+while(fila)
+  list(POP_FRONT fila a)
+  if(NOT a IN_LIST sem_janelas)
+    list(APPEND sem_janelas ${a})
+    list(APPEND fila ${usa_${a}})
+  endif()
+endwhile()
+
+# Whether an include names a header of Qt Widgets or Qt Gui.
+function(header_de_janela nome saida)
+  set(e FALSE)
+  if(nome MATCHES "^Qt(Widgets|Gui)/")
+    set(e TRUE)
+  elseif(QT_INCLUDE AND NOT nome MATCHES "/")
+    foreach(m QtWidgets QtGui)
+      if(EXISTS "${QT_INCLUDE}/${m}/${nome}")
+        set(e TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${saida} ${e} PARENT_SCOPE)
+endfunction()
 
 # The folder of the table a path (relative to the root) lies in, the longest
 # that holds it; empty outside the layers.
@@ -63,6 +92,13 @@ foreach(pasta ${pastas})
     endif()
   endforeach()
 
+  set(sem_janela FALSE)
+  foreach(a ${alvos_${pasta}})
+    if(a IN_LIST sem_janelas)
+      set(sem_janela TRUE)
+    endif()
+  endforeach()
+
   file(GLOB_RECURSE fontes RELATIVE "${RAIZ}" "${RAIZ}/${pasta}/*.h" "${RAIZ}/${pasta}/*.cpp")
   list(SORT fontes)
   foreach(fonte ${fontes})
@@ -82,6 +118,13 @@ foreach(pasta ${pastas})
         endif()
       endforeach()
       if(alvo STREQUAL "")
+        if(sem_janela)
+          header_de_janela("${nome}" janela)
+          if(janela)
+            message("${fonte}: #include <${nome}> (Qt Widgets or Gui), which ${pasta} may not use")
+            math(EXPR falhas "${falhas} + 1")
+          endif()
+        endif()
         continue()
       endif()
       pasta_de("${alvo}" destino)

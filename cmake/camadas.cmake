@@ -3,7 +3,7 @@
 # A library also sees what those use, and nothing above it. The platform never
 # uses framework/ or integration/; nothing of the product uses standins/, db/,
 # bench/ or tests/, which stand on top and may use any layer.
-# The build links each library with its row (ox_liga_camadas) and the test
+# The build links each library with its row (ox_camada) and the test
 # "camadas" fails on an #include that runs against the table.
 set(OX_CAMADAS
   "rtl                  platform/rtl"
@@ -27,6 +27,10 @@ set(OX_CAMADAS
   "janelas_framework    app                   forms designer"
   "standins             standins              remoting data"
   "dbgen                db                    ado")
+
+# Libraries that serve processes without windows: neither they nor what they
+# use include or link Qt Widgets or Qt Gui.
+set(OX_SEM_JANELAS services)
 
 # Splits a row into OX_ALVO, OX_PASTA and OX_USA.
 macro(ox_le_camada linha)

@@ -1,0 +1,3 @@
+#include "Servico.h"
+
+#include <QMessageBox>
