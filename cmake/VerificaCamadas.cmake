@@ -1,6 +1,6 @@
 # Fails on an #include that runs against the table of layers:
 #   cmake -DRAIZ=<tree> [-DTABELA=<camadas.cmake>] [-DQT_INCLUDE=<Qt's headers>]
-#         -P VerificaCamadas.cmake
+#         [-DFONTES=<each target's sources>] -P VerificaCamadas.cmake
 # Each source of a layer's folder may include its own folder's headers and
 # those of the layers its row reaches, directly or through theirs. A name is
 # looked up beside the file, then under platform/, then under the root, as the
@@ -65,15 +65,11 @@ function(pasta_de caminho saida)
   set(${saida} "${achada}" PARENT_SCOPE)
 endfunction()
 
-set(falhas 0)
-foreach(pasta ${pastas})
-  if(NOT IS_DIRECTORY "${RAIZ}/${pasta}")
-    continue()
-  endif()
-  # What the folder's sources may include: its own folder and the folders of
-  # every target its rows reach.
+# The folders the sources of targets in a folder may include: their own and
+# those of every target their rows reach.
+function(permitidas_de pasta alvos saida)
   set(fila "")
-  foreach(a ${alvos_${pasta}})
+  foreach(a ${alvos})
     list(APPEND fila ${usa_${a}})
   endforeach()
   set(alcance "")
@@ -84,13 +80,31 @@ foreach(pasta ${pastas})
       list(APPEND fila ${usa_${a}})
     endif()
   endwhile()
-  set(permitidas ${pasta})
+  set(r ${pasta})
   foreach(linha ${OX_CAMADAS})
     ox_le_camada("${linha}")
     if(OX_ALVO IN_LIST alcance)
-      list(APPEND permitidas ${OX_PASTA})
+      list(APPEND r ${OX_PASTA})
     endif()
   endforeach()
+  set(${saida} ${r} PARENT_SCOPE)
+endfunction()
+
+# Where a folder holds several targets, the build's list of each one's
+# sources (FONTES) says which a source belongs to; a header belongs with the
+# source of its name. A source of several targets keeps the rows of all.
+if(FONTES)
+  include("${FONTES}")
+endif()
+
+set(falhas 0)
+foreach(pasta ${pastas})
+  if(NOT IS_DIRECTORY "${RAIZ}/${pasta}")
+    continue()
+  endif()
+  # What the folder's sources may include: its own folder and the folders of
+  # every target its rows reach.
+  permitidas_de("${pasta}" "${alvos_${pasta}}" permitidas)
 
   set(sem_janela FALSE)
   foreach(a ${alvos_${pasta}})
@@ -107,6 +121,27 @@ foreach(pasta ${pastas})
       continue()
     endif()
     get_filename_component(dir "${fonte}" DIRECTORY)
+    set(donos "")
+    list(LENGTH alvos_${pasta} nalvos)
+    if(nalvos GREATER 1)
+      string(REGEX REPLACE "\\.h$" ".cpp" par "${fonte}")
+      foreach(a ${alvos_${pasta}})
+        if(fonte IN_LIST fontes_${a} OR par IN_LIST fontes_${a})
+          list(APPEND donos ${a})
+        endif()
+      endforeach()
+    endif()
+    set(permitidas_fonte ${permitidas})
+    foreach(a ${donos})
+      permitidas_de("${pasta}" "${a}" do_alvo)
+      set(comum "")
+      foreach(p ${permitidas_fonte})
+        if(p IN_LIST do_alvo)
+          list(APPEND comum ${p})
+        endif()
+      endforeach()
+      set(permitidas_fonte ${comum})
+    endforeach()
     file(STRINGS "${RAIZ}/${fonte}" linhas REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(l ${linhas})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" nome "${l}")
@@ -131,7 +166,7 @@ foreach(pasta ${pastas})
       if(destino STREQUAL "")
         string(REGEX MATCH "^[^/]+" destino "${alvo}")
       endif()
-      if(NOT destino IN_LIST permitidas)
+      if(NOT destino IN_LIST permitidas_fonte)
         message("${fonte}: #include \"${nome}\" (${destino}), which ${pasta} may not use")
         math(EXPR falhas "${falhas} + 1")
       endif()

@@ -1,0 +1,2 @@
+// Allowed: the framework's windows use the designer.
+#include "framework/designer/Desenho.h"

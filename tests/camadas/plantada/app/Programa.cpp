@@ -1,0 +1,2 @@
+// Planted: the integrator shares the folder, not the designer.
+#include "framework/designer/Desenho.h"

@@ -1,0 +1,2 @@
+// The designer, which only the framework's windows use.
+#pragma once
