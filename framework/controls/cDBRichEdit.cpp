@@ -6,6 +6,7 @@
 #include "ui/Screen.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace ui;
 using classes::TObject;
@@ -163,6 +164,12 @@ void ToxDBRichEdit::KeyPress(QChar& Key) {
 }
 
 void ToxDBRichEdit::DoEnter() {
+    // Focus given back by a refused exit is no new entry: reloading the field
+    // would throw away the text the field refused.
+    if (devolvido_) {
+        devolvido_ = false;
+        return;
+    }
     focused_ = true;
     if (Field() && !ehBlob()) link_.Reset();
     ToxCustomRichEdit::DoEnter();
@@ -172,7 +179,15 @@ void ToxDBRichEdit::DoExit() {
     try {
         link_.UpdateRecord();
     } catch (...) {
-        SetFocus();
+        if (CanFocus()) {
+            devolvido_ = !Focused();
+            SetFocus();
+            // The error box and the control being clicked take the focus after
+            // this; it comes back once they are done.
+            QTimer::singleShot(0, Handle(), [this] {
+                if (CanFocus()) SetFocus();
+            });
+        }
         throw;
     }
     focused_ = false;

@@ -41,7 +41,8 @@ public:
     void KeyDown(uint16_t& Key, ui::TShiftState Shift) override;
     // The data rules of the key, then WM_REGISTROALTERADO to the active form.
     void KeyPress(QChar& Key) override;
-    // Leaving writes the record first; when that fails the focus stays and the error goes on.
+    // Leaving writes the record first; when that fails the focus stays, the text and its
+    // modified flag are kept, and the error goes on.
     void DoEnter() override;
     void DoExit() override;
     void DblClick() override;
@@ -57,4 +58,5 @@ private:
     data::TFieldDataLink link_;
     bool autoDisplay_ = true;
     bool memoLoaded_ = false, focused_ = false;
+    bool devolvido_ = false;  // the focus was given back after a refused exit
 };

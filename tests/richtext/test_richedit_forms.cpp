@@ -1,6 +1,7 @@
 // The rich edit, its data-aware form and the editor window, driven as a user
 // drives them: keys through the window system, menu items and tool buttons
 // clicked, dialogs answered by the scripted service.
+#include "CaixasMensagem.h"
 #include "EntradaJanela.h"
 #include "LibreOffice.h"
 #include "data/DBClient.h"
@@ -799,6 +800,95 @@ TEST_F(RichInteiro, AFailingUpdateOnLeavingKeepsTheFocusAndReportsTheError) {
     EXPECT_TRUE(edit->Focused());
     ASSERT_FALSE(dialogos.dialogs.Messages.empty()) << "the conversion error reaches the user";
     EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
+}
+
+namespace {
+
+// The edit bound to a short text field, beside another control to leave to.
+class RichCurto : public RichBase {
+protected:
+    void SetUp() override {
+        RichBase::SetUp();
+        ds = std::make_unique<data::TClientDataSet>(nullptr);
+        ds->FieldDefs().Add("ID", data::ftInteger);
+        ds->FieldDefs().Add("NOME", data::ftString, 10);
+        ds->CreateDataSet();
+        ds->Append();
+        ds->FieldByName("ID")->SetAsInteger(1);
+        ds->FieldByName("NOME")->SetAsString("antigo");
+        ds->Post();
+        fonte = new data::TDataSource(form.get());
+        fonte->SetDataSet(ds.get());
+        form->SetBounds(0, 0, 400, 300);
+        outro = new TEdit(form.get());
+        outro->SetBounds(0, 0, 50, 20);
+        outro->SetParent(form.get());
+        edit = new ToxDBRichEdit(form.get());
+        edit->SetBounds(0, 30, 300, 200);
+        edit->SetParent(form.get());
+        edit->SetDataSource(fonte);
+        edit->SetDataField("NOME");
+        Ativa(form.get());
+        teste::CliqueJanela(edit);
+        QCoreApplication::processEvents();
+    }
+    // Leaves the edit with a click on the other control, reading any box shown.
+    std::string Sai() {
+        teste::LeitorCaixas caixas;
+        teste::CliqueJanela(outro);
+        QCoreApplication::processEvents();
+        // Closing a box gives the activation back to the form, as the window manager does.
+        form->Handle()->activateWindow();
+        QCoreApplication::processEvents();
+        return caixas.Textos.join(u'|').toStdString();
+    }
+    std::string Nome() { return ds->FieldByName("NOME")->AsString().toStdString(); }
+    std::string Texto() { return edit->Text().toStdString(); }
+    std::unique_ptr<TForm> form = std::make_unique<TForm>();
+    std::unique_ptr<data::TClientDataSet> ds;
+    data::TDataSource* fonte = nullptr;
+    TEdit* outro = nullptr;
+    ToxDBRichEdit* edit = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RichCurto, AFailingUpdateKeepsTheUsersTextUntilItIsShortenedOrDropped) {
+    ASSERT_TRUE(edit->Focused());
+    EXPECT_EQ(Texto(), "antigo");
+    QWidget* w = edit->Handle();
+    Tecla(w, Qt::Key_End);
+    Digita(w, " demais");  // 13 characters for a field of 10
+    const std::string longo = "O valor do campo 'NOME' é maior que o seu tamanho 10.";
+    // Leaving fails twice in a row: each time the box, the text kept, the field untouched.
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        EXPECT_EQ(Sai(), longo);
+        EXPECT_TRUE(edit->Focused()) << "the focus is back on the edit";
+        EXPECT_EQ(Texto(), "antigo demais") << "the user's text is not lost";
+        EXPECT_TRUE(edit->Modified());
+        EXPECT_EQ(Nome(), "antigo");
+        EXPECT_EQ(ds->State(), data::dsEdit);
+    }
+    // Shortened, it is written on leaving.
+    Tecla(w, Qt::Key_Backspace, "\b");
+    Tecla(w, Qt::Key_Backspace, "\b");
+    Tecla(w, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(Texto(), "antigo dem");
+    EXPECT_EQ(Sai(), "");
+    EXPECT_FALSE(edit->Focused());
+    EXPECT_EQ(Nome(), "antigo dem");
+    // Failing again, Escape drops the user's text and the field keeps its value.
+    teste::CliqueJanela(edit);
+    QCoreApplication::processEvents();
+    Tecla(w, Qt::Key_End);
+    Digita(w, "ais!");
+    EXPECT_EQ(Sai(), longo);
+    EXPECT_EQ(Texto(), "antigo demais!");
+    Tecla(w, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(Texto(), "antigo dem");
+    EXPECT_EQ(Sai(), "");
+    EXPECT_EQ(Nome(), "antigo dem");
 }
 
 TEST_F(RichDados, DeleteAndPastePutTheRecordIntoEditMode) {
