@@ -49,6 +49,7 @@ constexpr int kFormatoProprio = QTextFormat::UserProperty + 15;  // block: its c
 constexpr int kDitos = QTextFormat::UserProperty + 16;  // block: which defaults it said (kDito*)
 constexpr int kDitoLi = 1, kDitoRi = 2, kDitoFi = 4, kDitoAlinhamento = 8;
 constexpr int kFimCaractere = QTextFormat::UserProperty + 17;  // block: the character format in force at its end
+constexpr int kNumeroFonte = QTextFormat::UserProperty + 18;  // char: its \\f number as read
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -862,6 +863,8 @@ private:
         QTextCharFormat cf;
         const QString nome = nomes_.value(e.fonte >= 0 ? e.fonte : fontePadrao_);
         if (!nome.isEmpty()) cf.setFontFamilies({nome});
+        // Entries that share a name may differ in character set.
+        if (e.fonte >= 0 && vezesDoNome_.value(nome) > 1) cf.setProperty(kNumeroFonte, e.fonte);
         cf.setFontPointSize(e.meiosPontos / 2.0);
         cf.setFontWeight(e.negrito ? QFont::Bold : QFont::Normal);
         cf.setFontItalic(e.italico);
@@ -1301,6 +1304,7 @@ private:
         // that entry alone, so its character set is the font's too.
         if (!nome.isEmpty() && !nomes_.contains(fonteAtual_)) {
             nomes_.insert(fonteAtual_, nome);
+            ++vezesDoNome_[nome];
             if (charsetAtual_) charsets_[fonteAtual_] = charsetAtual_;
             entradaNomeou_ = fonteAtual_ == fonteAtualBruta_;
         }
@@ -1419,6 +1423,7 @@ private:
     int pular_ = 0;
     // Fonts, colours and code pages.
     QMap<int, QString> nomes_;
+    QHash<QString, int> vezesDoNome_;
     QHash<int, QByteArray> fontesBrutas_;
     QHash<int, int> charsets_;
     int fontePadrao_ = 0, fonteAtual_ = -1, fonteAtualBruta_ = -1, charsetAtual_ = 0;
@@ -1554,6 +1559,7 @@ public:
         for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
             const int n = std::clamp(it.key().toInt(), 0, kMaiorParametro);
             if (!numeroDaFonte_.contains(it.value().toString())) numeroDaFonte_.insert(it.value().toString(), n);
+            nomeLido_.insert(n, it.value().toString());
             fontesUsadas_.insert(n);
             proximaFonte_ = std::max(proximaFonte_, n + 1);
         }
@@ -1648,6 +1654,17 @@ private:
         return n;
     }
 
+    // The entry a run was read with while it keeps that entry's name;
+    // otherwise the first one of its name.
+    int fonte(const QTextCharFormat& f) {
+        const QString fam = familia(f);
+        if (f.hasProperty(kNumeroFonte)) {
+            const int n = std::clamp(f.intProperty(kNumeroFonte), 0, kMaiorParametro);
+            if (nomeLido_.value(n) == fam) return n;
+        }
+        return fonte(fam);
+    }
+
     int cor(const QColor& c) {
         for (int i = 1; i < cores_.size(); ++i)
             if (cores_[i].isValid() && cores_[i].rgb() == c.rgb()) return i;
@@ -1666,7 +1683,7 @@ private:
     }
 
     QByteArray formatoCaractere(const QTextCharFormat& f) {
-        QByteArray out = "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
+        QByteArray out = "\\plain\\f" + QByteArray::number(fonte(f)) + "\\fs" +
                          QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
         if (f.fontWeight() >= QFont::DemiBold) out += "\\b";
         if (f.fontItalic()) out += "\\i";
@@ -1807,31 +1824,19 @@ private:
             }
             vazio = false;
             if (f.hasProperty(kBruto) || f.isImageFormat() || f.objectType() == kObjetoGuardado) {
-                for (int i = 0; i < frag.length(); ++i) escreveObjeto(out, f);
+                // Text typed next to an object takes its format: only the
+                // object's own characters stand for it, the rest is text.
+                const QString texto = frag.text();
+                qsizetype de = 0;
+                for (qsizetype i = 0; i <= texto.size(); ++i) {
+                    if (i < texto.size() && texto[i] != QChar::ObjectReplacementCharacter) continue;
+                    if (i > de) escreveCorrida(out, FormatoDeTexto(f), texto.mid(de, i - de), proprio);
+                    if (i < texto.size()) escreveObjeto(out, f);
+                    de = i + 1;
+                }
                 continue;
             }
-            // The paragraph's own words stand at its start; a run that
-            // differs from them goes in a group of its own.
-            const QByteArray palavras = formatoCaractere(f);
-            if (proprio) {
-                out += palavras + ' ';
-                emVigor_ = palavras;
-            }
-            proprio = false;
-            if (palavras == emVigor_) {
-                TerminaPalavra(out);
-                EscreveTexto(out, frag.text());
-                // A paragraph ending raised or lowered is split there by some readers.
-                if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript ||
-                    f.verticalAlignment() == QTextCharFormat::AlignSubScript) {
-                    out += "\\nosupersub ";
-                    emVigor_.clear();
-                }
-            } else {
-                out += '{' + MudancaDePalavras(emVigor_, palavras) + ' ';
-                EscreveTexto(out, frag.text());
-                out += '}';
-            }
+            escreveCorrida(out, f, frag.text(), proprio);
         }
         if (!campo.isEmpty()) {
             out += "}}";
@@ -1844,6 +1849,40 @@ private:
             out += "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
                    QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2))) + ' ';
         }
+    }
+
+    // The paragraph's own words stand at its start; a run that differs
+    // from them goes in a group of its own.
+    void escreveCorrida(QByteArray& out, const QTextCharFormat& f, const QString& texto, bool& proprio) {
+        const QByteArray palavras = formatoCaractere(f);
+        if (proprio) {
+            out += palavras + ' ';
+            emVigor_ = palavras;
+        }
+        proprio = false;
+        if (palavras == emVigor_) {
+            TerminaPalavra(out);
+            EscreveTexto(out, texto);
+            // A paragraph ending raised or lowered is split there by some readers.
+            if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript ||
+                f.verticalAlignment() == QTextCharFormat::AlignSubScript) {
+                out += "\\nosupersub ";
+                emVigor_.clear();
+            }
+        } else {
+            out += '{' + MudancaDePalavras(emVigor_, palavras) + ' ';
+            EscreveTexto(out, texto);
+            out += '}';
+        }
+    }
+
+    // An object's format without the object: the format of text beside it.
+    static QTextCharFormat FormatoDeTexto(QTextCharFormat f) {
+        for (int p : {kBruto, kOculto, int(QTextFormat::ObjectType), int(QTextFormat::ImageName),
+                      int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality),
+                      int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle)})
+            f.clearProperty(p);
+        return f;
     }
 
     void escreveObjeto(QByteArray& out, const QTextCharFormat& f) {
@@ -2027,6 +2066,7 @@ private:
     QByteArray emVigor_ = "\\plain";  // the character words in force where the text goes on; empty: unknown
     QFont padrao_;
     QHash<QString, int> numeroDaFonte_;
+    QHash<int, QString> nomeLido_;  // the document's own font numbers
     QSet<int> fontesUsadas_;
     int proximaFonte_ = 0, deff_ = -1;
     QVector<QColor> cores_;

@@ -606,6 +606,54 @@ TEST(RtfEscrita, SavingAgainWhatWasSavedChangesNothing) {
     }
 }
 
+// "Z" typed at the end of a document: what the document held is written
+// back once and as it came, and the "Z" after it.
+TEST(RtfEscrita, AKeyTypedAtTheEndKeepsWhatCameBeforeIt) {
+    ui::EnsureQtApplication();
+    const QByteArray png = Imagem("PNG", 6, 4, QColor(0, 0, 255)).toHex();
+    // The \fN in force at the first `texto` written and that font's table entry.
+    const auto entradaDaFonte = [](const QByteArray& rtf, const QByteArray& texto) {
+        const qsizetype em = rtf.indexOf(texto);
+        const QRegularExpression f(R"(\\f(\d+)(?![a-z\d]))");
+        QString n;
+        for (auto it = f.globalMatch(QString::fromLatin1(rtf.left(em))); it.hasNext();) n = it.next().captured(1);
+        const QRegularExpressionMatch e =
+            QRegularExpression(R"(\{\\f)" + n + R"((?!\d)[^;]*;\})").match(QString::fromLatin1(rtf));
+        return em < 0 || n.isEmpty() ? QString() : e.captured(0);
+    };
+    const struct {
+        const char* caso;
+        QByteArray rtf;
+        QString texto;  // the text read back after the "Z"
+        std::function<void(const QByteArray&)> confere;
+    } casos[] = {
+        {"picture last", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 antes {\\pict\\pngblip\\picw6\\pich4 " + png + "}\\par}",
+         QStringLiteral("antes ") + QChar(QChar::ObjectReplacementCharacter) + "Z",
+         [&](const QByteArray& escrito) { EXPECT_EQ(escrito.count(png), 1) << "the picture once"; }},
+        {"fonts of one name, two charsets",
+         "{\\rtf1\\ansi\\deff2{\\fonttbl{\\f2\\fnil\\fcharset161 Arial;}{\\f3\\fnil\\fcharset178 Arial;}}"
+         "\\f2 \\'e1 {\\f3\\rtlch \\'c7\\'e1}\\par}",
+         QStringLiteral(u"\u03b1 \u0627\u0644Z"),
+         [&](const QByteArray& escrito) {
+             EXPECT_EQ(entradaDaFonte(escrito, "\\u945").toStdString(), "{\\f2\\fnil\\fcharset161 Arial;}");
+             EXPECT_EQ(entradaDaFonte(escrito, "\\u1575").toStdString(), "{\\f3\\fnil\\fcharset178 Arial;}");
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QTextDocument doc;
+        RtfParaDocumento(c.rtf, doc);
+        QTextCursor cur(&doc);
+        cur.movePosition(QTextCursor::End);
+        cur.insertText("Z");
+        const QByteArray escrito = DocumentoParaRtf(doc);
+        c.confere(escrito);
+        QTextDocument lido;
+        RtfParaDocumento(escrito, lido);
+        EXPECT_EQ(lido.toPlainText().toStdString(), c.texto.toStdString());
+    }
+}
+
 // A shown edit keeps wrapping at word boundaries, also for text without
 // spaces that Unicode lets break (Japanese); a document holding a word no
 // line can hold is wrapped anywhere, every part of it within the window.
