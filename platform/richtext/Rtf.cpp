@@ -861,10 +861,12 @@ private:
 
     QTextCharFormat formato(const EstadoCaractere& e, const QByteArray& campo) {
         QTextCharFormat cf;
-        const QString nome = nomes_.value(e.fonte >= 0 ? e.fonte : fontePadrao_);
+        const int numero = e.fonte >= 0 ? e.fonte : fontePadrao_;
+        const QString nome = nomes_.value(numero);
         if (!nome.isEmpty()) cf.setFontFamilies({nome});
-        // Entries that share a name may differ in character set.
-        if (e.fonte >= 0 && vezesDoNome_.value(nome) > 1) cf.setProperty(kNumeroFonte, e.fonte);
+        // Entries that share a name may differ in character set; the default
+        // font's runs too, as the writer names every run's font.
+        if (numero >= 0 && vezesDoNome_.value(nome) > 1) cf.setProperty(kNumeroFonte, numero);
         cf.setFontPointSize(e.meiosPontos / 2.0);
         cf.setFontWeight(e.negrito ? QFont::Bold : QFont::Normal);
         cf.setFontItalic(e.italico);
@@ -1329,7 +1331,13 @@ private:
         // A preamble that ends inside a group (a damaged document) would
         // swallow what the writer puts after it.
         if (!GruposFechados(preambulo)) preambulo.clear();
-        doc_.setProperty(kPreambulo, preambulo.trimmed());
+        QByteArray aparado = preambulo.trimmed();
+        // A space after a lone backslash is a control symbol, not a gap: cut,
+        // the backslash would take the writer's line break for a \par.
+        qsizetype barras = 0;
+        while (barras < aparado.size() && aparado[aparado.size() - 1 - barras] == '\\') ++barras;
+        if (barras % 2 == 1) aparado += ' ';
+        doc_.setProperty(kPreambulo, aparado);
         doc_.setProperty(kCabecalho, cabecalho());
         QVariantMap fontes, nomes;
         for (auto it = nomes_.cbegin(); it != nomes_.cend(); ++it) {
