@@ -43,7 +43,8 @@ public:
     int BodyTimeoutMs = 120000;
 
 protected:
-    // Serves one connection until it closes or wakeFd is set.
+    // Serves one connection until it closes or is shut down (Stop,
+    // DropConnections); wakeFd, once set, also ends a wait to write.
     virtual void serve(net::Socket& s, int wakeFd) = 0;
     const Dispatcher& dispatcher_;
 

@@ -297,7 +297,7 @@ IoResult Socket::receiveBlocking(char* out, size_t max, size_t& got, Deadline d)
 
 IoResult Socket::receiveSome(char* out, size_t max, size_t& got, Deadline d, int wakeFd) {
     if (fd_ < 0) return IoResult::Closed;
-    if (blocking_ && wakeFd < 0) {
+    if (blocking_) {
         answerPending_ = false;
         return receiveBlocking(out, max, got, d);
     }
@@ -450,11 +450,13 @@ Socket Listener::Accept(int wakeFd) {
             return Socket();
         }
         if (fds[1].revents & POLLIN) return Socket();
-        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        // A blocking socket: the server waits for each request in the recv,
+        // not in a poll before it (writes still never block).
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c >= 0) {
             const int one = 1;
             ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            return Socket(c);
+            return Socket(c, true);
         }
         if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) continue;  // a client gone before accept
         // The client stays queued and the listener readable: without this the

@@ -45,7 +45,9 @@ private:
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
+    // blockingReads: fd is a blocking socket, and reads wait in the recv
+    // itself (see receiveSome).
+    explicit Socket(int fd, bool blockingReads = false) : fd_(fd), blocking_(blockingReads) {}
     ~Socket() { Close(); }
     Socket(Socket&& o) noexcept;
     Socket& operator=(Socket&& o) noexcept;
@@ -94,9 +96,10 @@ public:
 private:
     IoResult wait(short events, Deadline d, int wakeFd);
     IoResult fill(Deadline d, int wakeFd);
-    // One receive of at most max bytes; got > 0 when Ok. A connection made by
-    // Connect that no wake event watches blocks in the recv itself, bounded by
-    // the socket's receive time-out, so a reply costs one system call.
+    // One receive of at most max bytes; got > 0 when Ok. A blocking socket (a
+    // connection made by Connect or taken by Accept) waits in the recv itself,
+    // bounded by the socket's receive time-out, so a message costs one system
+    // call; the wake event is not watched then: Shutdown ends such a wait.
     IoResult receiveSome(char* out, size_t max, size_t& got, Deadline d, int wakeFd);
     IoResult receiveBlocking(char* out, size_t max, size_t& got, Deadline d);
 
@@ -123,6 +126,7 @@ public:
     void Bind(const String& host, int port);
     int Port() const { return port_; }
     // Blocks until a client connects or wakeFd is set (then returns a closed socket).
+    // The connection's reads block: whoever stops its reader shuts it down.
     // Out of descriptors, a waiting client is turned away (closed at once)
     // rather than left in the queue to wake this loop again and again.
     Socket Accept(int wakeFd);

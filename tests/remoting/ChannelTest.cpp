@@ -337,6 +337,27 @@ TEST_P(RemotingNetworkChannel, AnExchangeIsOneSendAndOneReceive) {
     EXPECT_EQ(chamadas.Feitas(), esperadas);
 }
 
+// The server's side of the same exchange: its reply goes out in one call and
+// it waits for the next request in the receive itself, with no poll before it;
+// stopped while it waits there, it ends at once all the same (TearDown).
+TEST_P(RemotingNetworkChannel, TheServerAnswersAndWaitsWithOneSendAndOneReceive) {
+    std::unique_ptr<ChamadasDoSistema> rastro;  // made, read and ended on the server's thread
+    std::vector<std::vector<std::string>> entre;  // the server's calls between two requests
+    dispatcher.Register(kService, QStringLiteral("Trace"), [&](const Params& in, Params& out) {
+        if (rastro) entre.push_back(rastro->Feitas());
+        rastro.reset();
+        if (in[QStringLiteral("Value")].AsVariant().AsInteger() >= 0) rastro = std::make_unique<ChamadasDoSistema>();
+        out.SetResult(in[QStringLiteral("Value")]);
+    });
+    auto trace = [&](int v) {
+        return client->CallResult(kService, QStringLiteral("Trace"), {{QStringLiteral("Value"), Value(v)}}).AsVariant().AsInteger();
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(trace(i), i);
+    EXPECT_EQ(trace(-1), -1);
+    const std::vector<std::vector<std::string>> esperadas(5, std::vector<std::string>{"sendmsg", "recv"});
+    EXPECT_EQ(entre, esperadas);
+}
+
 // The server closes the kept connection between calls, again and again: each
 // next call is answered on a new connection and runs once; closed once more
 // and then stopped, the call fails as one the server cannot have run.
