@@ -50,17 +50,41 @@ int digitos(const char* p, int n) {
     return v;
 }
 
-// "yyyy-MM-dd HH:mm:ss", or text starting with "yyyy-MM-dd" (the time then dropped).
-Variant dataDeTexto(const char* t, int n) {
-    const bool temData = n >= 10 && t[4] == '-' && t[7] == '-';
-    const QDate d = temData ? QDate(digitos(t, 4), digitos(t + 5, 2), digitos(t + 8, 2)) : QDate();
-    if (!d.isValid() || digitos(t, 4) < 0) return Variant(QString::fromUtf8(t, n));  // not a date: shown as stored
-    QTime h(0, 0);
+// Days from 0000-03-01 to the given day of the proleptic Gregorian calendar,
+// as QDate counts them (Julian days, shifted).
+int64_t diasCivis(int a, int m, int d) {
+    a -= m <= 2;
+    const int era = a / 400;  // a >= 0 here
+    const int anoDaEra = a - era * 400;
+    const int diaDoAno = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int diaDaEra = anoDaEra * 365 + anoDaEra / 4 - anoDaEra / 100 + diaDoAno;
+    return int64_t(era) * 146097 + diaDaEra;
+}
+
+// "yyyy-MM-dd HH:mm:ss", or text starting with "yyyy-MM-dd" (the time then
+// dropped), as a date-time; false when it is no valid date. Counted by hand:
+// a QDate and QTime per value cost more than reading the row.
+bool leData(const char* t, int n, double& out) {
+    if (n < 10 || t[4] != '-' || t[7] != '-') return false;
+    const int a = digitos(t, 4), m = digitos(t + 5, 2), d = digitos(t + 8, 2);
+    if (a <= 0 || m < 1 || m > 12 || d < 1) return false;  // QDate has no year 0
+    static constexpr int diasDoMes[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bissexto = a % 4 == 0 && (a % 100 != 0 || a % 400 == 0);
+    if (d > diasDoMes[m - 1] + (m == 2 && bissexto)) return false;
+    int ms = 0;
     if (n == 19 && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
-        const QTime lida(digitos(t + 11, 2), digitos(t + 14, 2), digitos(t + 17, 2));
-        if (lida.isValid()) h = lida;
+        const int h = digitos(t + 11, 2), mi = digitos(t + 14, 2), se = digitos(t + 17, 2);
+        if (h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60) ms = ((h * 60 + mi) * 60 + se) * 1000;
     }
-    return Variant::FromDate(static_cast<double>(kBaseData.daysTo(d)) + h.msecsSinceStartOfDay() / 86400000.0);
+    static const int64_t base = diasCivis(1899, 12, 30);
+    out = static_cast<double>(diasCivis(a, m, d) - base) + ms / 86400000.0;
+    return true;
+}
+
+Variant dataDeTexto(const char* t, int n) {
+    double d = 0;
+    if (!leData(t, n, d)) return Variant(QString::fromUtf8(t, n));  // not a date: shown as stored
+    return Variant::FromDate(d);
 }
 
 bool identificador(const String& s) {
@@ -155,7 +179,10 @@ void escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType ti
     case data::ftDateTime:
         if (t == SQLITE_TEXT) {
             const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            return w.AddValue(dataDeTexto(s, sqlite3_value_bytes(v)));
+            const int n = sqlite3_value_bytes(v);
+            double d = 0;
+            if (!leData(s, n, d)) return w.AddUtf8(s, n);  // not a date: shown as stored
+            return w.AddDate(d);
         }
         return w.AddDate(sqlite3_value_double(v));
     case data::ftBlob: {

@@ -7,6 +7,9 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace data {
 
@@ -524,23 +527,56 @@ void TPacketWriter::AddDate(double d) {
     Writer(out_, used_).tagged(7, std::bit_cast<quint64>(d));
 }
 
+namespace {
+// Latin-1 bytes as UTF-16BE: a zero byte before each, sixteen at a time.
+void widen(const char* in, qsizetype n, char* o) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi8(zero, x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 16), _mm_unpackhi_epi8(zero, x));
+    }
+    if (i + 8 <= n) {
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi8(zero, x));
+        i += 8;
+    }
+#endif
+    for (; i < n; ++i) {
+        o[2 * i] = 0;
+        o[2 * i + 1] = in[i];
+    }
+}
+
+// No byte with the high bit set, eight at a time.
+bool ascii(const char* p, qsizetype n) {
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+}  // namespace
+
 void TPacketWriter::AddLatin1(const char* latin1, qsizetype n) {
     cell();
-    Writer s(out_, used_);
     // No characters: a null text, as QString::fromLatin1(nullptr, 0) gives.
-    s.tagged(8, latin1 ? static_cast<quint32>(n) * 2 : 0xFFFFFFFFu);
-    if (!latin1) return;
-    char* o = s.grow(n * 2);
-    for (qsizetype i = 0; i < n; ++i) {
-        *o++ = 0;
-        *o++ = latin1[i];
-    }
+    if (!latin1) return Writer(out_, used_).tagged(8, 0xFFFFFFFFu);
+    char* o = Writer(out_, used_).grow(5 + n * 2);
+    *o = char(8);
+    qToBigEndian(static_cast<quint32>(n) * 2, o + 1);
+    widen(latin1, n, o + 5);
 }
 
 void TPacketWriter::AddUtf8(const char* utf8, qsizetype n) {
     // Plain ASCII, the common case, is Latin-1 too; anything else goes through QString.
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(utf8[i]) >= 0x80) return AddValue(Variant(QString::fromUtf8(utf8, n)));
+    if (utf8 && !ascii(utf8, n)) return AddValue(Variant(QString::fromUtf8(utf8, n)));
     AddLatin1(utf8, n);
 }
 
