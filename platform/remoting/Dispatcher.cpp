@@ -17,7 +17,7 @@ String TooLargeMessage(const char* what, size_t size, size_t max) {
 void Dispatcher::Register(const String& service, const String& method, MethodHandler handler,
                           std::vector<ParamDecl> signature) {
     std::lock_guard<std::mutex> g(lock_);
-    methods_.insert(key(service, method), Method{std::move(handler), std::move(signature)});
+    methods_.insert(key(service, method), std::make_shared<const Method>(Method{std::move(handler), std::move(signature)}));
     services_.insert(service.toUpper(), true);
 }
 
@@ -27,7 +27,7 @@ bool Dispatcher::Has(const String& service, const String& method) const {
 }
 
 void Dispatcher::call(const Request& req, Params& out) const {
-    Method m;
+    std::shared_ptr<const Method> m;
     {
         std::lock_guard<std::mutex> g(lock_);
         auto it = methods_.constFind(key(req.Service, req.Method));
@@ -38,7 +38,7 @@ void Dispatcher::call(const Request& req, Params& out) const {
         }
         m = *it;
     }
-    for (const auto& decl : m.signature) {
+    for (const auto& decl : m->signature) {
         if (decl.Flag != ParamFlag::In && decl.Flag != ParamFlag::InOut) continue;
         const Param* p = req.Parameters.Find(decl.Name);
         if (!p)
@@ -52,7 +52,7 @@ void Dispatcher::call(const Request& req, Params& out) const {
             throw EROProtocolError(Texto(mensagens::kParametroTipo)
                                        .arg(decl.Name, req.Service, req.Method, decl.TypeName));
     }
-    m.handler(req.Parameters, out);
+    m->handler(req.Parameters, out);
 }
 
 std::string Dispatcher::ErrorReply(uint64_t id, const RemoteError& err) {

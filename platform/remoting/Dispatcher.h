@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -56,7 +57,8 @@ private:
     void call(const Request& req, Params& out) const;
 
     mutable std::mutex lock_;
-    QHash<QString, Method> methods_;  // "SERVICE.METHOD", upper-cased
+    // "SERVICE.METHOD", upper-cased; shared, so a call takes its method without copying the handler.
+    QHash<QString, std::shared_ptr<const Method>> methods_;
     QHash<QString, bool> services_;
 };
 

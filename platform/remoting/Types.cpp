@@ -196,16 +196,23 @@ VariantList VariantList::FromValue(const Value& v) {
 
 // ---------------------------------------------------------------- Params
 
+namespace {
+// Names equal but for case; names of another length never are, so most are
+// told apart without comparing a character (a request looks up each of its
+// parameters by name).
+bool sameName(const String& a, const String& b) { return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0; }
+}  // namespace
+
 Params& Params::Add(const String& name, const Value& value, ParamFlag flag) {
     for (auto& p : list_)
-        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) { p.Val = value; p.Flag = flag; return *this; }
+        if (sameName(p.Name, name)) { p.Val = value; p.Flag = flag; return *this; }
     list_.push_back(Param{name, value, flag});
     return *this;
 }
 
 const Param* Params::Find(const String& name) const {
     for (const auto& p : list_)
-        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return &p;
+        if (sameName(p.Name, name)) return &p;
     return nullptr;
 }
 
