@@ -357,6 +357,46 @@ TEST_F(Provedores, ExecuteRunsTheCommandWithParameters) {
     EXPECT_EQ(Valor("SELECT UF_ST_NOME FROM OXGLO.GLO_UF WHERE UF_ST_SIGLA = 'PR'").AsString(), QStringLiteral("PARANÁ"));
 }
 
+// A date column stored as text travels as the date-time SQLite reads in it
+// (days since 1899-12-30); a text that is no valid date travels as it is
+// stored, and a time that is not " HH:mm:ss" after the date is dropped.
+TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
+    struct Caso {
+        const char* guardado;
+        const char* lidoComo;  // what SQLite's julianday reads, or null: shown as stored
+    };
+    const Caso casos[] = {
+        {"2024-02-29 13:45:10", "2024-02-29 13:45:10"}, {"2000-02-29 23:59:59", "2000-02-29 23:59:59"},
+        {"1900-02-28", "1900-02-28"}, {"1899-12-30", "1899-12-30"}, {"1899-12-29 12:00:00", "1899-12-29 12:00:00"},
+        {"0001-01-01", "0001-01-01"}, {"9999-12-31 00:00:01", "9999-12-31 00:00:01"}, {"1600-03-01", "1600-03-01"},
+        {"2024-01-01T10:20:30", "2024-01-01"}, {"2024-01-01 24:00:00", "2024-01-01"}, {"2024-01-01 10:20", "2024-01-01"},
+        {"1900-02-29", nullptr}, {"2023-02-29", nullptr}, {"2023-04-31", nullptr}, {"2023-13-01", nullptr},
+        {"2023-00-10", nullptr}, {"0000-01-01", nullptr}, {"2024-1-01", nullptr}, {"2024-01-0a", nullptr},
+        {"Março", nullptr}, {"", nullptr},
+    };
+    app.Provedores()->Executa(QStringLiteral("CREATE TABLE main.DATAS (N INTEGER, D DATE)"));
+    int n = 0;
+    for (const Caso& c : casos)
+        app.Provedores()->Executa(QStringLiteral("INSERT INTO main.DATAS VALUES (%1, '%2')").arg(n++).arg(QString::fromUtf8(c.guardado)));
+    const TDataPacket p = TDataPacket::FromVariant(app.Provedores()->Pacote(QStringLiteral("SELECT D FROM main.DATAS ORDER BY N")));
+    ASSERT_EQ(p.Rows.size(), std::size(casos));
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const Caso& c = casos[i];
+        SCOPED_TRACE(c.guardado);
+        const Variant& v = p.Rows[i].Values[0];
+        if (!c.lidoComo) {
+            EXPECT_TRUE(v.IsString());
+            EXPECT_EQ(v.AsString(), QString::fromUtf8(c.guardado));
+            continue;
+        }
+        ASSERT_EQ(v.VarType(), rtl::varDate);
+        const double sqlite =
+            Valor(QStringLiteral("SELECT julianday('%1') - julianday('1899-12-30')").arg(QString::fromUtf8(c.lidoComo)).toUtf8().constData())
+                .AsDouble();
+        EXPECT_NEAR(v.AsDouble(), sqlite, 1e-9);
+    }
+}
+
 TEST_F(Provedores, LookupCommands) {
     const String cidades = Pede("GLO_CIDADE");
     const String config = QStringLiteral("Pr_Config_");
