@@ -429,13 +429,36 @@ void TDataSet::calculateFields(std::vector<Variant>& values) const {
     restore();
 }
 
+const TCellView* TDataSet::storedCell(TRecId id, int slot) const {
+    const uint64_t changes = StoredRecordChanges.load(std::memory_order_relaxed);
+    if (id != cellsId_ || changes != cellsAt_) {
+        const auto n = static_cast<size_t>(fields_.SlotCount());
+        cells_.resize(n);
+        cellsRead_.assign(n, 0);
+        InternalRecordCells(id, cells_, cellsRead_);
+        // Only a stored field's cell is its value.
+        for (size_t s = 0; s < n; ++s) {
+            const TField* f = fields_.SlotField(static_cast<int>(s));
+            if (!f || (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc)) cellsRead_[s] = 0;
+        }
+        cellsId_ = id;
+        cellsAt_ = changes;
+    }
+    const auto s = static_cast<size_t>(slot);
+    return s < cellsRead_.size() && cellsRead_[s] ? &cells_[s] : nullptr;
+}
+
 bool TDataSet::FieldIsNull(const TField* field) const {
+    if (const TCellView* c = cachedCell(field)) return c->IsEmptyOrNull();
+    // Slot() is where this very field sits.
     const int slot = field->Slot();
     // The common case, a stored field of the current record in browse: asked of the store.
     if (slot >= 0 && !peekBuf_ && peekId_ < 0 && state_ == dsBrowse &&
-        (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) && fields_.SlotField(slot) == field) {
+        (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)) {
         const TRecId id = CurrentId();
-        return id < 0 || InternalRecordIsNull(id, slot);
+        if (id < 0) return true;
+        if (const TCellView* c = storedCell(id, slot)) return c->IsEmptyOrNull();
+        return InternalRecordIsNull(id, slot);
     }
     return GetFieldValue(field).IsEmptyOrNull();
 }
@@ -447,7 +470,10 @@ bool TDataSet::CurrentCell(const TField* field, TCellView& out) const {
         (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
         return false;
     const TRecId id = CurrentId();
-    return id >= 0 && InternalRecordCell(id, slot, out);
+    if (id < 0) return false;
+    const TCellView* c = storedCell(id, slot);
+    if (c) out = *c;
+    return c != nullptr;
 }
 
 String TCellView::Text() const {

@@ -820,7 +820,13 @@ protected:
     virtual bool InternalRecordIsNull(TRecId id, int slot) const { return InternalRecordValue(id, slot).IsEmptyOrNull(); }
     // One value of a record read in place (TCellView); false when the store
     // cannot (arrays, or no such value): the caller then asks InternalRecordValue.
+    // A store that gives them counts every change of its records in
+    // StoredRecordChanges: the dataset keeps the current record's views until then.
     virtual bool InternalRecordCell(TRecId, int, TCellView&) const { return false; }
+    // Every slot of a record at once, as InternalRecordCell reads each: ok[s] true where it could.
+    virtual void InternalRecordCells(TRecId id, std::vector<TCellView>& out, std::vector<uint8_t>& ok) const {
+        for (size_t s = 0; s < out.size(); ++s) ok[s] = InternalRecordCell(id, static_cast<int>(s), out[s]);
+    }
     // Stores a new record before another (-1: at the end) and returns its id.
     virtual TRecId InternalInsertRecord(TRecId before, std::vector<Variant> values) = 0;
     virtual void InternalUpdateRecord(TRecId id, std::vector<Variant> values) = 0;
@@ -886,6 +892,24 @@ private:
     const std::vector<Variant>& calcValues(TRecId id) const;
     void calculateFields(std::vector<Variant>& values) const;
     bool passes(TRecId id) const;
+    // The stored cell of the current record (id) at slot, read in place; null
+    // when the store does not keep it so. The record's cells are read at once,
+    // the first time one is asked for, and serve while the record stays
+    // current and unchanged, whatever number of fields read them.
+    const TCellView* storedCell(TRecId id, int slot) const;
+public:
+    // What storedCell read for this field of the current record, while it
+    // still serves (a stored field, in browse); null otherwise. Inline, as
+    // every field read of a walk over the rows asks it first.
+    const TCellView* cachedCell(const TField* f) const {
+        const int slot = fields_.SlotOf(f);
+        const auto s = static_cast<size_t>(slot);
+        if (slot < 0 || s >= cellsRead_.size() || cellsRead_[s] != 1 || state_ != dsBrowse || peekBuf_ || peekId_ >= 0 ||
+            CurrentId() != cellsId_ || StoredRecordChanges.load(std::memory_order_relaxed) != cellsAt_)
+            return nullptr;
+        return &cells_[s];
+    }
+private:
     bool inRange(const std::vector<int>& slotList, const std::vector<Variant>& low, const std::vector<Variant>& high,
                  TRecId id) const;
     bool needsFullResync() const;
@@ -919,6 +943,12 @@ private:
     mutable TRecId peekId_ = -1;
     mutable std::vector<Variant>* peekBuf_ = nullptr;
     mutable std::unordered_map<TRecId, std::vector<Variant>> calcCache_;
+    // storedCell's: the record, the count of store changes they were read at,
+    // and by slot the view and whether it serves (a stored field's, read in place).
+    mutable TRecId cellsId_ = -1;
+    mutable uint64_t cellsAt_ = 0;
+    mutable std::vector<TCellView> cells_;
+    mutable std::vector<uint8_t> cellsRead_;
     bool hasCalc_ = false;
 
     // filter
@@ -944,7 +974,14 @@ private:
 };
 
 inline int TField::Slot() const { return dataSet_ ? dataSet_->Fields().SlotOf(this) : -1; }
-inline bool TField::currentCell(TCellView& out) const { return !validating_ && dataSet_ && dataSet_->CurrentCell(this, out); }
+inline bool TField::currentCell(TCellView& out) const {
+    if (validating_ || !dataSet_) return false;
+    if (const TCellView* c = dataSet_->cachedCell(this)) {
+        out = *c;
+        return true;
+    }
+    return dataSet_->CurrentCell(this, out);
+}
 
 // Published properties of the dataset, field and source classes. Done once:
 // by the framework's start-up, or by the first dataset made before it.

@@ -70,19 +70,27 @@ struct TClientDataSet::Store {
         using const_iterator = const Entry*;
         iterator end() { return nullptr; }
         const_iterator end() const { return nullptr; }
-        iterator find(TRecId id) { return const_cast<Entry*>(std::as_const(*this).find(id)); }
+        // Every way in that may change a record counts as a change (StoredRecordChanges).
+        iterator find(TRecId id) {
+            StoredRecordsChanged();
+            return const_cast<Entry*>(std::as_const(*this).find(id));
+        }
         const_iterator find(TRecId id) const {
             if (id < 1 || static_cast<size_t>(id) > chunks_.size() * ChunkSize) return nullptr;
             const Entry& e = slot(static_cast<size_t>(id) - 1);
             return e.live ? &e : nullptr;
         }
-        Rec& at(TRecId id) { return const_cast<Rec&>(std::as_const(*this).at(id)); }
+        Rec& at(TRecId id) {
+            StoredRecordsChanged();
+            return const_cast<Rec&>(std::as_const(*this).at(id));
+        }
         const Rec& at(TRecId id) const {
             const_iterator it = find(id);
             if (!it) throw std::out_of_range("no record with this id");
             return it->second;
         }
         Rec& operator[](TRecId id) {
+            StoredRecordsChanged();
             if (id < 1) throw std::out_of_range("record ids start at 1");
             reserve(id);
             Entry& e = slot(static_cast<size_t>(id) - 1);
@@ -91,12 +99,20 @@ struct TClientDataSet::Store {
         }
         void emplace(TRecId id, Rec&& r) { (*this)[id] = std::move(r); }
         void erase(iterator it) {
+            StoredRecordsChanged();
             if (!it) return;
             it->second = Rec{};
             it->live = false;
         }
         void erase(TRecId id) { erase(find(id)); }
-        void clear() { chunks_.clear(); }
+        void clear() {
+            StoredRecordsChanged();
+            chunks_.clear();
+        }
+        Table() { StoredRecordsChanged(); }
+        Table(const Table&) = delete;
+        Table& operator=(const Table&) = delete;
+        ~Table() { StoredRecordsChanged(); }
         // Room for ids up to `last`.
         void reserve(TRecId last) {
             const size_t need = (static_cast<size_t>(std::max<TRecId>(last, 0)) + ChunkSize - 1) / ChunkSize;
@@ -283,7 +299,7 @@ const std::vector<TRecId>& TClientDataSet::InternalRecordOrder() const { return 
 
 const std::vector<Variant>& TClientDataSet::InternalRecordValues(TRecId id) const {
     if (store_) {
-        const auto it = store_->recs.find(id);
+        const auto it = std::as_const(store_->recs).find(id);
         if (it != store_->recs.end()) {
             unpacked_ = it->second.cur.values();
             return unpacked_;
@@ -294,7 +310,7 @@ const std::vector<Variant>& TClientDataSet::InternalRecordValues(TRecId id) cons
 
 bool TClientDataSet::InternalRecordIsNull(TRecId id, int slot) const {
     if (store_) {
-        const auto it = store_->recs.find(id);
+        const auto it = std::as_const(store_->recs).find(id);
         if (it != store_->recs.end()) return it->second.cur.isNull(static_cast<size_t>(slot));
     }
     return true;
@@ -302,13 +318,19 @@ bool TClientDataSet::InternalRecordIsNull(TRecId id, int slot) const {
 
 bool TClientDataSet::InternalRecordCell(TRecId id, int slot, TCellView& out) const {
     if (!store_) return false;
-    const auto it = store_->recs.find(id);
+    const auto it = std::as_const(store_->recs).find(id);
     return it != store_->recs.end() && it->second.cur.view(static_cast<size_t>(slot), out);
+}
+
+void TClientDataSet::InternalRecordCells(TRecId id, std::vector<TCellView>& out, std::vector<uint8_t>& ok) const {
+    const auto it = store_ ? std::as_const(store_->recs).find(id) : nullptr;
+    if (it) it->second.cur.viewAll(out, ok);
+    else std::fill(ok.begin(), ok.end(), 0);
 }
 
 Variant TClientDataSet::InternalRecordValue(TRecId id, int slot) const {
     if (store_) {
-        const auto it = store_->recs.find(id);
+        const auto it = std::as_const(store_->recs).find(id);
         if (it != store_->recs.end()) return it->second.cur.at(static_cast<size_t>(slot));
     }
     return nullRecord_.at(static_cast<size_t>(slot));
@@ -653,7 +675,7 @@ int TClientDataSet::ChangeCount() const {
     if (!store_) return 0;
     int n = static_cast<int>(store_->deleted.size());
     for (TRecId id : store_->order)
-        if (store_->recs.at(id).status != usUnmodified) ++n;
+        if (std::as_const(store_->recs).at(id).status != usUnmodified) ++n;
     return n;
 }
 
@@ -661,7 +683,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
     if (!Active()) return usUnmodified;
     if (State() == dsInsert) return usInserted;
     const TRecId id = CurrentId();
-    return id < 0 ? usUnmodified : store_->recs.at(id).status;
+    return id < 0 ? usUnmodified : std::as_const(store_->recs).at(id).status;
 }
 
 void TClientDataSet::dropUndo(TRecId id) {
@@ -913,7 +935,7 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
     const TRecId id = reconcileId_ >= 0 ? reconcileId_ : CurrentId();
     if (slot < 0 || !store_ || id < 0 || (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
         return GetFieldValue(field);
-    const auto it = store_->recs.find(id);
+    const auto it = std::as_const(store_->recs).find(id);
     if (it == store_->recs.end()) return Variant::Null();
     const Store::Rec& r = it->second;
     if (r.status == usInserted) return Variant::Null();

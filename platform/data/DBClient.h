@@ -166,6 +166,7 @@ protected:
     Variant InternalRecordValue(TRecId id, int slot) const override;
     bool InternalRecordIsNull(TRecId id, int slot) const override;
     bool InternalRecordCell(TRecId id, int slot, TCellView& out) const override;
+    void InternalRecordCells(TRecId id, std::vector<TCellView>& out, std::vector<uint8_t>& ok) const override;
     TRecId InternalInsertRecord(TRecId before, std::vector<Variant> values) override;
     void InternalUpdateRecord(TRecId id, std::vector<Variant> values) override;
     void InternalDeleteRecord(TRecId id) override;

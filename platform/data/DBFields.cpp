@@ -50,6 +50,7 @@ int TField::DisplayWidth() const {
 
 bool TField::IsNull() const {
     if (validating_ || !dataSet_) return Value().IsEmptyOrNull();
+    if (const TCellView* c = dataSet_->cachedCell(this)) return c->IsEmptyOrNull();
     return dataSet_->FieldIsNull(this);
 }
 

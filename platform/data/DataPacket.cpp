@@ -725,17 +725,11 @@ Variant TPackedValues::sourceValue(size_t i) const {
     return k < 0 ? Variant::Raw(rtl::varNull, 0) : placedValue(cellAt(*source_, block_, k));
 }
 
-bool TPackedValues::sourceView(size_t i, TCellView& out) const {
-    // As placedValue reads it, without making the Variant.
+// A value read in place as placedValue reads it, without making the Variant.
+static void placedView(const char* p, TCellView& out) {
     out.text = nullptr;
     out.bits = 0;
     out.bigEndian = false;
-    const int k = source_->from[i];
-    if (k < 0) {
-        out.type = rtl::varNull;
-        return true;
-    }
-    const char* p = cellAt(*source_, block_, k);
     switch (static_cast<quint8>(*p)) {
     case 0: out.type = rtl::varEmpty; break;
     case 2: out.type = rtl::varBoolean; out.bits = p[1] != 0 ? 1 : 0; break;
@@ -763,7 +757,41 @@ bool TPackedValues::sourceView(size_t i, TCellView& out) const {
     }
     default: out.type = rtl::varNull;
     }
+}
+
+bool TPackedValues::sourceView(size_t i, TCellView& out) const {
+    const int k = source_->from[i];
+    if (k < 0) {
+        out = TCellView{};
+        return true;
+    }
+    placedView(cellAt(*source_, block_, k), out);
     return true;
+}
+
+void TPackedValues::viewAll(std::vector<TCellView>& out, std::vector<uint8_t>& ok) const {
+    const size_t n = std::min(out.size(), size());
+    std::fill(ok.begin() + static_cast<std::ptrdiff_t>(n), ok.end(), 0);
+    int last = -1;
+    if (source_)
+        for (int k : source_->from) last = std::max(last, k);
+    if (!source_ || last >= RowWalk::kKept) {
+        for (size_t i = 0; i < n; ++i) ok[i] = view(i, out[i]);
+        return;
+    }
+    // A row read in place is walked once, its values' places noted on the way.
+    const char* at[RowWalk::kKept];
+    const char* p = block_;
+    for (int k = 0; k <= last; ++k) {
+        at[k] = p;
+        p = pastPlaced(p);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const int k = source_->from[i];
+        if (k < 0) out[i] = TCellView{};
+        else placedView(at[k], out[i]);
+        ok[i] = 1;
+    }
 }
 
 bool TPackedValues::sourceNull(size_t i) const {

@@ -41,6 +41,14 @@ struct TCellView {
     rtl::Variant Scalar() const { return rtl::Variant::Raw(type, bits); }
 };
 
+// Counts every change of the records a store keeps read in place (any
+// dataset's): views of a record's cells (TCellView) kept by a reader serve
+// only while it stands still. Datasets live on the main thread.
+inline std::atomic<uint64_t> StoredRecordChanges{0};
+inline void StoredRecordsChanged() {
+    StoredRecordChanges.store(StoredRecordChanges.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 // Rows kept in the bytes they came in, read in place by the records made
 // over them: slot s of such a record is the row's value from[s] (-1: Null).
 // Whoever makes those records keeps this alive, unchanged, while they live.
@@ -135,6 +143,9 @@ public:
         out.length = length == kNullText ? 0 : length;
         return true;
     }
+    // Every slot read in place at once, as view reads each (ok[i] what it gives);
+    // slots past the record's are not.
+    void viewAll(std::vector<TCellView>& out, std::vector<uint8_t>& ok) const;
     bool isNull(size_t i) const {
         if (i >= size()) throw std::out_of_range("no value in this slot");
         if (source_) return sourceNull(i);

@@ -2,6 +2,7 @@
 #include "MensagensRemoting.h"
 
 #include "BigEndian.h"
+#include "rtl/Heap.h"
 
 #include <QUrl>
 
@@ -115,6 +116,19 @@ QByteArray StreamChannel::ExchangeBytes(const std::string& request) {
 
 // ------------------------------------------------------------------- tcp
 
+namespace {
+
+// Room for a reply of the size it announced. A large one may grow the heap:
+// what it grew by is advised before the reply is read into it, or its pages
+// would each fault in small, one at a time.
+QByteArray replyBuffer(size_t size) {
+    QByteArray reply(static_cast<qsizetype>(size), Qt::Uninitialized);
+    rtl::AdviseHeapGrowth();
+    return reply;
+}
+
+}  // namespace
+
 IoResult TcpChannel::send(net::Socket& s, const std::string& request, Deadline d) {
     char header[4];
     be::Put32(header, static_cast<uint32_t>(request.size()));
@@ -129,7 +143,7 @@ QByteArray TcpChannel::receive(net::Socket& s, Deadline d, bool&) {
     // Room for the whole reply at once (its size is within the limit), read
     // straight into it: a large data packet is neither copied by growth nor
     // held twice while it arrives.
-    QByteArray reply(static_cast<qsizetype>(size), Qt::Uninitialized);
+    QByteArray reply = replyBuffer(size);
     if (IoResult r = s.ReadExactInto(reply.data(), size, d); r != IoResult::Ok) lost(r);
     return reply;
 }
@@ -190,7 +204,7 @@ QByteArray HttpChannel::receive(net::Socket& s, Deadline d, bool& keepOpen) {
     }
     if (length < 0) bad(Texto(mensagens::kSemTamanho));
     checkSize(mensagens::kResposta, static_cast<size_t>(length));
-    QByteArray body(static_cast<qsizetype>(length), Qt::Uninitialized);
+    QByteArray body = replyBuffer(static_cast<size_t>(length));
     if (IoResult r = s.ReadExactInto(body.data(), static_cast<size_t>(length), d); r != IoResult::Ok) lost(r);
     if (code != 200) {
         // Our servers explain a refusal with an exception message in the body.

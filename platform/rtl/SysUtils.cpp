@@ -584,8 +584,16 @@ void KeepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // The heap grows 32 MiB ahead, and what it grows by is backed by 2 MiB
     // pages (AdviseHeapGrowth): a process's first large fetch then faults in
-    // a few large pages instead of thousands of 4 KiB ones.
+    // a few large pages instead of thousands of 4 KiB ones. The first 32 MiB
+    // are taken and advised here, before the start-up's allocations touch
+    // them: a 2 MiB span whose first touch took a small page faults in small
+    // pages from then on.
     mallopt(M_TOP_PAD, 32 << 20);
+    AdviseHeapGrowth();
+    // More than the heap's free top, so that it grows now; volatile, so that
+    // the pair is not left out.
+    void* volatile grow = malloc(mallinfo2().keepcost + (64 << 10));
+    free(grow);
     AdviseHeapGrowth();
 }
 
@@ -595,13 +603,18 @@ void AdviseHeapGrowth() {
     const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
     if (end == uintptr_t(-1) || last.load(std::memory_order_relaxed) == end) return;
     const uintptr_t from = last.exchange(end);
-    if (end <= from) return;
-    // Pages already touched stay as they are; the untouched rest of the
-    // growth takes large pages where the system allows them on request.
+    // The first look only notes where the heap ends: what lies below is in use.
+    if (from == 0 || end <= from) return;
+    // The growth's first part shares a 2 MiB span with what the heap held
+    // before, so it can only take small pages: one call faults them all in,
+    // instead of a fault for each (on a virtual machine a fault costs about
+    // as much as ten pages taken at once). The rest takes large pages where
+    // the system allows them on request.
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t start = from ? from : end - std::min(end, huge);
-    start &= ~(page - 1);
-    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    const uintptr_t start = from & ~(page - 1);
+    const uintptr_t spanEnd = std::min(end, (from + huge - 1) & ~(huge - 1));
+    if (start < spanEnd) madvise(reinterpret_cast<void*>(start), spanEnd - start, MADV_POPULATE_WRITE);
+    if (spanEnd < end) madvise(reinterpret_cast<void*>(spanEnd), end - spanEnd, MADV_HUGEPAGE);
 }
 
 int ExitCode = 0;

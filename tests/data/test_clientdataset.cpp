@@ -625,6 +625,69 @@ TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
     EXPECT_EQ(ds.FieldByName("NOME")->AsString(), "última");
 }
 
+// A field read of the current record is served from what was read of it
+// before only while that record stays current and unchanged: each step below
+// changes what the fields must give, and they give it.
+TEST_F(ClientDataSetTest, FieldReadsFollowEveryChangeOfTheCurrentRecord) {
+    server.table.Rows[1].Values[1] = Variant::Null();  // p2 has no name
+    ds.PacketRecords = 10;
+    ds.Open();
+    TField* id = ds.FieldByName("ID");
+    TField* nome = ds.FieldByName("NOME");
+    auto le = [&](int esperadoId, const char* esperado, const char* passo) {
+        EXPECT_EQ(id->AsInteger(), esperadoId) << passo;
+        EXPECT_EQ(nome->IsNull(), esperado == nullptr) << passo;
+        EXPECT_EQ(nome->AsString(), esperado ? QString::fromUtf8(esperado) : QString()) << passo;
+        EXPECT_TRUE(nome->Value() == (esperado ? Variant(QString::fromUtf8(esperado)) : Variant::Null())) << passo;
+    };
+    le(1, "p1", "opened");
+    ds.Edit();
+    nome->SetAsString("um");
+    le(1, "um", "edited");
+    ds.Cancel();
+    le(1, "p1", "cancelled");
+    ds.Edit();
+    nome->SetAsString("um");
+    ds.Post();
+    le(1, "um", "posted");
+    ds.Next();
+    le(2, nullptr, "moved to the row without a name");
+    ds.Edit();
+    nome->SetAsString("dois");
+    ds.Post();
+    le(2, "dois", "a name given");
+    ASSERT_TRUE(ds.UndoLastChange(true));
+    le(2, nullptr, "the name undone");
+    ds.Prior();
+    le(1, "um", "back to the pending change");
+    ds.RevertRecord();
+    le(1, "p1", "the record reverted");
+    // Another cursor over the same records changes the current one.
+    TClientDataSet clone;
+    clone.CloneCursor(&ds, false, true);
+    clone.First();
+    clone.Edit();
+    clone.FieldByName("NOME")->SetAsString("outro");
+    clone.Post();
+    le(1, "outro", "changed through a cloned cursor");
+    clone.CancelUpdates();
+    le(1, "p1", "the clone's changes cancelled");
+    // The next packets come while the dataset walks on.
+    for (int i = 2; i <= 12; ++i) ds.Next();
+    le(12, "p12", "a row of the second packet");
+    ds.First();
+    ds.Delete();
+    le(2, nullptr, "the first row deleted");
+    ds.CancelUpdates();
+    le(2, nullptr, "the deletion cancelled, on the same row");
+    ds.First();
+    le(1, "p1", "the deleted row back");
+    ds.Close();
+    server.table.Rows[0].Values[1] = Variant("novo");
+    ds.Open();
+    le(1, "novo", "opened again on other data");
+}
+
 }  // namespace
 
 // The record store keeps each value as it came: type, null apart from an empty
