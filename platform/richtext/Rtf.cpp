@@ -36,6 +36,7 @@ constexpr int kCampo = QTextFormat::UserProperty + 2;     // char: the field ins
 constexpr int kLinhas = QTextFormat::UserProperty + 3;    // table: each row's definition as read
 constexpr int kColunasDasLinhas = QTextFormat::UserProperty + 19;  // table: per row, the column of each defined cell
 constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column boundaries as read, twips
+constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\\pn) it was read from
 constexpr int kLs = QTextFormat::UserProperty + 4;        // list: its \ls number
 constexpr int kAntesTabela = QTextFormat::UserProperty + 5;  // block: the empty one Qt keeps before a first table
 constexpr int kFi = QTextFormat::UserProperty + 6;  // list item: its first-line indent as read, in twips
@@ -420,6 +421,7 @@ private:
             pnEstiloParagrafo_ = pnEstilo_;
             pnNivelParagrafo_ = pnNivel_;
             pnTextoParagrafo_ = {pnPrefixo_, pnSufixo_};
+            pnBrutoParagrafo_ = bruto();
             return;
         case Destino::Guardar:
             if (palavraGuardada_ == "fldinst") {
@@ -1043,10 +1045,14 @@ private:
                 lf.setNumberPrefix(textoLs.antes);
                 lf.setNumberSuffix(textoLs.depois);
             }
-        } else if (numerada) {
-            // The texts around the number, as \pntxtb and \pntxta give them.
-            lf.setNumberPrefix(pnTextoParagrafo_.first);
-            lf.setNumberSuffix(pnTextoParagrafo_.second);
+        } else {
+            // Written back as it came: readers place its indents by it.
+            lf.setProperty(kPn, pnBrutoParagrafo_);
+            if (numerada) {
+                // The texts around the number, as \pntxtb and \pntxta give them.
+                lf.setNumberPrefix(pnTextoParagrafo_.first);
+                lf.setNumberSuffix(pnTextoParagrafo_.second);
+            }
         }
         QTextList* nova = cur_.createList(lf);
         if (g_.ls > 0) listasAbertas_[std::make_pair(g_.ls, nivel)] = nova;
@@ -1598,6 +1604,7 @@ private:
     int pnEstilo_ = 0, pnEstiloParagrafo_ = 0, pnNivel_ = 0, pnNivelParagrafo_ = 0;
     QString pnPrefixo_, pnSufixo_;
     std::pair<QString, QString> pnTextoParagrafo_;
+    QByteArray pnBrutoParagrafo_;  // the paragraph's \pn group
     QTextList* listaPn_ = nullptr;
     std::map<std::pair<int, int>, QTextList*> listasAbertas_;
     QByteArray listasBrutas_, substituicoesBrutas_;
@@ -1907,11 +1914,31 @@ private:
         return n;
     }
 
+    // A list item's mark for readers that know no list numbering: a bullet, or its number.
+    static QByteArray MarcaDoItem(const QTextBlock& b) {
+        QTextList* lista = b.textList();
+        if (lista->format().style() > QTextListFormat::ListDecimal) return "\\u8226 ?";
+        QByteArray marca;
+        EscreveTexto(marca, lista->itemText(b));
+        return marca;
+    }
+
     // `continua`: the paragraph follows a break inside one paragraph's
     // formatting, as "one\sect two" came, and says none of its own.
     void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela, bool continua = false) {
         const QTextBlockFormat bf = b.blockFormat();
         if (continua) {
+            escreveTexto(out, b);
+            return;
+        }
+        // The next item of an old numbering goes on in the paragraph words of
+        // the one before, as word processors write it: each item that says
+        // its numbering again starts another list for some readers.
+        const QTextList* lista = b.textList();
+        if (lista && lista->format().hasProperty(kPn) && b.previous().textList() == lista &&
+            b.previous().blockFormat() == bf && !bf.hasProperty(kFimBloco) &&
+            !(bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)) {
+            out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}";
             escreveTexto(out, b);
             return;
         }
@@ -1932,14 +1959,16 @@ private:
             const int li = lido ? static_cast<int>(std::lround(
                                       (lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))
                                 : 720 * (nivel + 1);
-            out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" + QByteArray::number(nivel) +
-                   "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li);
-            // The mark for readers that know no list table: a bullet, or the item's number.
-            const QTextListFormat::Style estilo = lista->format().style();
-            out += "{\\listtext\\plain ";
-            if (estilo > QTextListFormat::ListDecimal) out += "\\u8226 ?";
-            else EscreveTexto(out, lista->itemText(b));
-            out += "\\tab}";
+            const QByteArray pn = lista->format().property(kPn).toByteArray();
+            if (!pn.isEmpty()) {
+                // An old numbering stays one.
+                out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn + "\\fi" + QByteArray::number(fi) +
+                       "\\li" + QByteArray::number(li);
+            } else {
+                out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" + QByteArray::number(nivel) +
+                       "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li) + "{\\listtext\\plain " +
+                       MarcaDoItem(b) + "\\tab}";
+            }
         } else {
             if (bf.leftMargin() != 0 || (ditos & kDitoLi)) out += "\\li" + twips(bf.leftMargin());
             if (bf.textIndent() != 0 || (ditos & kDitoFi)) out += "\\fi" + twips(bf.textIndent());

@@ -11,7 +11,8 @@
 // Kept as read and written back unchanged: what the document holds but the
 // editor cannot show. The document's preamble (style sheet, list and page
 // definitions, information, headers and footers), its font and colour
-// numbers, each table row's definition, each picture's group (pictures the
+// numbers, each table row's definition, the old paragraph numbering group
+// (\pn) of each list read from one, each picture's group (pictures the
 // editor cannot show too), fields (their result shows as text) and other
 // groups inside the text (bookmarks, notes, objects, shapes), which sit in
 // the text as invisible characters that go only when the user deletes them.

@@ -69,6 +69,24 @@ const char* const kTabela =
     "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl AB6\\cell BC6\\cell\\row\r\n"
     "\\pard Last\\par\r\n}\r\n";
 
+// WordPad's lists: the old paragraph numbering, a \\pn group and a \\pntext
+// copy of the mark per paragraph, bullets in the Symbol font, a paragraph
+// that continues an item, and numbers, each item hanging a quarter inch
+// from a half-inch indent.
+const char* const kListas =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}"
+    "{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
+    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+    "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Intro\\par\r\n"
+    "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720\\sa200\\sl276"
+    "\\slmult1 item one\\par\r\n"
+    "{\\pntext\\f1\\'B7\\tab}item two\\par\r\n"
+    "\\pard{\\*\\pn\\pnlvlcont}\\li720\\sa200\\sl276\\slmult1 continued\\par\r\n"
+    "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}\r\n"
+    "\\fi-360\\li720\\sa200\\sl276\\slmult1 first\\par\r\n"
+    "{\\pntext\\f0 2.\\tab}second\\par\r\n"
+    "\\pard\\sa200\\sl276\\slmult1 Last\\par\r\n}\r\n";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell: computed from the memo's row definitions alone. The
 // grid's columns end at every \\cellx of any row (-1 where a row ends before); a cell spans the columns
@@ -253,7 +271,8 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // One memo as WordPad writes it, one as LibreOffice writes it from a flat
 // ODF text that holds the same features and a heading, lists, a picture,
 // strikeout, super- and subscripts, colours, fonts, alignment and several
-// scripts, and a table of merged cells with the key typed in a merged one.
+// scripts, a table of merged cells with the key typed in a merged one, and
+// WordPad's lists.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -269,7 +288,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     };
     const std::vector<Caso> casos{{"wordpad", kWordPad, "Last", nullptr},
                                   {"libreoffice", arq.readAll(), "Last", nullptr},
-                                  {"tabela", kTabela, "AB2", "B1"}};
+                                  {"tabela", kTabela, "AB2", "B1"},
+                                  {"listas", kListas, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
