@@ -289,6 +289,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     const std::vector<Caso> casos{{"wordpad", kWordPad, "Last", nullptr},
                                   {"libreoffice", arq.readAll(), "Last", nullptr},
                                   {"tabela", kTabela, "AB2", "B1"},
+                                  {"outra-celula", kTabela, "B5", "B5"},
                                   {"listas", kListas, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
@@ -309,8 +310,9 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                 const QRegularExpressionMatch def =
                     QRegularExpression(QStringLiteral("\\\\trowd.*\\\\cellx\\d+")).match(linha);
                 if (!def.hasMatch()) continue;
-                onde = salvo.indexOf(def.captured().toLatin1(), onde);
-                EXPECT_GE(onde, 0) << def.captured().toStdString();
+                const qsizetype em = salvo.indexOf(def.captured().toLatin1(), onde);
+                EXPECT_GE(em, 0) << def.captured().toStdString();
+                if (em >= 0) onde = em;
             }
         }
         QFile d(pasta + '/' + caso.nome + "-depois.rtf");
