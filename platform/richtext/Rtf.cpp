@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -1164,7 +1165,15 @@ private:
 
     // A row's boundaries join the table's: a new one inside a column splits
     // it, and each cell of the rows above that covered it covers both parts.
-    void acomodaBordas() {
+    // The row is added too; false, and nothing done, past the budget.
+    bool acomodaLinha() {
+        qsizetype novas = 0, semBorda = tabela_->columns() - qsizetype(bordas_.size());
+        for (const CelulaDefinida& c : celulasDaLinha_)
+            if (!std::binary_search(bordas_.begin(), bordas_.end(), c.borda)) {
+                if (c.borda > (bordas_.empty() ? INT_MIN : bordas_.back()) && semBorda > 0) --semBorda;
+                else ++novas;
+            }
+        if (!gastaCelulas(novas * tabela_->rows() + tabela_->columns() + novas)) return false;
         for (const CelulaDefinida& c : celulasDaLinha_) {
             const auto it = std::lower_bound(bordas_.begin(), bordas_.end(), c.borda);
             if (it != bordas_.end() && *it == c.borda) continue;
@@ -1173,7 +1182,6 @@ private:
                 bordas_.push_back(c.borda);
                 continue;
             }
-            if (!gastaCelulas(tabela_->rows())) continue;  // the cell ends at the next boundary
             if (j == colunas) {
                 tabela_->appendColumns(1);
             } else {
@@ -1189,6 +1197,8 @@ private:
             }
             bordas_.insert(bordas_.begin() + j, c.borda);
         }
+        tabela_->appendRows(1);
+        return true;
     }
 
     // Where the cells of the row just added go: each over the columns up to
@@ -1267,13 +1277,11 @@ private:
         guardaDefinicaoDaLinha();
         linhaFechada_ = blocoPendente_ = false;
         if (linhaSemLugar_) return;
-        acomodaBordas();
-        if (!gastaCelulas(tabela_->columns())) {
+        if (!acomodaLinha()) {
             linhaSemLugar_ = true;
             celulaFechada_ = true;
             return;
         }
-        tabela_->appendRows(1);
         ++linhaTabela_;
         dispoeLinha();
     }
