@@ -1363,6 +1363,20 @@ private:
         QVariantList bordas;
         for (int b : bordas_) bordas << b;
         tf.setProperty(kBordas, bordas);
+        // Each column as wide as its boundaries make it, where all came with
+        // one and the table is no wider than a layout can hold.
+        if (!bordas_.empty() && qsizetype(bordas_.size()) == tabela_->columns()) {
+            QList<QTextLength> larguras;
+            qint64 total = 0;
+            for (size_t j = 0; j < bordas_.size(); ++j) {
+                const int largura = std::max(15, bordas_[j] - (j ? bordas_[j - 1] : 0));
+                total += largura;
+                // The layout adds a border on each side of a fixed width.
+                const double margens = 2 * tf.border();
+                larguras << QTextLength(QTextLength::FixedLength, std::max(1.0, Twips(largura) / 15.0 - margens));
+            }
+            if (total <= kMaioresTwips) tf.setColumnWidthConstraints(larguras);
+        }
         tabela_->setFormat(tf);
         cur_ = tabela_->lastCursorPosition();
         cur_.movePosition(QTextCursor::NextBlock);

@@ -187,7 +187,7 @@ protected:
         QCoreApplication::processEvents();
         const QTextDocument& doc = editor->oxDBRichEdit->Document();
         if (memo == kWordPad) verificaOQueOEditorMostra(doc);
-        if (coluna) verificaAsCelulas(doc, memo);
+        if (coluna) verificaAsCelulas(doc, memo, static_cast<QTextEdit*>(w));
         if (coluna) {
             auto* edit = static_cast<QTextEdit*>(w);
             const QTextCursor a = doc.find(alvo), c = doc.find(coluna);
@@ -217,9 +217,14 @@ protected:
         return salvo;
     }
 
-    // Each place of each table shows the cell the memo's row definitions
-    // give it, spanning the columns and rows they span.
-    static void verificaAsCelulas(const QTextDocument& doc, const QByteArray& memo) {
+    // Each place of the table shows the cell the memo's row definitions
+    // give it, spanning the columns and rows they span, and the first row's
+    // cells, \\cellx2000 apart, lie 2000 twips (133 px at 96 dpi) apart.
+    static void verificaAsCelulas(const QTextDocument& doc, const QByteArray& memo, QTextEdit* edit) {
+        const int a1 = edit->cursorRect(doc.find("A1")).left(), b1 = edit->cursorRect(doc.find("B1")).left(),
+                  c1 = edit->cursorRect(doc.find("C1")).left();
+        EXPECT_NEAR(b1 - a1, 2000 / 15, 2);
+        EXPECT_NEAR(c1 - b1, 2000 / 15, 2);
         const auto esperado = CelulasDoMemo(memo);
         const QTextTable* tabela = nullptr;
         for (QTextFrame* f : doc.rootFrame()->childFrames())
