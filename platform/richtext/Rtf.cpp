@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QSet>
 #include <QPen>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -1627,8 +1628,9 @@ private:
     QString pnPrefixo_, pnSufixo_;
     std::pair<QString, QString> pnTextoParagrafo_;
     QByteArray pnBrutoParagrafo_;  // the paragraph's \pn group
-    QTextList* listaPn_ = nullptr;
-    std::map<std::pair<int, int>, QTextList*> listasAbertas_;
+    // Merging a table's cells may take a list's last paragraph, and the list with it.
+    QPointer<QTextList> listaPn_;
+    std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
     QByteArray listasBrutas_, substituicoesBrutas_;
     // Tables.
     QTextTable* tabela_ = nullptr;
@@ -1957,9 +1959,10 @@ private:
         // the one before, as word processors write it: each item that says
         // its numbering again starts another list for some readers.
         const QTextList* lista = b.textList();
-        if (lista && lista->format().hasProperty(kPn) && b.previous().textList() == lista &&
+        if (lista && !naTabela && lista->format().hasProperty(kPn) && b.previous().textList() == lista &&
             b.previous().blockFormat() == bf && !bf.hasProperty(kFimBloco) &&
-            !(bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)) {
+            !(bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) &&
+            QTextCursor(b.previous()).currentFrame() == QTextCursor(b).currentFrame()) {
             out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}";
             escreveTexto(out, b);
             return;
