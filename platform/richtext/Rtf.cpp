@@ -2139,7 +2139,10 @@ private:
         const QVariantList linhas = tf.property(kLinhas).toList();
         const QVariantList colunasDasLinhas = tf.property(kColunasDasLinhas).toList();
         const QVariantList bordasLidas = tf.property(kBordas).toList();
-        const bool comoLida = linhas.size() == t->rows() && colunasDasLinhas.size() == t->rows();
+        // Columns that came with no boundary (cells past a row's definition)
+        // are only read again where each row says them.
+        const bool comoLida = linhas.size() == t->rows() && colunasDasLinhas.size() == t->rows() &&
+                              bordasLidas.size() == t->columns();
         // A boundary for each column: the ones read, then an even share of 6.25 in.
         const auto borda = [&](int c) {
             if (c < bordasLidas.size()) return bordasLidas[c].toInt();
