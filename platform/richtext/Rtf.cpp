@@ -2176,15 +2176,17 @@ private:
             if (lida) {
                 out += def;
             } else {
+                // Every column's boundary, a cell spanning several merged across
+                // them, so that the table reads back with all its columns.
                 out += "\\trowd\\trgaph108";
                 celulas.clear();
                 for (int c = 0; c < t->columns(); ++c) {
                     const QTextTableCell cel = t->cellAt(r, c);
-                    if (cel.column() != c) continue;
+                    if (cel.columnSpan() > 1) out += cel.column() == c ? "\\clmgf" : "\\clmrg";
                     if (cel.row() < r) out += "\\clvmrg";
                     else if (cel.rowSpan() > 1) out += "\\clvmgf";
-                    out += "\\cellx" + QByteArray::number(borda(c + cel.columnSpan() - 1));
-                    celulas.push_back(cel.row() == r ? cel : QTextTableCell());
+                    out += "\\cellx" + QByteArray::number(borda(c));
+                    celulas.push_back(cel.row() == r && cel.column() == c ? cel : QTextTableCell());
                 }
             }
             out += "\r\n";
