@@ -36,9 +36,6 @@ namespace {
 constexpr int kBruto = QTextFormat::UserProperty + 1;     // char: a group kept as read
 constexpr int kCampo = QTextFormat::UserProperty + 2;     // char: the field instruction group of a result
 constexpr int kLinhas = QTextFormat::UserProperty + 3;    // table: each row's definition as read
-constexpr int kColunasDasLinhas = QTextFormat::UserProperty + 19;  // table: per row, the column of each defined cell
-constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column boundaries as read, twips
-constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\\pn) it was read from
 constexpr int kLs = QTextFormat::UserProperty + 4;        // list: its \ls number
 constexpr int kAntesTabela = QTextFormat::UserProperty + 5;  // block: the empty one Qt keeps before a first table
 constexpr int kFi = QTextFormat::UserProperty + 6;  // list item: its first-line indent as read, in twips
@@ -55,6 +52,9 @@ constexpr int kDitos = QTextFormat::UserProperty + 16;  // block: which defaults
 constexpr int kDitoLi = 1, kDitoRi = 2, kDitoFi = 4, kDitoAlinhamento = 8;
 constexpr int kFimCaractere = QTextFormat::UserProperty + 17;  // block: the character format in force at its end
 constexpr int kNumeroFonte = QTextFormat::UserProperty + 18;  // char: its \\f number as read
+constexpr int kColunasDasLinhas = QTextFormat::UserProperty + 19;  // table: per row, the column of each defined cell
+constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column boundaries as read, twips
+constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\pn) it was read from
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -1297,7 +1297,7 @@ private:
         g_.naTabela = true;
         despejaTexto();
         if (tabela_ && linhaFechada_) novaLinha();
-        // A merged cell's \\cell with nothing in it adds nothing to the cell it joins.
+        // A merged cell's \cell with nothing in it adds nothing to the cell it joins.
         if (tabela_ && celulaFechada_ && proximaCoberta()) {
             ++celulaDaLinha_;
             return;
@@ -1347,7 +1347,7 @@ private:
     void linha() {
         despejaTexto();
         if (!tabela_) return;
-        // A cell's text the row ends without its \\cell is still a paragraph.
+        // A cell's text the row ends without its \cell is still a paragraph.
         if (!celulaFechada_ && !linhaFechada_) fechaBloco();
         soltaQuebra();
         linhaFechada_ = true;
@@ -1369,11 +1369,10 @@ private:
         if (!bordas_.empty() && qsizetype(bordas_.size()) == tabela_->columns()) {
             QList<QTextLength> larguras;
             qint64 total = 0;
+            const double margens = 2 * tf.border();  // the layout adds a border on each side of a fixed width
             for (size_t j = 0; j < bordas_.size(); ++j) {
                 const int largura = std::max(15, bordas_[j] - (j ? bordas_[j - 1] : 0));
                 total += largura;
-                // The layout adds a border on each side of a fixed width.
-                const double margens = 2 * tf.border();
                 larguras << QTextLength(QTextLength::FixedLength, std::max(1.0, Twips(largura) / 15.0 - margens));
             }
             if (total <= kMaioresTwips) tf.setColumnWidthConstraints(larguras);

@@ -54,8 +54,8 @@ const char* const kWordPad =
     "\\pard Last\\par\r\n}\r\n";
 
 // A table as a word processor writes merged cells: two cells merged by
-// \\clmgf/\\clmrg, a cell as wide as two by its \\cellx, two merged down by
-// \\clvmgf/\\clvmrg, and a last row whose boundary splits the columns of
+// \clmgf/\clmrg, a cell as wide as two by its \cellx, two merged down by
+// \clvmgf/\clvmrg, and a last row whose boundary splits the columns of
 // the rows above.
 const char* const kTabela =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
@@ -69,7 +69,7 @@ const char* const kTabela =
     "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl AB6\\cell BC6\\cell\\row\r\n"
     "\\pard Last\\par\r\n}\r\n";
 
-// WordPad's lists: the old paragraph numbering, a \\pn group and a \\pntext
+// WordPad's lists: the old paragraph numbering, a \pn group and a \pntext
 // copy of the mark per paragraph, bullets in the Symbol font, a paragraph
 // that continues an item, and numbers, each item hanging a quarter inch
 // from a half-inch indent.
@@ -88,10 +88,11 @@ const char* const kListas =
     "\\pard\\sa200\\sl276\\slmult1 Last\\par\r\n}\r\n";
 
 // Which cell covers each place of a table's grid, told by the top left
-// place of that cell: computed from the memo's row definitions alone. The
-// grid's columns end at every \\cellx of any row (-1 where a row ends before); a cell spans the columns
-// from the one before it to its own boundary, a \\clmrg cell joins the
-// cell before it and a \\clvmrg cell the cell above of the same columns.
+// place of that cell (-1 where a row ends before it): computed from the
+// memo's row definitions alone. The grid's columns end at every \cellx of
+// any row; a cell spans the columns from the one before it to its own
+// boundary, a \clmrg cell joins the cell before it and a \clvmrg cell the
+// cell above of the same columns.
 std::vector<std::vector<std::pair<int, int>>> CelulasDoMemo(const QByteArray& memo) {
     struct Celula {
         int borda;
@@ -219,7 +220,7 @@ protected:
 
     // Each place of the table shows the cell the memo's row definitions
     // give it, spanning the columns and rows they span, and the first row's
-    // cells, \\cellx2000 apart, lie 2000 twips (133 px at 96 dpi) apart.
+    // cells, \cellx2000 apart, lie 2000 twips (133 px at 96 dpi) apart.
     static void verificaAsCelulas(const QTextDocument& doc, const QByteArray& memo, QTextEdit* edit) {
         const int a1 = edit->cursorRect(doc.find("A1")).left(), b1 = edit->cursorRect(doc.find("B1")).left(),
                   c1 = edit->cursorRect(doc.find("C1")).left();
