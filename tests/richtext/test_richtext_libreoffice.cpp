@@ -277,8 +277,9 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // One memo as WordPad writes it, one as LibreOffice writes it from a flat
 // ODF text that holds the same features and a heading, lists, a picture,
 // strikeout, super- and subscripts, colours, fonts, alignment and several
-// scripts, a table of merged cells with the key typed in a merged one, and
-// WordPad's lists.
+// scripts, a table of merged cells with the key typed in a merged one (and
+// in another, then once more after the memo is opened again), and WordPad's
+// lists.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -291,11 +292,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         QByteArray memo;
         const char* alvo;    // the text the key ends
         const char* coluna;  // where it is clicked; nullptr: Ctrl+End
+        bool deNovo = false;  // the saved memo opened again and "." typed after Ctrl+End
     };
     const std::vector<Caso> casos{{"wordpad", kWordPad, "Last", nullptr},
                                   {"libreoffice", arq.readAll(), "Last", nullptr},
                                   {"tabela", kTabela, "AB2", "B1"},
-                                  {"outra-celula", kTabela, "B5", "B5"},
+                                  {"outra-celula", kTabela, "B5", "B5", true},
                                   {"listas", kListas, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
@@ -307,8 +309,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome.toStdString());
         QDir().mkpath(pasta + '/' + caso.nome);
-        const QByteArray salvo = EditaComoUsuario(caso.memo, pasta + '/' + caso.nome, caso.alvo, caso.coluna);
+        QByteArray salvo = EditaComoUsuario(caso.memo, pasta + '/' + caso.nome, caso.alvo, caso.coluna);
         ASSERT_FALSE(salvo.isEmpty());
+        if (caso.deNovo) {
+            salvo = EditaComoUsuario(salvo, pasta + '/' + caso.nome);
+            ASSERT_FALSE(salvo.isEmpty());
+        }
         if (caso.coluna) {
             // Each row keeps its definition as the memo gives it.
             qsizetype onde = 0;
@@ -348,6 +354,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         ASSERT_GE(alvo, 0);
         ASSERT_TRUE(a[alvo].endsWith(casos[i].alvo)) << a[alvo].toStdString();
         a[alvo] += '.';
+        if (casos[i].deNovo) {
+            qsizetype ultimo = a.size() - 1;
+            while (ultimo >= 0 && !a[ultimo].trimmed().startsWith("texto: ")) --ultimo;
+            ASSERT_TRUE(ultimo >= 0 && a[ultimo].endsWith("Last"));
+            a[ultimo] += '.';
+        }
         EXPECT_EQ(b.size(), a.size());
         EXPECT_TRUE(a == b) << Diferenca(a, b);
     }
