@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QSet>
 #include <QPen>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -50,6 +52,9 @@ constexpr int kDitos = QTextFormat::UserProperty + 16;  // block: which defaults
 constexpr int kDitoLi = 1, kDitoRi = 2, kDitoFi = 4, kDitoAlinhamento = 8;
 constexpr int kFimCaractere = QTextFormat::UserProperty + 17;  // block: the character format in force at its end
 constexpr int kNumeroFonte = QTextFormat::UserProperty + 18;  // char: its \\f number as read
+constexpr int kColunasDasLinhas = QTextFormat::UserProperty + 19;  // table: per row, the column of each defined cell
+constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column boundaries as read, twips
+constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\pn) it was read from
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -301,6 +306,13 @@ bool PalavraDeCaractereGuardada(const QByteArray& w) {
     return palavras.contains(w);
 }
 
+// A cell of a table row's definition: its right boundary (twips) and
+// whether it merges with the cell before it (\clmrg) or above it (\clvmrg).
+struct CelulaDefinida {
+    int borda = 0;
+    bool juntaAEsquerda = false, juntaAcima = false;
+};
+
 class LeitorRtf {
 public:
     LeitorRtf(const QByteArray& rtf, QTextDocument& doc) : s_(rtf), doc_(doc), cur_(&doc) {}
@@ -411,6 +423,7 @@ private:
             pnEstiloParagrafo_ = pnEstilo_;
             pnNivelParagrafo_ = pnNivel_;
             pnTextoParagrafo_ = {pnPrefixo_, pnSufixo_};
+            pnBrutoParagrafo_ = bruto();
             return;
         case Destino::Guardar:
             if (palavraGuardada_ == "fldinst") {
@@ -676,13 +689,18 @@ private:
             linhaAberta_ = true;
             linhaAtual_ = "\\trowd";
             tamanhoLinha_ = 0;
-            colunasLinha_ = 0;
+            celulasNovas_.clear();
+            celulaNova_ = {};
         } else if (linhaAberta_ && PalavraDaLinha(w)) {
             // Only the row's own words are kept: text, groups and other words
             // between them are the document's, read where they stand.
             linhaAtual_ += s_.mid(inicioToken_, pos_ - inicioToken_).trimmed();
-            if (w == "cellx") {
-                ++colunasLinha_;
+            if (w == "clmrg") celulaNova_.juntaAEsquerda = liga;
+            else if (w == "clvmrg") celulaNova_.juntaAcima = liga;
+            else if (w == "cellx") {
+                celulaNova_.borda = p;
+                celulasNovas_.push_back(celulaNova_);
+                celulaNova_ = {};
                 tamanhoLinha_ = linhaAtual_.size();
             }
         }
@@ -941,8 +959,8 @@ private:
         const bool naTabela = g_.naTabela;
         if (tabela_ && !naTabela) saiDaTabela();
         if (naTabela && !tabela_) entraNaTabela();
-        else if (naTabela && linhaFechada_) novaLinha();
-        else if (naTabela && celulaFechada_) proximaCelula();
+        if (naTabela && linhaFechada_) novaLinha();
+        if (naTabela && celulaFechada_) proximaCelula();
         if (blocoPendente_) {
             blocoPendente_ = false;
             // A new paragraph takes nothing of the last one's list or alignment.
@@ -1029,10 +1047,14 @@ private:
                 lf.setNumberPrefix(textoLs.antes);
                 lf.setNumberSuffix(textoLs.depois);
             }
-        } else if (numerada) {
-            // The texts around the number, as \pntxtb and \pntxta give them.
-            lf.setNumberPrefix(pnTextoParagrafo_.first);
-            lf.setNumberSuffix(pnTextoParagrafo_.second);
+        } else {
+            // Written back as it came: readers place its indents by it.
+            lf.setProperty(kPn, pnBrutoParagrafo_);
+            if (numerada) {
+                // The texts around the number, as \pntxtb and \pntxta give them.
+                lf.setNumberPrefix(pnTextoParagrafo_.first);
+                lf.setNumberSuffix(pnTextoParagrafo_.second);
+            }
         }
         QTextList* nova = cur_.createList(lf);
         if (g_.ls > 0) listasAbertas_[std::make_pair(g_.ls, nivel)] = nova;
@@ -1106,16 +1128,23 @@ private:
 
     // ---- tables
 
+    // The definition of the row about to be filled: the one just read,
+    // or the last one again.
     void guardaDefinicaoDaLinha() {
         if (!linhaAberta_) return;
-        definicoes_.push_back(tamanhoLinha_ > 0 ? linhaAtual_.left(tamanhoLinha_) : QByteArray());
-        colunasDefinidas_.push_back(std::max(1, colunasLinha_));
+        definicaoDaLinha_ = tamanhoLinha_ > 0 ? linhaAtual_.left(tamanhoLinha_) : QByteArray();
+        celulasDaLinha_ = celulasNovas_;
+        // Boundaries that do not grow are read as the least that does.
+        for (size_t i = 1; i < celulasDaLinha_.size(); ++i)
+            celulasDaLinha_[i].borda = std::max(celulasDaLinha_[i].borda, celulasDaLinha_[i - 1].borda + 1);
         linhaAberta_ = false;
     }
 
     void entraNaTabela() {
         guardaDefinicaoDaLinha();
-        const int colunas = colunasDefinidas_.isEmpty() ? 1 : colunasDefinidas_.last();
+        bordas_.clear();
+        for (const CelulaDefinida& c : celulasDaLinha_) bordas_.push_back(c.borda);
+        const int colunas = std::max<int>(1, int(bordas_.size()));
         if (!gastaCelulas(colunas)) celulasRestantes_ = 0;  // a definition costs at least its own bytes
         const bool noInicio = cur_.position() == 0 && cur_.block().text().isEmpty();
         QTextTableFormat tf;
@@ -1131,9 +1160,95 @@ private:
             antes.mergeBlockFormat(marca);
         }
         linhaTabela_ = 0;
+        linhaSemLugar_ = false;
+        dispoeLinha();
+    }
+
+    // A row's boundaries join the table's: a new one inside a column splits
+    // it, and each cell of the rows above that covered it covers both parts.
+    // The row is added too; false, and nothing done, past the budget.
+    bool acomodaLinha() {
+        qsizetype novas = 0, semBorda = tabela_->columns() - qsizetype(bordas_.size());
+        for (const CelulaDefinida& c : celulasDaLinha_)
+            if (!std::binary_search(bordas_.begin(), bordas_.end(), c.borda)) {
+                if (c.borda > (bordas_.empty() ? INT_MIN : bordas_.back()) && semBorda > 0) --semBorda;
+                else ++novas;
+            }
+        if (!gastaCelulas(novas * tabela_->rows() + tabela_->columns() + novas)) return false;
+        for (const CelulaDefinida& c : celulasDaLinha_) {
+            const auto it = std::lower_bound(bordas_.begin(), bordas_.end(), c.borda);
+            if (it != bordas_.end() && *it == c.borda) continue;
+            const int j = int(it - bordas_.begin()), colunas = tabela_->columns();
+            if (it == bordas_.end() && colunas > j) {  // a column that came without one takes it
+                bordas_.push_back(c.borda);
+                continue;
+            }
+            if (j == colunas) {
+                tabela_->appendColumns(1);
+            } else {
+                tabela_->insertColumns(j + 1, 1);
+                for (int r = 0; r < tabela_->rows(); ++r) {
+                    const QTextTableCell cel = tabela_->cellAt(r, j);
+                    if (cel.row() != r || tabela_->cellAt(r, j + 1) == cel) continue;
+                    tabela_->mergeCells(r, cel.column(), cel.rowSpan(), cel.columnSpan() + 1);
+                }
+                for (QList<int>& colunasDaLinha : colunasDasLinhas_)
+                    for (int& coluna : colunasDaLinha)
+                        if (coluna > j) ++coluna;
+            }
+            bordas_.insert(bordas_.begin() + j, c.borda);
+        }
+        tabela_->appendRows(1);
+        return true;
+    }
+
+    // Where the cells of the row just added go: each over the columns up to
+    // its boundary, merged with the one before or above it where it says so.
+    void dispoeLinha() {
+        const int r = linhaTabela_, colunas = tabela_->columns();
+        colunasDaLinha_.clear();
+        cobertas_.clear();
+        struct Grupo {
+            int inicio, fim;
+            bool acima;
+        };
+        std::vector<Grupo> grupos;
+        int inicio = 0;
+        for (const CelulaDefinida& c : celulasDaLinha_) {
+            if (inicio >= colunas) {  // no column left: it joins the last cell
+                colunasDaLinha_ << grupos.back().inicio;
+                cobertas_.push_back(true);
+                continue;
+            }
+            const int fim = std::clamp(int(std::lower_bound(bordas_.begin(), bordas_.end(), c.borda) - bordas_.begin()),
+                                       inicio, colunas - 1);
+            if (c.juntaAEsquerda && !grupos.empty()) {
+                grupos.back().fim = fim;
+                colunasDaLinha_ << grupos.back().inicio;
+                cobertas_.push_back(true);
+            } else {
+                grupos.push_back({inicio, fim, c.juntaAcima});
+                colunasDaLinha_ << inicio;
+                cobertas_.push_back(false);
+            }
+            inicio = fim + 1;
+        }
+        for (const Grupo& g : grupos) {
+            const int largura = g.fim - g.inicio + 1;
+            if (largura > 1) tabela_->mergeCells(r, g.inicio, 1, largura);
+            if (!g.acima || r == 0) continue;
+            const QTextTableCell acima = tabela_->cellAt(r - 1, g.inicio);
+            if (acima.column() != g.inicio || acima.columnSpan() != largura || acima.row() + acima.rowSpan() != r) continue;
+            tabela_->mergeCells(acima.row(), g.inicio, r - acima.row() + 1, largura);
+            for (qsizetype i = 0; i < colunasDaLinha_.size(); ++i)
+                if (colunasDaLinha_[i] == g.inicio) cobertas_[size_t(i)] = true;
+        }
+        definicoes_ << definicaoDaLinha_;
+        colunasDasLinhas_.push_back(colunasDaLinha_);
+        celulaDaLinha_ = -1;
         colunaTabela_ = 0;
-        linhaFechada_ = celulaFechada_ = false;
-        cur_ = tabela_->cellAt(0, 0).firstCursorPosition();
+        linhaFechada_ = false;
+        celulaFechada_ = true;  // the text goes into the first cell
     }
 
     // Cells cost the document's bytes: a row that reuses a wide definition
@@ -1161,24 +1276,32 @@ private:
     void novaLinha() {
         soltaQuebra();
         guardaDefinicaoDaLinha();
-        colunaTabela_ = 0;
-        linhaFechada_ = celulaFechada_ = blocoPendente_ = false;
-        const int colunas = colunasDefinidas_.isEmpty() ? 1 : colunasDefinidas_.last();
-        const qsizetype largura = std::max(colunas, tabela_->columns());
-        if (!gastaCelulas(largura + qsizetype(tabela_->rows()) * (largura - tabela_->columns()))) {
-            colunaTabela_ = tabela_->columns() - 1;
-            cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).lastCursorPosition();
+        linhaFechada_ = blocoPendente_ = false;
+        if (linhaSemLugar_) return;
+        if (!acomodaLinha()) {
+            linhaSemLugar_ = true;
+            celulaFechada_ = true;
             return;
         }
-        tabela_->appendRows(1);
         ++linhaTabela_;
-        if (colunas > tabela_->columns()) tabela_->appendColumns(colunas - tabela_->columns());
-        cur_ = tabela_->cellAt(linhaTabela_, 0).firstCursorPosition();
+        dispoeLinha();
+    }
+
+    // Whether the next cell is one merged into another.
+    bool proximaCoberta() const {
+        const size_t i = size_t(celulaDaLinha_ + 1);
+        return linhaSemLugar_ || (i < cobertas_.size() && cobertas_[i]);
     }
 
     void celula() {
         g_.naTabela = true;
         despejaTexto();
+        if (tabela_ && linhaFechada_) novaLinha();
+        // A merged cell's \cell with nothing in it adds nothing to the cell it joins.
+        if (tabela_ && celulaFechada_ && proximaCoberta()) {
+            ++celulaDaLinha_;
+            return;
+        }
         posiciona();
         fechaBloco();
         listasAbertas_.clear();
@@ -1187,16 +1310,38 @@ private:
         blocoPendente_ = false;
     }
 
+    // The text goes on in the next cell; where that one is merged into
+    // another, in a paragraph of its own at that one's end.
     void proximaCelula() {
         soltaQuebra();
         celulaFechada_ = blocoPendente_ = false;
-        if (colunaTabela_ + 1 >= tabela_->columns() && !gastaCelulas(tabela_->rows())) {
-            cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).lastCursorPosition();
-            return;
+        bool junta = proximaCoberta();
+        ++celulaDaLinha_;
+        int alvo = colunaTabela_, linha = linhaTabela_;
+        if (linhaSemLugar_) {
+            linha = tabela_->rows() - 1;
+            alvo = tabela_->columns() - 1;
+        } else if (celulaDaLinha_ < colunasDaLinha_.size()) {
+            alvo = colunasDaLinha_[celulaDaLinha_];
+        } else if (celulaDaLinha_ == 0) {
+            alvo = 0;
+        } else {
+            // More cells than the row defines: the next column, if it can be had.
+            alvo = colunaTabela_ + tabela_->cellAt(linha, colunaTabela_).columnSpan();
+            if (alvo >= tabela_->columns() && gastaCelulas(tabela_->rows())) tabela_->appendColumns(1);
+            if (alvo >= tabela_->columns()) {
+                alvo = colunaTabela_;
+                junta = true;
+            }
         }
-        ++colunaTabela_;
-        if (colunaTabela_ >= tabela_->columns()) tabela_->appendColumns(1);
-        cur_ = tabela_->cellAt(linhaTabela_, colunaTabela_).firstCursorPosition();
+        const QTextTableCell cel = tabela_->cellAt(linha, alvo);
+        if (junta || cel.row() != linha || cel.column() != alvo) {
+            cur_ = cel.lastCursorPosition();
+            blocoPendente_ = true;
+        } else {
+            cur_ = cel.firstCursorPosition();
+        }
+        colunaTabela_ = cel.column();
     }
 
     void linha() {
@@ -1211,17 +1356,34 @@ private:
 
     void saiDaTabela() {
         soltaQuebra();
-        // Rows defined but never filled still hold their definitions.
         QTextTableFormat tf = tabela_->format();
-        QVariantList linhas;
-        for (const QByteArray& d : definicoes_) linhas << d;
-        tf.setProperty(kLinhas, linhas);
+        tf.setProperty(kLinhas, definicoes_);
+        QVariantList colunas;
+        for (const QList<int>& c : colunasDasLinhas_) colunas << QVariant::fromValue(c);
+        tf.setProperty(kColunasDasLinhas, colunas);
+        QVariantList bordas;
+        for (int b : bordas_) bordas << b;
+        tf.setProperty(kBordas, bordas);
+        // Each column as wide as its boundaries make it, where all came with
+        // one and the table is no wider than a layout can hold.
+        if (!bordas_.empty() && qsizetype(bordas_.size()) == tabela_->columns()) {
+            QList<QTextLength> larguras;
+            qint64 total = 0;
+            const double margens = 2 * tf.border();  // the layout adds a border on each side of a fixed width
+            for (size_t j = 0; j < bordas_.size(); ++j) {
+                const int largura = std::max(15, bordas_[j] - (j ? bordas_[j - 1] : 0));
+                total += largura;
+                larguras << QTextLength(QTextLength::FixedLength, std::max(1.0, Twips(largura) / 15.0 - margens));
+            }
+            if (total <= kMaioresTwips) tf.setColumnWidthConstraints(larguras);
+        }
         tabela_->setFormat(tf);
         cur_ = tabela_->lastCursorPosition();
         cur_.movePosition(QTextCursor::NextBlock);
         tabela_ = nullptr;
         definicoes_.clear();
-        colunasDefinidas_.clear();
+        colunasDasLinhas_.clear();
+        bordas_.clear();
         listasAbertas_.clear();
         listaPn_ = nullptr;
         blocoPendente_ = false;
@@ -1464,18 +1626,34 @@ private:
     int pnEstilo_ = 0, pnEstiloParagrafo_ = 0, pnNivel_ = 0, pnNivelParagrafo_ = 0;
     QString pnPrefixo_, pnSufixo_;
     std::pair<QString, QString> pnTextoParagrafo_;
-    QTextList* listaPn_ = nullptr;
-    std::map<std::pair<int, int>, QTextList*> listasAbertas_;
+    QByteArray pnBrutoParagrafo_;  // the paragraph's \pn group
+    // Merging a table's cells may take a list's last paragraph, and the list with it.
+    QPointer<QTextList> listaPn_;
+    std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
     QByteArray listasBrutas_, substituicoesBrutas_;
     // Tables.
     QTextTable* tabela_ = nullptr;
-    int linhaTabela_ = 0, colunaTabela_ = 0, colunasLinha_ = 0;
+    int linhaTabela_ = 0, colunaTabela_ = 0;
     bool linhaFechada_ = false, celulaFechada_ = false;
     bool linhaAberta_ = false;  // a \trowd not yet guarded
     QByteArray linhaAtual_;      // its words so far
     qsizetype tamanhoLinha_ = 0;  // up to its last \cellx
-    QVector<QByteArray> definicoes_;
-    QVector<int> colunasDefinidas_;
+    CelulaDefinida celulaNova_;   // the words of the cell whose \cellx comes next
+    std::vector<CelulaDefinida> celulasNovas_;
+    // The row being filled: its definition and cells (a row without its own
+    // \trowd takes the last ones), where each cell goes in the table, and
+    // which of them the text is in.
+    QByteArray definicaoDaLinha_;
+    std::vector<CelulaDefinida> celulasDaLinha_;
+    QList<int> colunasDaLinha_;
+    std::vector<bool> cobertas_;  // merged into another: their text joins its
+    int celulaDaLinha_ = -1;
+    bool linhaSemLugar_ = false;  // past the budget: its text joins the last cell
+    // The table's column boundaries so far (twips, ascending); columns past
+    // them came without one. Per row, its definition and its cells' columns.
+    std::vector<int> bordas_;
+    QVariantList definicoes_;
+    std::vector<QList<int>> colunasDasLinhas_;
     qsizetype celulasRestantes_ = s_.size() / 8 + 64;
     // Pictures and kept groups.
     Figura figura_;
@@ -1759,11 +1937,32 @@ private:
         return n;
     }
 
+    // A list item's mark for readers that know no list numbering: a bullet, or its number.
+    static QByteArray MarcaDoItem(const QTextBlock& b) {
+        QTextList* lista = b.textList();
+        if (lista->format().style() > QTextListFormat::ListDecimal) return "\\u8226 ?";
+        QByteArray marca;
+        EscreveTexto(marca, lista->itemText(b));
+        return marca;
+    }
+
     // `continua`: the paragraph follows a break inside one paragraph's
     // formatting, as "one\sect two" came, and says none of its own.
     void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela, bool continua = false) {
         const QTextBlockFormat bf = b.blockFormat();
         if (continua) {
+            escreveTexto(out, b);
+            return;
+        }
+        // The next item of an old numbering goes on in the paragraph words of
+        // the one before, as word processors write it: each item that says
+        // its numbering again starts another list for some readers.
+        const QTextList* lista = b.textList();
+        if (lista && !naTabela && lista->format().hasProperty(kPn) && b.previous().textList() == lista &&
+            b.previous().blockFormat() == bf && !bf.hasProperty(kFimBloco) &&
+            !(bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) &&
+            QTextCursor(b.previous()).currentFrame() == QTextCursor(b).currentFrame()) {
+            out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}";
             escreveTexto(out, b);
             return;
         }
@@ -1784,14 +1983,16 @@ private:
             const int li = lido ? static_cast<int>(std::lround(
                                       (lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))
                                 : 720 * (nivel + 1);
-            out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" + QByteArray::number(nivel) +
-                   "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li);
-            // The mark for readers that know no list table: a bullet, or the item's number.
-            const QTextListFormat::Style estilo = lista->format().style();
-            out += "{\\listtext\\plain ";
-            if (estilo > QTextListFormat::ListDecimal) out += "\\u8226 ?";
-            else EscreveTexto(out, lista->itemText(b));
-            out += "\\tab}";
+            const QByteArray pn = lista->format().property(kPn).toByteArray();
+            if (!pn.isEmpty()) {
+                // An old numbering stays one.
+                out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn + "\\fi" + QByteArray::number(fi) +
+                       "\\li" + QByteArray::number(li);
+            } else {
+                out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" + QByteArray::number(nivel) +
+                       "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li) + "{\\listtext\\plain " +
+                       MarcaDoItem(b) + "\\tab}";
+            }
         } else {
             if (bf.leftMargin() != 0 || (ditos & kDitoLi)) out += "\\li" + twips(bf.leftMargin());
             if (bf.textIndent() != 0 || (ditos & kDitoFi)) out += "\\fi" + twips(bf.textIndent());
@@ -1930,31 +2131,69 @@ private:
         return "\\par\r\n";
     }
 
+    // Each row with its definition as read where the row still has the cells
+    // it was read with; otherwise with one made from the cells it shows.
     void escreveTabela(QByteArray& out, QTextTable* t) {
-        const QVariantList linhas = t->format().property(kLinhas).toList();
+        const QTextTableFormat tf = t->format();
+        const QVariantList linhas = tf.property(kLinhas).toList();
+        const QVariantList colunasDasLinhas = tf.property(kColunasDasLinhas).toList();
+        const QVariantList bordasLidas = tf.property(kBordas).toList();
+        // Columns that came with no boundary (cells past a row's definition)
+        // are only read again where each row says them.
+        const bool comoLida = linhas.size() == t->rows() && colunasDasLinhas.size() == t->rows() &&
+                              bordasLidas.size() == t->columns();
+        // A boundary for each column: the ones read, then an even share of 6.25 in.
+        const auto borda = [&](int c) {
+            if (c < bordasLidas.size()) return bordasLidas[c].toInt();
+            return (bordasLidas.isEmpty() ? 0 : bordasLidas.last().toInt()) +
+                   (c + 1 - int(bordasLidas.size())) * 9000 / t->columns();
+        };
         for (int r = 0; r < t->rows(); ++r) {
-            const QByteArray def = r < linhas.size() ? linhas[r].toByteArray() : QByteArray();
-            // A row of fewer cells than the table (cells merged across)
-            // keeps its own definition while the cells it lacks stay empty.
-            int colunas = t->columns();
-            const int definidas = int(def.count("\\cellx"));
-            if (definidas > 0 && definidas < colunas) {
-                bool vazias = true;
-                for (int c = definidas; c < colunas && vazias; ++c) {
-                    const QTextTableCell cel = t->cellAt(r, c);
-                    vazias = cel.firstPosition() == cel.lastPosition();
+            // The cells as the definition read gives them; a merged one is empty.
+            const QByteArray def = comoLida ? linhas[r].toByteArray() : QByteArray();
+            const QList<int> colunas = comoLida ? colunasDasLinhas[r].value<QList<int>>() : QList<int>();
+            std::vector<QTextTableCell> celulas;
+            QSet<int> escritas;
+            bool lida = !def.isEmpty() && colunas.size() == def.count("\\cellx");
+            for (qsizetype i = 0; lida && i < colunas.size(); ++i) {
+                const int c = colunas[i];
+                if (c < 0 || c >= t->columns()) {
+                    lida = false;
+                    break;
                 }
-                if (vazias) colunas = definidas;
+                const QTextTableCell cel = t->cellAt(r, c);
+                const bool propria = cel.row() == r && cel.column() == c && !escritas.contains(cel.firstPosition());
+                if (propria) escritas.insert(cel.firstPosition());
+                celulas.push_back(propria ? cel : QTextTableCell());
             }
-            if (!def.isEmpty() && definidas == colunas) {
+            // Every cell of the row that holds text is written.
+            for (int c = 0; lida && c < t->columns(); ++c) {
+                const QTextTableCell cel = t->cellAt(r, c);
+                if (cel.row() == r && cel.column() == c && !escritas.contains(cel.firstPosition()))
+                    lida = cel.firstPosition() == cel.lastPosition();
+            }
+            if (lida) {
                 out += def;
             } else {
+                // Every column's boundary, a cell spanning several merged across
+                // them, so that the table reads back with all its columns.
                 out += "\\trowd\\trgaph108";
-                for (int c = 1; c <= t->columns(); ++c) out += "\\cellx" + QByteArray::number(c * 9000 / t->columns());
+                celulas.clear();
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cel = t->cellAt(r, c);
+                    if (cel.columnSpan() > 1) out += cel.column() == c ? "\\clmgf" : "\\clmrg";
+                    if (cel.row() < r) out += "\\clvmrg";
+                    else if (cel.rowSpan() > 1) out += "\\clvmgf";
+                    out += "\\cellx" + QByteArray::number(borda(c));
+                    celulas.push_back(cel.row() == r && cel.column() == c ? cel : QTextTableCell());
+                }
             }
             out += "\r\n";
-            for (int c = 0; c < colunas; ++c) {
-                const QTextTableCell cel = t->cellAt(r, c);
+            for (const QTextTableCell& cel : celulas) {
+                if (!cel.isValid()) {
+                    out += "\\pard\\intbl\\cell\r\n";
+                    continue;
+                }
                 QTextBlock anterior;
                 for (QTextFrame::iterator it = cel.begin(); !it.atEnd(); ++it) {
                     const QTextBlock b = it.currentBlock();

@@ -3,14 +3,16 @@
 // Shown and edited: paragraphs with their alignment, indents, space before
 // and after and line spacing (exact, at least or multiple); runs with font name,
 // size, colour, bold, italic, underline, strikeout, superscript and
-// subscript; tables (one row definition per row); bulleted and numbered
-// lists; pictures (PNG, JPEG, device-independent bitmaps). Text in any code
-// page the document or its fonts declare is read as what it says.
+// subscript; tables, their cells merged across and down as the rows define
+// them; bulleted and numbered lists; pictures (PNG, JPEG, device-independent
+// bitmaps). Text in any code page the document or its fonts declare is read
+// as what it says.
 //
 // Kept as read and written back unchanged: what the document holds but the
 // editor cannot show. The document's preamble (style sheet, list and page
 // definitions, information, headers and footers), its font and colour
-// numbers, each table row's definition, each picture's group (pictures the
+// numbers, each table row's definition, the old paragraph numbering group
+// (\pn) of each list read from one, each picture's group (pictures the
 // editor cannot show too), fields (their result shows as text) and other
 // groups inside the text (bookmarks, notes, objects, shapes), which sit in
 // the text as invisible characters that go only when the user deletes them.

@@ -12,10 +12,15 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "ui/Screen.h"
 
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTextEdit>
+#include <QTextTable>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <set>
 
 namespace {
 
@@ -48,14 +53,98 @@ const char* const kWordPad =
     "\\trowd\\trgaph108\\cellx4000\\cellx6000\\pard\\intbl AB2\\cell C2\\cell\\row\r\n"
     "\\pard Last\\par\r\n}\r\n";
 
+// A table as a word processor writes merged cells: two cells merged by
+// \clmgf/\clmrg, a cell as wide as two by its \cellx, two merged down by
+// \clvmgf/\clvmrg, and a last row whose boundary splits the columns of
+// the rows above.
+const char* const kTabela =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+    "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Before\\par\r\n"
+    "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl A1\\cell B1\\cell C1\\cell\\row\r\n"
+    "\\trowd\\trgaph108\\clmgf\\cellx2000\\clmrg\\cellx4000\\cellx6000\\pard\\intbl AB2\\cell\\cell C2\\cell\\row\r\n"
+    "\\trowd\\trgaph108\\cellx4000\\cellx6000\\pard\\intbl AB3\\cell C3\\cell\\row\r\n"
+    "\\trowd\\trgaph108\\clvmgf\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl A45\\cell B4\\cell C4\\cell\\row\r\n"
+    "\\trowd\\trgaph108\\clvmrg\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\cell B5\\cell C5\\cell\\row\r\n"
+    "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl AB6\\cell BC6\\cell\\row\r\n"
+    "\\pard Last\\par\r\n}\r\n";
+
+// WordPad's lists: the old paragraph numbering, a \pn group and a \pntext
+// copy of the mark per paragraph, bullets in the Symbol font, a paragraph
+// that continues an item, and numbers, each item hanging a quarter inch
+// from a half-inch indent.
+const char* const kListas =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}"
+    "{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
+    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+    "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Intro\\par\r\n"
+    "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720\\sa200\\sl276"
+    "\\slmult1 item one\\par\r\n"
+    "{\\pntext\\f1\\'B7\\tab}item two\\par\r\n"
+    "\\pard{\\*\\pn\\pnlvlcont}\\li720\\sa200\\sl276\\slmult1 continued\\par\r\n"
+    "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}\r\n"
+    "\\fi-360\\li720\\sa200\\sl276\\slmult1 first\\par\r\n"
+    "{\\pntext\\f0 2.\\tab}second\\par\r\n"
+    "\\pard\\sa200\\sl276\\slmult1 Last\\par\r\n}\r\n";
+
+// Which cell covers each place of a table's grid, told by the top left
+// place of that cell (-1 where a row ends before it): computed from the
+// memo's row definitions alone. The grid's columns end at every \cellx of
+// any row; a cell spans the columns from the one before it to its own
+// boundary, a \clmrg cell joins the cell before it and a \clvmrg cell the
+// cell above of the same columns.
+std::vector<std::vector<std::pair<int, int>>> CelulasDoMemo(const QByteArray& memo) {
+    struct Celula {
+        int borda;
+        bool junta, abaixo;
+    };
+    std::vector<std::vector<Celula>> linhas;
+    std::set<int> bordas;
+    const QRegularExpression palavra(QStringLiteral("\\\\(trowd|clmrg|clvmrg|cellx)(-?\\d+)?"));
+    bool junta = false, abaixo = false;
+    for (auto it = palavra.globalMatch(QString::fromLatin1(memo)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1) == "trowd") linhas.emplace_back();
+        else if (m.captured(1) == "clmrg") junta = true;
+        else if (m.captured(1) == "clvmrg") abaixo = true;
+        else {
+            linhas.back().push_back({m.captured(2).toInt(), junta, abaixo});
+            bordas.insert(m.captured(2).toInt());
+            junta = abaixo = false;
+        }
+    }
+    const std::vector<int> grade(bordas.begin(), bordas.end());
+    std::vector<std::vector<std::pair<int, int>>> dono(linhas.size(), std::vector<std::pair<int, int>>(grade.size(), {-1, -1}));
+    for (size_t l = 0; l < linhas.size(); ++l) {
+        int inicio = 0;
+        for (const Celula& c : linhas[l]) {
+            const int fim = int(std::find(grade.begin(), grade.end(), c.borda) - grade.begin());
+            const bool juntaAnterior = c.junta && inicio > 0;
+            std::pair<int, int> d = juntaAnterior ? dono[l][inicio - 1] : std::pair{int(l), inicio};
+            if (c.abaixo && l > 0 && !juntaAnterior) {
+                const auto acima = dono[l - 1][inicio];
+                const bool mesmas = acima.second == inicio && (fim + 1 == int(grade.size()) || dono[l - 1][fim + 1] != acima) &&
+                                    dono[l - 1][fim] == acima;
+                if (mesmas) d = acima;
+            }
+            for (int k = inicio; k <= fim; ++k) dono[l][k] = d;
+            inicio = fim + 1;
+        }
+    }
+    return dono;
+}
+
 class RichLidoPeloLibreOffice : public ::testing::Test {
 protected:
     void SetUp() override { teste::IniciaFrameworkComoPrograma(); }
 
     // The memo as the user leaves it: a list of two records whose second
-    // holds `memo`, its memo cell double-clicked, Ctrl+End and "." typed in
-    // the editor, "Fechar" clicked and the save question answered with OK.
-    QByteArray EditaComoUsuario(const QByteArray& memo, const QString& pasta) {
+    // holds `memo`, its memo cell double-clicked, "." typed in the editor
+    // at the end of the text `alvo` (reached by Ctrl+End, or by a click
+    // in `alvo`'s line below the middle of the text `coluna` and End),
+    // "Fechar" clicked and the save question answered with OK.
+    QByteArray EditaComoUsuario(const QByteArray& memo, const QString& pasta, const char* alvo = nullptr,
+                                const char* coluna = nullptr) {
         Lista form(nullptr);
         form.SetName("FormaMemos");
         form.SetBounds(0, 0, 560, 260);
@@ -97,8 +186,22 @@ protected:
         QWidget* w = editor->oxDBRichEdit->Handle();
         w->setFocus();
         QCoreApplication::processEvents();
-        verificaOQueOEditorMostra(editor->oxDBRichEdit->Document());
-        teste::TeclaJanela(w, Qt::Key_End, {}, Qt::ControlModifier);
+        const QTextDocument& doc = editor->oxDBRichEdit->Document();
+        if (memo == kWordPad) verificaOQueOEditorMostra(doc);
+        if (coluna) verificaAsCelulas(doc, memo, static_cast<QTextEdit*>(w));
+        if (coluna) {
+            auto* edit = static_cast<QTextEdit*>(w);
+            const QTextCursor a = doc.find(alvo), c = doc.find(coluna);
+            if (a.isNull() || c.isNull()) {
+                ADD_FAILURE() << "the editor shows no " << alvo << " or " << coluna;
+                return {};
+            }
+            const QPoint ponto(edit->cursorRect(c).center().x(), edit->cursorRect(a).center().y());
+            teste::CliqueJanela(edit->viewport(), ponto);
+            teste::TeclaJanela(w, Qt::Key_End);
+        } else {
+            teste::TeclaJanela(w, Qt::Key_End, {}, Qt::ControlModifier);
+        }
         teste::TeclaJanela(w, Qt::Key_Period, ".");
         editor->SetBounds(0, 0, 520, 480);
         QCoreApplication::processEvents();
@@ -113,6 +216,29 @@ protected:
         ds->Cancel();
         delete editor;
         return salvo;
+    }
+
+    // Each place of the table shows the cell the memo's row definitions
+    // give it, spanning the columns and rows they span, and the first row's
+    // cells, \cellx2000 apart, lie 2000 twips (133 px at 96 dpi) apart.
+    static void verificaAsCelulas(const QTextDocument& doc, const QByteArray& memo, QTextEdit* edit) {
+        const int a1 = edit->cursorRect(doc.find("A1")).left(), b1 = edit->cursorRect(doc.find("B1")).left(),
+                  c1 = edit->cursorRect(doc.find("C1")).left();
+        EXPECT_NEAR(b1 - a1, 2000 / 15, 2);
+        EXPECT_NEAR(c1 - b1, 2000 / 15, 2);
+        const auto esperado = CelulasDoMemo(memo);
+        const QTextTable* tabela = nullptr;
+        for (QTextFrame* f : doc.rootFrame()->childFrames())
+            if ((tabela = qobject_cast<QTextTable*>(f))) break;
+        ASSERT_NE(tabela, nullptr);
+        ASSERT_EQ(size_t(tabela->rows()), esperado.size());
+        ASSERT_EQ(size_t(tabela->columns()), esperado[0].size());
+        for (int l = 0; l < tabela->rows(); ++l)
+            for (int c = 0; c < tabela->columns(); ++c) {
+                if (esperado[l][c].first < 0) continue;  // past the row's last cell
+                const QTextTableCell cel = tabela->cellAt(l, c);
+                EXPECT_EQ(std::pair(cel.row(), cel.column()), esperado[l][c]) << "row " << l << " column " << c;
+            }
     }
 
     // The editor shows what it can: hidden text hidden, the backgrounds, the
@@ -151,7 +277,9 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // One memo as WordPad writes it, one as LibreOffice writes it from a flat
 // ODF text that holds the same features and a heading, lists, a picture,
 // strikeout, super- and subscripts, colours, fonts, alignment and several
-// scripts.
+// scripts, a table of merged cells with the key typed in a merged one (and
+// in another, then once more after the memo is opened again), and WordPad's
+// lists.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -159,42 +287,79 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     const QString rtfLo = teste::ConverteComLibreOffice(QStringLiteral(PASTA_FONTES "/intocado.fodt"), "rtf", "rtf", pasta);
     QFile arq(rtfLo);
     ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
-    const std::vector<std::pair<QString, QByteArray>> memos{{"wordpad", kWordPad}, {"libreoffice", arq.readAll()}};
+    struct Caso {
+        QString nome;
+        QByteArray memo;
+        const char* alvo;    // the text the key ends
+        const char* coluna;  // where it is clicked; nullptr: Ctrl+End
+        bool deNovo = false;  // the saved memo opened again and "." typed after Ctrl+End
+    };
+    const std::vector<Caso> casos{{"wordpad", kWordPad, "Last", nullptr},
+                                  {"libreoffice", arq.readAll(), "Last", nullptr},
+                                  {"tabela", kTabela, "AB2", "B1"},
+                                  {"outra-celula", kTabela, "B5", "B5", true},
+                                  {"listas", kListas, "Last", nullptr}};
     QStringList antes, depois;
-    for (const auto& [nome, memo] : memos) {
-        QFile a(pasta + '/' + nome + "-antes.rtf");
+    for (const Caso& caso : casos) {
+        QFile a(pasta + '/' + caso.nome + "-antes.rtf");
         ASSERT_TRUE(a.open(QIODevice::WriteOnly));
-        a.write(memo);
+        a.write(caso.memo);
         antes << a.fileName();
     }
-    for (const auto& [nome, memo] : memos) {
-        SCOPED_TRACE(nome.toStdString());
-        QDir().mkpath(pasta + '/' + nome);
-        const QByteArray salvo = EditaComoUsuario(memo, pasta + '/' + nome);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome.toStdString());
+        QDir().mkpath(pasta + '/' + caso.nome);
+        QByteArray salvo = EditaComoUsuario(caso.memo, pasta + '/' + caso.nome, caso.alvo, caso.coluna);
         ASSERT_FALSE(salvo.isEmpty());
-        QFile d(pasta + '/' + nome + "-depois.rtf");
+        if (caso.deNovo) {
+            salvo = EditaComoUsuario(salvo, pasta + '/' + caso.nome);
+            ASSERT_FALSE(salvo.isEmpty());
+        }
+        if (caso.coluna) {
+            // Each row keeps its definition as the memo gives it.
+            qsizetype onde = 0;
+            for (const QString& linha : QString::fromLatin1(caso.memo).split("\\row")) {
+                const QRegularExpressionMatch def =
+                    QRegularExpression(QStringLiteral("\\\\trowd.*\\\\cellx\\d+")).match(linha);
+                if (!def.hasMatch()) continue;
+                const qsizetype em = salvo.indexOf(def.captured().toLatin1(), onde);
+                EXPECT_GE(em, 0) << def.captured().toStdString();
+                if (em >= 0) onde = em;
+            }
+        }
+        QFile d(pasta + '/' + caso.nome + "-depois.rtf");
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
         d.write(salvo);
         depois << d.fileName();
     }
     // Before and after in one run of LibreOffice.
     const QStringList lidos = teste::ConverteVariosComLibreOffice(antes + depois, "fodt", "fodt", pasta + "/lido");
-    ASSERT_EQ(lidos.size(), 4);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(memos[i].first.toStdString());
+    const qsizetype n = qsizetype(casos.size());
+    ASSERT_EQ(lidos.size(), 2 * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        SCOPED_TRACE(casos[i].nome.toStdString());
         QStringList a = teste::DocumentoFodt(lidos[i]);
-        const QStringList b = teste::DocumentoFodt(lidos[2 + i]);
+        const QStringList b = teste::DocumentoFodt(lidos[n + i]);
         ASSERT_FALSE(a.isEmpty());
-        for (const auto& [linhas, caminho] : {std::pair{a, lidos[i]}, std::pair{b, lidos[2 + i]}}) {
+        for (const auto& [linhas, caminho] : {std::pair{a, lidos[i]}, std::pair{b, lidos[n + i]}}) {
             QFile t(caminho + ".linhas");  // to read when they differ
             if (t.open(QIODevice::WriteOnly)) t.write(linhas.join('\n').toUtf8());
         }
-        // The typed key: a "." at the end of the last text.
-        qsizetype ultimo = a.size() - 1;
-        while (ultimo >= 0 && !a[ultimo].trimmed().startsWith("texto: ")) --ultimo;
-        ASSERT_GE(ultimo, 0);
-        ASSERT_TRUE(a[ultimo].endsWith("Last")) << a[ultimo].toStdString();
-        a[ultimo] += '.';
+        // The typed key: a "." at the end of the target's text (the last one
+        // for Ctrl+End).
+        qsizetype alvo = a.size() - 1;
+        while (alvo >= 0 && !(casos[i].coluna ? a[alvo].trimmed() == QString("texto: ") + casos[i].alvo
+                                              : a[alvo].trimmed().startsWith("texto: ")))
+            --alvo;
+        ASSERT_GE(alvo, 0);
+        ASSERT_TRUE(a[alvo].endsWith(casos[i].alvo)) << a[alvo].toStdString();
+        a[alvo] += '.';
+        if (casos[i].deNovo) {
+            qsizetype ultimo = a.size() - 1;
+            while (ultimo >= 0 && !a[ultimo].trimmed().startsWith("texto: ")) --ultimo;
+            ASSERT_TRUE(ultimo >= 0 && a[ultimo].endsWith("Last"));
+            a[ultimo] += '.';
+        }
         EXPECT_EQ(b.size(), a.size());
         EXPECT_TRUE(a == b) << Diferenca(a, b);
     }
