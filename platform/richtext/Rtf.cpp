@@ -1568,8 +1568,7 @@ public:
             const int n = std::clamp(it.key().toInt(), 0, kMaiorParametro);
             if (!numeroDaFonte_.contains(it.value().toString())) numeroDaFonte_.insert(it.value().toString(), n);
             nomeLido_.insert(n, it.value().toString());
-            fontesUsadas_.insert(n);
-            proximaFonte_ = std::max(proximaFonte_, n + 1);
+            fontes_.Usa(n);
         }
         for (const QVariant& c : doc.property(kCores).toList()) cores_ << c.value<QColor>();
         if (cores_.isEmpty()) cores_ << QColor();  // the automatic colour comes first
@@ -1577,8 +1576,9 @@ public:
         // New lists continue after the numbers the document already uses.
         const QByteArray listas = doc.property(kListas).toByteArray();
         const QByteArray subst = doc.property(kSubstituicoes).toByteArray();
-        proximaLista_ = 1 + std::max(MaiorNumero(listas, "\\listid"), MaiorNumero(listas, "\\listtemplateid"));
-        proximoLs_ = 1 + MaiorNumero(subst, "\\ls");
+        UsaNumeros(listas_, listas, "\\listid");
+        UsaNumeros(listas_, listas, "\\listtemplateid");
+        UsaNumeros(lss_, subst, "\\ls");
     }
 
     QByteArray Escreve() {
@@ -1640,24 +1640,37 @@ private:
         return 1;
     }
 
-    static int MaiorNumero(const QByteArray& s, const QByteArray& palavra) {
-        int maior = 0;
+    // Numbers the document holds, that no new entry may take.
+    struct Numeros {
+        QSet<int> usados;
+        int proximo = 0;
+        void Usa(int n) {
+            usados.insert(n);
+            proximo = std::max(proximo, n + 1);
+        }
+        // After the document's own numbers; past the largest a reader takes
+        // (which every larger one reads as), the first one free from `menor`.
+        int Livre(int menor) {
+            int n = std::max(menor, proximo);
+            if (n > kMaiorParametro) n = menor;
+            while (usados.contains(n)) ++n;
+            Usa(n);
+            return n;
+        }
+    };
+
+    static void UsaNumeros(Numeros& numeros, const QByteArray& s, const QByteArray& palavra) {
         for (qsizetype i = s.indexOf(palavra); i >= 0; i = s.indexOf(palavra, i + 1)) {
             qsizetype j = i + palavra.size();
             if (j >= s.size() || !std::isdigit(static_cast<unsigned char>(s[j]))) continue;
-            maior = std::max(maior, LeParametro(s, j));
+            numeros.Usa(LeParametro(s, j));
         }
-        return maior;
     }
 
     int fonte(const QString& familia) {
         auto it = numeroDaFonte_.constFind(familia);
         if (it != numeroDaFonte_.cend()) return *it;
-        // After the document's own numbers; past the largest a reader takes,
-        // the first one free.
-        int n = proximaFonte_ < kMaiorParametro ? proximaFonte_++ : 0;
-        while (fontesUsadas_.contains(n)) ++n;
-        fontesUsadas_.insert(n);
+        const int n = fontes_.Livre(0);
         numeroDaFonte_.insert(familia, n);
         return n;
     }
@@ -1728,8 +1741,8 @@ private:
         if (it != lsDaLista_.cend()) return *it;
         int n = lista->format().property(kLs).toInt();
         if (n <= 0) {
-            n = proximoLs_++;
-            const int id = proximaLista_++;
+            n = lss_.Livre(1);
+            const int id = listas_.Livre(1);
             const QTextListFormat lf = lista->format();
             const int nfc = NfcDoEstilo(lf.style());
             // The level text: its length, the texts around the number and where the number goes.
@@ -2075,11 +2088,10 @@ private:
     QFont padrao_;
     QHash<QString, int> numeroDaFonte_;
     QHash<int, QString> nomeLido_;  // the document's own font numbers
-    QSet<int> fontesUsadas_;
-    int proximaFonte_ = 0, deff_ = -1;
+    Numeros fontes_, listas_, lss_;
+    int deff_ = -1;
     QVector<QColor> cores_;
     QHash<QTextList*, int> lsDaLista_;
-    int proximaLista_ = 1, proximoLs_ = 1;
     QByteArray novasListas_, novasSubstituicoes_;
 };
 
