@@ -774,6 +774,12 @@ private:
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
         if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
+        // A picture shows only in the text: one inside the font or list table
+        // would show again from the table the writer keeps as read.
+        if (*it == Destino::Pict && pai != Destino::Texto) {
+            defineDestino(Destino::Ignorar);
+            return true;
+        }
         if (*it == Destino::Fontes || *it == Destino::Cores) {
             if (*it == Destino::Cores) corAtual_ = {-1, -1, -1};
         }
