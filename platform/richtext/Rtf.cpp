@@ -1870,11 +1870,12 @@ private:
             emVigor_ = foraDoCampo;
         }
         if (vazio) {
-            emVigor_.clear();
-            // An empty paragraph keeps the size of its block's character format.
+            // An empty paragraph keeps the size of its block's character
+            // format; those words are in force after it.
             const QTextCharFormat f = b.charFormat();
-            out += "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
-                   QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2))) + ' ';
+            emVigor_ = "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
+                       QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
+            out += emVigor_ + ' ';
         }
     }
 
