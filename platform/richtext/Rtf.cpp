@@ -523,7 +523,9 @@ private:
         if (w == "u") {
             pular_ = 0;
             caractere(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), true);
-            pular_ = g_.uc;
+            // One that shows nothing before the text starts skips nothing: the
+            // preamble is kept as read and would swallow what is written after it.
+            pular_ = conteudo_ || g_.destino != Destino::Texto ? g_.uc : 0;
             return;
         }
         if (pular_ > 0) {
