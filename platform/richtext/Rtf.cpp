@@ -2001,6 +2001,7 @@ private:
                 if (auto* t = qobject_cast<QTextTable*>(f)) escreveTabela(out, t);
                 else escreveQuadro(out, f, naTabela);
                 depoisDeTabela = true;
+                depoisDeQuebra = false;  // the paragraph after it starts anew
                 ++it;
                 continue;
             }
