@@ -1785,6 +1785,8 @@ private:
     void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela, bool continua = false) {
         const QTextBlockFormat bf = b.blockFormat();
         if (continua) {
+            // Words right after a \sect are the section's: an empty group ends it first.
+            if (bf.intProperty(kFormatoProprio) > 0) out += "{}";
             escreveTexto(out, b);
             return;
         }
