@@ -301,6 +301,15 @@ bool PalavraDeCaractereGuardada(const QByteArray& w) {
     return palavras.contains(w);
 }
 
+// The character a control word stands for; none for another word.
+QChar CaractereDaPalavra(const QByteArray& w) {
+    static const QHash<QByteArray, char16_t> caracteres{
+        {"line", QChar::LineSeparator}, {"tab", u'\t'},      {"emdash", 0x2014}, {"endash", 0x2013},
+        {"bullet", 0x2022},             {"lquote", 0x2018},   {"rquote", 0x2019}, {"ldblquote", 0x201C},
+        {"rdblquote", 0x201D}};
+    return QChar(caracteres.value(w, 0));
+}
+
 class LeitorRtf {
 public:
     LeitorRtf(const QByteArray& rtf, QTextDocument& doc) : s_(rtf), doc_(doc), cur_(&doc) {}
@@ -610,7 +619,8 @@ private:
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
         if (secaoAberta_) {
             if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
-                w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u")
+                w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u" ||
+                !CaractereDaPalavra(w).isNull())  // text, not the section's
                 secaoAberta_ = false;
             else if (w != "uc")  // the writer says \u its own way
                 palavraDaSecao();
@@ -724,15 +734,7 @@ private:
             c.cor = p;
             c.corAutomatica = p == 0;
         }
-        else if (w == "line") caractere(QChar(QChar::LineSeparator), false);
-        else if (w == "tab") caractere(QChar('\t'), false);
-        else if (w == "emdash") caractere(QChar(0x2014), false);
-        else if (w == "endash") caractere(QChar(0x2013), false);
-        else if (w == "bullet") caractere(QChar(0x2022), false);
-        else if (w == "lquote") caractere(QChar(0x2018), false);
-        else if (w == "rquote") caractere(QChar(0x2019), false);
-        else if (w == "ldblquote") caractere(QChar(0x201C), false);
-        else if (w == "rdblquote") caractere(QChar(0x201D), false);
+        else if (const QChar ch = CaractereDaPalavra(w); !ch.isNull()) caractere(ch, false);
     }
 
     // The first word of a group may choose where its content goes.
