@@ -1592,6 +1592,7 @@ public:
     }
 
     QByteArray Escreve() {
+        emVigor_ = "\\plain" + PalavrasGuardadasDoPreambulo();
         // The body first: it names the fonts, colours and lists the header lists.
         QByteArray corpo;
         escreveQuadro(corpo, doc_.rootFrame(), false);
@@ -1639,6 +1640,27 @@ public:
     }
 
 private:
+    // The kept character words (languages, scripts) the header and preamble
+    // written as read leave in force where the body starts, as the reader
+    // takes them: the body does not say them again.
+    QByteArray PalavrasGuardadasDoPreambulo() const {
+        const QByteArray cabecalho = doc_.property(kCabecalho).toByteArray();
+        const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
+        if (cabecalho.isEmpty() && preambulo.isEmpty()) return {};
+        const QByteArray prova = "{\\rtf1" + cabecalho + ' ' + preambulo + "\r\nx}";
+        QTextDocument doc;
+        try {
+            ValidaGrupos(prova);
+            LeitorRtf(prova, doc).Le();
+        } catch (const rtl::Exception&) {
+            return {};
+        }
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                return it.fragment().charFormat().property(kCaractereBruto).toByteArray();
+        return {};
+    }
+
     // The number of the last \uc in the text; 1 when there is none.
     static int UltimoUc(const QByteArray& s) {
         for (qsizetype i = s.lastIndexOf("\\uc"); i >= 0; i = i > 0 ? s.lastIndexOf("\\uc", i - 1) : -1) {
