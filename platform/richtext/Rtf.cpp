@@ -480,7 +480,10 @@ private:
                     estrela_ = true;
                 }
                 break;
-            case '\r': case '\n': paragrafo(); break;
+            case '\r': case '\n':
+                secaoAberta_ = false;  // a \par like the word: the section says no more
+                paragrafo();
+                break;
             default: break;
             }
             return;
