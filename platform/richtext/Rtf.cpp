@@ -704,7 +704,8 @@ private:
         else if (w == "cell") celula();
         else if (w == "row") linha();
         else if (w == "plain") c = EstadoCaractere{};
-        else if (w == "f") c.fonte = p;
+        // A number the font table does not name is the default font.
+        else if (w == "f") c.fonte = nomes_.contains(p) ? p : fontePadrao_;
         else if (w == "fs") c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
         else if (w == "b") c.negrito = liga;
         else if (w == "i") c.italico = liga;
@@ -1007,16 +1008,9 @@ private:
             bf.setProperty(kParagrafoBruto, bruto);
             bf.setTabPositions(Tabulacoes(g_.paragrafoBruto));
         }
-        // Words that change nothing in the end (\highlight1 and \highlight0,
-        // a font the table lacks for the default one) set nothing; an empty
-        // paragraph's words are written with it in any case.
-        const auto visto = [&](const EstadoCaractere& e) {
-            // A font without a name is the document's own, as the writer names it.
-            QTextCharFormat f = formato(e, {});
-            if (!f.hasProperty(QTextFormat::FontFamilies)) f.setFontFamilies({doc_.defaultFont().family()});
-            return f.properties();  // in any order
-        };
-        if (palavrasNoBloco_ == 1 && visto(g_.car) == visto(inicioDoBloco_)) palavrasNoBloco_ = 0;
+        // Words that change nothing in the end (\highlight1 and \highlight0)
+        // set nothing; an empty paragraph's words are written with it in any case.
+        if (palavrasNoBloco_ == 1 && g_.car == inicioDoBloco_) palavrasNoBloco_ = 0;
         inicioDoBloco_ = g_.car;
         if (palavrasNoBloco_ && cur_.block().length() > 1) {
             bf.setProperty(kFormatoProprio, palavrasNoBloco_);
