@@ -633,7 +633,7 @@ private:
         if (!fimFixado_ && pilha_.size() == 1 &&
             (w == "pard" || w == "trowd" || w == "par" || w == "intbl" || w == "plain")) {
             fimPreambulo_ = inicioToken_;
-            fimFixado_ = true;
+            fixaFimDoPreambulo();
         }
         if (w == "deff") { fontePadrao_ = p; return; }
         EstadoCaractere& c = g_.car;
@@ -704,8 +704,9 @@ private:
         else if (w == "cell") celula();
         else if (w == "row") linha();
         else if (w == "plain") c = EstadoCaractere{};
-        // A number the font table does not name is the default font.
-        else if (w == "f") c.fonte = nomes_.contains(p) ? p : fontePadrao_;
+        // The default font, or a number the font table does not name, is
+        // held one way: it shows the same, and the writer says it one way.
+        else if (w == "f") c.fonte = nomes_.contains(p) && p != fontePadrao_ ? p : -1;
         else if (w == "fs") c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
         else if (w == "b") c.negrito = liga;
         else if (w == "i") c.italico = liga;
@@ -725,8 +726,9 @@ private:
         else if (w == "expndtw") c.espacamento = Twips(p);
         else if (w == "expnd") c.espacamento = Twips(Twips(p) * 5);  // quarter points
         else if (w == "highlight" || w == "chcbpat") {
-            c.fundo = p;
-            c.palavraFundo = w[0];
+            // A colour the table lacks is none, as it shows.
+            c.fundo = CorDaTabela(p) ? p : 0;
+            if (c.fundo) c.palavraFundo = w[0];
         }
         else if (w == "strike" || w == "striked") c.riscado = liga;
         else if (w == "super") c.vertical = 1;
@@ -735,11 +737,13 @@ private:
         else if (w == "up") c.vertical = (!temParam || p > 0) ? 1 : 0;
         else if (w == "dn") c.vertical = (!temParam || p > 0) ? 2 : 0;
         else if (w == "cf") {
-            c.cor = p;
+            c.cor = CorDaTabela(p) ? p : 0;
             c.corAutomatica = p == 0;
         }
         else if (const QChar ch = CaractereDaPalavra(w); !ch.isNull()) caractere(ch, false);
     }
+
+    bool CorDaTabela(int i) const { return i > 0 && i < cores_.size() && cores_[i].isValid(); }
 
     // The first word of a group may choose where its content goes.
     bool iniciaDestino(const QByteArray& w) {
@@ -949,8 +953,17 @@ private:
     void comecaConteudo() {
         if (conteudo_) return;
         conteudo_ = true;
-        if (!fimFixado_) fimPreambulo_ = fimTopo_;
+        if (fimFixado_) return;
+        fimPreambulo_ = fimTopo_;
+        fixaFimDoPreambulo();
+    }
+
+    // The character words of the preamble, written again as read, are not
+    // the first paragraph's own: it starts in what they leave in force.
+    void fixaFimDoPreambulo() {
         fimFixado_ = true;
+        palavrasNoBloco_ = 0;
+        inicioDoBloco_ = pilha_.size() > 1 ? pilha_[1].car : g_.car;
     }
 
     void posiciona() {
