@@ -2117,6 +2117,8 @@ private:
         if (gb.mid(0, ga.size()) != ga) return para;
         for (const QByteArray& p : a) {
             if (b.contains(p)) continue;
+            // \cf0 ends a colour, but says the automatic one: only \plain ends that.
+            if (p == "cf0") return para;
             const QByteArray n = nome(p);
             const bool trocada = std::any_of(b.cbegin(), b.cend(), [&](const QByteArray& q) { return nome(q) == n; });
             if (trocada && n != "super" && n != "sub") continue;
