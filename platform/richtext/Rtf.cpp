@@ -2057,7 +2057,10 @@ private:
             // Qt keeps an empty paragraph before a table that opens the
             // document and after one that closes it; RTF has neither.
             if (b.text().isEmpty() && !b.textList()) {
-                if (b.blockFormat().boolProperty(kAntesTabela) && !it.atEnd() && it.currentFrame()) continue;
+                // One a break ended is the document's own.
+                if (b.blockFormat().boolProperty(kAntesTabela) && !b.blockFormat().hasProperty(kFimBloco) &&
+                    !it.atEnd() && it.currentFrame())
+                    continue;
                 if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
             }
             const QTextBlockFormat bf = b.blockFormat();
