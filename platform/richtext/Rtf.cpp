@@ -862,6 +862,7 @@ private:
             if (lendoTextoNivel_) textoNivel_ += ch;
             return;
         case Destino::Pn:
+            if (ch.unicode() < 0x20) return;  // the writer cannot say a control character
             if (g_.pnTexto == 'b') pnPrefixo_ += ch;
             else if (g_.pnTexto == 'a') pnSufixo_ += ch;
             return;
