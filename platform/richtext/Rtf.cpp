@@ -313,6 +313,15 @@ struct CelulaDefinida {
     bool juntaAEsquerda = false, juntaAcima = false;
 };
 
+// The character a control word stands for; none for another word.
+QChar CaractereDaPalavra(const QByteArray& w) {
+    static const QHash<QByteArray, char16_t> caracteres{
+        {"line", QChar::LineSeparator}, {"tab", u'\t'},      {"emdash", 0x2014}, {"endash", 0x2013},
+        {"bullet", 0x2022},             {"lquote", 0x2018},   {"rquote", 0x2019}, {"ldblquote", 0x201C},
+        {"rdblquote", 0x201D}};
+    return QChar(caracteres.value(w, 0));
+}
+
 class LeitorRtf {
 public:
     LeitorRtf(const QByteArray& rtf, QTextDocument& doc) : s_(rtf), doc_(doc), cur_(&doc) {}
@@ -484,7 +493,10 @@ private:
                     estrela_ = true;
                 }
                 break;
-            case '\r': case '\n': paragrafo(); break;
+            case '\r': case '\n':
+                secaoAberta_ = false;  // a \par like the word: the section says no more
+                paragrafo();
+                break;
             default: break;
             }
             return;
@@ -536,7 +548,9 @@ private:
         if (w == "u") {
             pular_ = 0;
             caractere(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), true);
-            pular_ = g_.uc;
+            // One that shows nothing before the text starts skips nothing: the
+            // preamble is kept as read and would swallow what is written after it.
+            pular_ = conteudo_ || g_.destino != Destino::Texto ? g_.uc : 0;
             return;
         }
         if (pular_ > 0) {
@@ -621,7 +635,8 @@ private:
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
         if (secaoAberta_) {
             if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
-                w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u")
+                w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u" ||
+                !CaractereDaPalavra(w).isNull())  // text, not the section's
                 secaoAberta_ = false;
             else if (w != "uc")  // the writer says \u its own way
                 palavraDaSecao();
@@ -631,7 +646,7 @@ private:
         if (!fimFixado_ && pilha_.size() == 1 &&
             (w == "pard" || w == "trowd" || w == "par" || w == "intbl" || w == "plain")) {
             fimPreambulo_ = inicioToken_;
-            fimFixado_ = true;
+            fixaFimDoPreambulo();
         }
         if (w == "deff") { fontePadrao_ = p; return; }
         EstadoCaractere& c = g_.car;
@@ -707,7 +722,9 @@ private:
         else if (w == "cell") celula();
         else if (w == "row") linha();
         else if (w == "plain") c = EstadoCaractere{};
-        else if (w == "f") c.fonte = p;
+        // The default font, or a number the font table does not name, is
+        // held one way: it shows the same, and the writer says it one way.
+        else if (w == "f") c.fonte = nomes_.contains(p) && p != fontePadrao_ ? p : -1;
         else if (w == "fs") c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
         else if (w == "b") c.negrito = liga;
         else if (w == "i") c.italico = liga;
@@ -727,8 +744,9 @@ private:
         else if (w == "expndtw") c.espacamento = Twips(p);
         else if (w == "expnd") c.espacamento = Twips(Twips(p) * 5);  // quarter points
         else if (w == "highlight" || w == "chcbpat") {
-            c.fundo = p;
-            c.palavraFundo = w[0];
+            // A colour the table lacks is none, as it shows.
+            c.fundo = CorDaTabela(p) ? p : 0;
+            if (c.fundo) c.palavraFundo = w[0];
         }
         else if (w == "strike" || w == "striked") c.riscado = liga;
         else if (w == "super") c.vertical = 1;
@@ -737,19 +755,13 @@ private:
         else if (w == "up") c.vertical = (!temParam || p > 0) ? 1 : 0;
         else if (w == "dn") c.vertical = (!temParam || p > 0) ? 2 : 0;
         else if (w == "cf") {
-            c.cor = p;
+            c.cor = CorDaTabela(p) ? p : 0;
             c.corAutomatica = p == 0;
         }
-        else if (w == "line") caractere(QChar(QChar::LineSeparator), false);
-        else if (w == "tab") caractere(QChar('\t'), false);
-        else if (w == "emdash") caractere(QChar(0x2014), false);
-        else if (w == "endash") caractere(QChar(0x2013), false);
-        else if (w == "bullet") caractere(QChar(0x2022), false);
-        else if (w == "lquote") caractere(QChar(0x2018), false);
-        else if (w == "rquote") caractere(QChar(0x2019), false);
-        else if (w == "ldblquote") caractere(QChar(0x201C), false);
-        else if (w == "rdblquote") caractere(QChar(0x201D), false);
+        else if (const QChar ch = CaractereDaPalavra(w); !ch.isNull()) caractere(ch, false);
     }
+
+    bool CorDaTabela(int i) const { return i > 0 && i < cores_.size() && cores_[i].isValid(); }
 
     // The first word of a group may choose where its content goes.
     bool iniciaDestino(const QByteArray& w) {
@@ -792,6 +804,15 @@ private:
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
         if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
+        // Inside the font, colour or list tables nothing opens: the writer
+        // keeps them or their entries as read, and a picture, colours or
+        // fonts inside would count again each time it is saved. A picture
+        // shows only in the text.
+        if (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
+            pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto)) {
+            defineDestino(Destino::Ignorar);
+            return true;
+        }
         if (*it == Destino::Fontes || *it == Destino::Cores) {
             if (*it == Destino::Cores) corAtual_ = {-1, -1, -1};
         }
@@ -859,6 +880,7 @@ private:
             if (lendoTextoNivel_) textoNivel_ += ch;
             return;
         case Destino::Pn:
+            if (ch.unicode() < 0x20) return;  // the writer cannot say a control character
             if (g_.pnTexto == 'b') pnPrefixo_ += ch;
             else if (g_.pnTexto == 'a') pnSufixo_ += ch;
             return;
@@ -950,8 +972,17 @@ private:
     void comecaConteudo() {
         if (conteudo_) return;
         conteudo_ = true;
-        if (!fimFixado_) fimPreambulo_ = fimTopo_;
+        if (fimFixado_) return;
+        fimPreambulo_ = fimTopo_;
+        fixaFimDoPreambulo();
+    }
+
+    // The character words of the preamble, written again as read, are not
+    // the first paragraph's own: it starts in what they leave in force.
+    void fixaFimDoPreambulo() {
         fimFixado_ = true;
+        palavrasNoBloco_ = 0;
+        inicioDoBloco_ = pilha_.size() > 1 ? pilha_[1].car : g_.car;
     }
 
     void posiciona() {
@@ -1746,8 +1777,7 @@ public:
             const int n = std::clamp(it.key().toInt(), 0, kMaiorParametro);
             if (!numeroDaFonte_.contains(it.value().toString())) numeroDaFonte_.insert(it.value().toString(), n);
             nomeLido_.insert(n, it.value().toString());
-            fontesUsadas_.insert(n);
-            proximaFonte_ = std::max(proximaFonte_, n + 1);
+            fontes_.Usa(n);
         }
         for (const QVariant& c : doc.property(kCores).toList()) cores_ << c.value<QColor>();
         if (cores_.isEmpty()) cores_ << QColor();  // the automatic colour comes first
@@ -1755,11 +1785,13 @@ public:
         // New lists continue after the numbers the document already uses.
         const QByteArray listas = doc.property(kListas).toByteArray();
         const QByteArray subst = doc.property(kSubstituicoes).toByteArray();
-        proximaLista_ = 1 + std::max(MaiorNumero(listas, "\\listid"), MaiorNumero(listas, "\\listtemplateid"));
-        proximoLs_ = 1 + MaiorNumero(subst, "\\ls");
+        UsaNumeros(listas_, listas, "\\listid");
+        UsaNumeros(listas_, listas, "\\listtemplateid");
+        UsaNumeros(lss_, subst, "\\ls");
     }
 
     QByteArray Escreve() {
+        emVigor_ = "\\plain" + PalavrasGuardadasDoPreambulo();
         // The body first: it names the fonts, colours and lists the header lists.
         QByteArray corpo;
         escreveQuadro(corpo, doc_.rootFrame(), false);
@@ -1807,6 +1839,27 @@ public:
     }
 
 private:
+    // The kept character words (languages, scripts) the header and preamble
+    // written as read leave in force where the body starts, as the reader
+    // takes them: the body does not say them again.
+    QByteArray PalavrasGuardadasDoPreambulo() const {
+        const QByteArray cabecalho = doc_.property(kCabecalho).toByteArray();
+        const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
+        if (cabecalho.isEmpty() && preambulo.isEmpty()) return {};
+        const QByteArray prova = "{\\rtf1" + cabecalho + ' ' + preambulo + "\r\nx}";
+        QTextDocument doc;
+        try {
+            ValidaGrupos(prova);
+            LeitorRtf(prova, doc).Le();
+        } catch (const rtl::Exception&) {
+            return {};
+        }
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                return it.fragment().charFormat().property(kCaractereBruto).toByteArray();
+        return {};
+    }
+
     // The number of the last \uc in the text; 1 when there is none.
     static int UltimoUc(const QByteArray& s) {
         for (qsizetype i = s.lastIndexOf("\\uc"); i >= 0; i = i > 0 ? s.lastIndexOf("\\uc", i - 1) : -1) {
@@ -1818,24 +1871,37 @@ private:
         return 1;
     }
 
-    static int MaiorNumero(const QByteArray& s, const QByteArray& palavra) {
-        int maior = 0;
+    // Numbers the document holds, that no new entry may take.
+    struct Numeros {
+        QSet<int> usados;
+        int proximo = 0;
+        void Usa(int n) {
+            usados.insert(n);
+            proximo = std::max(proximo, n + 1);
+        }
+        // After the document's own numbers; past the largest a reader takes
+        // (which every larger one reads as), the first one free from `menor`.
+        int Livre(int menor) {
+            int n = std::max(menor, proximo);
+            if (n > kMaiorParametro) n = menor;
+            while (usados.contains(n)) ++n;
+            Usa(n);
+            return n;
+        }
+    };
+
+    static void UsaNumeros(Numeros& numeros, const QByteArray& s, const QByteArray& palavra) {
         for (qsizetype i = s.indexOf(palavra); i >= 0; i = s.indexOf(palavra, i + 1)) {
             qsizetype j = i + palavra.size();
             if (j >= s.size() || !std::isdigit(static_cast<unsigned char>(s[j]))) continue;
-            maior = std::max(maior, LeParametro(s, j));
+            numeros.Usa(LeParametro(s, j));
         }
-        return maior;
     }
 
     int fonte(const QString& familia) {
         auto it = numeroDaFonte_.constFind(familia);
         if (it != numeroDaFonte_.cend()) return *it;
-        // After the document's own numbers; past the largest a reader takes,
-        // the first one free.
-        int n = proximaFonte_ < kMaiorParametro ? proximaFonte_++ : 0;
-        while (fontesUsadas_.contains(n)) ++n;
-        fontesUsadas_.insert(n);
+        const int n = fontes_.Livre(0);
         numeroDaFonte_.insert(familia, n);
         return n;
     }
@@ -1906,8 +1972,8 @@ private:
         if (it != lsDaLista_.cend()) return *it;
         int n = lista->format().property(kLs).toInt();
         if (n <= 0) {
-            n = proximoLs_++;
-            const int id = proximaLista_++;
+            n = lss_.Livre(1);
+            const int id = listas_.Livre(1);
             const QTextListFormat lf = lista->format();
             const int nfc = NfcDoEstilo(lf.style());
             // The level text: its length, the texts around the number and where the number goes.
@@ -1951,6 +2017,8 @@ private:
     void escreveBloco(QByteArray& out, const QTextBlock& b, bool naTabela, bool continua = false) {
         const QTextBlockFormat bf = b.blockFormat();
         if (continua) {
+            // Words right after a \sect are the section's: an empty group ends it first.
+            if (bf.intProperty(kFormatoProprio) > 0) out += "{}";
             escreveTexto(out, b);
             return;
         }
@@ -2052,11 +2120,12 @@ private:
             emVigor_ = foraDoCampo;
         }
         if (vazio) {
-            emVigor_.clear();
-            // An empty paragraph keeps the size of its block's character format.
+            // An empty paragraph keeps the size of its block's character
+            // format; those words are in force after it.
             const QTextCharFormat f = b.charFormat();
-            out += "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
-                   QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2))) + ' ';
+            emVigor_ = "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
+                       QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
+            out += emVigor_ + ' ';
         }
     }
 
@@ -2218,6 +2287,7 @@ private:
                 if (auto* t = qobject_cast<QTextTable*>(f)) escreveTabela(out, t);
                 else escreveQuadro(out, f, naTabela);
                 depoisDeTabela = true;
+                depoisDeQuebra = false;  // the paragraph after it starts anew
                 ++it;
                 continue;
             }
@@ -2227,7 +2297,10 @@ private:
             // Qt keeps an empty paragraph before a table that opens the
             // document and after one that closes it; RTF has neither.
             if (b.text().isEmpty() && !b.textList()) {
-                if (b.blockFormat().boolProperty(kAntesTabela) && !it.atEnd() && it.currentFrame()) continue;
+                // One a break ended is the document's own.
+                if (b.blockFormat().boolProperty(kAntesTabela) && !b.blockFormat().hasProperty(kFimBloco) &&
+                    !it.atEnd() && it.currentFrame())
+                    continue;
                 if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
             }
             const QTextBlockFormat bf = b.blockFormat();
@@ -2287,6 +2360,8 @@ private:
         if (gb.mid(0, ga.size()) != ga) return para;
         for (const QByteArray& p : a) {
             if (b.contains(p)) continue;
+            // \cf0 ends a colour, but says the automatic one: only \plain ends that.
+            if (p == "cf0") return para;
             const QByteArray n = nome(p);
             const bool trocada = std::any_of(b.cbegin(), b.cend(), [&](const QByteArray& q) { return nome(q) == n; });
             if (trocada && n != "super" && n != "sub") continue;
@@ -2314,11 +2389,10 @@ private:
     QFont padrao_;
     QHash<QString, int> numeroDaFonte_;
     QHash<int, QString> nomeLido_;  // the document's own font numbers
-    QSet<int> fontesUsadas_;
-    int proximaFonte_ = 0, deff_ = -1;
+    Numeros fontes_, listas_, lss_;
+    int deff_ = -1;
     QVector<QColor> cores_;
     QHash<QTextList*, int> lsDaLista_;
-    int proximaLista_ = 1, proximoLs_ = 1;
     QByteArray novasListas_, novasSubstituicoes_;
 };
 

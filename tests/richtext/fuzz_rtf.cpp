@@ -1,6 +1,7 @@
 // The RTF reader under fuzzing: any bytes either raise the converter's error
 // or load into a document that is laid out, holds no more table cells than
-// its bytes, and is written as RTF that reads back to the same document.
+// its bytes, and is written as RTF that reads back to the same document and
+// is written again as the same text.
 // Built as a libFuzzer target with clang; the test below replays the corpus.
 #include "VoltaRtf.h"
 #include "richtext/Rtf.h"
@@ -55,5 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     const QString antes = teste::DescreveDocumento(doc), depois = teste::DescreveDocumento(relido);
     if (antes != depois)
         Falha("read back to another document", rtf, antes, depois + "\nwritten:\n" + QString::fromLatin1(escrito.left(4000)));
+    // Saved again unchanged, it is the same text.
+    const QByteArray reescrito = richtext::DocumentoParaRtf(relido);
+    if (reescrito != escrito)
+        Falha("written again otherwise", rtf, QString::fromLatin1(escrito.left(4000)), QString::fromLatin1(reescrito.left(4000)));
     return 0;
 }
