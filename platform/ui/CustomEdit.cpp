@@ -3,15 +3,34 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
+#include <functional>
 
 namespace ui {
 
 namespace {
 
+// Hears every focus-in of the application while it is installed.
+class FocusLanding : public QObject {
+public:
+    explicit FocusLanding(std::function<void(QWidget*)> landed) : landed_(std::move(landed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) landed_(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> landed_;
+};
+
 class InputFilter : public QObject {
 public:
-    InputFilter(QObject* parent, TInputHooks hooks) : QObject(parent), hooks_(std::move(hooks)) {}
+    InputFilter(QWidget* peer, TInputHooks hooks)
+        : QObject(peer), hooks_(std::move(hooks)), landing_([this](QWidget* w) { focusLanded(w); }) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -61,20 +80,30 @@ protected:
             break;
         }
         // Another window taking the activation does not make the control
-        // leave, and getting it back does not enter it again: a control is
-        // entered and left only as the focus moves within its window.
+        // leave, nor does a menu opened from the bar or a pop-up, though Qt
+        // gives them the focus: a control is entered and left only as the
+        // focus moves between the controls of its window.
         case QEvent::FocusIn:
-            if (entered_ && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) break;
+            if (entered_) break;
             entered_ = true;
             if (hooks_.Enter) RunGuarded(nullptr, [&] { hooks_.Enter(); });
             break;
-        case QEvent::FocusOut:
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
-                static_cast<QWidget*>(watched)->isVisible())
-                break;
-            entered_ = false;
-            if (hooks_.Exit) RunGuarded(nullptr, [&] { hooks_.Exit(); });
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (static_cast<QWidget*>(watched)->isVisible()) {
+                if (reason == Qt::ActiveWindowFocusReason) break;
+                if (reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) {
+                    // Left only if the focus goes on from the menu to another control.
+                    if (entered_ && !watching_) {
+                        watching_ = true;
+                        QCoreApplication::instance()->installEventFilter(&landing_);
+                    }
+                    break;
+                }
+            }
+            leave();
             break;
+        }
         default:
             break;
         }
@@ -82,9 +111,34 @@ protected:
     }
 
 private:
+    void stopWatching() {
+        if (!watching_) return;
+        watching_ = false;
+        QCoreApplication::instance()->removeEventFilter(&landing_);
+    }
+    void leave() {
+        stopWatching();
+        entered_ = false;
+        if (hooks_.Exit) RunGuarded(nullptr, [&] { hooks_.Exit(); });
+    }
+    // Where the focus went after a menu took it: back to the control, to
+    // another window or the menu bar (still inside), or to another control of
+    // its window, which is leaving before that control is entered.
+    void focusLanded(QWidget* w) {
+        auto* peer = static_cast<QWidget*>(parent());
+        if (w == peer || peer->isAncestorOf(w)) {
+            stopWatching();
+            return;
+        }
+        if (w->window() != peer->window() || qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) return;
+        leave();
+    }
+
     TInputHooks hooks_;
     bool replaying_ = false;
     bool entered_ = false;
+    bool watching_ = false;
+    FocusLanding landing_;
 };
 
 }  // namespace

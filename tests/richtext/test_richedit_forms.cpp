@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
+#include <QTextTable>
 
 using namespace ui;
 
@@ -1140,4 +1143,151 @@ TEST_F(Editor, WordPadParagraphSpacingSurvivesAnEdit) {
         else EXPECT_TRUE(alinhamento.isEmpty() || alinhamento == "start" || alinhamento == "left") << alinhamento.toStdString();
         EXPECT_NEAR(twips(fmt.value("margin-right", "0in")), c.ri, 2) << fmt.value("margin-right").toStdString();
     }
+}
+
+// ---------------------------------------------------------------- menus of the editor on a text field
+
+namespace {
+
+// The editor on a text field of 80 characters, the edit showing a document
+// with a table opened from a file, focused by a click.
+class EditorNome : public RichBase {
+protected:
+    void SetUp() override {
+        RichBase::SetUp();
+        ds = std::make_unique<data::TClientDataSet>(nullptr);
+        ds->FieldDefs().Add("ID", data::ftInteger);
+        ds->FieldDefs().Add("NOME", data::ftString, 80);
+        ds->CreateDataSet();
+        ds->Append();
+        ds->FieldByName("ID")->SetAsInteger(1);
+        ds->FieldByName("NOME")->SetAsString("antigo");
+        ds->Post();
+        fonte = new data::TDataSource(dono.get());
+        fonte->SetDataSet(ds.get());
+        dono->SetBounds(0, 0, 500, 400);
+        dono->Show();
+        ExibeEditorRich(dono.get(), fonte, ds->FieldByName("NOME"));
+        f = dynamic_cast<TFormEditRich*>(ProcuraFormClasse(TFormEditRich::StaticClassInfo()));
+        ASSERT_NE(f, nullptr);
+        f->Handle()->activateWindow();
+        QCoreApplication::processEvents();
+        barra = f->Handle()->findChild<QMenuBar*>();
+        ASSERT_NE(barra, nullptr);
+        // A paragraph and a table of two by two cells, as a file on disk.
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        c.insertText("antes");
+        QTextTable* t = c.insertTable(2, 2);
+        for (int i = 0; i < 4; ++i) t->cellAt(i / 2, i % 2).firstCursorPosition().insertText(QString(QChar('a' + i)));
+        const QString arquivo = teste::PastaSaida("menu-editor") + "/tabela.rtf";
+        QFile rtf(arquivo);
+        EXPECT_TRUE(rtf.open(QIODevice::WriteOnly));
+        rtf.write(richtext::DocumentoParaRtf(doc));
+        rtf.close();
+        dialogos.dialogs.FilesToPick.push_back(arquivo);
+        f->mi_Abrir->Click();
+        texto = static_cast<QTextEdit*>(f->oxDBRichEdit->Handle());
+        teste::CliqueJanela(texto);
+        f->oxDBRichEdit->OnEnter = [this](TObject*) { ++entradas; };
+        f->oxDBRichEdit->OnExit = [this](TObject*) { ++saidas; };
+        ASSERT_TRUE(f->oxDBRichEdit->Focused());
+    }
+    int Tabelas() const {
+        int n = 0;
+        for (QTextFrame* q : texto->document()->rootFrame()->childFrames()) n += qobject_cast<QTextTable*>(q) != nullptr;
+        return n;
+    }
+    // Opens "Arquivo" by a click on the bar or by Alt+A, then closes it with
+    // Escape until neither the menu nor the bar holds the keys.
+    void AbreEFechaArquivo(bool clique) {
+        if (clique) teste::CliqueJanela(barra, barra->actionGeometry(barra->actions().at(0)).center());
+        else Tecla(texto, Qt::Key_A, "a", Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "the menu is open";
+        EXPECT_EQ(menu->title(), "&Arquivo");
+        for (int vez = 0; vez < 3 && (QApplication::activePopupWidget() || QApplication::focusWidget() == barra); ++vez) {
+            QWidget* alvo = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : barra;
+            Tecla(alvo, Qt::Key_Escape, "\x1b");
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), texto) << "the focus is back on the edit";
+    }
+    std::string Nome() { return ds->FieldByName("NOME")->AsString().toStdString(); }
+    std::unique_ptr<TForm> dono = std::make_unique<TForm>();
+    std::unique_ptr<data::TClientDataSet> ds;
+    data::TDataSource* fonte = nullptr;
+    TFormEditRich* f = nullptr;
+    QMenuBar* barra = nullptr;
+    QTextEdit* texto = nullptr;
+    int entradas = 0, saidas = 0;
+};
+
+}  // namespace
+
+// Opening a menu of the bar, by the mouse or by its letter, is no leaving of
+// the focused control, and closing it no entering: the record keeps its value
+// and the edit its document, until the focus really goes to another control.
+TEST_F(EditorNome, OpeningAMenuNeitherLeavesNorEntersTheEdit) {
+    ASSERT_EQ(Tabelas(), 1);
+    Tecla(texto, Qt::Key_Home, {}, Qt::ControlModifier);
+    Tecla(texto, Qt::Key_X, "x");
+    const QString digitado = f->oxDBRichEdit->Text();
+    ASSERT_TRUE(digitado.startsWith("xantes")) << digitado.toStdString();
+    for (const bool clique : {true, false, true}) {
+        SCOPED_TRACE(clique ? "click" : "Alt+A");
+        AbreEFechaArquivo(clique);
+        EXPECT_EQ(saidas, 0);
+        EXPECT_EQ(entradas, 0);
+        EXPECT_EQ(Nome(), "antigo");
+        EXPECT_EQ(Tabelas(), 1) << "the document is not flattened";
+        EXPECT_EQ(f->oxDBRichEdit->Text(), digitado);
+        EXPECT_TRUE(f->oxDBRichEdit->Modified());
+    }
+    // The tool bar shown, the window as the user sees it after the menus.
+    f->mi_ToolBar->Click();
+    f->SetBounds(0, 0, 520, 420);
+    QCoreApplication::processEvents();
+    f->Handle()->grab().save(teste::PastaSaida("menu-editor-tela") + "/editor.png");
+    // Typing goes on where it was; then, the menu opened again and closed
+    // only by one Escape, a click on the font box leaves the edit.
+    Tecla(texto, Qt::Key_Y, "y");
+    Tecla(texto, Qt::Key_A, "a", Qt::AltModifier);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    Tecla(QApplication::activePopupWidget(), Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(saidas, 0);
+    teste::CliqueJanela(f->Formato.Cb_Fonte);
+    if (QWidget* lista = QApplication::activePopupWidget()) Tecla(lista, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(saidas, 1);
+    EXPECT_EQ(entradas, 0);
+    EXPECT_FALSE(f->oxDBRichEdit->Focused());
+    EXPECT_TRUE(Nome().rfind("xyantes", 0) == 0) << Nome();
+}
+
+// A text longer than the field: the menu opens and closes without a word;
+// the field's refusal comes only when the focus leaves, and keeps the text.
+TEST_F(EditorNome, ATextTooLongForTheFieldIsRefusedOnLeavingNotOnOpeningAMenu) {
+    Tecla(texto, Qt::Key_End, {}, Qt::ControlModifier);
+    Digita(texto, QString(81, QChar('w')));
+    const QString digitado = f->oxDBRichEdit->Text();
+    teste::LeitorCaixas caixas;
+    for (const bool clique : {false, true}) {
+        SCOPED_TRACE(clique ? "click" : "Alt+A");
+        AbreEFechaArquivo(clique);
+        EXPECT_TRUE(caixas.Textos.isEmpty()) << caixas.Textos.join('|').toStdString();
+        EXPECT_EQ(Nome(), "antigo");
+        EXPECT_EQ(Tabelas(), 1);
+    }
+    f->mi_ToolBar->Click();
+    f->Formato.Cb_Fonte->SetFocus();
+    QCoreApplication::processEvents();
+    f->Handle()->activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caixas.Textos.join('|').toStdString(), "O valor do campo 'NOME' é maior que o seu tamanho 80.");
+    EXPECT_TRUE(f->oxDBRichEdit->Focused()) << "the focus is back on the edit";
+    EXPECT_EQ(f->oxDBRichEdit->Text(), digitado);
+    EXPECT_EQ(Nome(), "antigo");
+    // And the menu still opens and closes after the refusal.
+    AbreEFechaArquivo(false);
+    EXPECT_EQ(caixas.Textos.size(), 1);
 }
