@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -117,18 +118,138 @@ Opcoes lerArgumentos(int argc, char** argv) {
     return o;
 }
 
-// What a pass read, so every variant is seen to read the same rows.
+// What a pass read, so every variant is seen to read the same rows: totals,
+// and a digest of every field of every row in order, so a value changed for
+// another of the same length, or two changes that cancel in a sum, still show.
 struct Leitura {
     qint64 linhas = 0;
     qint64 inteiros = 0;  // sum of the integer fields
     qint64 textos = 0;    // characters of the text fields
     double reais = 0;     // sum of the real fields
     qint64 datas = 0;     // dates read
+    uint64_t resumo = 14695981039346656037ull;  // 64-bit FNV-1a over every value, see the Soma* below
     bool operator==(const Leitura& o) const {
         return linhas == o.linhas && inteiros == o.inteiros && textos == o.textos && reais == o.reais &&
-               datas == o.datas;
+               datas == o.datas && resumo == o.resumo;
     }
 };
+
+// The digest: each value as a tag byte, then its canonical bytes, so a NULL
+// differs from an empty text and a value from its neighbour's.
+enum Marca : unsigned char { mNulo = 0, mInteiro = 1, mReal = 2, mData = 3, mTexto = 4 };
+
+inline void soma(uint64_t& h, unsigned char b) {
+    h = (h ^ b) * 1099511628211ull;
+}
+
+inline void soma8(uint64_t& h, uint64_t v) {
+    for (int i = 0; i < 8; ++i) soma(h, static_cast<unsigned char>(v >> (8 * i)));
+}
+
+inline void SomaNulo(uint64_t& h) { soma(h, mNulo); }
+
+inline void SomaInteiro(uint64_t& h, int64_t v) {
+    soma(h, mInteiro);
+    soma8(h, static_cast<uint64_t>(v));
+}
+
+inline void SomaReal(uint64_t& h, double v) {
+    if (v == 0) v = 0;  // -0 reads as 0
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    soma(h, mReal);
+    soma8(h, bits);
+}
+
+// A date as its Julian day number and the milliseconds into that day.
+inline void SomaData(uint64_t& h, int64_t diaJuliano, int64_t ms) {
+    soma(h, mData);
+    soma8(h, static_cast<uint64_t>(diaJuliano));
+    soma8(h, static_cast<uint64_t>(ms));
+}
+
+// A text's UTF-8 bytes, then their count.
+inline void SomaTexto(uint64_t& h, const unsigned char* p, int n) {
+    soma(h, mTexto);
+    for (int i = 0; i < n; ++i) soma(h, p[i]);
+    soma8(h, static_cast<uint64_t>(n));
+}
+
+// The same for text held as UTF-16, encoded to UTF-8 on the way.
+inline void SomaTexto(uint64_t& h, const QString& s) {
+    soma(h, mTexto);
+    uint64_t n = 0;
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype k = s.size();
+    for (qsizetype i = 0; i < k; ++i) {
+        uint32_t c = u[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < k && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00u);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;  // a lone surrogate, as QString::toUtf8 writes it
+        if (c < 0x80) {
+            soma(h, static_cast<unsigned char>(c));
+            n += 1;
+        } else if (c < 0x800) {
+            soma(h, static_cast<unsigned char>(0xC0 | (c >> 6)));
+            soma(h, static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            n += 2;
+        } else if (c < 0x10000) {
+            soma(h, static_cast<unsigned char>(0xE0 | (c >> 12)));
+            soma(h, static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+            soma(h, static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            n += 3;
+        } else {
+            soma(h, static_cast<unsigned char>(0xF0 | (c >> 18)));
+            soma(h, static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
+            soma(h, static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+            soma(h, static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            n += 4;
+        }
+    }
+    soma8(h, n);
+}
+
+// A date-time of the dataset (days since 1899-12-30, the time of day as the
+// fraction's magnitude) as a Julian day number and milliseconds.
+inline void SomaData(uint64_t& h, double d) {
+    const double dia = std::trunc(d);
+    int64_t ms = std::llround(std::fabs(d - dia) * 86400000.0);
+    int64_t jd = static_cast<int64_t>(dia) + 2415019;
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++jd;
+    }
+    SomaData(h, jd, ms);
+}
+
+// The number the n digits at p make, or -1.
+inline int numero(const unsigned char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// A date stored by sqlite as text ("YYYY-MM-DD", maybe " HH:MM:SS[.SSS]"),
+// as a Julian day number (the Fliegel-Van Flandern formula) and milliseconds;
+// text that is no such date goes in as text.
+inline void SomaDataTexto(uint64_t& h, const unsigned char* t, int n) {
+    const int a = n >= 10 && t[4] == '-' && t[7] == '-' ? numero(t, 4) : -1;
+    const int m = a >= 0 ? numero(t + 5, 2) : -1, d = a >= 0 ? numero(t + 8, 2) : -1;
+    if (a < 0 || m < 1 || m > 12 || d < 1 || d > 31) return SomaTexto(h, t, n);
+    int64_t ms = 0;
+    if (n >= 19 && (t[10] == ' ' || t[10] == 'T') && t[13] == ':' && t[16] == ':') {
+        const int hh = numero(t + 11, 2), mi = numero(t + 14, 2), ss = numero(t + 17, 2);
+        const int mil = n >= 23 && t[19] == '.' ? numero(t + 20, 3) : 0;
+        if (hh >= 0 && mi >= 0 && ss >= 0 && mil >= 0) ms = ((hh * 60LL + mi) * 60 + ss) * 1000 + mil;
+    }
+    const int64_t k = (m - 14) / 12;
+    const int64_t jd = (1461 * (a + 4800 + k)) / 4 + (367 * (m - 2 - 12 * k)) / 12 - (3 * ((a + 4900 + k) / 100)) / 4 + d - 32075;
+    SomaData(h, jd, ms);
+}
 
 // The sample table grows to n rows; the stand-in's first rows stay as they are.
 void preenche(standins::ProvedoresStandin& p, int n) {
@@ -183,12 +304,34 @@ qint64 emUso() {
     for (ds.First(); !ds.Eof(); ds.Next()) {
         ++r.linhas;
         for (data::TField* f : campos) {
-            if (f->IsNull()) continue;
+            if (f->IsNull()) {
+                SomaNulo(r.resumo);
+                continue;
+            }
             switch (f->DataType()) {
-            case data::ftInteger: r.inteiros += f->AsInteger(); break;
-            case data::ftFloat: r.reais += f->AsFloat(); break;
-            case data::ftDateTime: r.datas += f->AsDateTime() > 0; break;
-            default: r.textos += f->AsString().size();
+            case data::ftInteger: {
+                const int v = f->AsInteger();
+                r.inteiros += v;
+                SomaInteiro(r.resumo, v);
+                break;
+            }
+            case data::ftFloat: {
+                const double v = f->AsFloat();
+                r.reais += v;
+                SomaReal(r.resumo, v);
+                break;
+            }
+            case data::ftDateTime: {
+                const rtl::TDateTime v = f->AsDateTime();
+                r.datas += v > 0;
+                SomaData(r.resumo, v);
+                break;
+            }
+            default: {
+                const String v = f->AsString();
+                r.textos += v.size();
+                SomaTexto(r.resumo, v);
+            }
             }
         }
     }
@@ -257,15 +400,36 @@ Leitura viaDataset(TOxProvedorRemoto& servidor, int packetRecords, int linhas, M
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++r.linhas;
         for (int i = 0; i < n; ++i) {
-            if (sqlite3_column_type(st, i) == SQLITE_NULL) continue;
+            if (sqlite3_column_type(st, i) == SQLITE_NULL) {
+                SomaNulo(r.resumo);
+                continue;
+            }
             switch (tipos[static_cast<size_t>(i)]) {
-            case Inteiro: r.inteiros += sqlite3_column_int64(st, i); break;
-            case Real: r.reais += sqlite3_column_double(st, i); break;
-            case Data: r.datas += sqlite3_column_text(st, i)[0] != 0; break;
-            case Texto:
-                sqlite3_column_text(st, i);
-                r.textos += sqlite3_column_bytes(st, i);
+            case Inteiro: {
+                const sqlite3_int64 v = sqlite3_column_int64(st, i);
+                r.inteiros += v;
+                SomaInteiro(r.resumo, v);
                 break;
+            }
+            case Real: {
+                const double v = sqlite3_column_double(st, i);
+                r.reais += v;
+                SomaReal(r.resumo, v);
+                break;
+            }
+            case Data: {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                r.datas += t[0] != 0;
+                SomaDataTexto(r.resumo, t, sqlite3_column_bytes(st, i));
+                break;
+            }
+            case Texto: {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                const int n = sqlite3_column_bytes(st, i);
+                r.textos += n;
+                SomaTexto(r.resumo, t, n);
+                break;
+            }
             }
         }
     }
@@ -334,10 +498,10 @@ Par lado_a_lado(int r, const std::function<Leitura()>& sqlite, const std::functi
 
 void confere(const char* nome, const Leitura& lido, const Leitura& ref) {
     if (!(lido == ref))
-        morre(QStringLiteral("%1 read other rows than sqlite3: %2 %3 %4 %5 against %6 %7 %8 %9")
+        morre(QStringLiteral("%1 read other rows than sqlite3: %2 %3 %4 %5 %6 against %7 %8 %9 %10 %11")
                   .arg(QString::fromLatin1(nome))
-                  .arg(lido.linhas).arg(lido.inteiros).arg(lido.textos).arg(lido.datas)
-                  .arg(ref.linhas).arg(ref.inteiros).arg(ref.textos).arg(ref.datas));
+                  .arg(lido.linhas).arg(lido.inteiros).arg(lido.textos).arg(lido.datas).arg(lido.resumo, 16, 16, QLatin1Char('0'))
+                  .arg(ref.linhas).arg(ref.inteiros).arg(ref.textos).arg(ref.datas).arg(ref.resumo, 16, 16, QLatin1Char('0')));
 }
 
 // The machine's load averages, as uptime prints them.
@@ -605,7 +769,7 @@ QString faixa(const std::vector<double>& v) {
 
 // A fresh client process (--primeira): logs in, fetches twice in packets of
 // TamanhoPacote as the user's path does, and prints for each fetch its wall
-// and CPU time, its page faults and the sums it read.
+// and CPU time, its page faults and the sums and digest it read.
 int primeiraBusca(const Opcoes& o) {
     ui::EnsureQtApplication();
     TamanhoPacote = static_cast<uint16_t>(o.pacotes.front());
@@ -617,9 +781,9 @@ int primeiraBusca(const Opcoes& o) {
         const Tempo t = mede([&] { l = viaFramework(sessao.Servidor(), o.linhas); });
         getrusage(RUSAGE_SELF, &r1);
         auto s = [](const timeval& a, const timeval& b) { return (b.tv_sec - a.tv_sec) + (b.tv_usec - a.tv_usec) / 1e6; };
-        std::printf("%.6f %.6f %ld %lld %lld %lld %.6f %.6f\n", t.wall, t.cpu, r1.ru_minflt - r0.ru_minflt,
+        std::printf("%.6f %.6f %ld %lld %lld %lld %.6f %.6f %016llx\n", t.wall, t.cpu, r1.ru_minflt - r0.ru_minflt,
                     static_cast<long long>(l.linhas), static_cast<long long>(l.inteiros), static_cast<long long>(l.textos),
-                    s(r0.ru_utime, r1.ru_utime), s(r0.ru_stime, r1.ru_stime));
+                    s(r0.ru_utime, r1.ru_utime), s(r0.ru_stime, r1.ru_stime), static_cast<unsigned long long>(l.resumo));
     }
     std::fflush(stdout);
     return 0;
@@ -726,8 +890,9 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
             const QList<QByteArray> l = filho.readAllStandardOutput().trimmed().split('\n');
             if (l.size() != 2) morre(QStringLiteral("the fresh client process said ") + QString::fromUtf8(l.join('|')));
             const QList<QByteArray> a = l[0].split(' '), b = l[1].split(' ');
-            if (a.size() != 8 || b.size() != 8 || a[3].toLongLong() != ref.linhas || a[4].toLongLong() != ref.inteiros ||
-                a[5].toLongLong() != ref.textos || a.mid(3, 3) != b.mid(3, 3))
+            if (a.size() != 9 || b.size() != 9 || a[3].toLongLong() != ref.linhas || a[4].toLongLong() != ref.inteiros ||
+                a[5].toLongLong() != ref.textos || a[8].toULongLong(nullptr, 16) != ref.resumo || a.mid(3, 3) != b.mid(3, 3) ||
+                a[8] != b[8])
                 morre(QStringLiteral("the fresh client process read other rows than sqlite3"));
             wallPrimeira.push_back(a[0].toDouble() / b[0].toDouble());
             cpuPrimeira.push_back(a[1].toDouble() / b[1].toDouble());

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 #include <cstdlib>
 
@@ -38,6 +39,15 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         RunGuarded(form_, [&] { form_->Close(); });
+    }
+    // A size the user or the window manager gives the window becomes the
+    // form's, so its aligned controls follow it; a size the form set itself
+    // is already its own.
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        const QSize s = e->size();
+        if (s.width() == form_->Width() && s.height() == form_->Height()) return;
+        RunGuarded(form_, [&] { form_->SetBounds(form_->Left(), form_->Top(), s.width(), s.height()); });
     }
 
 private:

@@ -426,6 +426,40 @@ TEST_F(Editor, OpensOnTheFieldAndIsReusedForAnotherField) {
     EXPECT_EQ(g->Caption(), " - Nota");
 }
 
+// The window made larger by the window system, then smaller again: the text
+// fills what the menu, the status bar and the panel of "Fechar" leave of it.
+TEST_F(Editor, ResizingTheWindowResizesTheTextBetweenTheMenuAndTheBottomBars) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    QWidget* janela = f->Handle();
+    const QString pasta = teste::PastaSaida("editor_redimensionado");
+    janela->grab().save(pasta + "/antes.png");
+    for (const QSize tamanho : {QSize(900, 600), QSize(600, 420)}) {
+        SCOPED_TRACE(tamanho.width());
+        janela->resize(tamanho);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(janela->size(), tamanho);
+        const QRect texto = f->oxDBRichEdit->Handle()->geometry();
+        const QRect status = f->StatusBar->Handle()->geometry();
+        const QRect baixo = f->Pn_Bottom->Handle()->geometry();
+        const QRect fechar(f->Bo_Fechar->Handle()->mapTo(janela, QPoint(0, 0)), f->Bo_Fechar->Handle()->size());
+        int menu = 0;  // the bottom of the bars above the text
+        for (QWidget* w : janela->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w->y() == 0 && w != f->oxDBRichEdit->Handle()) menu = std::max(menu, w->height());
+        EXPECT_GT(menu, 0);
+        EXPECT_EQ(texto, QRect(0, menu, tamanho.width(), std::min(status.top(), baixo.top()) - menu));
+        EXPECT_EQ(status.width(), tamanho.width());
+        EXPECT_EQ(baixo.width(), tamanho.width());
+        EXPECT_EQ(std::max(status.bottom(), baixo.bottom()), tamanho.height() - 1);
+        EXPECT_EQ(status.height() + baixo.height(), tamanho.height() - menu - texto.height());
+        EXPECT_TRUE(QRect(QPoint(0, 0), tamanho).contains(fechar)) << "Fechar stays inside the window";
+        EXPECT_GT(fechar.left(), tamanho.width() - 100) << "Fechar stays at the right edge";
+        EXPECT_EQ(f->ClientWidth(), tamanho.width());
+        EXPECT_EQ(f->ClientHeight(), tamanho.height());
+        janela->grab().save(pasta + QStringLiteral("/depois_%1.png").arg(tamanho.width()));
+    }
+}
+
 TEST_F(Editor, ClosingWithChangesAndOkSavesFromAnEditingOrABrowsingDataset) {
     for (const bool navegando : {false, true}) {
         SCOPED_TRACE(navegando ? "browsing" : "editing");
