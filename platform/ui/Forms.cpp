@@ -42,9 +42,10 @@ protected:
     }
     // A size the user or the window manager gives the window becomes the
     // form's, so its aligned controls follow it; a size the form set itself
-    // is already its own.
+    // (or Qt clamped while the window was still hidden) is not the user's.
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
+        if (!isVisible()) return;
         const QSize s = e->size();
         if (s.width() == form_->Width() && s.height() == form_->Height()) return;
         RunGuarded(form_, [&] { form_->SetBounds(form_->Left(), form_->Top(), s.width(), s.height()); });
