@@ -418,7 +418,8 @@ TEST_F(PontaAPonta, AnEditPendingSurvivesAFetchWhoseReplyWasLost) {
 
 // A walk of 1000 rows in packets of 100 while the server is killed and started
 // again on the same ports, at row 251 and again at row 640: it has forgotten
-// the session, the provider and its cursor. The walk goes on from the row it
+// the session, the provider and its cursor; between them a fetch's first
+// request ran but its reply never came, which is sent again as the read it is. The walk goes on from the row it
 // stood on and meets every row once, in order, as SQLite holds them, with or
 // without an edit pending on row 3 (which stays pending and is saved).
 TEST_F(PontaAPonta, AWalkGoesOnFromItsRowAfterTheServerRestarts) {
@@ -455,6 +456,9 @@ TEST_F(PontaAPonta, AWalkGoesOnFromItsRowAfterTheServerRestarts) {
                          .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
             if (ds.RecNo() != lidas.size()) ++foraDoLugar;
             if (lidas.size() == 251 || lidas.size() == 640) reinicia();
+            // The connection closed after the next request ran, as when the
+            // server dies with it: the fetch's registration of its query.
+            if (lidas.size() == 450) ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
         }
         EXPECT_EQ(foraDoLugar, 0);
         QStringList esperado = linhasDoBanco;
