@@ -460,17 +460,22 @@ int TOxClientDataSet::MoveBy(int Distance) {
     // A fetch inside the move that went over a new session: its cursor is gone.
     bool reconectou = false;
     regra.AoReconectar = [&reconectou] { reconectou = true; };
+    // Every reopen brings the cursor back to where the move began, and the
+    // move is then made once on the new data: no row is met twice or skipped.
+    if (Active()) CheckBrowseMode();
+    const TPlace inicio = CurrentPlace();
     return noServidor(regra, [&](bool renovar) {
         if (renovar) {
-            if (renovaProvider(true)) Reopen();
+            if (renovaProvider(true)) ReopenAt(inicio);
             if (!Active()) Open();
         }
-        const int r = data::TClientDataSet::MoveBy(Distance);
-        if (reabreAposBusca_ || reconectou) {
+        for (int vez = 0;; ++vez) {
+            const int r = data::TClientDataSet::MoveBy(Distance);
+            const bool reabre = reabreAposBusca_ || reconectou;
             reabreAposBusca_ = reconectou = false;
-            Reopen();
+            if (!reabre || vez > 0) return r;
+            ReopenAt(inicio);
         }
-        return r;
     });
 }
 

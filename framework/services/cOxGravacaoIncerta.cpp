@@ -209,6 +209,8 @@ bool OpcodeRepetivel(int Opcode) {
     // scripts. Providers made or released, the keep-alive, a provider's
     // command, the form's number and the working period told to the server,
     // next codes and module and idle notices all change something there.
-    static constexpr std::array<int, 16> leituras{1, 16, 22, 23, 24, 45, 46, 54, 63, 67, 204, 205, 211, 508, 543, 544};
+    // The query a table provider runs (56), sent before each fetch, sets the
+    // same text again: sent twice it leaves the provider as once.
+    static constexpr std::array<int, 17> leituras{1, 16, 22, 23, 24, 45, 46, 54, 56, 63, 67, 204, 205, 211, 508, 543, 544};
     return std::find(leituras.begin(), leituras.end(), Opcode) != leituras.end();
 }

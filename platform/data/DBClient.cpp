@@ -570,47 +570,59 @@ std::vector<int> TClientDataSet::keySlots() const {
     return keys.empty() ? all : keys;
 }
 
+bool TClientDataSet::hasKeyFields() const {
+    for (int slot : dataSlots())
+        if (Fields().SlotField(slot)->ProviderFlags & pfInKey) return true;
+    return false;
+}
+
+std::vector<std::pair<String, Variant>> TClientDataSet::valuesByName(const TPackedValues& v) const {
+    std::vector<std::pair<String, Variant>> out;
+    for (int slot : dataSlots())
+        if (static_cast<size_t>(slot) < v.size()) out.emplace_back(Fields().SlotField(slot)->FieldName(), v.at(static_cast<size_t>(slot)));
+    return out;
+}
+
+TClientDataSet::TPlace TClientDataSet::CurrentPlace() const {
+    TPlace p;
+    if (!Active() || !store_ || CurrentId() < 0) return p;
+    p.values = valuesByName(std::as_const(store_->recs).at(CurrentId()).cur);
+    p.recNo = RecNo();
+    return p;
+}
+
 void TClientDataSet::Reopen() {
+    if (Active()) CheckBrowseMode();
+    ReopenAt(CurrentPlace());
+}
+
+void TClientDataSet::ReopenAt(const TPlace& place) {
     if (!Active()) {
         Open();
         return;
     }
     CheckBrowseMode();
-    if (ChangeCount() == 0) {
-        Close();
-        Open();
-        return;
-    }
     // The changes by field name, as the fields may be made anew.
     struct Kept {
         TUpdateStatus status;
         std::vector<std::pair<String, Variant>> cur, orig;
     };
     std::vector<Kept> kept;
-    auto byName = [this](const TPackedValues& v) {
-        std::vector<std::pair<String, Variant>> out;
-        for (int slot : dataSlots())
-            if (static_cast<size_t>(slot) < v.size())
-                out.emplace_back(Fields().SlotField(slot)->FieldName(), v.at(static_cast<size_t>(slot)));
-        return out;
-    };
     for (TRecId id : changedInOrder()) {
         const Store::Rec& r = store_->recs.at(id);
-        kept.push_back(Kept{r.status, byName(r.cur), byName(r.orig.empty() ? r.cur : r.orig)});
+        kept.push_back(Kept{r.status, valuesByName(r.cur), valuesByName(r.orig.empty() ? r.cur : r.orig)});
     }
-    std::vector<std::pair<String, Variant>> here;
-    if (CurrentId() >= 0) here = byName(store_->recs.at(CurrentId()).cur);
     // Should the new data not come, the old stays with its changes.
-    const Variant before = Data();
+    const Variant before = kept.empty() ? Variant() : Data();
     Close();
     try {
         Open();
     } catch (...) {
-        SetData(before);
+        if (!kept.empty()) SetData(before);
         throw;
     }
     // Data that came back with its own log (a file saved at the close) has them already.
-    if (ChangeCount() > 0) return;
+    if (!store_ || (!kept.empty() && ChangeCount() > 0)) return;
 
     const std::vector<int> keys = keySlots();
     auto valuesOf = [this](const std::vector<std::pair<String, Variant>>& named, const std::vector<Variant>& base) {
@@ -667,8 +679,15 @@ void TClientDataSet::Reopen() {
         case usUnmodified: break;
         }
     }
-    const TRecId back = here.empty() ? -1 : find(valuesOf(here, nullRecord_), false);
-    DataChanged(back);
+    if (!kept.empty()) DataChanged(-1);
+    if (place.values.empty() || !Active()) return;
+    // Back where it stood: a walk through the rows meets none twice and skips none.
+    if (hasKeyFields()) {
+        const TRecId back = find(valuesOf(place.values, nullRecord_), false);
+        if (back >= 0) DataChanged(back);
+    } else if (place.recNo > 1) {
+        TDataSet::MoveBy(place.recNo - 1);
+    }
 }
 
 int TClientDataSet::ChangeCount() const {

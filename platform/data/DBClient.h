@@ -113,6 +113,15 @@ public:
     // laid over the new data by key and stay pending, and the cursor stays on
     // its record when that record still exists.
     void Reopen();
+    // Where the cursor stands: its record's values by field name and its RecNo.
+    struct TPlace {
+        std::vector<std::pair<String, Variant>> values;
+        int recNo = 0;
+    };
+    TPlace CurrentPlace() const;
+    // As Reopen, the cursor then on the record that stood at place: found by
+    // its key values (fetching packets as needed), or by position without a key.
+    void ReopenAt(const TPlace& place);
 
     // ------------------------------------------------ provider
     String ProviderName() const { return providerName_; }
@@ -194,6 +203,8 @@ private:
     std::vector<TRecId> changedInOrder() const;
     // The data slots that identify a record: the key fields, else every non-BLOB field.
     std::vector<int> keySlots() const;
+    bool hasKeyFields() const;
+    std::vector<std::pair<String, Variant>> valuesByName(const TPackedValues& v) const;
 
     std::shared_ptr<Store> store_;
     std::unique_ptr<TPacketReader> pending_;  // the packet an open will load

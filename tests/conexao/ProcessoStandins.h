@@ -63,6 +63,22 @@ public:
     }
     int CodigoSaida() const { return codigoSaida_; }
 
+    // Ends the program at once (SIGKILL), as a crash or an operator ends a
+    // server: nothing of its end is checked.
+    void Mata() {
+        if (processo_.state() == QProcess::NotRunning) return;
+        processo_.kill();
+        processo_.waitForFinished(10000);
+        linhas_ += QString::fromUtf8(processo_.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        processo_.readAllStandardError();
+        codigoSaida_ = -1;
+    }
+    // The options that start it again on the same ports.
+    QStringList MesmasPortas() const {
+        return {QStringLiteral("--gerenciador"), QString::number(PortaGerenciador), QStringLiteral("--servidor"),
+                QString::number(PortaServidor)};
+    }
+
     // Sends one command line and waits for its answer ("FEITO" or "ERRO ...");
     // request lines printed meanwhile are kept.
     QString Comando(const QString& linha) {

@@ -416,6 +416,62 @@ TEST_F(PontaAPonta, AnEditPendingSurvivesAFetchWhoseReplyWasLost) {
     TamanhoPacote = tamanho;
 }
 
+// A walk of 1000 rows in packets of 100 while the server is killed and started
+// again on the same ports, at row 251 and again at row 640: it has forgotten
+// the session, the provider and its cursor; between them a fetch's first
+// request ran but its reply never came, which is sent again as the read it is. The walk goes on from the row it
+// stood on and meets every row once, in order, as SQLite holds them, with or
+// without an edit pending on row 3 (which stays pending and is saved).
+TEST_F(PontaAPonta, AWalkGoesOnFromItsRowAfterTheServerRestarts) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 100;
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) WITH RECURSIVE n(i) AS "
+                  "(SELECT 251 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT i, 'Pessoa ' || i FROM n")),
+              QStringLiteral("FEITO"));
+    const QStringList linhasDoBanco = codigosENomes(banco, kConsulta);
+    ASSERT_EQ(linhasDoBanco.size(), 1000);
+    auto reinicia = [this] {
+        const QStringList portas = standins->MesmasPortas();
+        standins->Mata();
+        standins = std::make_unique<ProcessoStandins>(banco, portas);
+        ASSERT_EQ(standins->PortaServidor, portas.at(3).toInt());
+    };
+    for (const bool comEdicao : {false, true}) {
+        SCOPED_TRACE(comEdicao ? "an edit pending" : "no change");
+        const QString editado = QStringLiteral("Três reiniciado");
+        TOxClientDataSet ds;
+        abrePessoas(ds);
+        ASSERT_EQ(ds.RecordCount(), 100);
+        if (comEdicao) {
+            ds.MoveBy(2);
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(editado);
+            ds.Post();
+        }
+        QStringList lidas;
+        int foraDoLugar = 0;  // rows whose RecNo is not their place in the walk
+        for (ds.First(); !ds.Eof() && lidas.size() < 2000; ds.Next()) {
+            lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
+                         .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
+            if (ds.RecNo() != lidas.size()) ++foraDoLugar;
+            if (lidas.size() == 251 || lidas.size() == 640) reinicia();
+            // The connection closed after the next request ran, as when the
+            // server dies with it: the fetch's registration of its query.
+            if (lidas.size() == 450) ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
+        }
+        EXPECT_EQ(foraDoLugar, 0);
+        QStringList esperado = linhasDoBanco;
+        if (comEdicao) esperado.replace(2, QStringLiteral("3|%1").arg(editado));
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.ChangeCount(), comEdicao ? 1 : 0);
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 3")).toStdString(),
+                  (comEdicao ? editado : QStringLiteral("Pessoa 003")).toStdString());
+    }
+    TamanhoPacote = tamanho;
+}
+
 }  // namespace
 
 namespace {
