@@ -306,6 +306,15 @@ bool PalavraDeCaractereGuardada(const QByteArray& w) {
     return palavras.contains(w);
 }
 
+// A word of the character format, the editor's or kept.
+bool PalavraDeCaractere(const QByteArray& w) {
+    static const QSet<QByteArray> palavras{"f", "fs", "b", "i", "ul", "ulnone", "v", "caps", "scaps", "outl",
+                                           "shad", "expnd", "expndtw", "highlight", "chcbpat", "strike",
+                                           "striked", "super", "sub", "nosupersub", "up", "dn", "cf"};
+    return palavras.contains(w) || (w.startsWith("ul") && EstiloDoSublinhado(w) >= 0) ||
+           PalavraDeCaractereGuardada(w);
+}
+
 // A cell of a table row's definition: its right boundary (twips) and
 // whether it merges with the cell before it (\clmrg) or above it (\clvmrg).
 struct CelulaDefinida {
@@ -634,9 +643,12 @@ private:
         }
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
         if (secaoAberta_) {
+            // Text or character words are not the section's: character words
+            // kept with the break as well would count once more when it is
+            // written before the next paragraph's.
             if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
                 w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u" ||
-                !CaractereDaPalavra(w).isNull())  // text, not the section's
+                !CaractereDaPalavra(w).isNull() || PalavraDeCaractere(w))
                 secaoAberta_ = false;
             else if (w != "uc")  // the writer says \u its own way
                 palavraDaSecao();
@@ -1378,8 +1390,13 @@ private:
     void linha() {
         despejaTexto();
         if (!tabela_) return;
-        // A cell's text the row ends without its \cell is still a paragraph.
-        if (!celulaFechada_ && !linhaFechada_) fechaBloco();
+        // A cell's text the row ends without its \cell is still a paragraph,
+        // and its lists end with the cell, as at a \cell.
+        if (!celulaFechada_ && !linhaFechada_) {
+            fechaBloco();
+            listasAbertas_.clear();
+            listaPn_ = nullptr;
+        }
         soltaQuebra();
         linhaFechada_ = true;
         blocoPendente_ = false;
