@@ -306,6 +306,15 @@ bool PalavraDeCaractereGuardada(const QByteArray& w) {
     return palavras.contains(w);
 }
 
+// A word of the character format, the editor's or kept.
+bool PalavraDeCaractere(const QByteArray& w) {
+    static const QSet<QByteArray> palavras{"f", "fs", "b", "i", "ul", "ulnone", "v", "caps", "scaps", "outl",
+                                           "shad", "expnd", "expndtw", "highlight", "chcbpat", "strike",
+                                           "striked", "super", "sub", "nosupersub", "up", "dn", "cf"};
+    return palavras.contains(w) || (w.startsWith("ul") && EstiloDoSublinhado(w) >= 0) ||
+           PalavraDeCaractereGuardada(w);
+}
+
 // A cell of a table row's definition: its right boundary (twips) and
 // whether it merges with the cell before it (\clmrg) or above it (\clvmrg).
 struct CelulaDefinida {
@@ -634,9 +643,12 @@ private:
         }
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
         if (secaoAberta_) {
+            // Text or character words are not the section's: character words
+            // kept with the break as well would count once more when it is
+            // written before the next paragraph's.
             if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
                 w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u" ||
-                !CaractereDaPalavra(w).isNull())  // text, not the section's
+                !CaractereDaPalavra(w).isNull() || PalavraDeCaractere(w))
                 secaoAberta_ = false;
             else if (w != "uc")  // the writer says \u its own way
                 palavraDaSecao();
@@ -1002,9 +1014,11 @@ private:
     void fechaBloco() {
         int estilo = 0, nivel = g_.nivel;
         TextoNivel textoLs;
+        bool definida = false;
         if (g_.ls > 0) {
             const Lista lista = listas_.value(lsParaLista_.value(g_.ls, -1));
             const qsizetype i = g_.nivel < lista.formatos.size() ? g_.nivel : (lista.formatos.isEmpty() ? -1 : 0);
+            definida = i >= 0;
             estilo = EstiloDoNfc(i >= 0 ? lista.formatos[i] : 23);
             if (i >= 0 && i < lista.textos.size()) textoLs = lista.textos[i];
         } else if (pnEstiloParagrafo_ != 0 && pnEstiloParagrafo_ != kPnContinua) {
@@ -1032,10 +1046,12 @@ private:
         else if (g_.sl > 0) bf.setLineHeight(g_.sl / 15.0, QTextBlockFormat::MinimumHeight);
         if (g_.pagebb) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         // A list level without a number (an outline's) is not shown as a list, but kept.
+        // A paragraph that said an old list goes on after it says so again.
         const QByteArray bruto =
             g_.paragrafoBruto + (g_.ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(g_.ls) + "\\ilvl" +
                                                                  QByteArray::number(g_.nivel)
-                                                           : QByteArray());
+                                                           : QByteArray()) +
+            (continua ? QByteArray(kPnContinuaRtf) : QByteArray());
         if (!bruto.isEmpty()) {
             bf.setProperty(kParagrafoBruto, bruto);
             bf.setTabPositions(Tabulacoes(g_.paragrafoBruto));
@@ -1073,7 +1089,8 @@ private:
         lf.setStyle(static_cast<QTextListFormat::Style>(estilo));
         lf.setIndent(nivel + 1);
         if (g_.ls > 0) {
-            lf.setProperty(kLs, g_.ls);
+            // A number the list table does not define is written with a definition of its own.
+            if (definida) lf.setProperty(kLs, g_.ls);
             if (numerada && textoLs.lido) {
                 lf.setNumberPrefix(textoLs.antes);
                 lf.setNumberSuffix(textoLs.depois);
@@ -1369,17 +1386,40 @@ private:
         if (junta || cel.row() != linha || cel.column() != alvo) {
             cur_ = cel.lastCursorPosition();
             blocoPendente_ = true;
+            retomaListas(cel);
         } else {
             cur_ = cel.firstCursorPosition();
         }
         colunaTabela_ = cel.column();
     }
 
+    // Text that goes on at the end of a cell read before goes on in its
+    // lists, as it does when that cell is written with the text in it.
+    void retomaListas(const QTextTableCell& cel) {
+        listasAbertas_.clear();
+        listaPn_ = nullptr;
+        for (QTextFrame::iterator it = cel.begin(); !it.atEnd(); ++it) {
+            if (it.currentFrame()) continue;
+            QTextList* l = it.currentBlock().textList();
+            const bool continua =
+                it.currentBlock().blockFormat().property(kParagrafoBruto).toByteArray().endsWith(kPnContinuaRtf);
+            if (!l && continua) continue;
+            listaPn_ = l && l->format().hasProperty(kPn) ? l : nullptr;
+            if (l && l->format().intProperty(kLs) > 0)
+                listasAbertas_[std::make_pair(l->format().intProperty(kLs), l->format().indent() - 1)] = l;
+        }
+    }
+
     void linha() {
         despejaTexto();
         if (!tabela_) return;
-        // A cell's text the row ends without its \cell is still a paragraph.
-        if (!celulaFechada_ && !linhaFechada_) fechaBloco();
+        // A cell's text the row ends without its \cell is still a paragraph,
+        // and its lists end with the cell, as at a \cell.
+        if (!celulaFechada_ && !linhaFechada_) {
+            fechaBloco();
+            listasAbertas_.clear();
+            listaPn_ = nullptr;
+        }
         soltaQuebra();
         linhaFechada_ = true;
         blocoPendente_ = false;
@@ -1654,6 +1694,7 @@ private:
     // The old paragraph numbering: a list style, or none (0), or a paragraph
     // continuing an item; its level, and the texts before and after a number.
     static constexpr int kPnContinua = 1;
+    static constexpr const char* kPnContinuaRtf = "{\\*\\pn\\pnlvlcont}";
     int pnEstilo_ = 0, pnEstiloParagrafo_ = 0, pnNivel_ = 0, pnNivelParagrafo_ = 0;
     QString pnPrefixo_, pnSufixo_;
     std::pair<QString, QString> pnTextoParagrafo_;
