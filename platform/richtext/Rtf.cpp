@@ -55,6 +55,8 @@ constexpr int kNumeroFonte = QTextFormat::UserProperty + 18;  // char: its \\f n
 constexpr int kColunasDasLinhas = QTextFormat::UserProperty + 19;  // table: per row, the column of each defined cell
 constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column boundaries as read, twips
 constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\pn) it was read from
+constexpr int kSemTamanho = QTextFormat::UserProperty + 22;  // char: read with no \fs
+constexpr int kCaractereDoVazio = QTextFormat::UserProperty + 23;  // block, while read: an empty one's characters
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -130,6 +132,7 @@ int Twips(int p) { return std::clamp(p, -kMaioresTwips, kMaioresTwips); }
 struct EstadoCaractere {
     int fonte = -1;        // font table number; -1 = the default font
     int meiosPontos = 24;  // \fs, half points
+    bool tamanhoDito = false;  // by an \fs since the last \plain
     bool negrito = false, italico = false, riscado = false;
     QByteArray sublinhado;  // the underline word (ul, uld, uldb...); empty: none
     int vertical = 0;      // 1 superscript, 2 subscript
@@ -737,7 +740,10 @@ private:
         // The default font, or a number the font table does not name, is
         // held one way: it shows the same, and the writer says it one way.
         else if (w == "f") c.fonte = nomes_.contains(p) && p != fontePadrao_ ? p : -1;
-        else if (w == "fs") c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
+        else if (w == "fs") {
+            c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
+            c.tamanhoDito = true;
+        }
         else if (w == "b") c.negrito = liga;
         else if (w == "i") c.italico = liga;
         else if (w == "ul") c.sublinhado = liga ? w : QByteArray();
@@ -920,6 +926,7 @@ private:
         // font's runs too, as the writer names every run's font.
         if (numero >= 0 && vezesDoNome_.value(nome) > 1) cf.setProperty(kNumeroFonte, numero);
         cf.setFontPointSize(e.meiosPontos / 2.0);
+        if (!e.tamanhoDito) cf.setProperty(kSemTamanho, true);
         cf.setFontWeight(e.negrito ? QFont::Bold : QFont::Normal);
         cf.setFontItalic(e.italico);
         if (!e.sublinhado.isEmpty()) {
@@ -1060,6 +1067,10 @@ private:
         // set nothing; an empty paragraph's words are written with it in any case.
         if (palavrasNoBloco_ == 1 && g_.car == inicioDoBloco_) palavrasNoBloco_ = 0;
         inicioDoBloco_ = g_.car;
+        // An empty paragraph or cell keeps the characters it was read with;
+        // set once the tables are whole (a cell's block character format
+        // breaks later merges of cells).
+        if (cur_.block().length() == 1) bf.setProperty(kCaractereDoVazio, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
         if (palavrasNoBloco_ && cur_.block().length() > 1) {
             bf.setProperty(kFormatoProprio, palavrasNoBloco_);
             bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
@@ -1549,6 +1560,15 @@ private:
 
     // What the writer needs to give back what this document held.
     void guardaDocumento() {
+        for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+            QTextBlockFormat bf = b.blockFormat();
+            if (!bf.hasProperty(kCaractereDoVazio)) continue;
+            QTextCursor c(b);
+            // Merged: a cell's first block character format is the cell's own format.
+            if (b.length() == 1) c.mergeBlockCharFormat(bf.property(kCaractereDoVazio).value<QTextFormat>().toCharFormat());
+            bf.clearProperty(kCaractereDoVazio);
+            c.setBlockFormat(bf);
+        }
         QByteArray preambulo;
         if (inicioPreambulo_ >= 0 && fimPreambulo_ > inicioPreambulo_) {
             qsizetype de = inicioPreambulo_;
@@ -1965,6 +1985,13 @@ private:
         return cores_.size() - 1;
     }
 
+    // A size never said is the default one: readers differ on which.
+    QByteArray palavraDoTamanho(const QTextCharFormat& f) const {
+        const int meios = static_cast<int>(std::lround(pontos(f) * 2));
+        if (meios == 24 && f.boolProperty(kSemTamanho)) return {};
+        return "\\fs" + QByteArray::number(meios);
+    }
+
     QString familia(const QTextCharFormat& f) const {
         const QStringList fams = f.fontFamilies().toStringList();
         return fams.isEmpty() || fams.first().isEmpty() ? padrao_.family() : fams.first();
@@ -1976,8 +2003,7 @@ private:
     }
 
     QByteArray formatoCaractere(const QTextCharFormat& f) {
-        QByteArray out = "\\plain\\f" + QByteArray::number(fonte(f)) + "\\fs" +
-                         QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
+        QByteArray out = "\\plain\\f" + QByteArray::number(fonte(f)) + palavraDoTamanho(f);
         if (f.fontWeight() >= QFont::DemiBold) out += "\\b";
         if (f.fontItalic()) out += "\\i";
         if (f.underlineStyle() != QTextCharFormat::NoUnderline) {
@@ -2164,8 +2190,7 @@ private:
             // An empty paragraph keeps the size of its block's character
             // format; those words are in force after it.
             const QTextCharFormat f = b.charFormat();
-            emVigor_ = "\\plain\\f" + QByteArray::number(fonte(familia(f))) + "\\fs" +
-                       QByteArray::number(static_cast<int>(std::lround(pontos(f) * 2)));
+            emVigor_ = "\\plain\\f" + QByteArray::number(fonte(f)) + palavraDoTamanho(f);
             out += emVigor_ + ' ';
         }
     }
@@ -2408,7 +2433,7 @@ private:
             if (trocada && n != "super" && n != "sub") continue;
             if (fim.contains(n)) r += "\\" + fim.value(n);
             else if (doEditor(n) && n.startsWith("ul")) r += "\\ulnone";
-            else if (n != "f" && n != "fs") return para;
+            else return para;  // a font or size cannot end but by \plain
         }
         for (const QByteArray& p : b)
             if (!a.contains(p) && doEditor(nome(p))) r += "\\" + p;

@@ -87,6 +87,15 @@ const char* const kListas =
     "{\\pntext\\f0 2.\\tab}second\\par\r\n"
     "\\pard\\sa200\\sl276\\slmult1 Last\\par\r\n}\r\n";
 
+// An empty cell and the empty paragraph a section break ends before a
+// first table, in the document's default font and size.
+const char* const kCelulaVazia =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell"
+    "\\pard\\intbl\\cell\\row\\pard after\\par}";
+const char* const kSecaoAntesDaTabela =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\sect\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell"
+    "\\pard\\intbl\\cell\\row\\pard after\\par}";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -279,7 +288,8 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // strikeout, super- and subscripts, colours, fonts, alignment and several
 // scripts, a table of merged cells with the key typed in a merged one (and
 // in another, then once more after the memo is opened again), and WordPad's
-// lists.
+// lists; an empty cell and the paragraph a section break ends before a
+// first table.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -298,7 +308,9 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"libreoffice", arq.readAll(), "Last", nullptr},
                                   {"tabela", kTabela, "AB2", "B1"},
                                   {"outra-celula", kTabela, "B5", "B5", true},
-                                  {"listas", kListas, "Last", nullptr}};
+                                  {"listas", kListas, "Last", nullptr},
+                                  {"celula-vazia", kCelulaVazia, "after", nullptr},
+                                  {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
