@@ -463,10 +463,10 @@ int TOxClientDataSet::MoveBy(int Distance) {
     // Every reopen brings the cursor back to where the move began, and the
     // move is then made once on the new data: no row is met twice or skipped.
     if (Active()) CheckBrowseMode();
-    const TPlace inicio = CurrentPlace();
+    const TMark inicio = CurrentMark();
     return noServidor(regra, [&](bool renovar) {
         if (renovar) {
-            if (renovaProvider(true)) ReopenAt(inicio);
+            if (renovaProvider(true)) ReopenAt(PlaceOf(inicio));
             if (!Active()) Open();
         }
         for (int vez = 0;; ++vez) {
@@ -474,7 +474,7 @@ int TOxClientDataSet::MoveBy(int Distance) {
             const bool reabre = reabreAposBusca_ || reconectou;
             reabreAposBusca_ = reconectou = false;
             if (!reabre || vez > 0) return r;
-            ReopenAt(inicio);
+            ReopenAt(PlaceOf(inicio));
         }
     });
 }

@@ -591,6 +591,24 @@ TClientDataSet::TPlace TClientDataSet::CurrentPlace() const {
     return p;
 }
 
+TClientDataSet::TMark TClientDataSet::CurrentMark() const {
+    TMark m;
+    if (!Active() || !store_ || CurrentId() < 0) return m;
+    m.store = store_;
+    m.id = CurrentId();
+    m.recNo = RecNo();
+    return m;
+}
+
+TClientDataSet::TPlace TClientDataSet::PlaceOf(const TMark& mark) const {
+    // Data replaced since the mark: where the cursor stands now is all there is.
+    if (!mark.store || mark.store.get() != store_.get()) return CurrentPlace();
+    TPlace p;
+    p.values = valuesByName(std::as_const(store_->recs).at(mark.id).cur);
+    p.recNo = mark.recNo;
+    return p;
+}
+
 void TClientDataSet::Reopen() {
     if (Active()) CheckBrowseMode();
     ReopenAt(CurrentPlace());

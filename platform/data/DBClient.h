@@ -119,6 +119,15 @@ public:
         int recNo = 0;
     };
     TPlace CurrentPlace() const;
+    // The same noted cheaply, for a move that rarely needs it: the values are
+    // read only when PlaceOf is asked, from the data the mark holds on to.
+    struct TMark {
+        std::shared_ptr<const void> store;  // held, so that a new store is never taken for it
+        TRecId id = -1;
+        int recNo = 0;
+    };
+    TMark CurrentMark() const;
+    TPlace PlaceOf(const TMark& mark) const;
     // As Reopen, the cursor then on the record that stood at place: found by
     // its key values (fetching packets as needed), or by position without a key.
     void ReopenAt(const TPlace& place);
