@@ -90,6 +90,18 @@ protected:
                 delete Screen->Forms(i);
         rtl::SetClock(nullptr);
     }
+    // One record (ID 1, NOME "antigo") whose text field holds `tamanho` characters.
+    static std::unique_ptr<data::TClientDataSet> UmRegistro(int tamanho) {
+        auto d = std::make_unique<data::TClientDataSet>(nullptr);
+        d->FieldDefs().Add("ID", data::ftInteger);
+        d->FieldDefs().Add("NOME", data::ftString, tamanho);
+        d->CreateDataSet();
+        d->Append();
+        d->FieldByName("ID")->SetAsInteger(1);
+        d->FieldByName("NOME")->SetAsString("antigo");
+        d->Post();
+        return d;
+    }
     void Ativa(TCustomForm* f) {
         f->Show();
         f->Handle()->activateWindow();
@@ -846,14 +858,7 @@ class RichCurto : public RichBase {
 protected:
     void SetUp() override {
         RichBase::SetUp();
-        ds = std::make_unique<data::TClientDataSet>(nullptr);
-        ds->FieldDefs().Add("ID", data::ftInteger);
-        ds->FieldDefs().Add("NOME", data::ftString, 10);
-        ds->CreateDataSet();
-        ds->Append();
-        ds->FieldByName("ID")->SetAsInteger(1);
-        ds->FieldByName("NOME")->SetAsString("antigo");
-        ds->Post();
+        ds = UmRegistro(10);
         fonte = new data::TDataSource(form.get());
         fonte->SetDataSet(ds.get());
         form->SetBounds(0, 0, 400, 300);
@@ -1189,14 +1194,7 @@ class EditorNome : public RichBase {
 protected:
     void SetUp() override {
         RichBase::SetUp();
-        ds = std::make_unique<data::TClientDataSet>(nullptr);
-        ds->FieldDefs().Add("ID", data::ftInteger);
-        ds->FieldDefs().Add("NOME", data::ftString, 80);
-        ds->CreateDataSet();
-        ds->Append();
-        ds->FieldByName("ID")->SetAsInteger(1);
-        ds->FieldByName("NOME")->SetAsString("antigo");
-        ds->Post();
+        ds = UmRegistro(80);
         fonte = new data::TDataSource(dono.get());
         fonte->SetDataSet(ds.get());
         dono->SetBounds(0, 0, 500, 400);
