@@ -700,6 +700,8 @@ bool TDataSet::appendFetched(size_t had) {
     if (needsFullResync() || view_.size() != had || order.size() < had ||
         (had > 0 && view_.back() != order[had - 1]))
         return false;
+    // Grown as the order grew, not doubled: a large fetch touches less new memory.
+    if (order.size() > view_.capacity()) view_.reserve(std::max(order.size(), order.capacity()));
     view_.insert(view_.end(), order.begin() + static_cast<std::ptrdiff_t>(had), order.end());
     return true;
 }

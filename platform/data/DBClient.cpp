@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -35,18 +36,22 @@ IAppServer* TCustomRemoteServer::GetServer() {
 namespace {
 
 // Room for n elements: exact when one step brings them all (a packet of every
-// row), else at least doubled, so packet after packet never copies quadratically.
+// row), else half as much again, so packet after packet never copies
+// quadratically, yet the room left over at the end is a third at most.
 template <typename V>
 void growTo(V& v, size_t n) {
-    if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+    if (n > v.capacity()) v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
 }
 
 }  // namespace
 
 // Records by id with their change state; shared by cloned cursors.
 struct TClientDataSet::Store {
+    // 24 bytes a record: a large fetch touches no more memory than it must.
+    // The values before the first logged change are kept apart (Table::orig),
+    // as few records have them.
     struct Rec {
-        TPackedValues cur, orig;  // orig: before the first logged change
+        TPackedValues cur;
         TUpdateStatus status = usUnmodified;
     };
     struct Undo {
@@ -59,12 +64,12 @@ struct TClientDataSet::Store {
     // Records by id. Ids count up from 1 and are never reused, so they index the
     // records directly, without a node or a hash per record; entries read as a
     // map's. They sit in fixed chunks: growing never moves or copies them, so a
-    // large fetch touches each page of them once.
+    // large fetch touches each page of them once. Which ids hold a record is a
+    // bit of its chunk's, not a flag that would pad every record.
     class Table {
     public:
         struct Entry {
             Rec second;
-            bool live = false;
         };
         using iterator = Entry*;
         using const_iterator = const Entry*;
@@ -77,8 +82,9 @@ struct TClientDataSet::Store {
         }
         const_iterator find(TRecId id) const {
             if (id < 1 || static_cast<size_t>(id) > chunks_.size() * ChunkSize) return nullptr;
-            const Entry& e = slot(static_cast<size_t>(id) - 1);
-            return e.live ? &e : nullptr;
+            const size_t i = static_cast<size_t>(id) - 1;
+            const Chunk& c = *chunks_[i / ChunkSize];
+            return c.live[i % ChunkSize] ? &c.entries[i % ChunkSize] : nullptr;
         }
         Rec& at(TRecId id) {
             StoredRecordsChanged();
@@ -93,21 +99,40 @@ struct TClientDataSet::Store {
             StoredRecordsChanged();
             if (id < 1) throw std::out_of_range("record ids start at 1");
             reserve(id);
-            Entry& e = slot(static_cast<size_t>(id) - 1);
-            e.live = true;
-            return e.second;
+            const size_t i = static_cast<size_t>(id) - 1;
+            Chunk& c = *chunks_[i / ChunkSize];
+            c.live[i % ChunkSize] = true;
+            return c.entries[i % ChunkSize].second;
         }
         void emplace(TRecId id, Rec&& r) { (*this)[id] = std::move(r); }
-        void erase(iterator it) {
+        // The record and its original values.
+        void erase(TRecId id) {
             StoredRecordsChanged();
-            if (!it) return;
-            it->second = Rec{};
-            it->live = false;
+            dropOrig(id);
+            if (!find(id)) return;
+            const size_t i = static_cast<size_t>(id) - 1;
+            Chunk& c = *chunks_[i / ChunkSize];
+            c.entries[i % ChunkSize].second = Rec{};
+            c.live[i % ChunkSize] = false;
         }
-        void erase(TRecId id) { erase(find(id)); }
         void clear() {
             StoredRecordsChanged();
             chunks_.clear();
+            origs_.clear();
+        }
+        // The values before the first logged change: empty when there are none.
+        TPackedValues& orig(TRecId id) {
+            StoredRecordsChanged();
+            return origs_[id];
+        }
+        const TPackedValues& orig(TRecId id) const {
+            static const TPackedValues none;
+            const auto it = origs_.find(id);
+            return it == origs_.end() ? none : it->second;
+        }
+        void dropOrig(TRecId id) {
+            StoredRecordsChanged();
+            origs_.erase(id);
         }
         Table() { StoredRecordsChanged(); }
         Table(const Table&) = delete;
@@ -117,14 +142,19 @@ struct TClientDataSet::Store {
         void reserve(TRecId last) {
             const size_t need = (static_cast<size_t>(std::max<TRecId>(last, 0)) + ChunkSize - 1) / ChunkSize;
             if (need > chunks_.size()) growTo(chunks_, need);
-            while (chunks_.size() < need) chunks_.push_back(std::make_unique<Entry[]>(ChunkSize));
+            while (chunks_.size() < need) chunks_.push_back(std::make_unique<Chunk>());
         }
 
     private:
         static constexpr size_t ChunkSize = 2048;  // small enough for the heap, never a mapping of its own
-        Entry& slot(size_t i) const { return chunks_[i / ChunkSize][i % ChunkSize]; }
-        std::vector<std::unique_ptr<Entry[]>> chunks_;
+        struct Chunk {
+            Entry entries[ChunkSize];
+            std::bitset<ChunkSize> live;
+        };
+        std::vector<std::unique_ptr<Chunk>> chunks_;
+        std::unordered_map<TRecId, TPackedValues> origs_;
     };
+    static_assert(sizeof(Table::Entry) == 24);
     std::vector<std::unique_ptr<TPackedSource>> sources;  // packets records read in place
     Table recs;
     std::vector<TRecId> order;    // live records
@@ -153,17 +183,17 @@ struct TClientDataSet::Store {
             if (it == recs.end()) break;
             it->second.cur = std::move(u.prev);
             it->second.status = u.prevStatus;
-            if (u.prevStatus == usUnmodified) it->second.orig.clear();
+            if (u.prevStatus == usUnmodified) recs.dropOrig(u.id);
             touched = u.id;
             break;
         }
         case ukDelete: {
             if (u.prevStatus == usInserted) {
-                recs[u.id] = Rec{std::move(u.prev), {}, usInserted};
+                recs[u.id] = Rec{std::move(u.prev), usInserted};
             } else {
                 Rec& r = recs[u.id];
                 r.status = u.prevStatus;
-                if (u.prevStatus == usUnmodified) r.orig.clear();
+                if (u.prevStatus == usUnmodified) recs.dropOrig(u.id);
                 eraseFrom(deleted, u.id);
             }
             placeBefore(u.id, u.before);
@@ -338,7 +368,7 @@ Variant TClientDataSet::InternalRecordValue(TRecId id, int slot) const {
 
 TRecId TClientDataSet::InternalInsertRecord(TRecId before, std::vector<Variant> values) {
     const TRecId id = store_->next++;
-    store_->recs[id] = Store::Rec{std::move(values), {}, LogChanges ? usInserted : usUnmodified};
+    store_->recs[id] = Store::Rec{std::move(values), LogChanges ? usInserted : usUnmodified};
     store_->placeBefore(id, before);
     if (LogChanges) store_->undo.push_back({id, ukInsert, {}, usUnmodified, -1});
     return id;
@@ -349,7 +379,7 @@ void TClientDataSet::InternalUpdateRecord(TRecId id, std::vector<Variant> values
     if (LogChanges) {
         store_->undo.push_back({id, ukModify, r.cur, r.status, -1});
         if (r.status == usUnmodified) {
-            r.orig = r.cur;
+            store_->recs.orig(id) = r.cur;
             r.status = usModified;
         }
     }
@@ -371,7 +401,7 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
         store_->recs.erase(id);
         return;
     }
-    if (r.status == usUnmodified) r.orig = r.cur;
+    if (r.status == usUnmodified) store_->recs.orig(id) = r.cur;
     r.status = usDeleted;
     store_->deleted.push_back(id);
 }
@@ -397,11 +427,11 @@ void TClientDataSet::loadRows(const TPacketReader& p, const std::vector<TPacketF
         p.Rows(from, st.sources.back().get(), [&](TPackedRow& row) {
             inSource = inSource || row.Values.inSource() || row.Original.inSource();
             const TRecId id = st.next++;
-            Store::Rec r{std::move(row.Values), {}, row.Status};
+            Store::Rec r{std::move(row.Values), row.Status};
             switch (row.Status) {
             case usModified:
-                r.orig = std::move(row.Original);
-                st.undo.push_back({id, ukModify, r.orig, usUnmodified, -1});
+                st.undo.push_back({id, ukModify, row.Original, usUnmodified, -1});
+                st.recs.orig(id) = std::move(row.Original);
                 st.order.push_back(id);
                 break;
             case usInserted:
@@ -409,7 +439,7 @@ void TClientDataSet::loadRows(const TPacketReader& p, const std::vector<TPacketF
                 st.order.push_back(id);
                 break;
             case usDeleted:
-                r.orig = r.cur;
+                st.recs.orig(id) = r.cur;
                 st.undo.push_back({id, ukDelete, r.cur, usUnmodified, -1});
                 st.deleted.push_back(id);
                 break;
@@ -457,16 +487,17 @@ TDataPacket TClientDataSet::packetOf(bool changesOnly, bool withLog) const {
         return out;
     };
     auto add = [&](TRecId id) {
-        const Store::Rec& r = store_->recs.at(id);
+        const Store::Rec& r = std::as_const(store_->recs).at(id);
+        const TPackedValues& orig = std::as_const(store_->recs).orig(id);
         if (r.status == usDeleted) {
-            p.Rows.push_back(TPacketRow{usDeleted, id, pick(r.orig.empty() ? r.cur : r.orig), {}});
+            p.Rows.push_back(TPacketRow{usDeleted, id, pick(orig.empty() ? r.cur : orig), {}});
             return;
         }
         TPacketRow row;
         row.Status = withLog ? r.status : usUnmodified;
         row.RowId = id;
         row.Values = pick(r.cur);
-        if (row.Status == usModified) row.Original = pick(r.orig);
+        if (row.Status == usModified) row.Original = pick(orig);
         p.Rows.push_back(std::move(row));
     };
     if (changesOnly) {
@@ -627,8 +658,9 @@ void TClientDataSet::ReopenAt(const TPlace& place) {
     };
     std::vector<Kept> kept;
     for (TRecId id : changedInOrder()) {
-        const Store::Rec& r = store_->recs.at(id);
-        kept.push_back(Kept{r.status, valuesByName(r.cur), valuesByName(r.orig.empty() ? r.cur : r.orig)});
+        const Store::Rec& r = std::as_const(store_->recs).at(id);
+        const TPackedValues& orig = std::as_const(store_->recs).orig(id);
+        kept.push_back(Kept{r.status, valuesByName(r.cur), valuesByName(orig.empty() ? r.cur : orig)});
     }
     // Should the new data not come, the old stays with its changes.
     const Variant before = kept.empty() ? Variant() : Data();
@@ -684,14 +716,14 @@ void TClientDataSet::ReopenAt(const TPlace& place) {
             Store::Rec& r = st.recs.at(id);
             st.undo.push_back({id, ukModify, r.cur, usUnmodified, -1});
             r.cur = valuesOf(k.cur, r.cur.values());
-            r.orig = orig;
+            st.recs.orig(id) = orig;
             r.status = usModified;
             break;
         }
         case usDeleted: {
             const TRecId id = found >= 0 ? found : keptAside(orig);
             InternalDeleteRecord(id);
-            st.recs.at(id).orig = orig;
+            st.recs.orig(id) = orig;
             break;
         }
         case usUnmodified: break;
@@ -733,10 +765,10 @@ void TClientDataSet::merge(TRecId id) {
     if (it == store_->recs.end()) return;
     if (it->second.status == usDeleted) {
         store_->eraseFrom(store_->deleted, id);
-        store_->recs.erase(it);
+        store_->recs.erase(id);
     } else {
         it->second.status = usUnmodified;
-        it->second.orig.clear();
+        store_->recs.dropOrig(id);
     }
     dropUndo(id);
 }
@@ -748,11 +780,11 @@ void TClientDataSet::revert(TRecId id) {
     switch (r.status) {
     case usInserted:
         store_->eraseFrom(store_->order, id);
-        store_->recs.erase(it);
+        store_->recs.erase(id);
         break;
     case usModified:
-        r.cur = r.orig;
-        r.orig.clear();
+        r.cur = std::move(store_->recs.orig(id));
+        store_->recs.dropOrig(id);
         r.status = usUnmodified;
         break;
     case usDeleted: {
@@ -760,8 +792,8 @@ void TClientDataSet::revert(TRecId id) {
         TRecId before = -1;
         for (const Store::Undo& e : store_->undo)
             if (e.id == id && e.kind == ukDelete) before = e.before;
-        r.cur = r.orig;
-        r.orig.clear();
+        r.cur = std::move(store_->recs.orig(id));
+        store_->recs.dropOrig(id);
         r.status = usUnmodified;
         store_->eraseFrom(store_->deleted, id);
         store_->placeBefore(id, before);
@@ -976,7 +1008,8 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const {
     if (it == store_->recs.end()) return Variant::Null();
     const Store::Rec& r = it->second;
     if (r.status == usInserted) return Variant::Null();
-    return (r.orig.empty() ? r.cur : r.orig).at(static_cast<size_t>(slot));
+    const TPackedValues& orig = std::as_const(store_->recs).orig(id);
+    return (orig.empty() ? r.cur : orig).at(static_cast<size_t>(slot));
 }
 
 Variant TClientDataSet::GetCurFieldValue(const TField* field) const {

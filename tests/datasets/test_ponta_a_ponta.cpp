@@ -13,6 +13,8 @@
 #include "tests/conexao/ProcessoStandins.h"
 
 #include <algorithm>
+#include <QDate>
+#include <QRegularExpression>
 #include <QDir>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -573,4 +575,149 @@ TEST_F(PontaAPonta, ACursorOpenedInATransactionKeepsItsRowsAfterTheRollback) {
     lidas += pacote(*s, nome, kConsulta, -1);
     EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(),
               (naAbertura + QStringList{QStringLiteral("3300|Desfeita")}).join(QLatin1Char(',')).toStdString());
+}
+
+namespace {
+
+// Every field of the people's table, as SQLite gives it and as a dataset's
+// fields read it: dates as yyyy-mm-dd, numbers with two decimals ("<null>" for NULL).
+const QString kTodosOsCampos = QStringLiteral(
+    "SELECT PES_IN_CODIGO, PES_ST_NOME, PES_ST_CPF, CID_IN_CODIGO, date(PES_DT_CADASTRO), printf('%.2f', PES_RE_LIMITE), "
+    "PES_CH_ATIVO FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+
+QStringList todosOsCampos(data::TDataSet& ds) {
+    const char* nomes[] = {"PES_IN_CODIGO", "PES_ST_NOME", "PES_ST_CPF", "CID_IN_CODIGO", "PES_DT_CADASTRO", "PES_RE_LIMITE", "PES_CH_ATIVO"};
+    QStringList linhas;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QStringList colunas;
+        for (const char* nome : nomes) {
+            const data::TField* f = ds.FieldByName(QLatin1String(nome));
+            if (f->IsNull()) colunas << QStringLiteral("<null>");
+            else if (f->DataType() == data::ftDateTime || f->DataType() == data::ftDate)
+                colunas << QDate(1899, 12, 30).addDays(static_cast<qint64>(f->AsDateTime())).toString(Qt::ISODate);
+            else if (f->DataType() == data::ftFloat || f->DataType() == data::ftBCD || f->DataType() == data::ftFMTBcd)
+                colunas << QString::asprintf("%.2f", f->AsFloat());
+            else colunas << f->AsString();
+        }
+        linhas << colunas.join(QLatin1Char('|'));
+    }
+    return linhas;
+}
+
+}  // namespace
+
+// A dataset paging by 10 walks all 25 packets, then edits rows of several
+// packets, deletes one, appends one, undoes some of it, is cloned, reopened
+// with its changes pending, saved, changed and cancelled, and closed and
+// opened again. At every step each field of each row reads what SQLite holds
+// with the changes laid over it, the original values read what SQLite held
+// before the save, and a change undone leaves no original behind.
+TEST_F(PontaAPonta, EveryFieldOfManyPacketsReadsAsSQLiteThroughEditsUndoClonesAndReopens) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 10;
+    const QStringList banco0 = noBanco(banco, kTodosOsCampos);
+    ASSERT_EQ(banco0.size(), 250);
+    // SQLite's rows with column c of the row with code `codigo` set to `valor`, or the row removed.
+    auto com = [](QStringList linhas, int codigo, int c, const QString& valor) {
+        for (qsizetype i = 0; i < linhas.size(); ++i) {
+            QStringList col = linhas[i].split(QLatin1Char('|'));
+            if (col[0].toInt() != codigo) continue;
+            if (c < 0) linhas.removeAt(i);
+            else {
+                col[c] = valor;
+                linhas[i] = col.join(QLatin1Char('|'));
+            }
+            break;
+        }
+        return linhas;
+    };
+    auto para = [](data::TDataSet& ds, int codigo) { return ds.Locate(QStringLiteral("PES_IN_CODIGO"), Variant(codigo), {}); };
+    auto texto = [](const Variant& v) { return v.IsNull() ? QStringLiteral("<null>") : v.AsString(); };
+
+    TOxClientDataSet ds;
+    abrePessoas(ds);
+    ASSERT_EQ(ds.RecordCount(), 10);
+    EXPECT_EQ(todosOsCampos(ds).join(QLatin1Char('\n')).toStdString(), banco0.join(QLatin1Char('\n')).toStdString());
+    ASSERT_EQ(ds.RecordCount(), 250);
+
+    data::TField* nome = ds.FieldByName(QStringLiteral("PES_ST_NOME"));
+    data::TField* cpf = ds.FieldByName(QStringLiteral("PES_ST_CPF"));
+    auto poeNome = [&](int codigo, const QString& valor) {
+        ASSERT_TRUE(para(ds, codigo));
+        ds.Edit();
+        nome->SetAsString(valor);
+        ds.Post();
+    };
+    // Row 3 (first packet) edited and undone; row 47 edited twice, the second undone;
+    // row 115 cleared; row 203 deleted and undone; row 155 deleted; a new row appended and undone.
+    poeNome(3, QStringLiteral("Três"));
+    poeNome(47, QStringLiteral("Quarenta e sete"));
+    ds.Edit();
+    cpf->Clear();
+    ds.Post();
+    ASSERT_TRUE(para(ds, 115));
+    ds.Edit();
+    cpf->Clear();
+    ds.Post();
+    ASSERT_TRUE(para(ds, 203));
+    ds.Delete();
+    ASSERT_TRUE(para(ds, 155));
+    ds.Delete();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->SetAsInteger(900);
+    nome->SetAsString(QStringLiteral("Nova"));
+    ds.Post();
+    ASSERT_EQ(ds.ChangeCount(), 6);
+    ASSERT_TRUE(ds.UndoLastChange(true));   // the new row
+    ASSERT_TRUE(ds.UndoLastChange(true));   // row 155 back
+    ASSERT_TRUE(ds.UndoLastChange(true));   // row 203 back
+    ASSERT_TRUE(para(ds, 155));
+    ds.Delete();
+    ASSERT_TRUE(para(ds, 3));
+    ds.RevertRecord();
+    poeNome(47, QStringLiteral("Outro"));
+    ASSERT_TRUE(ds.UndoLastChange(true));   // row 47's name as first edited
+    EXPECT_EQ(ds.ChangeCount(), 3);
+
+    QStringList esperado = com(banco0, 47, 1, QStringLiteral("Quarenta e sete"));
+    esperado = com(esperado, 47, 2, QStringLiteral("<null>"));
+    esperado = com(esperado, 115, 2, QStringLiteral("<null>"));
+    esperado = com(esperado, 155, -1, QString());
+    // What each step must leave: the rows, the changes pending and what the
+    // original values of rows 3, 47, 115 and 203 read (those of `originais`).
+    auto confere = [&](data::TDataSet& d, TOxClientDataSet& dono, const QStringList& linhas, const QStringList& originais,
+                       int mudancas, const char* passo) {
+        SCOPED_TRACE(passo);
+        EXPECT_EQ(todosOsCampos(d).join(QLatin1Char('\n')).toStdString(), linhas.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(dono.ChangeCount(), mudancas);
+        for (const int codigo : {3, 47, 115, 203}) {
+            SCOPED_TRACE(codigo);
+            ASSERT_TRUE(para(d, codigo));
+            const QStringList col = originais.filter(QRegularExpression(QStringLiteral("^%1\\|").arg(codigo)))[0].split(QLatin1Char('|'));
+            EXPECT_EQ(texto(d.FieldByName(QStringLiteral("PES_ST_NOME"))->OldValue()).toStdString(), col[1].toStdString());
+            EXPECT_EQ(texto(d.FieldByName(QStringLiteral("PES_ST_CPF"))->OldValue()).toStdString(), col[2].toStdString());
+        }
+    };
+    confere(ds, ds, esperado, banco0, 3, "edited");
+
+    TOxClientDataSet clone;
+    clone.CloneCursor(&ds, false, true);
+    confere(clone, ds, esperado, banco0, 3, "clone");
+
+    ds.Reopen();
+    confere(ds, ds, esperado, banco0, 3, "reopened with the changes pending");
+    // Saved: SQLite holds the changes, and they are the original values now.
+    ASSERT_EQ(ds.ApplyUpdates(0), 0);
+    ASSERT_EQ(noBanco(banco, kTodosOsCampos).join(QLatin1Char('\n')).toStdString(), esperado.join(QLatin1Char('\n')).toStdString());
+    confere(ds, ds, esperado, esperado, 0, "saved");
+    // Changes after the save, cancelled: the rows as saved, row 62 back in its place.
+    poeNome(47, QStringLiteral("Cancelado"));
+    ASSERT_TRUE(para(ds, 62));
+    ds.Delete();
+    ds.CancelUpdates();
+    confere(ds, ds, esperado, esperado, 0, "changes cancelled");
+    ds.Close();
+    ds.Open();
+    confere(ds, ds, esperado, esperado, 0, "closed and opened again");
+    TamanhoPacote = tamanho;
 }
