@@ -60,6 +60,7 @@ struct TClientDataSet::Store {
         std::vector<Variant> prev;
         TUpdateStatus prevStatus;
         TRecId before;  // a deleted record's neighbour, to put it back in place
+        TRecId laterFrom = 0;  // a deleted record that was the last: ids from here on came after it
     };
     // Records by id. Ids count up from 1 and are never reused, so they index the
     // records directly, without a node or a hash per record; entries read as a
@@ -163,6 +164,15 @@ struct TClientDataSet::Store {
     TRecId next = 1;
 
     void eraseFrom(std::vector<TRecId>& v, TRecId id) { v.erase(std::remove(v.begin(), v.end(), id), v.end()); }
+    // Where a deleted record goes back: before its old neighbour. One that was
+    // the last goes before the records that came after it (later packets, rows
+    // appended), not after them; those are the ids from laterFrom on at the end.
+    TRecId neighbourOf(const Undo& u) const {
+        if (u.before >= 0 || u.laterFrom <= 0) return u.before;
+        auto it = order.end();
+        while (it != order.begin() && *(it - 1) >= u.laterFrom) --it;
+        return it == order.end() ? -1 : *it;
+    }
     void placeBefore(TRecId id, TRecId before) {
         const auto it = before < 0 ? order.end() : std::find(order.begin(), order.end(), before);
         order.insert(it, id);
@@ -196,7 +206,7 @@ struct TClientDataSet::Store {
                 if (u.prevStatus == usUnmodified) recs.dropOrig(u.id);
                 eraseFrom(deleted, u.id);
             }
-            placeBefore(u.id, u.before);
+            placeBefore(u.id, neighbourOf(u));
             touched = u.id;
             break;
         }
@@ -396,7 +406,7 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
         store_->recs.erase(id);
         return;
     }
-    store_->undo.push_back({id, ukDelete, r.cur, r.status, before});
+    store_->undo.push_back({id, ukDelete, r.cur, r.status, before, before < 0 ? store_->next : 0});
     if (r.status == usInserted) {
         store_->recs.erase(id);
         return;
@@ -791,7 +801,7 @@ void TClientDataSet::revert(TRecId id) {
         // Back where the log says it was, else at the end.
         TRecId before = -1;
         for (const Store::Undo& e : store_->undo)
-            if (e.id == id && e.kind == ukDelete) before = e.before;
+            if (e.id == id && e.kind == ukDelete) before = store_->neighbourOf(e);
         r.cur = std::move(store_->recs.orig(id));
         store_->recs.dropOrig(id);
         r.status = usUnmodified;

@@ -719,5 +719,19 @@ TEST_F(PontaAPonta, EveryFieldOfManyPacketsReadsAsSQLiteThroughEditsUndoClonesAn
     ds.Close();
     ds.Open();
     confere(ds, ds, esperado, esperado, 0, "closed and opened again");
+    // A packet's last row deleted before the packets after it came, then put
+    // back by an undo or by cancelling: it goes back in its place, not after them.
+    for (const bool cancela : {false, true}) {
+        ds.Close();
+        ds.Open();
+        ds.MoveBy(19);
+        ASSERT_EQ(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger(), 20);
+        ASSERT_EQ(ds.RecordCount(), 20);
+        ds.Delete();
+        ds.Last();
+        if (cancela) ds.CancelUpdates();
+        else ASSERT_TRUE(ds.UndoLastChange(true));
+        confere(ds, ds, esperado, esperado, 0, cancela ? "row 20 deleted, cancelled" : "row 20 deleted, undone");
+    }
     TamanhoPacote = tamanho;
 }
