@@ -703,8 +703,18 @@ void TClientDataSet::ReopenAt(const TPlace& place) {
     if (hasKeyFields()) {
         const TRecId back = find(valuesOf(place.values, nullRecord_), false);
         if (back >= 0) DataChanged(back);
-    } else if (place.recNo > 1) {
-        TDataSet::MoveBy(place.recNo - 1);
+    } else {
+        // Without a key only its place finds it, and only while the rows
+        // before it are the ones that were there: else the walk would meet a
+        // row twice or skip one.
+        if (place.recNo > 1) TDataSet::MoveBy(place.recNo - 1);
+        const std::vector<Variant> v = valuesOf(place.values, nullRecord_);
+        bool same = CurrentId() >= 0 && RecNo() == place.recNo;
+        for (int k : keys)
+            if (same && CompareValues(std::as_const(store_->recs).at(CurrentId()).cur.at(static_cast<size_t>(k)),
+                                      v[static_cast<size_t>(k)]) != 0)
+                same = false;
+        if (!same) throw EDatabaseError(mensagens::Texto(mensagens::kLugarPerdido).arg(place.recNo));
     }
 }
 
