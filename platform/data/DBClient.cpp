@@ -614,7 +614,7 @@ void TClientDataSet::Reopen() {
     ReopenAt(CurrentPlace());
 }
 
-void TClientDataSet::ReopenAt(const TPlace& place) {
+void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
     if (!Active()) {
         Open();
         return;
@@ -705,9 +705,10 @@ void TClientDataSet::ReopenAt(const TPlace& place) {
         if (back >= 0) DataChanged(back);
     } else {
         // Without a key only its place finds it, and only while the rows
-        // before it are the ones that were there: else the walk would meet a
+        // before it are the ones that were there: else a walk would meet a
         // row twice or skip one.
         if (place.recNo > 1) TDataSet::MoveBy(place.recNo - 1);
+        if (!exact) return;
         const std::vector<Variant> v = valuesOf(place.values, nullRecord_);
         bool same = CurrentId() >= 0 && RecNo() == place.recNo;
         for (int k : keys)
