@@ -140,19 +140,25 @@ void mostrado(ui::TCustomForm* f) {
     }
 }
 
+// A window of class F on screen, if there is one.
+template <class F>
+F* naTela() {
+    for (int i = 0; i < ui::Screen->FormCount(); ++i) {
+        auto* f = dynamic_cast<F*>(ui::Screen->Forms(i));
+        if (f && f->HandleAllocated() && f->Handle()->isVisible()) return f;
+    }
+    return nullptr;
+}
+
 // Runs `acao` from the event loop once a window of class F is on screen.
 template <class F>
 void quandoAbrir(std::function<void(F*)> acao) {
     auto* olho = new QTimer(QCoreApplication::instance());
     QObject::connect(olho, &QTimer::timeout, [olho, acao] {
-        for (int i = 0; i < ui::Screen->FormCount(); ++i) {
-            auto* f = dynamic_cast<F*>(ui::Screen->Forms(i));
-            if (f && f->HandleAllocated() && f->Handle()->isVisible()) {
-                olho->stop();
-                olho->deleteLater();
-                acao(f);
-                return;
-            }
+        if (F* f = naTela<F>()) {
+            olho->stop();
+            olho->deleteLater();
+            acao(f);
         }
     });
     olho->start(10);
@@ -165,9 +171,21 @@ struct Janela {
     std::function<void()> abre;
 };
 
+// The window the program ends with when it is closed, as a program's main
+// form: no other window closing (a box, a dialog) ends it.
+void principal(ui::TCustomForm* f) { ui::Application->SetMainForm(f); }
+
+// A modal window opened by itself is the program's only window: the program
+// ends with it, or with the box of the error that kept it from opening.
+void modalPrincipal(const std::function<void()>& abre) {
+    ui::RunGuarded(ui::Application, abre);
+    ui::Application->Terminate();
+}
+
 // The people's window, non-modal, as a module window opens it.
 TFormPessoas* abrePessoas() {
     auto* f = CriaForm<TFormPessoas>(ui::Application);
+    principal(f);
     f->Show();
     return f;
 }
@@ -240,6 +258,7 @@ const std::map<QString, Janela>& janelas() {
               edit->Loaded();
               edit->SetDataSource(fonteRec);
               edit->SetLookup(lk);
+              principal(dono);
               dono->Show();
               edit->SetFocus();
               quandoAbrir<TFormCxConsulta>([](TFormCxConsulta* d) { mostrado(d); });
@@ -253,7 +272,7 @@ const std::map<QString, Janela>& janelas() {
               filtro.At({0, 1}) = Variant(QStringLiteral("PES_IN_CODIGO_NEW='1' OR PES_IN_CODIGO_OLD='1'"));
               quandoAbrir<TFormAud_VisualizaLogMod>([](TFormAud_VisualizaLogMod* d) { mostrado(d); });
               QTimer::singleShot(0, [filtro] {
-                  ui::RunGuarded(ui::Application, [filtro] { TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtro); });
+                  modalPrincipal([filtro] { TFormAud_VisualizaLogMod::ExibeLogAuditoria(filtro); });
               });
           }}},
         {QStringLiteral("designer"),
@@ -283,6 +302,7 @@ const std::map<QString, Janela>& janelas() {
               auto* memo = new TCRDesignMemo(f);
               memo->SetParent(painel);
               memo->SetBounds(20, 60, 250, 80);
+              principal(f);
               f->Show();
               quandoAbrir<ui::TForm>([f](ui::TForm*) { mostrado(f); });
           }}},
@@ -301,6 +321,9 @@ const std::map<QString, Janela>& janelas() {
                   ui::RunGuarded(dono, [&] {
                       ExibeEditorRich(dono, fonte, ds->FieldByName(QStringLiteral("PES_ST_NOME")));
                   });
+                  // The editor is the window the user sees; the form that owns it stays hidden.
+                  if (auto* editor = naTela<TFormEditRich>()) principal(editor);
+                  else ui::Application->Terminate();
               });
           }}},
         {QStringLiteral("erro"),
@@ -311,7 +334,7 @@ const std::map<QString, Janela>& janelas() {
                   const QStringList args = QCoreApplication::arguments();
                   const int i = args.indexOf(QStringLiteral("erro"));
                   const int n = i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : 0;
-                  ui::RunGuarded(ui::Application, [n] { MostraErroNumero(n > 0 ? n : 1); });
+                  modalPrincipal([n] { MostraErroNumero(n > 0 ? n : 1); });
               });
           }}},
     };
@@ -365,9 +388,10 @@ int ExecutaJanelas(int argc, char** argv) {
         status = -1;
     });
     if (status == 0) return 1;  // no connection: the error was shown
-    // The program ends when its last window closes.
-    QApplication::setQuitOnLastWindowClosed(true);
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { ui::Application->Terminate(); });
+    // The program ends when its main window closes. Qt's last window is no
+    // guide: a window with an owner (the editor's) does not count for it, so
+    // closing a box shown without an owner would end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     ui::Application->Run();
     FinalizaFramework();
     return rtl::ExitCode;

@@ -466,7 +466,7 @@ int TOxClientDataSet::MoveBy(int Distance) {
     const TMark inicio = CurrentMark();
     return noServidor(regra, [&](bool renovar) {
         if (renovar) {
-            if (renovaProvider(true)) ReopenAt(PlaceOf(inicio));
+            if (renovaProvider(true)) ReopenAt(PlaceOf(inicio), true);
             if (!Active()) Open();
         }
         for (int vez = 0;; ++vez) {
@@ -474,7 +474,7 @@ int TOxClientDataSet::MoveBy(int Distance) {
             const bool reabre = reabreAposBusca_ || reconectou;
             reabreAposBusca_ = reconectou = false;
             if (!reabre || vez > 0) return r;
-            ReopenAt(PlaceOf(inicio));
+            ReopenAt(PlaceOf(inicio), true);
         }
     });
 }

@@ -655,7 +655,7 @@ void TClientDataSet::Reopen() {
     ReopenAt(CurrentPlace());
 }
 
-void TClientDataSet::ReopenAt(const TPlace& place) {
+void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
     if (!Active()) {
         Open();
         return;
@@ -745,8 +745,19 @@ void TClientDataSet::ReopenAt(const TPlace& place) {
     if (hasKeyFields()) {
         const TRecId back = find(valuesOf(place.values, nullRecord_), false);
         if (back >= 0) DataChanged(back);
-    } else if (place.recNo > 1) {
-        TDataSet::MoveBy(place.recNo - 1);
+    } else {
+        // Without a key only its place finds it, and only while the rows
+        // before it are the ones that were there: else a walk would meet a
+        // row twice or skip one.
+        if (place.recNo > 1) TDataSet::MoveBy(place.recNo - 1);
+        if (!exact) return;
+        const std::vector<Variant> v = valuesOf(place.values, nullRecord_);
+        bool same = CurrentId() >= 0 && RecNo() == place.recNo;
+        for (int k : keys)
+            if (same && CompareValues(std::as_const(store_->recs).at(CurrentId()).cur.at(static_cast<size_t>(k)),
+                                      v[static_cast<size_t>(k)]) != 0)
+                same = false;
+        if (!same) throw EDatabaseError(mensagens::Texto(mensagens::kLugarPerdido).arg(place.recNo));
     }
 }
 

@@ -129,8 +129,11 @@ public:
     TMark CurrentMark() const;
     TPlace PlaceOf(const TMark& mark) const;
     // As Reopen, the cursor then on the record that stood at place: found by
-    // its key values (fetching packets as needed), or by position without a key.
-    void ReopenAt(const TPlace& place);
+    // its key values (fetching packets as needed), or by position without a
+    // key. Exact, as a move that goes on from that record needs it: without a
+    // key, a place that no longer holds the same values raises EDatabaseError
+    // (the data is read anew all the same, the pending changes laid over it).
+    void ReopenAt(const TPlace& place, bool exact = false);
 
     // ------------------------------------------------ provider
     String ProviderName() const { return providerName_; }

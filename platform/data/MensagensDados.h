@@ -60,6 +60,9 @@ inline constexpr const char* kSemServidorRemoto = "Servidor remoto não informad
 inline constexpr const char* kAplicarAntesDeAtualizar = "É preciso gravar as alterações antes de atualizar os dados";
 inline constexpr const char* kNaoGravaArquivo = "Não foi possível gravar o arquivo '%1'";
 inline constexpr const char* kNaoAbreArquivo = "Não foi possível abrir o arquivo '%1'";
+inline constexpr const char* kLugarPerdido =
+    "Os registros mudaram no servidor: sem chave primária, não é possível voltar ao registro %1 em que o conjunto de "
+    "dados estava";
 
 // Data packets that cannot be read: the text and why.
 inline constexpr const char* kPacoteDanificado = "Pacote de dados danificado: %1";

@@ -97,12 +97,30 @@ protected:
             std::make_shared<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), standins->PortaServidor));
     }
     // A dataset on the people's table as a form opens it, on the remote server.
-    void abrePessoas(TOxClientDataSet& ds) {
+    void abrePessoas(TOxClientDataSet& ds) { abre(ds, QStringLiteral("GLO_PESSOA"), kConsulta); }
+    // A dataset on a table of OXGLO as a form opens it, on the remote server.
+    void abre(TOxClientDataSet& ds, const QString& tabela, const QString& sql) {
         ds.SetServidorRemoto(servidor.get());
         ds.TableOwner = QStringLiteral("OXGLO");
-        ds.TableName = QStringLiteral("GLO_PESSOA");
-        ds.SQL().SetText(kConsulta);
+        ds.TableName = tabela;
+        ds.SQL().SetText(sql);
         ds.Open();
+    }
+    // People 1 to 1000, and the same rows in GLO_PESSOA_AVULSA, a table with no primary key.
+    void milPessoas() {
+        ASSERT_EQ(standins->Comando(QStringLiteral(
+                      "sql INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) WITH RECURSIVE n(i) AS "
+                      "(SELECT 251 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT i, 'Pessoa ' || i FROM n; "
+                      "CREATE TABLE OXGLO.GLO_PESSOA_AVULSA (PES_IN_CODIGO NUMBER(10), PES_ST_NOME VARCHAR2(60)); "
+                      "INSERT INTO OXGLO.GLO_PESSOA_AVULSA SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA")),
+                  QStringLiteral("FEITO"));
+    }
+    // The server killed and started again on the same ports.
+    void reinicia() {
+        const QStringList portas = standins->MesmasPortas();
+        standins->Mata();
+        standins = std::make_unique<ProcessoStandins>(banco, portas);
+        ASSERT_EQ(standins->PortaServidor, portas.at(3).toInt());
     }
     static Variant Op(int n) { return Variant::Typed(rtl::varByte, n); }
     static String provedor(TOxProvedorRemoto& s, const QString& sql) {
@@ -421,55 +439,116 @@ TEST_F(PontaAPonta, AnEditPendingSurvivesAFetchWhoseReplyWasLost) {
 // A walk of 1000 rows in packets of 100 while the server is killed and started
 // again on the same ports, at row 251 and again at row 640: it has forgotten
 // the session, the provider and its cursor; between them a fetch's first
-// request ran but its reply never came, which is sent again as the read it is. The walk goes on from the row it
-// stood on and meets every row once, in order, as SQLite holds them, with or
-// without an edit pending on row 3 (which stays pending and is saved).
+// request ran but its reply never came, which is sent again as the read it is.
+// The walk goes on from the row it stood on, found again by its key or, on a
+// table without one, by its place, and meets every row once, in order, as
+// SQLite holds them, with or without an edit pending on row 3 (which stays
+// pending and is saved to that row alone).
 TEST_F(PontaAPonta, AWalkGoesOnFromItsRowAfterTheServerRestarts) {
     const uint16_t tamanho = TamanhoPacote;
     TamanhoPacote = 100;
-    ASSERT_EQ(standins->Comando(QStringLiteral(
-                  "sql INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME) WITH RECURSIVE n(i) AS "
-                  "(SELECT 251 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT i, 'Pessoa ' || i FROM n")),
-              QStringLiteral("FEITO"));
-    const QStringList linhasDoBanco = codigosENomes(banco, kConsulta);
-    ASSERT_EQ(linhasDoBanco.size(), 1000);
-    auto reinicia = [this] {
-        const QStringList portas = standins->MesmasPortas();
-        standins->Mata();
-        standins = std::make_unique<ProcessoStandins>(banco, portas);
-        ASSERT_EQ(standins->PortaServidor, portas.at(3).toInt());
-    };
-    for (const bool comEdicao : {false, true}) {
-        SCOPED_TRACE(comEdicao ? "an edit pending" : "no change");
-        const QString editado = QStringLiteral("Três reiniciado");
+    ASSERT_NO_FATAL_FAILURE(milPessoas());
+    for (const QString& tabela : {QStringLiteral("GLO_PESSOA"), QStringLiteral("GLO_PESSOA_AVULSA")})
+        for (const bool comEdicao : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(tabela, comEdicao ? QStringLiteral("an edit pending") : QStringLiteral("no change"))
+                             .toStdString());
+            const QString consulta = QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY PES_IN_CODIGO").arg(tabela);
+            const QStringList linhasDoBanco = codigosENomes(banco, consulta);
+            ASSERT_EQ(linhasDoBanco.size(), 1000);
+            const QString editado = QStringLiteral("Três reiniciado");
+            TOxClientDataSet ds;
+            abre(ds, tabela, consulta);
+            ASSERT_EQ(ds.RecordCount(), 100);
+            ASSERT_EQ((ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->ProviderFlags & data::pfInKey) != 0,
+                      tabela == QLatin1String("GLO_PESSOA"));
+            if (comEdicao) {
+                ds.MoveBy(2);
+                ds.Edit();
+                ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(editado);
+                ds.Post();
+            }
+            QStringList lidas;
+            int foraDoLugar = 0;  // rows whose RecNo is not their place in the walk
+            for (ds.First(); !ds.Eof() && lidas.size() < 2000; ds.Next()) {
+                lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
+                             .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
+                if (ds.RecNo() != lidas.size()) ++foraDoLugar;
+                if (lidas.size() == 251 || lidas.size() == 640) reinicia();
+                // The connection closed after the next request ran, as when the
+                // server dies with it: the fetch's registration of its query.
+                if (lidas.size() == 450) {
+                    ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
+                }
+            }
+            EXPECT_EQ(foraDoLugar, 0);
+            QStringList esperado = linhasDoBanco;
+            if (comEdicao) esperado.replace(2, QStringLiteral("3|%1").arg(editado));
+            EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+            EXPECT_EQ(ds.ChangeCount(), comEdicao ? 1 : 0);
+            EXPECT_EQ(ds.ApplyUpdates(0), 0);
+            // The table as it was, row 3 alone with the edit.
+            EXPECT_EQ(codigosENomes(banco, consulta).join(QLatin1Char(',')).toStdString(),
+                      esperado.join(QLatin1Char(',')).toStdString());
+            standins->Comando(
+                QStringLiteral("sql UPDATE OXGLO.%1 SET PES_ST_NOME = 'Pessoa 003' WHERE PES_IN_CODIGO = 3").arg(tabela));
+        }
+    TamanhoPacote = tamanho;
+}
+
+// The same walk on the table without a key, an edit pending on row 3, when
+// another user deletes or adds a row before the one it stood on while the
+// server restarts: its place no longer holds its row, so the walk stops with
+// a clear error instead of meeting a row twice or skipping one. The rows met
+// until then are SQLite's first 300, each once; the edit stays pending and is
+// saved to its row alone.
+TEST_F(PontaAPonta, AWalkWithoutAKeyStopsWhenTheRowsBeforeItChangedWhileTheServerRestarted) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 100;
+    ASSERT_NO_FATAL_FAILURE(milPessoas());
+    const QString consulta = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA_AVULSA ORDER BY PES_IN_CODIGO");
+    const std::pair<const char*, const char*> mudancas[] = {
+        {"a row deleted", "DELETE FROM OXGLO.GLO_PESSOA_AVULSA WHERE PES_IN_CODIGO = 10"},
+        {"a row added", "INSERT INTO OXGLO.GLO_PESSOA_AVULSA VALUES (0, 'Nova')"}};
+    for (const auto& [nome, sql] : mudancas) {
+        SCOPED_TRACE(nome);
+        const QStringList antes = codigosENomes(banco, consulta);
+        ASSERT_EQ(antes.size(), 1000);
+        const QString editado = QStringLiteral("Três %1").arg(QLatin1String(nome));
         TOxClientDataSet ds;
-        abrePessoas(ds);
-        ASSERT_EQ(ds.RecordCount(), 100);
-        if (comEdicao) {
-            ds.MoveBy(2);
-            ds.Edit();
-            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(editado);
-            ds.Post();
-        }
+        abre(ds, QStringLiteral("GLO_PESSOA_AVULSA"), consulta);
+        ds.MoveBy(2);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(editado);
+        ds.Post();
         QStringList lidas;
-        int foraDoLugar = 0;  // rows whose RecNo is not their place in the walk
-        for (ds.First(); !ds.Eof() && lidas.size() < 2000; ds.Next()) {
-            lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
-                         .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
-            if (ds.RecNo() != lidas.size()) ++foraDoLugar;
-            if (lidas.size() == 251 || lidas.size() == 640) reinicia();
-            // The connection closed after the next request ran, as when the
-            // server dies with it: the fetch's registration of its query.
-            if (lidas.size() == 450) ASSERT_EQ(standins->Comando(QStringLiteral("derruba AS_DataRequest depois")), QStringLiteral("FEITO"));
+        QString erro;
+        try {
+            for (ds.First(); !ds.Eof() && lidas.size() < 2000; ds.Next()) {
+                lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
+                             .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
+                if (lidas.size() == 251) {
+                    ASSERT_NO_FATAL_FAILURE(reinicia());
+                    ASSERT_EQ(standins->Comando(QStringLiteral("sql ") + QLatin1String(sql)), QStringLiteral("FEITO"));
+                }
+            }
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
         }
-        EXPECT_EQ(foraDoLugar, 0);
-        QStringList esperado = linhasDoBanco;
-        if (comEdicao) esperado.replace(2, QStringLiteral("3|%1").arg(editado));
+        EXPECT_EQ(erro.toStdString(), "Os registros mudaram no servidor: sem chave primária, não é possível voltar ao "
+                                      "registro 300 em que o conjunto de dados estava");
+        QStringList esperado = antes.mid(0, 300);
+        esperado.replace(2, QStringLiteral("3|%1").arg(editado));
         EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
-        EXPECT_EQ(ds.ChangeCount(), comEdicao ? 1 : 0);
+        EXPECT_EQ(ds.ChangeCount(), 1);
         EXPECT_EQ(ds.ApplyUpdates(0), 0);
-        EXPECT_EQ(valorNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM GLO_PESSOA WHERE PES_IN_CODIGO = 3")).toStdString(),
-                  (comEdicao ? editado : QStringLiteral("Pessoa 003")).toStdString());
+        EXPECT_EQ(noBanco(banco, QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_PESSOA_AVULSA WHERE PES_IN_CODIGO = 3 "
+                                                "UNION ALL SELECT COUNT(*) FROM OXGLO.GLO_PESSOA_AVULSA "
+                                                "WHERE PES_ST_NOME = '%1'").arg(editado)),
+                  (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+        ASSERT_EQ(standins->Comando(QStringLiteral(
+                      "sql DELETE FROM OXGLO.GLO_PESSOA_AVULSA; INSERT INTO OXGLO.GLO_PESSOA_AVULSA "
+                      "SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA")),
+                  QStringLiteral("FEITO"));
     }
     TamanhoPacote = tamanho;
 }

@@ -7,65 +7,18 @@
 
 #include "framework/forms/uFormErroOrvex.h"
 #include "framework/services/cUtilErros.h"
+#include "tests/Desktop.h"
 #include "tests/EntradaJanela.h"
 
 #include <QDeadlineTimer>
 #include <functional>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
-
-// An X server of its own with a window manager, for this process only.
-class Desktop {
-public:
-    // False, with the reason, when no display can be started here.
-    bool Inicia(QString& motivo) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString wm = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || wm.isEmpty()) {
-            motivo = QStringLiteral("Xvfb or openbox is not installed (scripts/setup.sh installs both)");
-            return false;
-        }
-        // The server writes the number of the display it took.
-        servidor_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        QByteArray numero;
-        while (!numero.contains('\n') && servidor_.waitForReadyRead(20000)) numero += servidor_.readAllStandardOutput();
-        if (!numero.contains('\n')) {
-            motivo = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(servidor_.readAllStandardError());
-            return false;
-        }
-        display_ = QStringLiteral(":") + QString::fromLatin1(numero.trimmed());
-        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
-        amb.insert(QStringLiteral("DISPLAY"), display_);
-        gerente_.setProcessEnvironment(amb);
-        gerente_.start(wm, {QStringLiteral("--sm-disable")});
-        if (!gerente_.waitForStarted(20000)) {
-            motivo = QStringLiteral("openbox did not start");
-            return false;
-        }
-        qputenv("DISPLAY", display_.toLatin1());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return true;
-    }
-    ~Desktop() {
-        for (QProcess* p : {&gerente_, &servidor_}) {
-            p->terminate();
-            p->waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess servidor_, gerente_;
-    QString display_;
-};
 
 // The window manager answers in its own time: the frame is read once the
 // condition holds and the frame has stayed put over ten looks in a row (the
@@ -99,9 +52,10 @@ bool GerenteAtivo() {
 }
 
 TEST(PosicaoJanela, TheErrorDialogStaysWhereItWasCentredWhenItsDetailsOpen) {
-    Desktop desktop;
+    teste::Desktop desktop;
     QString motivo;
     if (!desktop.Inicia(motivo)) GTEST_SKIP() << "no display with a window manager: " << motivo.toStdString();
+    desktop.Usa();
     teste::IniciaFrameworkComoPrograma();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     if (!GerenteAtivo()) GTEST_SKIP() << "no display with a window manager: openbox framed no window";

@@ -3,6 +3,9 @@
 // Config/OrvexClient.xml and opens a window of OxJanelas offscreen, which
 // prints what it shows. The rows come from the stand-ins' sample people; the
 // English and Portuguese word lists are Debian's (wamerican, wbrazilian).
+#include "tests/Desktop.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -112,6 +115,93 @@ TEST(Janelas, NoWindowShowsAnEnglishWordOfOurs) {
         }
         EXPECT_TRUE(estrangeiras.isEmpty()) << estrangeiras.join('\n').toStdString();
     }
+}
+
+// What xdotool prints for one command on the desktop of `amb`.
+QString xdotool(const QProcessEnvironment& amb, const QStringList& argumentos) {
+    QProcess x;
+    x.setProcessEnvironment(amb);
+    x.start(QStringLiteral("xdotool"), argumentos);
+    x.waitForFinished(20000);
+    return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+}
+
+// The id of the visible window titled exactly `titulo`, awaited while the
+// program runs; empty once it ended (the limit only keeps a broken desktop
+// from hanging the test).
+QString esperaJanela(QProcess& programa, const QProcessEnvironment& amb, const QString& titulo) {
+    QString padrao = titulo;
+    padrao.replace(QRegularExpression(QStringLiteral(R"(([\\^$.|?*+()\[\]{}]))")), QStringLiteral(R"(\\\1)"));
+    QDeadlineTimer limite(60000);
+    while (programa.state() == QProcess::Running && !limite.hasExpired()) {
+        const QString id = xdotool(amb, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QLatin1Char('^') + padrao + QLatin1Char('$')})
+                               .section(QLatin1Char('\n'), 0, 0);
+        if (!id.isEmpty()) return id;
+        programa.waitForFinished(50);
+    }
+    return {};
+}
+
+// Keys typed into a window, as the user types them once it has the focus.
+void teclas(const QProcessEnvironment& amb, const QString& janela, const QStringList& teclas) {
+    xdotool(amb, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
+    for (const QString& t : teclas) xdotool(amb, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), t});
+}
+
+// On a desktop with a window manager, the editor's "Abrir..." given a damaged
+// document shows an error box; closed with its button, the program still
+// runs and its editor answers (a second "Abrir..." shows the box again). The
+// program ends when its main window, the editor, is closed, with status 0.
+TEST(Janelas, ClosingAnErrorBoxOfTheEditorLeavesTheProgramRunning) {
+    teste::Desktop desktop;
+    QString motivo;
+    if (!desktop.Inicia(motivo)) GTEST_SKIP() << "no display with a window manager: " << motivo.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+    QTemporaryDir pasta;
+    const QString danificado = pasta.filePath(QStringLiteral("danificado.rtf"));
+    {
+        QFile f(danificado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1 {Pessoa");
+    }
+    QProcessEnvironment amb = desktop.Ambiente();
+    amb.insert(QStringLiteral("PULA_BUILD"), QStringLiteral("1"));
+    amb.insert(QStringLiteral("BUILD"), QStringLiteral(PASTA_BUILD));
+    amb.insert(QStringLiteral("BANCO"), pasta.filePath(QStringLiteral("standins.db")));
+    amb.insert(QStringLiteral("GERENCIADOR"), QStringLiteral("0"));
+    QProcess programa;
+    programa.setProcessEnvironment(amb);
+    programa.start(QStringLiteral("bash"), {QStringLiteral(RAIZ_PROJETO "/scripts/janelas.sh"), QStringLiteral("editor"),
+                                            QStringLiteral("--textos")});
+    // The editor's title is the first text it prints once it is on screen.
+    QString titulo;
+    while (titulo.isEmpty() && programa.waitForReadyRead(60000))
+        while (programa.canReadLine()) {
+            const QString l = QString::fromUtf8(programa.readLine()).chopped(1);
+            if (l.startsWith(QStringLiteral("janela: "))) titulo = l.mid(8);
+        }
+    ASSERT_FALSE(titulo.isEmpty()) << programa.readAllStandardError().toStdString();
+    const QString editor = esperaJanela(programa, amb, titulo);
+    ASSERT_FALSE(editor.isEmpty());
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        teclas(amb, editor, {QStringLiteral("alt+a"), QStringLiteral("b")});  // Arquivo > Abrir...
+        const QString dialogo = esperaJanela(programa, amb, QStringLiteral("Abrindo Arquivo"));
+        ASSERT_FALSE(dialogo.isEmpty()) << "the program ended";
+        xdotool(amb, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialogo});
+        xdotool(amb, {QStringLiteral("type"), danificado});
+        xdotool(amb, {QStringLiteral("key"), QStringLiteral("Return")});
+        const QString caixa = esperaJanela(programa, amb, QStringLiteral("Erro"));
+        ASSERT_FALSE(caixa.isEmpty()) << "the program ended";
+        teclas(amb, caixa, {QStringLiteral("Return")});  // its OK button
+    }
+    ASSERT_EQ(programa.state(), QProcess::Running);
+    // Closed through the window manager, as its title bar's button does.
+    teclas(amb, editor, {QStringLiteral("alt+F4")});
+    ASSERT_TRUE(programa.waitForFinished(60000));
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programa.exitCode(), 0) << programa.readAllStandardError().toStdString();
 }
 
 }  // namespace
