@@ -680,6 +680,7 @@ private:
         if (w == "uc") g_.uc = std::max(0, p);
         else if (w == "par") paragrafo();
         else if (w == "pard") {
+            palavrasAteOPard_ = false;
             g_.alinhamento = Qt::AlignLeft;
             g_.naTabela = false;
             g_.ls = g_.nivel = 0;
@@ -1001,6 +1002,7 @@ private:
     void fixaFimDoPreambulo() {
         fimFixado_ = true;
         palavrasNoBloco_ = 0;
+        palavrasAteOPard_ = false;
         inicioDoBloco_ = pilha_.size() > 1 ? pilha_[1].car : g_.car;
     }
 
@@ -1018,7 +1020,8 @@ private:
         }
     }
 
-    void fechaBloco() {
+    // `porPar`: a \par ends it, the next one goes on in its paragraph words.
+    void fechaBloco(bool porPar = false) {
         int estilo = 0, nivel = g_.nivel;
         TextoNivel textoLs;
         bool definida = false;
@@ -1071,10 +1074,15 @@ private:
         // set once the tables are whole (a cell's block character format
         // breaks later merges of cells).
         if (cur_.block().length() == 1) bf.setProperty(kCaractereDoVazio, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
-        if (palavrasNoBloco_ && cur_.block().length() > 1) {
-            bf.setProperty(kFormatoProprio, palavrasNoBloco_);
+        // A paragraph that follows one with character words and no \pard
+        // between: readers give its end mark those words too, so it says
+        // them all again.
+        const int palavras = palavrasAteOPard_ ? 2 : palavrasNoBloco_;
+        if (palavras && cur_.block().length() > 1) {
+            bf.setProperty(kFormatoProprio, palavras);
             bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
         }
+        palavrasAteOPard_ = porPar && palavras;
         // A list item's indents are written in any case.
         const int ditos = estilo ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
         if (ditos) bf.setProperty(kDitos, ditos);
@@ -1162,7 +1170,7 @@ private:
         const bool depoisDePar = blocoPendente_ && !fim.isEmpty() && !tabela_;
         if (!depoisDePar) {
             posiciona();
-            fechaBloco();
+            fechaBloco(fim.isEmpty());
         }
         if (fim.isEmpty()) {
             blocoPendente_ = true;
@@ -1758,6 +1766,7 @@ private:
     QVector<std::pair<qsizetype, qsizetype>> cortes_;
     // Character words at the top level since the last paragraph: 1, 2 with \plain.
     int palavrasNoBloco_ = 0;
+    bool palavrasAteOPard_ = false;  // a paragraph before said some, none since said \pard
     EstadoCaractere inicioDoBloco_;  // the character state the paragraph began in
 
 };
@@ -2187,10 +2196,9 @@ private:
             emVigor_ = foraDoCampo;
         }
         if (vazio) {
-            // An empty paragraph keeps the size of its block's character
-            // format; those words are in force after it.
-            const QTextCharFormat f = b.charFormat();
-            emVigor_ = "\\plain\\f" + QByteArray::number(fonte(f)) + palavraDoTamanho(f);
+            // An empty paragraph is written in its block's character format,
+            // with the words a run of it would say; they are in force after it.
+            emVigor_ = formatoCaractere(b.charFormat());
             out += emVigor_ + ' ';
         }
     }

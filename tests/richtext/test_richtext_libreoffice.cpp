@@ -96,6 +96,21 @@ const char* const kSecaoAntesDaTabela =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\sect\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell"
     "\\pard\\intbl\\cell\\row\\pard after\\par}";
 
+// Empty paragraphs in character words other than the text's: bold, italic,
+// underlined, blue and large; and in WordPad's language (\lang22) in force,
+// where paragraphs without \pard go on in the words of the one before.
+const char* const kParagrafoVazio =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}a\\par {\\b\\i\\ul\\cf1\\fs36\\par}b\\par}";
+const char* const kIdiomaWordPad =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+    "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang22 Um\\par\r\n"
+    "\\par\r\n"
+    "dois\\par\r\n"
+    "\\par\r\n"
+    "\\par\r\n"
+    "Last\\par\r\n}\r\n";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -289,14 +304,20 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // scripts, a table of merged cells with the key typed in a merged one (and
 // in another, then once more after the memo is opened again), and WordPad's
 // lists; an empty cell and the paragraph a section break ends before a
-// first table.
+// first table; empty paragraphs and cells in character words of their own,
+// as typed, as LibreOffice writes them and in WordPad's language.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
     const QString pasta = teste::PastaSaida("intocado");
-    const QString rtfLo = teste::ConverteComLibreOffice(QStringLiteral(PASTA_FONTES "/intocado.fodt"), "rtf", "rtf", pasta);
-    QFile arq(rtfLo);
+    // vazios.fodt: an empty paragraph in 18 pt bold blue Liberation Sans and
+    // an empty cell in 9 pt italic Liberation Mono.
+    const QStringList rtfLo = teste::ConverteVariosComLibreOffice(
+        {QStringLiteral(PASTA_FONTES "/intocado.fodt"), QStringLiteral(PASTA_FONTES "/vazios.fodt")}, "rtf", "rtf", pasta);
+    ASSERT_EQ(rtfLo.size(), 2);
+    QFile arq(rtfLo[0]), vazios(rtfLo[1]);
     ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(vazios.open(QIODevice::ReadOnly));
     struct Caso {
         QString nome;
         QByteArray memo;
@@ -310,7 +331,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"outra-celula", kTabela, "B5", "B5", true},
                                   {"listas", kListas, "Last", nullptr},
                                   {"celula-vazia", kCelulaVazia, "after", nullptr},
-                                  {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr}};
+                                  {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr},
+                                  {"paragrafo-vazio", kParagrafoVazio, "b", nullptr},
+                                  {"vazios-libreoffice", vazios.readAll(), "Fim", nullptr},
+                                  {"idioma-wordpad", kIdiomaWordPad, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
