@@ -4,6 +4,7 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QPalette>
 #include <algorithm>
 
@@ -81,6 +82,18 @@ QFont TFont::ToQFont() const {
     return f;
 }
 
+namespace {
+
+// A widget a Qt layout places (a tab page in its tab widget's stack) has
+// coordinates of the layout's own: placing it from the control's bounds
+// would move it off the place the layout gave it.
+bool PlacedByQtLayout(const QWidget* w) {
+    const QWidget* pai = w->parentWidget();
+    return pai && pai->layout() && pai->layout()->indexOf(const_cast<QWidget*>(w)) >= 0;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(new TFont) {
@@ -141,7 +154,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
         // size alone leaves the window where the window manager put it.
         if (move) peer_->move(left_, top_);
         peer_->resize(width_, height_);
-    } else if (peer_) {
+    } else if (peer_ && !PlacedByQtLayout(peer_)) {
         peer_->setGeometry(left_, top_, width_, height_);
     }
     if (parent_ && align_ != alNone) parent_->Realign();

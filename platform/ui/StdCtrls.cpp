@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
+#include <QResizeEvent>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -264,7 +266,29 @@ void TTabSheet::SetCaption(const String& c) {
     if (pageControl_) pageControl_->syncTabs();
 }
 
-QWidget* TTabSheet::CreatePeer(QWidget*) { return new QWidget(nullptr); }
+namespace {
+
+// A tab page's widget lies where its tab widget puts it: a new size from
+// there becomes the page's, and its aligned controls follow.
+class PaginaAba : public QWidget {
+public:
+    explicit PaginaAba(TTabSheet* folha) : QWidget(nullptr), folha_(folha) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        TPageControl* pc = folha_->PageControl();
+        if (!pc || pc->HasState(classes::csDestroying) || folha_->HasState(classes::csDestroying)) return;
+        RunGuarded(pc, [pc] { pc->Realign(); });
+    }
+
+private:
+    TTabSheet* folha_;
+};
+
+}  // namespace
+
+QWidget* TTabSheet::CreatePeer(QWidget*) { return new PaginaAba(this); }
 
 void TTabSheet::SetTabVisible(bool v) {
     TabVisible = v;
@@ -308,6 +332,10 @@ void TPageControl::SetActivePageIndex(int i) {
 }
 
 QRect TPageControl::ClientRect() const {
+    // Once shown, the pages take the place the tab widget gives them, around
+    // its tabs as its style draws them.
+    if (auto* tw = qobject_cast<QTabWidget*>(peerOrNull()); tw && tw->isVisible())
+        if (auto* pilha = tw->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly)) return pilha->geometry();
     return QRect(4, 24, std::max(0, Width() - 8), std::max(0, Height() - 28));
 }
 

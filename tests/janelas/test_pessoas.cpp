@@ -20,10 +20,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 
 using namespace teste;
 
+inline void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height(); }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("] [")).toStdString() << ']'; }
 
 namespace {
@@ -164,6 +167,123 @@ TEST_F(Pessoas, APasteOrACalculatorResultTheLimitCannotHoldIsRefused) {
     EXPECT_EQ(mostrados, (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50"), QStringLiteral("1.234,56")}));
     FechaGravando();
     EXPECT_EQ(LimiteNoBanco(1).toDouble(), 1234.56);
+}
+
+// The window's layout as the window system shows it: every control of the
+// window by name, with where it lies in the window and whether it shows.
+class PessoasLayout : public Pessoas {
+protected:
+    using Geometrias = std::map<QString, QString>;
+    Geometrias Layout() {
+        QWidget* w = janela->Handle();
+        Geometrias g;
+        for (int i = 0; i < janela->ComponentCount(); ++i) {
+            auto* c = dynamic_cast<ui::TControl*>(janela->Components(i));
+            if (!c || !c->HandleAllocated()) continue;
+            g[c->Name()] = Descreve(c->Handle());
+        }
+        for (auto* barra : w->findChildren<QTabBar*>()) g[QStringLiteral("tab bar")] = Descreve(barra);
+        return g;
+    }
+    QRect NaJanela(QWidget* c) const { return QRect(c->mapTo(janela->Handle(), QPoint(0, 0)), c->size()); }
+    QRect NaJanela(ui::TControl* c) const { return NaJanela(c->Handle()); }
+    QString Descreve(QWidget* c) const {
+        const QRect r = NaJanela(c);
+        return QStringLiteral("%1,%2 %3x%4%5").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+            .arg(c->isVisible() ? QString() : QStringLiteral(" hidden"));
+    }
+    // The window given `tamanho` by the window system, as a drag of its border does.
+    void Redimensiona(QSize tamanho) {
+        janela->Handle()->resize(tamanho);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(janela->Handle()->size(), tamanho);
+    }
+    void Foto(const QString& nome) {
+        QDir().mkpath(QStringLiteral("layout_pessoas"));
+        janela->Handle()->grab().save(QStringLiteral("layout_pessoas/") + nome + QStringLiteral(".png"));
+    }
+    static QStringList Diferencas(const Geometrias& antes, const Geometrias& depois) {
+        QStringList d;
+        for (const auto& [nome, g] : antes)
+            if (depois.count(nome) == 0 || depois.at(nome) != g)
+                d << nome + QStringLiteral(": ") + g + QStringLiteral(" -> ") + (depois.count(nome) ? depois.at(nome) : QString());
+        return d;
+    }
+};
+
+// Resized larger, smaller, or both, and back to its first size, the window
+// lays out every control as it did when first shown: the grid flush under
+// the "Pessoas" tab, the button bars where they were.
+TEST_F(PessoasLayout, ResizedAndBackToItsSizeTheWindowLaysOutAsAtFirst) {
+    Ativa(janela.get());
+    QWidget* w = janela->Handle();
+    const QSize inicial = w->size();
+    ASSERT_EQ(inicial, QSize(622, 329));
+    const Geometrias primeira = Layout();
+    Foto(QStringLiteral("antes"));
+    EXPECT_EQ(NaJanela(janela->Gd_Edicao), NaJanela(janela->Ts_Grid)) << "the grid fills its page from the start";
+    const std::vector<std::vector<QSize>> sequencias = {
+        {QSize(1100, 800)}, {QSize(500, 350)}, {QSize(1100, 800), QSize(500, 350)}, {QSize(623, 329), QSize(622, 330)}};
+    for (const auto& sequencia : sequencias) {
+        QString passos;
+        for (const QSize t : sequencia) {
+            Redimensiona(t);
+            passos += QStringLiteral("%1x%2 ").arg(t.width()).arg(t.height());
+            Foto(QStringLiteral("em_%1x%2").arg(t.width()).arg(t.height()));
+        }
+        Redimensiona(inicial);
+        SCOPED_TRACE(passos.toStdString());
+        EXPECT_EQ(Diferencas(primeira, Layout()), QStringList());
+    }
+    Foto(QStringLiteral("depois"));
+    // The status bar hidden and shown again from its menu lays out again too.
+    janela->mi_BarradeStatus->Click();
+    janela->mi_BarradeStatus->Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Diferencas(primeira, Layout()), QStringList());
+}
+
+// At 900x600 each aligned control takes its side of what its parent has left:
+// the top bars from the top, the status bar and the button bar from the
+// bottom, the grid's panel all between; in the button bar the list group at
+// the left and the other buttons at the right; the grid fills the tab's page
+// right under its tab. At 500 wide the two groups of buttons overlap by just
+// what the window lacks of their widths.
+TEST_F(PessoasLayout, AResizedWindowPlacesEachAlignedControlOnItsSide) {
+    Ativa(janela.get());
+    for (const QSize t : {QSize(900, 600), QSize(500, 350)}) {
+        SCOPED_TRACE(t.width());
+        Redimensiona(t);
+        Foto(QStringLiteral("regras_%1x%2").arg(t.width()).arg(t.height()));
+        // The client area is what the menu bar leaves of the window.
+        auto* menu = janela->Handle()->findChild<QMenuBar*>();
+        ASSERT_NE(menu, nullptr);
+        const int W = t.width(), H = t.height(), M = NaJanela(menu).bottom() + 1;
+        EXPECT_EQ(NaJanela(menu).top(), 0);
+        EXPECT_EQ(NaJanela(janela->Bv_Top), QRect(0, M, W, 2));
+        EXPECT_EQ(NaJanela(janela->Pn_BaseToolBar), QRect(0, M + 2, W, 63));
+        ASSERT_TRUE(janela->Sb_FormPadrao->Handle()->isVisible());
+        EXPECT_EQ(NaJanela(janela->Sb_FormPadrao), QRect(0, H - 25, W, 25));
+        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoes), QRect(0, H - 25 - 33, W, 33));
+        const QRect grade(0, M + 65, W, H - 25 - 33 - 65 - M);
+        EXPECT_EQ(NaJanela(janela->Pn_BaseGrid), grade);
+        EXPECT_EQ(NaJanela(janela->Pc_Grid), grade.adjusted(janela->Pn_BaseGrid->BorderWidth, janela->Pn_BaseGrid->BorderWidth,
+                                                             -janela->Pn_BaseGrid->BorderWidth, -janela->Pn_BaseGrid->BorderWidth));
+        const int botoes = H - 25 - 33;
+        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesLeft), QRect(0, botoes, 150, 33));
+        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesAux), QRect(W - 460, botoes, 460, 33));
+        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesLeft).intersected(NaJanela(janela->Pn_BaseBotoesAux)).width(),
+                  std::max(0, 150 + 460 - W));
+        // The page lies right under the tabs, inside the page control, and the grid fills it.
+        auto* barra = janela->Pc_Grid->Handle()->findChild<QTabBar*>();
+        ASSERT_NE(barra, nullptr);
+        const QRect aba = NaJanela(barra), pagina = NaJanela(janela->Ts_Grid);
+        EXPECT_EQ(aba.top(), NaJanela(janela->Pc_Grid).top());
+        EXPECT_GE(pagina.top(), aba.bottom() + 1);
+        EXPECT_LE(pagina.top(), aba.bottom() + 1 + 2) << "no band between the tab and its page";
+        EXPECT_TRUE(NaJanela(janela->Pc_Grid).contains(pagina));
+        EXPECT_EQ(NaJanela(janela->Gd_Edicao), pagina);
+    }
 }
 
 class AjudaPessoas : public Pessoas {
