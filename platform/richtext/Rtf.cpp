@@ -57,6 +57,7 @@ constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column bo
 constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\pn) it was read from
 constexpr int kSemTamanho = QTextFormat::UserProperty + 22;  // char: read with no \fs
 constexpr int kCaractereDoVazio = QTextFormat::UserProperty + 23;  // block, while read: an empty one's characters
+constexpr int kSemFonte = QTextFormat::UserProperty + 24;  // char: read with no \\f and no \\deff: the family shown
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -64,9 +65,10 @@ const char* const kNomes = "rtf.nomesFontes";  // number -> family name
 const char* const kCores = "rtf.cores";        // the colour table as read (invalid: automatic)
 const char* const kListas = "rtf.listas";      // the inside of the list table as read
 const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
-const char* const kDeff = "rtf.deff";
+const char* const kDeff = "rtf.deff";  // only where the document said one
 const char* const kPagina = "rtf.ansicpg";  // the code page of the bytes kept as read
 const char* const kCabecalho = "rtf.cabecalho";  // the words before the font table (\deflang...)
+const char* const kPreambuloFormata = "rtf.preambuloFormata";  // the character format the preamble leaves, where it sets one
 
 // Code page 1252 differs from Latin-1 only in 0x80..0x9F; 0 marks the holes.
 constexpr char16_t kCp1252Alto[32] = {
@@ -130,7 +132,7 @@ constexpr qsizetype kMaioresPalavrasGuardadas = 400;
 int Twips(int p) { return std::clamp(p, -kMaioresTwips, kMaioresTwips); }
 
 struct EstadoCaractere {
-    int fonte = -1;        // font table number; -1 = the default font
+    int fonte = -1;        // font table number; -1 = the default font, -2 = one the table lacks (no \deff)
     int meiosPontos = 24;  // \fs, half points
     bool tamanhoDito = false;  // by an \fs since the last \plain
     bool negrito = false, italico = false, riscado = false;
@@ -663,7 +665,11 @@ private:
             fimPreambulo_ = inicioToken_;
             fixaFimDoPreambulo();
         }
-        if (w == "deff") { fontePadrao_ = p; return; }
+        if (w == "deff") {
+            fontePadrao_ = p;
+            deffLido_ = true;
+            return;
+        }
         EstadoCaractere& c = g_.car;
         // Whether a paragraph sets its own character words, or goes on in
         // those of the one before: readers give its end mark what it set.
@@ -739,7 +745,9 @@ private:
         else if (w == "plain") c = EstadoCaractere{};
         // The default font, or a number the font table does not name, is
         // held one way: it shows the same, and the writer says it one way.
-        else if (w == "f") c.fonte = nomes_.contains(p) && p != fontePadrao_ ? p : -1;
+        // Without \\deff the first font only shows as the default one, and
+        // no number stands for no font.
+        else if (w == "f") c.fonte = nomes_.contains(p) && (p != fontePadrao_ || !deffLido_) ? p : deffLido_ ? -1 : -2;
         else if (w == "fs") {
             c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
             c.tamanhoDito = true;
@@ -922,6 +930,9 @@ private:
         const int numero = e.fonte >= 0 ? e.fonte : fontePadrao_;
         const QString nome = nomes_.value(numero);
         if (!nome.isEmpty()) cf.setFontFamilies({nome});
+        // Other readers show text that names no font in a default of their
+        // own: it is written so while it keeps the family it shows.
+        if (e.fonte == -1 && (!deffLido_ || nome.isEmpty())) cf.setProperty(kSemFonte, nome);
         // Entries that share a name may differ in character set; the default
         // font's runs too, as the writer names every run's font.
         if (numero >= 0 && vezesDoNome_.value(nome) > 1) cf.setProperty(kNumeroFonte, numero);
@@ -1002,6 +1013,10 @@ private:
         fimFixado_ = true;
         palavrasNoBloco_ = 0;
         inicioDoBloco_ = pilha_.size() > 1 ? pilha_[1].car : g_.car;
+        EstadoCaractere limpo;
+        limpo.bruto = inicioDoBloco_.bruto;
+        preambuloFormata_ = inicioDoBloco_ != limpo;
+        carDoPreambulo_ = inicioDoBloco_;
     }
 
     void posiciona() {
@@ -1605,8 +1620,10 @@ private:
         doc_.setProperty(kCores, cores);
         doc_.setProperty(kListas, listasBrutas_);
         doc_.setProperty(kSubstituicoes, substituicoesBrutas_);
-        doc_.setProperty(kDeff, fontePadrao_);
+        if (deffLido_) doc_.setProperty(kDeff, fontePadrao_);
         doc_.setProperty(kPagina, paginaDocumento_);
+        if (preambuloFormata_)
+            doc_.setProperty(kPreambuloFormata, QVariant::fromValue<QTextFormat>(formato(carDoPreambulo_, {})));
     }
 
     // The control words between "{\rtfN" and the first group or content
@@ -1687,6 +1704,7 @@ private:
     QHash<QString, int> vezesDoNome_;
     QHash<int, QByteArray> fontesBrutas_;
     QHash<int, int> charsets_;
+    bool deffLido_ = false;
     int fontePadrao_ = 0, fonteAtual_ = -1, fonteAtualBruta_ = -1, charsetAtual_ = 0;
     qsizetype profundidadeEntrada_ = 0;  // the depth of the group holding its \f
     bool entradaNomeou_ = false;    // the font table entry being read named its font
@@ -1755,6 +1773,8 @@ private:
     // without the tables the writer rebuilds.
     qsizetype inicioPreambulo_ = -1, fimPreambulo_ = -1, fimTopo_ = 0;
     bool fimFixado_ = false;
+    bool preambuloFormata_ = false;
+    EstadoCaractere carDoPreambulo_;
     QVector<std::pair<qsizetype, qsizetype>> cortes_;
     // Character words at the top level since the last paragraph: 1, 2 with \plain.
     int palavrasNoBloco_ = 0;
@@ -1842,7 +1862,13 @@ public:
         }
         for (const QVariant& c : doc.property(kCores).toList()) cores_ << c.value<QColor>();
         if (cores_.isEmpty()) cores_ << QColor();  // the automatic colour comes first
-        deff_ = doc.property(kDeff).isValid() && !nomes.isEmpty() ? doc.property(kDeff).toInt() : -1;
+        // A document read without \\deff is written without one. The number
+        // the reader shows as the default is never a new font's: text that
+        // names no font would show in it.
+        lido_ = doc.property(kNomes).isValid();
+        if (doc.property(kDeff).isValid()) deff_ = doc.property(kDeff).toInt();
+        else if (lido_) deff_ = 0;
+        if (deff_ >= 0) fontes_.Usa(std::min(deff_, kMaiorParametro));
         // New lists continue after the numbers the document already uses.
         const QByteArray listas = doc.property(kListas).toByteArray();
         const QByteArray subst = doc.property(kSubstituicoes).toByteArray();
@@ -1852,13 +1878,16 @@ public:
     }
 
     QByteArray Escreve() {
-        emVigor_ = "\\plain" + PalavrasGuardadasDoPreambulo();
+        // The words the preamble leaves in force (a font, bold) hold where the body starts.
+        const QVariant doPreambulo = doc_.property(kPreambuloFormata);
+        emVigor_ = doPreambulo.isValid() ? formatoCaractere(doPreambulo.value<QTextFormat>().toCharFormat())
+                                         : "\\plain" + PalavrasGuardadasDoPreambulo();
         // The body first: it names the fonts, colours and lists the header lists.
         QByteArray corpo;
         escreveQuadro(corpo, doc_.rootFrame(), false);
         // The text itself goes as \\u; the groups kept as read keep their code page.
         const QVariant pagina = doc_.property(kPagina);
-        QByteArray out = "{\\rtf1" + doc_.property(kCabecalho).toByteArray() + "\\ansi\\ansicpg" + QByteArray::number(pagina.isValid() ? pagina.toInt() : 1252) + "\\deff" + QByteArray::number(deff_ >= 0 ? deff_ : fonte(padrao_.family())) +
+        QByteArray out = "{\\rtf1" + doc_.property(kCabecalho).toByteArray() + "\\ansi\\ansicpg" + QByteArray::number(pagina.isValid() ? pagina.toInt() : 1252) + palavraDeff() +
                          "\\uc1{\\fonttbl";
         const QVariantMap brutas = doc_.property(kFontes).toMap();
         // Every font the document had, also one named like another (kept
@@ -1959,6 +1988,19 @@ private:
         }
     }
 
+    QByteArray palavraDeff() {
+        if (doc_.property(kDeff).isValid()) return "\\deff" + QByteArray::number(deff_);
+        if (lido_) return {};
+        return "\\deff" + QByteArray::number(fonte(padrao_.family()));
+    }
+
+    // A run read naming no font names none while it keeps the family it showed.
+    QByteArray palavraDaFonte(const QTextCharFormat& f) {
+        const QStringList fams = f.fontFamilies().toStringList();
+        if (f.hasProperty(kSemFonte) && f.stringProperty(kSemFonte) == fams.value(0)) return {};
+        return "\\f" + QByteArray::number(fonte(f));
+    }
+
     int fonte(const QString& familia) {
         auto it = numeroDaFonte_.constFind(familia);
         if (it != numeroDaFonte_.cend()) return *it;
@@ -2003,7 +2045,7 @@ private:
     }
 
     QByteArray formatoCaractere(const QTextCharFormat& f) {
-        QByteArray out = "\\plain\\f" + QByteArray::number(fonte(f)) + palavraDoTamanho(f);
+        QByteArray out = "\\plain" + palavraDaFonte(f) + palavraDoTamanho(f);
         if (f.fontWeight() >= QFont::DemiBold) out += "\\b";
         if (f.fontItalic()) out += "\\i";
         if (f.underlineStyle() != QTextCharFormat::NoUnderline) {
@@ -2190,7 +2232,7 @@ private:
             // An empty paragraph keeps the size of its block's character
             // format; those words are in force after it.
             const QTextCharFormat f = b.charFormat();
-            emVigor_ = "\\plain\\f" + QByteArray::number(fonte(f)) + palavraDoTamanho(f);
+            emVigor_ = "\\plain" + palavraDaFonte(f) + palavraDoTamanho(f);
             out += emVigor_ + ' ';
         }
     }
@@ -2457,6 +2499,7 @@ private:
     QHash<int, QString> nomeLido_;  // the document's own font numbers
     Numeros fontes_, listas_, lss_;
     int deff_ = -1;
+    bool lido_ = false;  // read from RTF
     QVector<QColor> cores_;
     QHash<QTextList*, int> lsDaLista_;
     QByteArray novasListas_, novasSubstituicoes_;
@@ -2534,7 +2577,8 @@ QByteArray DocumentoParaRtf(const QTextDocument& doc) {
 }
 
 void EsqueceRtfGuardado(QTextDocument& doc) {
-    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff, kPagina, kCabecalho})
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff, kPagina, kCabecalho,
+                          kPreambuloFormata})
         doc.setProperty(p, QVariant());
 }
 

@@ -96,6 +96,11 @@ const char* const kSecaoAntesDaTabela =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\sect\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell"
     "\\pard\\intbl\\cell\\row\\pard after\\par}";
 
+// A memo that names no default font: its text without a font is in the
+// reader's own default font, not in the first of the table.
+const char* const kSemFontePadrao =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\pard plain one\\par\\pard two\\par}";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -289,7 +294,7 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // scripts, a table of merged cells with the key typed in a merged one (and
 // in another, then once more after the memo is opened again), and WordPad's
 // lists; an empty cell and the paragraph a section break ends before a
-// first table.
+// first table; a memo that names no default font.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -310,7 +315,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"outra-celula", kTabela, "B5", "B5", true},
                                   {"listas", kListas, "Last", nullptr},
                                   {"celula-vazia", kCelulaVazia, "after", nullptr},
-                                  {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr}};
+                                  {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr},
+                                  {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
