@@ -57,7 +57,8 @@ constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column bo
 constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\pn) it was read from
 constexpr int kSemTamanho = QTextFormat::UserProperty + 22;  // char: read with no \fs
 constexpr int kCaractereDoVazio = QTextFormat::UserProperty + 23;  // block, while read: an empty one's characters
-constexpr int kSemFonte = QTextFormat::UserProperty + 24;  // char: read with no \\f and no \\deff: the family shown
+constexpr int kSemFonte = QTextFormat::UserProperty + 24;  // char: read with no \f and no \deff: the family shown
+constexpr int kNivelLido = QTextFormat::UserProperty + 25;  // list item: an \ilvl past the levels, as read
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -155,6 +156,7 @@ struct EstadoGrupo {
     Qt::Alignment alinhamento = Qt::AlignLeft;
     bool naTabela = false;
     int ls = 0, nivel = 0;
+    int nivelLido = 0;           // \ilvl as read; one outside 0..8 is read as the first level
     int li = 0, fi = 0, ri = 0;  // indents, twips
     int sb = 0, sa = 0, sl = 0;  // space before and after, line spacing, twips
     bool slmult = false;         // \sl is a multiple of single spacing (240 = single)
@@ -688,7 +690,7 @@ private:
         else if (w == "pard") {
             g_.alinhamento = Qt::AlignLeft;
             g_.naTabela = false;
-            g_.ls = g_.nivel = 0;
+            g_.ls = g_.nivel = g_.nivelLido = 0;
             g_.li = g_.fi = g_.ri = 0;
             g_.sb = g_.sa = g_.sl = 0;
             g_.slmult = false;
@@ -702,7 +704,10 @@ private:
         }
         else if (w == "intbl") g_.naTabela = true;
         else if (w == "ls") g_.ls = p;
-        else if (w == "ilvl") g_.nivel = std::clamp(p, 0, 8);
+        else if (w == "ilvl") {
+            g_.nivelLido = p;
+            g_.nivel = p >= 0 && p <= 8 ? p : 0;
+        }
         else if (w == "li" || w == "lin") {
             g_.li = Twips(p);
             g_.ditos |= kDitoLi;
@@ -745,7 +750,7 @@ private:
         else if (w == "plain") c = EstadoCaractere{};
         // The default font, or a number the font table does not name, is
         // held one way: it shows the same, and the writer says it one way.
-        // Without \\deff the first font only shows as the default one, and
+        // Without \deff the first font only shows as the default one, and
         // no number stands for no font.
         else if (w == "f") c.fonte = nomes_.contains(p) && (p != fontePadrao_ || !deffLido_) ? p : deffLido_ ? -1 : -2;
         else if (w == "fs") {
@@ -1071,7 +1076,7 @@ private:
         // A paragraph that said an old list goes on after it says so again.
         const QByteArray bruto =
             g_.paragrafoBruto + (g_.ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(g_.ls) + "\\ilvl" +
-                                                                 QByteArray::number(g_.nivel)
+                                                                 QByteArray::number(g_.nivelLido)
                                                            : QByteArray()) +
             (continua ? QByteArray(kPnContinuaRtf) : QByteArray());
         if (!bruto.isEmpty()) {
@@ -1090,8 +1095,12 @@ private:
             bf.setProperty(kFormatoProprio, palavrasNoBloco_);
             bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
         }
-        // A list item's indents are written in any case.
-        const int ditos = estilo ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
+        // A list item's indents are written in any case; one of a level
+        // past the list's only where it said them, as readers take the
+        // level's then.
+        const bool foraDosNiveis = g_.ls > 0 && g_.nivelLido != g_.nivel;
+        if (estilo && foraDosNiveis) bf.setProperty(kNivelLido, g_.nivelLido);
+        const int ditos = estilo && !foraDosNiveis ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
         if (ditos) bf.setProperty(kDitos, ditos);
         palavrasNoBloco_ = 0;
         if (estilo) {
@@ -1862,7 +1871,7 @@ public:
         }
         for (const QVariant& c : doc.property(kCores).toList()) cores_ << c.value<QColor>();
         if (cores_.isEmpty()) cores_ << QColor();  // the automatic colour comes first
-        // A document read without \\deff is written without one. The number
+        // A document read without \deff is written without one. The number
         // the reader shows as the default is never a new font's: text that
         // names no font would show in it.
         lido_ = doc.property(kNomes).isValid();
@@ -2166,9 +2175,13 @@ private:
                 out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn + "\\fi" + QByteArray::number(fi) +
                        "\\li" + QByteArray::number(li);
             } else {
-                out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" + QByteArray::number(nivel) +
-                       "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li) + "{\\listtext\\plain " +
-                       MarcaDoItem(b) + "\\tab}";
+                // A level past the list's is written as read while the item stays on the first.
+                const bool comoLido = bf.hasProperty(kNivelLido) && nivel == 0;
+                out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" +
+                       QByteArray::number(comoLido ? bf.intProperty(kNivelLido) : nivel);
+                if (!comoLido || (ditos & kDitoFi)) out += "\\fi" + QByteArray::number(fi);
+                if (!comoLido || (ditos & kDitoLi)) out += "\\li" + QByteArray::number(li);
+                out += "{\\listtext\\plain " + MarcaDoItem(b) + "\\tab}";
             }
         } else {
             if (bf.leftMargin() != 0 || (ditos & kDitoLi)) out += "\\li" + twips(bf.leftMargin());

@@ -101,6 +101,15 @@ const char* const kSecaoAntesDaTabela =
 const char* const kSemFontePadrao =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\pard plain one\\par\\pard two\\par}";
 
+// Damaged memos a word processor still reads: list items of levels past
+// the list's.
+const char* const kNiveisForaDaLista =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1"
+    "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+    "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}\\fi-360\\li1440}"
+    "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\ls1\\ilvl12 twelve\\par\\pard\\ls1\\ilvl-1 minus one\\par\\pard Last\\par}";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -294,7 +303,7 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // scripts, a table of merged cells with the key typed in a merged one (and
 // in another, then once more after the memo is opened again), and WordPad's
 // lists; an empty cell and the paragraph a section break ends before a
-// first table; a memo that names no default font.
+// first table; a memo that names no default font, and damaged ones.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -316,7 +325,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"listas", kListas, "Last", nullptr},
                                   {"celula-vazia", kCelulaVazia, "after", nullptr},
                                   {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr},
-                                  {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr}};
+                                  {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr},
+                                  {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
