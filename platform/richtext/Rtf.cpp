@@ -441,7 +441,7 @@ private:
             return;
         case Destino::Listas:
             cortes_.push_back({inicio, pos_});
-            listasBrutas_ = interior(bruto());
+            listasBrutas_ = interior(semCortes(inicio, pos_));
             return;
         case Destino::Pict: insereFigura(bruto()); return;
         case Destino::Pn:
@@ -460,6 +460,18 @@ private:
             return;
         default: return;
         }
+    }
+
+    // The bytes from `de` to `ate` without the groups cut from inside them.
+    QByteArray semCortes(qsizetype de, qsizetype ate) {
+        QByteArray r;
+        std::sort(cortes_.begin(), cortes_.end());
+        for (const auto& [ini, fim] : cortes_) {
+            if (ini <= de || ini >= ate) continue;
+            r += s_.mid(de, ini - de);
+            de = std::max(de, fim);
+        }
+        return r + s_.mid(de, ate - de);
     }
 
     static QByteArray interior(const QByteArray& grupo) {
@@ -838,9 +850,11 @@ private:
         // Inside the font, colour or list tables nothing opens: the writer
         // keeps them or their entries as read, and a picture, colours or
         // fonts inside would count again each time it is saved. A picture
-        // shows only in the text.
-        if (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
-            pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto)) {
+        // shows only in the text. A colour table inside the list table is
+        // read as readers read it, and cut from the list table kept.
+        const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
+        if (!coresNaLista && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
+                              pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto))) {
             defineDestino(Destino::Ignorar);
             return true;
         }

@@ -102,13 +102,18 @@ const char* const kSemFontePadrao =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\pard plain one\\par\\pard two\\par}";
 
 // Damaged memos a word processor still reads: list items of levels past
-// the list's.
+// the list's, a colour table inside the list table.
 const char* const kNiveisForaDaLista =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1"
     "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
     "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}\\fi-360\\li1440}"
     "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
     "\\pard\\ls1\\ilvl12 twelve\\par\\pard\\ls1\\ilvl-1 minus one\\par\\pard Last\\par}";
+const char* const kCoresNaListaDeListas =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\colortbl;\\red255\\green0\\blue0;}"
+    "{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+    "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\ls1 item\\par\\pard {\\cf1 red} Last\\par}";
 
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
@@ -326,7 +331,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"celula-vazia", kCelulaVazia, "after", nullptr},
                                   {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr},
                                   {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr},
-                                  {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr}};
+                                  {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr},
+                                  {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
