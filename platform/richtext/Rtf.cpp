@@ -329,6 +329,17 @@ struct CelulaDefinida {
     bool juntaAEsquerda = false, juntaAcima = false;
 };
 
+// The document's own tables and settings, kept with the preamble.
+const QSet<QByteArray>& DoPreambulo() {
+    static const QSet<QByteArray> palavras{
+        "stylesheet", "info", "rsidtbl", "xmlnstbl", "pgdsctbl", "themedata", "colorschememapping",
+        "latentstyles", "datastore", "filetbl", "revtbl", "mmathPr", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc",
+        "generator", "userprops", "docvar", "fchars", "lchars", "pgptbl", "protusertbl", "wgrffmtfilter",
+        "listpicture", "template", "title", "subject", "author", "operator", "doccomm", "company", "comment",
+        "keywords", "category"};
+    return palavras;
+}
+
 // The character a control word stands for; none for another word.
 QChar CaractereDaPalavra(const QByteArray& w) {
     static const QHash<QByteArray, char16_t> caracteres{
@@ -456,6 +467,14 @@ private:
                 return;
             }
             if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
+            // One read after text that came before the first paragraph's
+            // words (a \u there) still goes with the preamble: readers read
+            // it before the paragraph's style words.
+            if (pilha_.size() == 1 && DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
+                cur_.block() == doc_.begin()) {
+                doPreambuloNoTexto_ += bruto();
+                return;
+            }
             insereGuardado(bruto());
             return;
         default: return;
@@ -823,15 +842,9 @@ private:
             for (const char* d : {"fldinst", "footnote", "annotation", "atnid", "atnauthor", "atndate",
                                   "atnref", "bkmkstart", "bkmkend", "object", "shp", "shpgrp", "header",
                                   "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-                                  "do", "xe", "tc", "txe",
-                                  // The document's own tables and settings, kept with the preamble.
-                                  "stylesheet", "info", "rsidtbl", "xmlnstbl", "pgdsctbl", "themedata",
-                                  "colorschememapping", "latentstyles", "datastore", "filetbl", "revtbl",
-                                  "mmathPr", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "generator",
-                                  "userprops", "docvar", "fchars", "lchars", "pgptbl", "protusertbl",
-                                  "wgrffmtfilter", "listpicture", "template", "title", "subject", "author",
-                                  "operator", "doccomm", "company", "comment", "keywords", "category"})
+                                  "do", "xe", "tc", "txe"})
                 h.insert(d, Destino::Guardar);
+            for (const QByteArray& d : DoPreambulo()) h.insert(d, Destino::Guardar);
             return h;
         }();
         if (w == "shppict") {
@@ -1622,6 +1635,7 @@ private:
         // A preamble that ends inside a group (a damaged document) would
         // swallow what the writer puts after it.
         if (!GruposFechados(preambulo)) preambulo.clear();
+        preambulo += doPreambuloNoTexto_;
         QByteArray aparado = preambulo.trimmed();
         // A space after a lone backslash is a control symbol, not a gap: cut,
         // the backslash would take the writer's line break for a \par.
@@ -1792,6 +1806,7 @@ private:
     Figura figura_;
     int figuras_ = 0;
     QByteArray palavraGuardada_;
+    QByteArray doPreambuloNoTexto_;  // the preamble's groups read after the text began
     // The preamble: from the first top-level group to the first content,
     // without the tables the writer rebuilds.
     qsizetype inicioPreambulo_ = -1, fimPreambulo_ = -1, fimTopo_ = 0;

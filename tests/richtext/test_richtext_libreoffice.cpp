@@ -102,7 +102,8 @@ const char* const kSemFontePadrao =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\pard plain one\\par\\pard two\\par}";
 
 // Damaged memos a word processor still reads: list items of levels past
-// the list's, a colour table inside the list table.
+// the list's, a colour table inside the list table, and a character before
+// the first paragraph with the style sheet after it.
 const char* const kNiveisForaDaLista =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1"
     "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
@@ -114,6 +115,9 @@ const char* const kCoresNaListaDeListas =
     "{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
     "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
     "\\pard\\ls1 item\\par\\pard {\\cf1 red} Last\\par}";
+const char* const kUAntesDoEstilo =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\u65?{\\stylesheet{\\s1\\qc\\sb240 Centred;}}\\pard\\s1 text\\par"
+    "\\pard Last\\par}";
 
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
@@ -332,7 +336,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr},
                                   {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr},
                                   {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr},
-                                  {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr}};
+                                  {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr},
+                                  {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
