@@ -66,6 +66,7 @@ const char* const kNomes = "rtf.nomesFontes";  // number -> family name
 const char* const kCores = "rtf.cores";        // the colour table as read (invalid: automatic)
 const char* const kListas = "rtf.listas";      // the inside of the list table as read
 const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
+const char* const kSubstituicoesOpcionais = "rtf.substituicoesOpcionais";  // ... which came marked optional (\*)
 const char* const kDeff = "rtf.deff";  // only where the document said one
 const char* const kPagina = "rtf.ansicpg";  // the code page of the bytes kept as read
 const char* const kCabecalho = "rtf.cabecalho";  // the words before the font table (\deflang...)
@@ -448,7 +449,11 @@ private:
         case Destino::Cores:
         case Destino::Substituicoes:
             cortes_.push_back({inicio, pos_});
-            if (fechando.destino == Destino::Substituicoes) substituicoesBrutas_ = interior(bruto());
+            // Readers take the overrides of every such table; a table read as optional stays so.
+            if (fechando.destino == Destino::Substituicoes) {
+                substituicoesBrutas_ += interior(bruto());
+                substituicoesOpcionais_ = substituicoesOpcionais_ || bruto().startsWith("{\\*");
+            }
             return;
         case Destino::Listas:
             cortes_.push_back({inicio, pos_});
@@ -1657,6 +1662,7 @@ private:
         doc_.setProperty(kCores, cores);
         doc_.setProperty(kListas, listasBrutas_);
         doc_.setProperty(kSubstituicoes, substituicoesBrutas_);
+        if (substituicoesOpcionais_) doc_.setProperty(kSubstituicoesOpcionais, true);
         if (deffLido_) doc_.setProperty(kDeff, fontePadrao_);
         doc_.setProperty(kPagina, paginaDocumento_);
         if (preambuloFormata_)
@@ -1778,6 +1784,7 @@ private:
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
     QByteArray listasBrutas_, substituicoesBrutas_;
+    bool substituicoesOpcionais_ = false;  // the override table came as {\*\listoverridetable
     // Tables.
     QTextTable* tabela_ = nullptr;
     int linhaTabela_ = 0, colunaTabela_ = 0;
@@ -1956,7 +1963,8 @@ public:
         const QByteArray listas = doc_.property(kListas).toByteArray();
         if (!listas.isEmpty() || !novasListas_.isEmpty()) {
             out += "{\\*\\listtable" + listas + novasListas_ + "}\r\n";
-            out += "{\\listoverridetable" + doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
+            out += (doc_.property(kSubstituicoesOpcionais).toBool() ? "{\\*\\listoverridetable" : "{\\listoverridetable") +
+                   doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
         }
         const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
         // A preamble's own \uc would swallow the text after each \u.
@@ -2619,8 +2627,8 @@ QByteArray DocumentoParaRtf(const QTextDocument& doc) {
 }
 
 void EsqueceRtfGuardado(QTextDocument& doc) {
-    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff, kPagina, kCabecalho,
-                          kPreambuloFormata})
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kSubstituicoesOpcionais, kDeff,
+                          kPagina, kCabecalho, kPreambuloFormata})
         doc.setProperty(p, QVariant());
 }
 

@@ -102,8 +102,9 @@ const char* const kSemFontePadrao =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\pard plain one\\par\\pard two\\par}";
 
 // Damaged memos a word processor still reads: list items of levels past
-// the list's, a colour table inside the list table, and a character before
-// the first paragraph with the style sheet after it.
+// the list's, a colour table inside the list table, a second list override
+// table, and a character before the first paragraph with the style sheet
+// after it.
 const char* const kNiveisForaDaLista =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1"
     "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
@@ -115,6 +116,11 @@ const char* const kCoresNaListaDeListas =
     "{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
     "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
     "\\pard\\ls1 item\\par\\pard {\\cf1 red} Last\\par}";
+const char* const kSubstituicoesEmDuasTabelas =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+    "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}{\\*\\listoverridetable}"
+    "\\pard\\ls1 item\\par\\pard Last\\par}";
 const char* const kUAntesDoEstilo =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\u65?{\\stylesheet{\\s1\\qc\\sb240 Centred;}}\\pard\\s1 text\\par"
     "\\pard Last\\par}";
@@ -337,7 +343,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr},
                                   {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr},
                                   {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr},
-                                  {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr}};
+                                  {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
+                                  {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
@@ -365,6 +372,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                 EXPECT_GE(em, 0) << def.captured().toStdString();
                 if (em >= 0) onde = em;
             }
+        }
+        // An optional table stays one, as word processors that skip it want.
+        if (caso.memo.contains("{\\*\\listoverridetable")) {
+            EXPECT_TRUE(salvo.contains("{\\*\\listoverridetable")) << salvo.toStdString();
         }
         QFile d(pasta + '/' + caso.nome + "-depois.rtf");
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
