@@ -57,6 +57,8 @@ constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column bo
 constexpr int kPn = QTextFormat::UserProperty + 21;  // list: the old numbering group (\pn) it was read from
 constexpr int kSemTamanho = QTextFormat::UserProperty + 22;  // char: read with no \fs
 constexpr int kCaractereDoVazio = QTextFormat::UserProperty + 23;  // block, while read: an empty one's characters
+constexpr int kSemFonte = QTextFormat::UserProperty + 24;  // char: read with no \f and no \deff: the family shown
+constexpr int kNivelLido = QTextFormat::UserProperty + 25;  // list item: an \ilvl past the levels, as read
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -64,9 +66,11 @@ const char* const kNomes = "rtf.nomesFontes";  // number -> family name
 const char* const kCores = "rtf.cores";        // the colour table as read (invalid: automatic)
 const char* const kListas = "rtf.listas";      // the inside of the list table as read
 const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
-const char* const kDeff = "rtf.deff";
+const char* const kSubstituicoesOpcionais = "rtf.substituicoesOpcionais";  // ... which came marked optional (\*)
+const char* const kDeff = "rtf.deff";  // only where the document said one
 const char* const kPagina = "rtf.ansicpg";  // the code page of the bytes kept as read
 const char* const kCabecalho = "rtf.cabecalho";  // the words before the font table (\deflang...)
+const char* const kPreambuloFormata = "rtf.preambuloFormata";  // the character format the preamble leaves, where it sets one
 
 // Code page 1252 differs from Latin-1 only in 0x80..0x9F; 0 marks the holes.
 constexpr char16_t kCp1252Alto[32] = {
@@ -130,7 +134,7 @@ constexpr qsizetype kMaioresPalavrasGuardadas = 400;
 int Twips(int p) { return std::clamp(p, -kMaioresTwips, kMaioresTwips); }
 
 struct EstadoCaractere {
-    int fonte = -1;        // font table number; -1 = the default font
+    int fonte = -1;        // font table number; -1 = the default font, -2 = one the table lacks (no \deff)
     int meiosPontos = 24;  // \fs, half points
     bool tamanhoDito = false;  // by an \fs since the last \plain
     bool negrito = false, italico = false, riscado = false;
@@ -153,6 +157,7 @@ struct EstadoGrupo {
     Qt::Alignment alinhamento = Qt::AlignLeft;
     bool naTabela = false;
     int ls = 0, nivel = 0;
+    int nivelLido = 0;           // \ilvl as read; one outside 0..8 is read as the first level
     int li = 0, fi = 0, ri = 0;  // indents, twips
     int sb = 0, sa = 0, sl = 0;  // space before and after, line spacing, twips
     bool slmult = false;         // \sl is a multiple of single spacing (240 = single)
@@ -325,6 +330,17 @@ struct CelulaDefinida {
     bool juntaAEsquerda = false, juntaAcima = false;
 };
 
+// The document's own tables and settings, kept with the preamble.
+const QSet<QByteArray>& DoPreambulo() {
+    static const QSet<QByteArray> palavras{
+        "stylesheet", "info", "rsidtbl", "xmlnstbl", "pgdsctbl", "themedata", "colorschememapping",
+        "latentstyles", "datastore", "filetbl", "revtbl", "mmathPr", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc",
+        "generator", "userprops", "docvar", "fchars", "lchars", "pgptbl", "protusertbl", "wgrffmtfilter",
+        "listpicture", "template", "title", "subject", "author", "operator", "doccomm", "company", "comment",
+        "keywords", "category"};
+    return palavras;
+}
+
 // The character a control word stands for; none for another word.
 QChar CaractereDaPalavra(const QByteArray& w) {
     static const QHash<QByteArray, char16_t> caracteres{
@@ -433,11 +449,15 @@ private:
         case Destino::Cores:
         case Destino::Substituicoes:
             cortes_.push_back({inicio, pos_});
-            if (fechando.destino == Destino::Substituicoes) substituicoesBrutas_ = interior(bruto());
+            // Readers take the overrides of every such table; a table read as optional stays so.
+            if (fechando.destino == Destino::Substituicoes) {
+                substituicoesBrutas_ += interior(bruto());
+                substituicoesOpcionais_ = substituicoesOpcionais_ || bruto().startsWith("{\\*");
+            }
             return;
         case Destino::Listas:
             cortes_.push_back({inicio, pos_});
-            listasBrutas_ = interior(bruto());
+            listasBrutas_ = interior(semCortes(inicio, pos_));
             return;
         case Destino::Pict: insereFigura(bruto()); return;
         case Destino::Pn:
@@ -452,10 +472,30 @@ private:
                 return;
             }
             if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
+            // One read after text that came before the first paragraph's
+            // words (a \u there) still goes with the preamble: readers read
+            // it before the paragraph's style words.
+            if (pilha_.size() == 1 && DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
+                cur_.block() == doc_.begin()) {
+                doPreambuloNoTexto_ += bruto();
+                return;
+            }
             insereGuardado(bruto());
             return;
         default: return;
         }
+    }
+
+    // The bytes from `de` to `ate` without the groups cut from inside them.
+    QByteArray semCortes(qsizetype de, qsizetype ate) {
+        QByteArray r;
+        std::sort(cortes_.begin(), cortes_.end());
+        for (const auto& [ini, fim] : cortes_) {
+            if (ini <= de || ini >= ate) continue;
+            r += s_.mid(de, ini - de);
+            de = std::max(de, fim);
+        }
+        return r + s_.mid(de, ate - de);
     }
 
     static QByteArray interior(const QByteArray& grupo) {
@@ -663,7 +703,11 @@ private:
             fimPreambulo_ = inicioToken_;
             fixaFimDoPreambulo();
         }
-        if (w == "deff") { fontePadrao_ = p; return; }
+        if (w == "deff") {
+            fontePadrao_ = p;
+            deffLido_ = true;
+            return;
+        }
         EstadoCaractere& c = g_.car;
         // Whether a paragraph sets its own character words, or goes on in
         // those of the one before: readers give its end mark what it set.
@@ -683,7 +727,7 @@ private:
             palavrasAteOPard_ = false;
             g_.alinhamento = Qt::AlignLeft;
             g_.naTabela = false;
-            g_.ls = g_.nivel = 0;
+            g_.ls = g_.nivel = g_.nivelLido = 0;
             g_.li = g_.fi = g_.ri = 0;
             g_.sb = g_.sa = g_.sl = 0;
             g_.slmult = false;
@@ -697,7 +741,10 @@ private:
         }
         else if (w == "intbl") g_.naTabela = true;
         else if (w == "ls") g_.ls = p;
-        else if (w == "ilvl") g_.nivel = std::clamp(p, 0, 8);
+        else if (w == "ilvl") {
+            g_.nivelLido = p;
+            g_.nivel = p >= 0 && p <= 8 ? p : 0;
+        }
         else if (w == "li" || w == "lin") {
             g_.li = Twips(p);
             g_.ditos |= kDitoLi;
@@ -740,7 +787,9 @@ private:
         else if (w == "plain") c = EstadoCaractere{};
         // The default font, or a number the font table does not name, is
         // held one way: it shows the same, and the writer says it one way.
-        else if (w == "f") c.fonte = nomes_.contains(p) && p != fontePadrao_ ? p : -1;
+        // Without \deff the first font only shows as the default one, and
+        // no number stands for no font.
+        else if (w == "f") c.fonte = nomes_.contains(p) && (p != fontePadrao_ || !deffLido_) ? p : deffLido_ ? -1 : -2;
         else if (w == "fs") {
             c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
             c.tamanhoDito = true;
@@ -799,15 +848,9 @@ private:
             for (const char* d : {"fldinst", "footnote", "annotation", "atnid", "atnauthor", "atndate",
                                   "atnref", "bkmkstart", "bkmkend", "object", "shp", "shpgrp", "header",
                                   "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-                                  "do", "xe", "tc", "txe",
-                                  // The document's own tables and settings, kept with the preamble.
-                                  "stylesheet", "info", "rsidtbl", "xmlnstbl", "pgdsctbl", "themedata",
-                                  "colorschememapping", "latentstyles", "datastore", "filetbl", "revtbl",
-                                  "mmathPr", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "generator",
-                                  "userprops", "docvar", "fchars", "lchars", "pgptbl", "protusertbl",
-                                  "wgrffmtfilter", "listpicture", "template", "title", "subject", "author",
-                                  "operator", "doccomm", "company", "comment", "keywords", "category"})
+                                  "do", "xe", "tc", "txe"})
                 h.insert(d, Destino::Guardar);
+            for (const QByteArray& d : DoPreambulo()) h.insert(d, Destino::Guardar);
             return h;
         }();
         if (w == "shppict") {
@@ -826,9 +869,11 @@ private:
         // Inside the font, colour or list tables nothing opens: the writer
         // keeps them or their entries as read, and a picture, colours or
         // fonts inside would count again each time it is saved. A picture
-        // shows only in the text.
-        if (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
-            pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto)) {
+        // shows only in the text. A colour table inside the list table is
+        // read as readers read it, and cut from the list table kept.
+        const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
+        if (!coresNaLista && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
+                              pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto))) {
             defineDestino(Destino::Ignorar);
             return true;
         }
@@ -923,6 +968,9 @@ private:
         const int numero = e.fonte >= 0 ? e.fonte : fontePadrao_;
         const QString nome = nomes_.value(numero);
         if (!nome.isEmpty()) cf.setFontFamilies({nome});
+        // Other readers show text that names no font in a default of their
+        // own: it is written so while it keeps the family it shows.
+        if (e.fonte == -1 && (!deffLido_ || nome.isEmpty())) cf.setProperty(kSemFonte, nome);
         // Entries that share a name may differ in character set; the default
         // font's runs too, as the writer names every run's font.
         if (numero >= 0 && vezesDoNome_.value(nome) > 1) cf.setProperty(kNumeroFonte, numero);
@@ -1004,6 +1052,10 @@ private:
         palavrasNoBloco_ = 0;
         palavrasAteOPard_ = false;
         inicioDoBloco_ = pilha_.size() > 1 ? pilha_[1].car : g_.car;
+        EstadoCaractere limpo;
+        limpo.bruto = inicioDoBloco_.bruto;
+        preambuloFormata_ = inicioDoBloco_ != limpo;
+        carDoPreambulo_ = inicioDoBloco_;
     }
 
     void posiciona() {
@@ -1059,7 +1111,7 @@ private:
         // A paragraph that said an old list goes on after it says so again.
         const QByteArray bruto =
             g_.paragrafoBruto + (g_.ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(g_.ls) + "\\ilvl" +
-                                                                 QByteArray::number(g_.nivel)
+                                                                 QByteArray::number(g_.nivelLido)
                                                            : QByteArray()) +
             (continua ? QByteArray(kPnContinuaRtf) : QByteArray());
         if (!bruto.isEmpty()) {
@@ -1083,8 +1135,12 @@ private:
             bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
         }
         palavrasAteOPard_ = porPar && palavras;
-        // A list item's indents are written in any case.
-        const int ditos = estilo ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
+        // A list item's indents are written in any case; one of a level
+        // past the list's only where it said them, as readers take the
+        // level's then.
+        const bool foraDosNiveis = g_.ls > 0 && g_.nivelLido != g_.nivel;
+        if (estilo && foraDosNiveis) bf.setProperty(kNivelLido, g_.nivelLido);
+        const int ditos = estilo && !foraDosNiveis ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
         if (ditos) bf.setProperty(kDitos, ditos);
         palavrasNoBloco_ = 0;
         if (estilo) {
@@ -1592,6 +1648,7 @@ private:
         // A preamble that ends inside a group (a damaged document) would
         // swallow what the writer puts after it.
         if (!GruposFechados(preambulo)) preambulo.clear();
+        preambulo += doPreambuloNoTexto_;
         QByteArray aparado = preambulo.trimmed();
         // A space after a lone backslash is a control symbol, not a gap: cut,
         // the backslash would take the writer's line break for a \par.
@@ -1613,8 +1670,11 @@ private:
         doc_.setProperty(kCores, cores);
         doc_.setProperty(kListas, listasBrutas_);
         doc_.setProperty(kSubstituicoes, substituicoesBrutas_);
-        doc_.setProperty(kDeff, fontePadrao_);
+        if (substituicoesOpcionais_) doc_.setProperty(kSubstituicoesOpcionais, true);
+        if (deffLido_) doc_.setProperty(kDeff, fontePadrao_);
         doc_.setProperty(kPagina, paginaDocumento_);
+        if (preambuloFormata_)
+            doc_.setProperty(kPreambuloFormata, QVariant::fromValue<QTextFormat>(formato(carDoPreambulo_, {})));
     }
 
     // The control words between "{\rtfN" and the first group or content
@@ -1695,6 +1755,7 @@ private:
     QHash<QString, int> vezesDoNome_;
     QHash<int, QByteArray> fontesBrutas_;
     QHash<int, int> charsets_;
+    bool deffLido_ = false;
     int fontePadrao_ = 0, fonteAtual_ = -1, fonteAtualBruta_ = -1, charsetAtual_ = 0;
     qsizetype profundidadeEntrada_ = 0;  // the depth of the group holding its \f
     bool entradaNomeou_ = false;    // the font table entry being read named its font
@@ -1731,6 +1792,7 @@ private:
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
     QByteArray listasBrutas_, substituicoesBrutas_;
+    bool substituicoesOpcionais_ = false;  // the override table came as {\*\listoverridetable
     // Tables.
     QTextTable* tabela_ = nullptr;
     int linhaTabela_ = 0, colunaTabela_ = 0;
@@ -1759,10 +1821,13 @@ private:
     Figura figura_;
     int figuras_ = 0;
     QByteArray palavraGuardada_;
+    QByteArray doPreambuloNoTexto_;  // the preamble's groups read after the text began
     // The preamble: from the first top-level group to the first content,
     // without the tables the writer rebuilds.
     qsizetype inicioPreambulo_ = -1, fimPreambulo_ = -1, fimTopo_ = 0;
     bool fimFixado_ = false;
+    bool preambuloFormata_ = false;
+    EstadoCaractere carDoPreambulo_;
     QVector<std::pair<qsizetype, qsizetype>> cortes_;
     // Character words at the top level since the last paragraph: 1, 2 with \plain.
     int palavrasNoBloco_ = 0;
@@ -1851,7 +1916,13 @@ public:
         }
         for (const QVariant& c : doc.property(kCores).toList()) cores_ << c.value<QColor>();
         if (cores_.isEmpty()) cores_ << QColor();  // the automatic colour comes first
-        deff_ = doc.property(kDeff).isValid() && !nomes.isEmpty() ? doc.property(kDeff).toInt() : -1;
+        // A document read without \deff is written without one. The number
+        // the reader shows as the default is never a new font's: text that
+        // names no font would show in it.
+        lido_ = doc.property(kNomes).isValid();
+        if (doc.property(kDeff).isValid()) deff_ = doc.property(kDeff).toInt();
+        else if (lido_) deff_ = 0;
+        if (deff_ >= 0) fontes_.Usa(std::min(deff_, kMaiorParametro));
         // New lists continue after the numbers the document already uses.
         const QByteArray listas = doc.property(kListas).toByteArray();
         const QByteArray subst = doc.property(kSubstituicoes).toByteArray();
@@ -1861,13 +1932,16 @@ public:
     }
 
     QByteArray Escreve() {
-        emVigor_ = "\\plain" + PalavrasGuardadasDoPreambulo();
+        // The words the preamble leaves in force (a font, bold) hold where the body starts.
+        const QVariant doPreambulo = doc_.property(kPreambuloFormata);
+        emVigor_ = doPreambulo.isValid() ? formatoCaractere(doPreambulo.value<QTextFormat>().toCharFormat())
+                                         : "\\plain" + PalavrasGuardadasDoPreambulo();
         // The body first: it names the fonts, colours and lists the header lists.
         QByteArray corpo;
         escreveQuadro(corpo, doc_.rootFrame(), false);
         // The text itself goes as \\u; the groups kept as read keep their code page.
         const QVariant pagina = doc_.property(kPagina);
-        QByteArray out = "{\\rtf1" + doc_.property(kCabecalho).toByteArray() + "\\ansi\\ansicpg" + QByteArray::number(pagina.isValid() ? pagina.toInt() : 1252) + "\\deff" + QByteArray::number(deff_ >= 0 ? deff_ : fonte(padrao_.family())) +
+        QByteArray out = "{\\rtf1" + doc_.property(kCabecalho).toByteArray() + "\\ansi\\ansicpg" + QByteArray::number(pagina.isValid() ? pagina.toInt() : 1252) + palavraDeff() +
                          "\\uc1{\\fonttbl";
         const QVariantMap brutas = doc_.property(kFontes).toMap();
         // Every font the document had, also one named like another (kept
@@ -1898,7 +1972,8 @@ public:
         const QByteArray listas = doc_.property(kListas).toByteArray();
         if (!listas.isEmpty() || !novasListas_.isEmpty()) {
             out += "{\\*\\listtable" + listas + novasListas_ + "}\r\n";
-            out += "{\\listoverridetable" + doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
+            out += (doc_.property(kSubstituicoesOpcionais).toBool() ? "{\\*\\listoverridetable" : "{\\listoverridetable") +
+                   doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
         }
         const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
         // A preamble's own \uc would swallow the text after each \u.
@@ -1968,6 +2043,19 @@ private:
         }
     }
 
+    QByteArray palavraDeff() {
+        if (doc_.property(kDeff).isValid()) return "\\deff" + QByteArray::number(deff_);
+        if (lido_) return {};
+        return "\\deff" + QByteArray::number(fonte(padrao_.family()));
+    }
+
+    // A run read naming no font names none while it keeps the family it showed.
+    QByteArray palavraDaFonte(const QTextCharFormat& f) {
+        const QStringList fams = f.fontFamilies().toStringList();
+        if (f.hasProperty(kSemFonte) && f.stringProperty(kSemFonte) == fams.value(0)) return {};
+        return "\\f" + QByteArray::number(fonte(f));
+    }
+
     int fonte(const QString& familia) {
         auto it = numeroDaFonte_.constFind(familia);
         if (it != numeroDaFonte_.cend()) return *it;
@@ -2012,7 +2100,7 @@ private:
     }
 
     QByteArray formatoCaractere(const QTextCharFormat& f) {
-        QByteArray out = "\\plain\\f" + QByteArray::number(fonte(f)) + palavraDoTamanho(f);
+        QByteArray out = "\\plain" + palavraDaFonte(f) + palavraDoTamanho(f);
         if (f.fontWeight() >= QFont::DemiBold) out += "\\b";
         if (f.fontItalic()) out += "\\i";
         if (f.underlineStyle() != QTextCharFormat::NoUnderline) {
@@ -2133,9 +2221,13 @@ private:
                 out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn + "\\fi" + QByteArray::number(fi) +
                        "\\li" + QByteArray::number(li);
             } else {
-                out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" + QByteArray::number(nivel) +
-                       "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li) + "{\\listtext\\plain " +
-                       MarcaDoItem(b) + "\\tab}";
+                // A level past the list's is written as read while the item stays on the first.
+                const bool comoLido = bf.hasProperty(kNivelLido) && nivel == 0;
+                out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" +
+                       QByteArray::number(comoLido ? bf.intProperty(kNivelLido) : nivel);
+                if (!comoLido || (ditos & kDitoFi)) out += "\\fi" + QByteArray::number(fi);
+                if (!comoLido || (ditos & kDitoLi)) out += "\\li" + QByteArray::number(li);
+                out += "{\\listtext\\plain " + MarcaDoItem(b) + "\\tab}";
             }
         } else {
             if (bf.leftMargin() != 0 || (ditos & kDitoLi)) out += "\\li" + twips(bf.leftMargin());
@@ -2465,6 +2557,7 @@ private:
     QHash<int, QString> nomeLido_;  // the document's own font numbers
     Numeros fontes_, listas_, lss_;
     int deff_ = -1;
+    bool lido_ = false;  // read from RTF
     QVector<QColor> cores_;
     QHash<QTextList*, int> lsDaLista_;
     QByteArray novasListas_, novasSubstituicoes_;
@@ -2542,7 +2635,8 @@ QByteArray DocumentoParaRtf(const QTextDocument& doc) {
 }
 
 void EsqueceRtfGuardado(QTextDocument& doc) {
-    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kDeff, kPagina, kCabecalho})
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kSubstituicoesOpcionais, kDeff,
+                          kPagina, kCabecalho, kPreambuloFormata})
         doc.setProperty(p, QVariant());
 }
 

@@ -100,7 +100,7 @@ const char* const kSecaoAntesDaTabela =
 // underlined, blue and large; and in WordPad's language (\lang22) in force,
 // where paragraphs without \pard go on in the words of the one before.
 const char* const kParagrafoVazio =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}a\\par {\\b\\i\\ul\\cf1\\fs36\\par}b\\par}";
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}a\\par {\\b\\i\\ul\\cf1\\fs36\\par}b\\par}";
 const char* const kIdiomaWordPad =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
     "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
@@ -110,6 +110,35 @@ const char* const kIdiomaWordPad =
     "\\par\r\n"
     "\\par\r\n"
     "Last\\par\r\n}\r\n";
+
+// A memo that names no default font: its text without a font is in the
+// reader's own default font, not in the first of the table.
+const char* const kSemFontePadrao =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\pard plain one\\par\\pard two\\par}";
+
+// Damaged memos a word processor still reads: list items of levels past
+// the list's, a colour table inside the list table, a second list override
+// table, and a character before the first paragraph with the style sheet
+// after it.
+const char* const kNiveisForaDaLista =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1"
+    "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+    "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}\\fi-360\\li1440}"
+    "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\ls1\\ilvl12 twelve\\par\\pard\\ls1\\ilvl-1 minus one\\par\\pard Last\\par}";
+const char* const kCoresNaListaDeListas =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\colortbl;\\red255\\green0\\blue0;}"
+    "{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+    "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\ls1 item\\par\\pard {\\cf1 red} Last\\par}";
+const char* const kSubstituicoesEmDuasTabelas =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+    "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}{\\*\\listoverridetable}"
+    "\\pard\\ls1 item\\par\\pard Last\\par}";
+const char* const kUAntesDoEstilo =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\u65?{\\stylesheet{\\s1\\qc\\sb240 Centred;}}\\pard\\s1 text\\par"
+    "\\pard Last\\par}";
 
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
@@ -305,7 +334,8 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // in another, then once more after the memo is opened again), and WordPad's
 // lists; an empty cell and the paragraph a section break ends before a
 // first table; empty paragraphs and cells in character words of their own,
-// as typed, as LibreOffice writes them and in WordPad's language.
+// as typed, as LibreOffice writes them and in WordPad's language; a memo
+// that names no default font, and damaged ones.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -334,7 +364,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"secao-antes-da-tabela", kSecaoAntesDaTabela, "after", nullptr},
                                   {"paragrafo-vazio", kParagrafoVazio, "b", nullptr},
                                   {"vazios-libreoffice", vazios.readAll(), "Fim", nullptr},
-                                  {"idioma-wordpad", kIdiomaWordPad, "Last", nullptr}};
+                                  {"idioma-wordpad", kIdiomaWordPad, "Last", nullptr},
+                                  {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr},
+                                  {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr},
+                                  {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr},
+                                  {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
+                                  {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
@@ -362,6 +397,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                 EXPECT_GE(em, 0) << def.captured().toStdString();
                 if (em >= 0) onde = em;
             }
+        }
+        // An optional table stays one, as word processors that skip it want.
+        if (caso.memo.contains("{\\*\\listoverridetable")) {
+            EXPECT_TRUE(salvo.contains("{\\*\\listoverridetable")) << salvo.toStdString();
         }
         QFile d(pasta + '/' + caso.nome + "-depois.rtf");
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
