@@ -10,11 +10,13 @@
 #include <QDate>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <atomic>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 namespace standins {
 
@@ -87,10 +89,25 @@ Variant dataDeTexto(const char* t, int n) {
     return Variant::FromDate(d);
 }
 
-bool identificador(const String& s) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
-    return re.match(s).hasMatch();
+// The patterns of names and declared types, compiled when the server starts
+// (ProvedoresStandin's constructor asks for them), not by the first request
+// that needs them while its client waits.
+struct Expressoes {
+    QRegularExpression identificador{QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$")};
+    QRegularExpression tamanho{QStringLiteral("\\(\\s*(\\d+)")};
+    // NUMBER(p) without decimals holds whole numbers.
+    QRegularExpression inteiro{QStringLiteral("^NUMBER\\s*\\(\\s*\\d+\\s*(,\\s*0\\s*)?\\)$")};
+    Expressoes() {
+        for (QRegularExpression* e : {&identificador, &tamanho, &inteiro}) e->optimize();
+    }
+};
+
+const Expressoes& expressoes() {
+    static const Expressoes e;
+    return e;
 }
+
+bool identificador(const String& s) { return expressoes().identificador.match(s).hasMatch(); }
 
 String coluna(const String& nome) {
     if (!identificador(nome)) falha(mensagens::Texto(mensagens::kNomeCampoInvalido).arg(nome));
@@ -108,10 +125,9 @@ QStringList lista(const String& s) {
 TFieldType tipoDeclarado(const String& declarado, int& tamanho) {
     const String d = declarado.toUpper();
     tamanho = 0;
-    static const QRegularExpression num(QStringLiteral("\\(\\s*(\\d+)"));
     if (d.contains(QLatin1String("CLOB")) || d == QLatin1String("TEXT")) return data::ftMemo;
     if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT"))) {
-        const auto m = num.match(d);
+        const auto m = expressoes().tamanho.match(d);
         tamanho = m.hasMatch() ? m.captured(1).toInt() : 255;
         return data::ftString;
     }
@@ -119,9 +135,7 @@ TFieldType tipoDeclarado(const String& declarado, int& tamanho) {
     if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME"))) return data::ftDateTime;
     if (d.contains(QLatin1String("INT"))) return data::ftInteger;
     if (d.contains(QLatin1String("NUMBER"))) {
-        // NUMBER(p) without decimals holds whole numbers.
-        static const QRegularExpression inteiro(QStringLiteral("^NUMBER\\s*\\(\\s*\\d+\\s*(,\\s*0\\s*)?\\)$"));
-        return inteiro.match(d).hasMatch() ? data::ftInteger : data::ftFloat;
+        return expressoes().inteiro.match(d).hasMatch() ? data::ftInteger : data::ftFloat;
     }
     if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) ||
         d.contains(QLatin1String("NUMERIC")) || d.contains(QLatin1String("DEC")))
@@ -344,6 +358,7 @@ struct ProvedoresStandin::Provedor {
 };
 
 ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
+    expressoes();
     const QByteArray nome = arquivo.isEmpty() ? QByteArray(":memory:") : utf8(arquivo);
     // Every use of the connection holds lock_, so SQLite's own mutex is not needed.
     if (sqlite3_open_v2(nome.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -387,6 +402,43 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
                      QStringLiteral("SELECT P.*, C.CID_ST_NOME FROM OXGLO.GLO_PESSOA P LEFT JOIN OXGLO.GLO_CIDADE C "
                                     "ON C.CID_IN_CODIGO = P.CID_IN_CODIGO ORDER BY P.PES_IN_CODIGO"));
     AdicionaTabelasGerais(*this);
+    mapeiaArquivos();
+}
+
+// The files' pages mapped into the process now, as a server that has run a
+// while holds them: otherwise a fresh server's first fetches fault every page
+// they read in one at a time while the client waits.
+void ProvedoresStandin::mapeiaArquivos() {
+    // Read locks on every file while their mappings are used: no other
+    // connection may shrink them meanwhile.
+    Executa(QStringLiteral("BEGIN"));
+    try {
+        for (int i = 0; const char* esquema = sqlite3_db_name(db_, i); ++i) {
+            if (std::strcmp(esquema, "temp") == 0) continue;
+            Consulta(QStringLiteral("SELECT COUNT(*) FROM \"%1\".sqlite_master").arg(QString::fromUtf8(esquema)));
+            sqlite3_file* f = nullptr;
+            if (sqlite3_file_control(db_, esquema, SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+                f->pMethods->iVersion < 3)
+                continue;
+            sqlite3_int64 tamanho = 0;
+            if (f->pMethods->xFileSize(f, &tamanho) != SQLITE_OK || tamanho <= 0) continue;
+            tamanho = std::min<sqlite3_int64>(tamanho, sqlite3_int64(256) << 20);  // a start-up of a moment, whatever the file
+            void* m = nullptr;
+            // Null when the file is not mapped (in memory, or mapping off): nothing to do.
+            if (f->pMethods->xFetch(f, 0, static_cast<int>(tamanho), &m) != SQLITE_OK || !m) continue;
+#ifdef MADV_POPULATE_READ
+            if (madvise(m, static_cast<size_t>(tamanho), MADV_POPULATE_READ) != 0)
+#endif
+            {
+                const volatile char* b = static_cast<const volatile char*>(m);
+                for (sqlite3_int64 k = 0; k < tamanho; k += 4096) (void)b[k];
+            }
+            f->pMethods->xUnfetch(f, 0, m);
+        }
+    } catch (...) {
+        // Only a start-up that takes longer: the pages come in as they are read.
+    }
+    Executa(QStringLiteral("COMMIT"));
 }
 
 ProvedoresStandin::~ProvedoresStandin() {

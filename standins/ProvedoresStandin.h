@@ -111,6 +111,7 @@ private:
     // Before a write: every open cursor reads the rest of its rows, so that it
     // gives the rows of its query as they stood when it was opened.
     void preservaCursores();
+    void mapeiaArquivos();
     Variant padrao(const Variant& pedido);
 
     sqlite3* db_ = nullptr;

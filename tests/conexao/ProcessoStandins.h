@@ -101,6 +101,9 @@ public:
         return linhas_;
     }
 
+    // The program's process id while it runs.
+    qint64 Pid() const { return processo_.processId(); }
+
     int PortaGerenciador = 0;
     int PortaServidor = 0;
 

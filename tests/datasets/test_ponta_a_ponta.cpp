@@ -16,6 +16,8 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
@@ -115,12 +117,23 @@ protected:
                       "INSERT INTO OXGLO.GLO_PESSOA_AVULSA SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA")),
                   QStringLiteral("FEITO"));
     }
-    // The server killed and started again on the same ports.
-    void reinicia() {
+    // The program stopped (killed at once, or ended as its input closes) and started again on the same ports.
+    void reinicia(bool mata) {
         const QStringList portas = standins->MesmasPortas();
-        standins->Mata();
+        if (mata) standins->Mata();
+        else standins->Encerra();
         standins = std::make_unique<ProcessoStandins>(banco, portas);
         ASSERT_EQ(standins->PortaServidor, portas.at(3).toInt());
+    }
+    // Rows de..ate written into the people's table by another user, named prefixo and their code.
+    void acrescentaPessoas(int de, int ate, const QString& prefixo = QStringLiteral("Pessoa ")) {
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_PESSOA (PES_IN_CODIGO, PES_ST_NOME, PES_ST_CPF) "
+                                                   "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                                   "SELECT i, '%3' || i, CAST(10000000000 + i * 7 AS TEXT) FROM n")
+                                        .arg(de)
+                                        .arg(ate)
+                                        .arg(prefixo)),
+                  QStringLiteral("FEITO"));
     }
     static Variant Op(int n) { return Variant::Typed(rtl::varByte, n); }
     static String provedor(TOxProvedorRemoto& s, const QString& sql) {
@@ -473,7 +486,7 @@ TEST_F(PontaAPonta, AWalkGoesOnFromItsRowAfterTheServerRestarts) {
                 lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
                              .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
                 if (ds.RecNo() != lidas.size()) ++foraDoLugar;
-                if (lidas.size() == 251 || lidas.size() == 640) reinicia();
+                if (lidas.size() == 251 || lidas.size() == 640) reinicia(true);
                 // The connection closed after the next request ran, as when the
                 // server dies with it: the fetch's registration of its query.
                 if (lidas.size() == 450) {
@@ -527,7 +540,7 @@ TEST_F(PontaAPonta, AWalkWithoutAKeyStopsWhenTheRowsBeforeItChangedWhileTheServe
                 lidas << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
                              .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
                 if (lidas.size() == 251) {
-                    ASSERT_NO_FATAL_FAILURE(reinicia());
+                    ASSERT_NO_FATAL_FAILURE(reinicia(true));
                     ASSERT_EQ(standins->Comando(QStringLiteral("sql ") + QLatin1String(sql)), QStringLiteral("FEITO"));
                 }
             }
@@ -657,6 +670,29 @@ TEST_F(PontaAPonta, ACursorOpenedInATransactionKeepsItsRowsAfterTheRollback) {
 }
 
 namespace {
+
+// Pages of a file the process holds in its page tables, from the kernel's
+// account of its mappings (/proc/<pid>/smaps), and the file's pages.
+struct Paginas {
+    qint64 mapeadas = 0, arquivo = 0;
+};
+
+Paginas paginasMapeadas(qint64 pid, const QString& arquivo) {
+    Paginas r;
+    r.arquivo = (QFileInfo(arquivo).size() + 4095) / 4096;
+    const QString caminho = QFileInfo(arquivo).canonicalFilePath();
+    QFile f(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    bool doArquivo = false;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const QList<QByteArray> campos = l.simplified().split(' ');
+        if (campos.size() >= 5 && campos[0].contains('-') && !l.endsWith(':'))  // a mapping's first line
+            doArquivo = campos.size() >= 6 && QString::fromUtf8(campos.mid(5).join(' ')) == caminho;
+        else if (doArquivo && campos.size() == 3 && campos[0] == "Rss:")
+            r.mapeadas += campos[1].toLongLong() / 4;
+    }
+    return r;
+}
 
 // Every field of the people's table, as SQLite gives it and as a dataset's
 // fields read it: dates as yyyy-mm-dd, numbers with two decimals ("<null>" for NULL).
@@ -811,6 +847,39 @@ TEST_F(PontaAPonta, EveryFieldOfManyPacketsReadsAsSQLiteThroughEditsUndoClonesAn
         if (cancela) ds.CancelUpdates();
         else ASSERT_TRUE(ds.UndoLastChange(true));
         confere(ds, ds, esperado, esperado, 0, cancela ? "row 20 deleted, cancelled" : "row 20 deleted, undone");
+    }
+    TamanhoPacote = tamanho;
+}
+
+// A program just started holds every page of its tables' file as it holds
+// them after serving a while, so its first client's fetch faults none of
+// them in; started again, it does so again. First, second and third client,
+// and a client after rows were added that grow the file, read the query's rows
+// as SQLite gives them.
+TEST_F(PontaAPonta, AFreshProgramHoldsItsTablesFileBeforeItsFirstClient) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 100;
+    acrescentaPessoas(251, 40000);
+    const QString tabelas = banco + QStringLiteral(".oxglo");
+    auto leTudo = [this] {
+        TOxClientDataSet ds;
+        abrePessoas(ds);
+        return doDataSet(ds);
+    };
+    for (int inicio = 1; inicio <= 2; ++inicio) {
+        SCOPED_TRACE(QStringLiteral("start %1").arg(inicio).toStdString());
+        reinicia(false);
+        const Paginas p = paginasMapeadas(standins->Pid(), tabelas);
+        EXPECT_GT(p.arquivo, 256);
+        EXPECT_EQ(p.mapeadas, p.arquivo);
+        for (int cliente = 1; cliente <= 3; ++cliente) {
+            SCOPED_TRACE(QStringLiteral("client %1").arg(cliente).toStdString());
+            // More rows than the file held: it grows past what was mapped at the start.
+            if (cliente == 3) acrescentaPessoas(30001 + 10000 * inicio, 40000 + 10000 * inicio, QStringLiteral("Nova "));
+            const QStringList esperado = codigosENomes(banco, kConsulta);
+            ASSERT_EQ(esperado.size(), 30000 + 10000 * inicio + (cliente == 3 ? 10000 : 0));
+            EXPECT_EQ(leTudo().join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        }
     }
     TamanhoPacote = tamanho;
 }
