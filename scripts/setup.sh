@@ -15,7 +15,7 @@ PKGS=(
   qt6-translations-l10n
   wamerican wbrazilian
   iproute2 util-linux
-  xvfb openbox
+  xvfb openbox xdotool x11-utils xclip
   libreoffice-writer-nogui
   libreoffice-calc-nogui
   libcups2-dev

@@ -11,8 +11,11 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <cstdlib>
+#include <algorithm>
+#include <vector>
 
 namespace ui {
 
@@ -40,19 +43,35 @@ protected:
         e->ignore();
         RunGuarded(form_, [&] { form_->Close(); });
     }
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        pedidos_.assign(1, size());  // the size it is mapped with
+    }
     // A size the user or the window manager gives the window becomes the
     // form's, so its aligned controls follow it; a size the form set itself
     // (or Qt clamped while the window was still hidden) is not the user's.
+    // The window system answers each size set in its own time: the answer to
+    // an older size, arriving after a newer one was set, is no user's size
+    // either, and taking it would leave the window at it.
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         if (!isVisible()) return;
         const QSize s = e->size();
+        if (!e->spontaneous()) {
+            pedidos_.push_back(s);
+            if (pedidos_.size() > 64) pedidos_.erase(pedidos_.begin());
+        } else if (auto it = std::find(pedidos_.begin(), pedidos_.end(), s); it != pedidos_.end()) {
+            const bool ultimo = it + 1 == pedidos_.end();
+            pedidos_.erase(pedidos_.begin(), it + 1);
+            if (!ultimo) return;
+        }
         if (s.width() == form_->Width() && s.height() == form_->Height()) return;
         RunGuarded(form_, [&] { form_->SetBounds(form_->Left(), form_->Top(), s.width(), s.height()); });
     }
 
 private:
     TCustomForm* form_;
+    std::vector<QSize> pedidos_;  // sizes set while shown, not yet answered
 };
 
 }  // namespace

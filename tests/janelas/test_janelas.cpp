@@ -117,30 +117,59 @@ TEST(Janelas, NoWindowShowsAnEnglishWordOfOurs) {
     }
 }
 
-// What xdotool prints for one command on the desktop of `amb`.
-QString xdotool(const QProcessEnvironment& amb, const QStringList& argumentos) {
+// What a desktop tool prints for one command on the desktop of `amb`.
+QString ferramenta(const QProcessEnvironment& amb, const QString& nome, const QStringList& argumentos) {
     QProcess x;
     x.setProcessEnvironment(amb);
-    x.start(QStringLiteral("xdotool"), argumentos);
+    x.start(nome, argumentos);
     x.waitForFinished(20000);
     return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+}
+QString xdotool(const QProcessEnvironment& amb, const QStringList& argumentos) {
+    return ferramenta(amb, QStringLiteral("xdotool"), argumentos);
+}
+
+// The README's command started on `desktop` (false, with the reason, where
+// the desktop or its tools are missing); `banco` is the stand-ins' file.
+bool iniciaNaTela(teste::Desktop& desktop, QProcess& programa, QProcessEnvironment& amb, const QString& banco,
+                  const QStringList& argumentos, QString& motivo) {
+    if (!desktop.Inicia(motivo)) return false;
+    for (const char* f : {"xdotool", "xprop", "xclip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(f)).isEmpty()) {
+            motivo = QString::fromLatin1(f) + QStringLiteral(" is not installed (scripts/setup.sh installs it)");
+            return false;
+        }
+    amb = desktop.Ambiente();
+    amb.insert(QStringLiteral("PULA_BUILD"), QStringLiteral("1"));
+    amb.insert(QStringLiteral("BUILD"), QStringLiteral(PASTA_BUILD));
+    amb.insert(QStringLiteral("BANCO"), banco);
+    amb.insert(QStringLiteral("GERENCIADOR"), QStringLiteral("0"));
+    programa.setProcessEnvironment(amb);
+    programa.start(QStringLiteral("bash"), QStringList{QStringLiteral(RAIZ_PROJETO "/scripts/janelas.sh")} + argumentos);
+    if (!programa.waitForStarted(20000)) {
+        motivo = QStringLiteral("bash did not start");
+        return false;
+    }
+    return true;
 }
 
 // The id of the visible window titled exactly `titulo`, awaited while the
 // program runs; empty once it ended (the limit only keeps a broken desktop
 // from hanging the test).
-QString esperaJanela(QProcess& programa, const QProcessEnvironment& amb, const QString& titulo) {
-    QString padrao = titulo;
-    padrao.replace(QRegularExpression(QStringLiteral(R"(([\\^$.|?*+()\[\]{}]))")), QStringLiteral(R"(\\\1)"));
+QString esperaJanelaComo(QProcess& programa, const QProcessEnvironment& amb, const QString& padrao) {
     QDeadlineTimer limite(60000);
     while (programa.state() == QProcess::Running && !limite.hasExpired()) {
-        const QString id = xdotool(amb, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                         QLatin1Char('^') + padrao + QLatin1Char('$')})
+        const QString id = xdotool(amb, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), padrao})
                                .section(QLatin1Char('\n'), 0, 0);
         if (!id.isEmpty()) return id;
         programa.waitForFinished(50);
     }
     return {};
+}
+QString esperaJanela(QProcess& programa, const QProcessEnvironment& amb, const QString& titulo) {
+    QString padrao = titulo;
+    padrao.replace(QRegularExpression(QStringLiteral(R"(([\\^$.|?*+()\[\]{}]))")), QStringLiteral(R"(\\\1)"));
+    return esperaJanelaComo(programa, amb, QLatin1Char('^') + padrao + QLatin1Char('$'));
 }
 
 // Keys typed into a window, as the user types them once it has the focus.
@@ -155,9 +184,6 @@ void teclas(const QProcessEnvironment& amb, const QString& janela, const QString
 // program ends when its main window, the editor, is closed, with status 0.
 TEST(Janelas, ClosingAnErrorBoxOfTheEditorLeavesTheProgramRunning) {
     teste::Desktop desktop;
-    QString motivo;
-    if (!desktop.Inicia(motivo)) GTEST_SKIP() << "no display with a window manager: " << motivo.toStdString();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is not installed";
     QTemporaryDir pasta;
     const QString danificado = pasta.filePath(QStringLiteral("danificado.rtf"));
     {
@@ -165,15 +191,12 @@ TEST(Janelas, ClosingAnErrorBoxOfTheEditorLeavesTheProgramRunning) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{\\rtf1 {Pessoa");
     }
-    QProcessEnvironment amb = desktop.Ambiente();
-    amb.insert(QStringLiteral("PULA_BUILD"), QStringLiteral("1"));
-    amb.insert(QStringLiteral("BUILD"), QStringLiteral(PASTA_BUILD));
-    amb.insert(QStringLiteral("BANCO"), pasta.filePath(QStringLiteral("standins.db")));
-    amb.insert(QStringLiteral("GERENCIADOR"), QStringLiteral("0"));
+    QProcessEnvironment amb;
     QProcess programa;
-    programa.setProcessEnvironment(amb);
-    programa.start(QStringLiteral("bash"), {QStringLiteral(RAIZ_PROJETO "/scripts/janelas.sh"), QStringLiteral("editor"),
-                                            QStringLiteral("--textos")});
+    QString motivo;
+    if (!iniciaNaTela(desktop, programa, amb, pasta.filePath(QStringLiteral("standins.db")),
+                      {QStringLiteral("editor"), QStringLiteral("--textos")}, motivo))
+        GTEST_SKIP() << "no desktop: " << motivo.toStdString();
     // The editor's title is the first text it prints once it is on screen.
     QString titulo;
     while (titulo.isEmpty() && programa.waitForReadyRead(60000))
@@ -199,6 +222,95 @@ TEST(Janelas, ClosingAnErrorBoxOfTheEditorLeavesTheProgramRunning) {
     ASSERT_EQ(programa.state(), QProcess::Running);
     // Closed through the window manager, as its title bar's button does.
     teclas(amb, editor, {QStringLiteral("alt+F4")});
+    ASSERT_TRUE(programa.waitForFinished(60000));
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programa.exitCode(), 0) << programa.readAllStandardError().toStdString();
+}
+
+// A click on the editor's "Fechar" button, at the right of its bottom bar.
+void clicaFecharDoEditor(const QProcessEnvironment& amb, const QString& editor) {
+    xdotool(amb, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), editor});
+    const QStringList g = xdotool(amb, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), editor})
+                              .split(QLatin1Char('\n'));
+    int largura = 0, altura = 0;
+    for (const QString& l : g) {
+        if (l.startsWith(QStringLiteral("WIDTH="))) largura = l.mid(6).toInt();
+        if (l.startsWith(QStringLiteral("HEIGHT="))) altura = l.mid(7).toInt();
+    }
+    xdotool(amb, {QStringLiteral("mousemove"), QStringLiteral("--window"), editor, QString::number(largura - 46),
+                  QString::number(altura - 15), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The program's main window closed by its own "Fechar" ends the program with
+// status 0, as closing it through the window manager does.
+TEST(Janelas, ClosingTheMainWindowByItsFecharEndsTheProgram) {
+    const struct {
+        const char* janela;
+        bool botaoDoEditor;  // else Alt+F, the button's key
+    } casos[] = {{"manutencao", false}, {"editor", true}, {"auditoria", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.janela);
+        teste::Desktop desktop;
+        QTemporaryDir pasta;
+        QProcessEnvironment amb;
+        QProcess programa;
+        QString motivo;
+        if (!iniciaNaTela(desktop, programa, amb, pasta.filePath(QStringLiteral("standins.db")),
+                          {QString::fromLatin1(c.janela)}, motivo))
+            GTEST_SKIP() << "no desktop: " << motivo.toStdString();
+        const QString janela = esperaJanelaComo(programa, amb, QStringLiteral("."));
+        ASSERT_FALSE(janela.isEmpty()) << programa.readAllStandardError().toStdString();
+        if (c.botaoDoEditor) clicaFecharDoEditor(amb, janela);
+        else teclas(amb, janela, {QStringLiteral("alt+f")});
+        const bool terminou = programa.waitForFinished(60000);
+        if (!terminou) programa.kill(), programa.waitForFinished();
+        ASSERT_TRUE(terminou) << "still running with no window: "
+                              << xdotool(amb, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QStringLiteral(".")}).toStdString();
+        EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(programa.exitCode(), 0) << programa.readAllStandardError().toStdString();
+    }
+}
+
+// The editor's field holds 80 characters: 90 typed and saved on "Fechar" are
+// refused by a box over the editor; after its OK the editor still runs with
+// the typed text (the save failed, nothing is lost), a second "Fechar" asks
+// again and, not saving, ends the program with status 0.
+TEST(Janelas, ARefusedSaveOnClosingTheEditorKeepsItWithTheTypedText) {
+    teste::Desktop desktop;
+    QTemporaryDir pasta;
+    QProcessEnvironment amb;
+    QProcess programa;
+    QString motivo;
+    if (!iniciaNaTela(desktop, programa, amb, pasta.filePath(QStringLiteral("standins.db")), {QStringLiteral("editor")},
+                      motivo))
+        GTEST_SKIP() << "no desktop: " << motivo.toStdString();
+    const QString editor = esperaJanelaComo(programa, amb, QStringLiteral("."));
+    ASSERT_FALSE(editor.isEmpty()) << programa.readAllStandardError().toStdString();
+    const QString digitado = QStringLiteral("Acrescimo").repeated(10);
+    xdotool(amb, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), editor});
+    xdotool(amb, {QStringLiteral("type"), digitado});
+    clicaFecharDoEditor(amb, editor);
+    const QString pergunta = esperaJanela(programa, amb, QStringLiteral("Confirmar"));
+    ASSERT_FALSE(pergunta.isEmpty()) << "the program ended";
+    teclas(amb, pergunta, {QStringLiteral("Return")});  // OK: save
+    const QString recusa = esperaJanela(programa, amb, QStringLiteral("Erro"));
+    ASSERT_FALSE(recusa.isEmpty()) << "the program ended";
+    // The box belongs to the editor: the window manager keeps it over it.
+    const QString dono = ferramenta(amb, QStringLiteral("xprop"), {QStringLiteral("-id"), recusa, QStringLiteral("WM_TRANSIENT_FOR")});
+    EXPECT_TRUE(dono.endsWith(QStringLiteral("0x") + QString::number(editor.toULongLong(), 16))) << dono.toStdString();
+    teclas(amb, recusa, {QStringLiteral("Return")});
+    ASSERT_EQ(programa.state(), QProcess::Running);
+    ASSERT_EQ(esperaJanelaComo(programa, amb, QStringLiteral(".")), editor);
+    // The editor's whole text, copied as the user copies it.
+    teclas(amb, editor, {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
+    const QString texto = ferramenta(amb, QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                   QStringLiteral("clipboard")});
+    EXPECT_TRUE(texto.contains(digitado)) << texto.toStdString();
+    clicaFecharDoEditor(amb, editor);
+    const QString outra = esperaJanela(programa, amb, QStringLiteral("Confirmar"));
+    ASSERT_FALSE(outra.isEmpty()) << "the typed text was lost: no question on closing";
+    teclas(amb, outra, {QStringLiteral("Escape")});  // Cancelar: not saved
     ASSERT_TRUE(programa.waitForFinished(60000));
     EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa.exitCode(), 0) << programa.readAllStandardError().toStdString();
