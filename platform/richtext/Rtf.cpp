@@ -2266,8 +2266,8 @@ private:
         return "\\par\r\n";
     }
 
-    // Each row with its definition as read where the row still has the cells
-    // it was read with; otherwise with one made from the cells it shows.
+    // Each row with its definition as read where every row still has the
+    // cells it was read with; otherwise with one made from the cells it shows.
     void escreveTabela(QByteArray& out, QTextTable* t) {
         const QTextTableFormat tf = t->format();
         const QVariantList linhas = tf.property(kLinhas).toList();
@@ -2283,11 +2283,16 @@ private:
             return (bordasLidas.isEmpty() ? 0 : bordasLidas.last().toInt()) +
                    (c + 1 - int(bordasLidas.size())) * 9000 / t->columns();
         };
-        for (int r = 0; r < t->rows(); ++r) {
-            // The cells as the definition read gives them; a merged one is empty.
-            const QByteArray def = comoLida ? linhas[r].toByteArray() : QByteArray();
-            const QList<int> colunas = comoLida ? colunasDasLinhas[r].value<QList<int>>() : QList<int>();
-            std::vector<QTextTableCell> celulas;
+        // The cells of each row as its definition read gives them; a merged one is empty.
+        // Where one row has lost the cells it was read with, every row is
+        // written from the cells it shows: the rows kept as read would
+        // otherwise be laid over other columns than they were read with.
+        std::vector<std::vector<QTextTableCell>> celulasLidas(size_t(t->rows()));
+        bool todasLidas = comoLida;
+        for (int r = 0; todasLidas && r < t->rows(); ++r) {
+            const QByteArray def = linhas[r].toByteArray();
+            const QList<int> colunas = colunasDasLinhas[r].value<QList<int>>();
+            std::vector<QTextTableCell>& celulas = celulasLidas[size_t(r)];
             QSet<int> escritas;
             bool lida = !def.isEmpty() && colunas.size() == def.count("\\cellx");
             for (qsizetype i = 0; lida && i < colunas.size(); ++i) {
@@ -2307,13 +2312,17 @@ private:
                 if (cel.row() == r && cel.column() == c && !escritas.contains(cel.firstPosition()))
                     lida = cel.firstPosition() == cel.lastPosition();
             }
-            if (lida) {
-                out += def;
+            todasLidas = lida;
+        }
+        for (int r = 0; r < t->rows(); ++r) {
+            std::vector<QTextTableCell> celulas;
+            if (todasLidas) {
+                out += linhas[r].toByteArray();
+                celulas = celulasLidas[size_t(r)];
             } else {
                 // Every column's boundary, a cell spanning several merged across
                 // them, so that the table reads back with all its columns.
                 out += "\\trowd\\trgaph108";
-                celulas.clear();
                 for (int c = 0; c < t->columns(); ++c) {
                     const QTextTableCell cel = t->cellAt(r, c);
                     if (cel.columnSpan() > 1) out += cel.column() == c ? "\\clmgf" : "\\clmrg";
