@@ -831,6 +831,17 @@ private:
             defineDestino(Destino::Ignorar);
             return true;
         }
+        // A document has one list table and one override table: another one
+        // (as a group kept as read may hold, written back where it stood)
+        // defines nothing, or it would take the place of the one written first.
+        if (*it == Destino::Listas || *it == Destino::Substituicoes) {
+            bool& lida = *it == Destino::Listas ? listasLidas_ : substituicoesLidas_;
+            if (lida) {
+                defineDestino(Destino::Ignorar);
+                return true;
+            }
+            lida = true;
+        }
         if (*it == Destino::Fontes || *it == Destino::Cores) {
             if (*it == Destino::Cores) corAtual_ = {-1, -1, -1};
         }
@@ -1706,6 +1717,7 @@ private:
     // Lists.
     QHash<int, Lista> listas_;
     bool lendoTextoNivel_ = false;
+    bool listasLidas_ = false, substituicoesLidas_ = false;
     qsizetype profTextoNivel_ = 0;
     QString textoNivel_;
     QHash<int, int> lsParaLista_;
