@@ -1181,7 +1181,9 @@ private:
         }
         QTextBlockFormat bf = cur_.blockFormat();
         QByteArray palavras = bf.property(kFimBloco).toByteArray();
-        if (depoisDePar && palavras.isEmpty()) palavras = "\\par";
+        // The first break says what it was: a page break's own is kept with the words.
+        if (depoisDePar && palavras.isEmpty())
+            palavras = bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter ? "\\page" : "\\par";
         if (fim == "page") bf.setPageBreakPolicy(bf.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysAfter);
         if (fim != "page" || !palavras.isEmpty()) bf.setProperty(kFimBloco, palavras + "\\" + fim);
         cur_.setBlockFormat(bf);
