@@ -1262,7 +1262,7 @@ private:
                 for (int r = 0; r < tabela_->rows(); ++r) {
                     const QTextTableCell cel = tabela_->cellAt(r, j);
                     if (cel.row() != r || tabela_->cellAt(r, j + 1) == cel) continue;
-                    tabela_->mergeCells(r, cel.column(), cel.rowSpan(), cel.columnSpan() + 1);
+                    juntaCelulas(r, cel.column(), cel.rowSpan(), cel.columnSpan() + 1);
                 }
                 for (QList<int>& colunasDaLinha : colunasDasLinhas_)
                     for (int& coluna : colunasDaLinha)
@@ -1307,11 +1307,11 @@ private:
         }
         for (const Grupo& g : grupos) {
             const int largura = g.fim - g.inicio + 1;
-            if (largura > 1) tabela_->mergeCells(r, g.inicio, 1, largura);
+            if (largura > 1) juntaCelulas(r, g.inicio, 1, largura);
             if (!g.acima || r == 0) continue;
             const QTextTableCell acima = tabela_->cellAt(r - 1, g.inicio);
             if (acima.column() != g.inicio || acima.columnSpan() != largura || acima.row() + acima.rowSpan() != r) continue;
-            tabela_->mergeCells(acima.row(), g.inicio, r - acima.row() + 1, largura);
+            juntaCelulas(acima.row(), g.inicio, r - acima.row() + 1, largura);
             for (qsizetype i = 0; i < colunasDaLinha_.size(); ++i)
                 if (colunasDaLinha_[i] == g.inicio) cobertas_[size_t(i)] = true;
         }
@@ -1321,6 +1321,39 @@ private:
         colunaTabela_ = 0;
         linhaFechada_ = false;
         celulaFechada_ = true;  // the text goes into the first cell
+    }
+
+    // Qt merges a cell by taking out the mark it starts with, and the
+    // paragraph before that mark (the last of another cell) then takes the
+    // merged cell's format and leaves its list; each is put back, or the
+    // same table read in another order would hold other paragraphs.
+    void juntaCelulas(int linha, int coluna, int linhas, int colunas) {
+        struct Antes {
+            QTextCursor onde;
+            QTextBlockFormat formato;
+            QPointer<QTextList> lista;
+        };
+        std::vector<Antes> antes;
+        for (int r = linha; r < linha + linhas; ++r)
+            for (int c = coluna; c < coluna + colunas; ++c) {
+                const QTextTableCell cel = tabela_->cellAt(r, c);
+                if ((r == linha && c == coluna) || cel.row() != r || cel.column() != c) continue;
+                // Not a paragraph of a cell merged with the rest: that one goes.
+                const QTextBlock b = doc_.findBlock(cel.firstPosition() - 1);
+                const QTextTableCell dono = tabela_->cellAt(b.position());
+                if (!b.isValid() || (dono.isValid() && dono != tabela_->cellAt(linha, coluna) &&
+                                     dono.row() >= linha && dono.row() < linha + linhas &&
+                                     dono.column() >= coluna && dono.column() < coluna + colunas))
+                    continue;
+                antes.push_back({QTextCursor(b), b.blockFormat(), b.textList()});
+            }
+        tabela_->mergeCells(linha, coluna, linhas, colunas);
+        for (Antes& a : antes) {
+            const QTextBlock b = a.onde.block();
+            if (!b.isValid()) continue;
+            if (b.blockFormat() != a.formato) a.onde.setBlockFormat(a.formato);
+            if (a.lista && !b.textList()) a.lista->add(b);
+        }
     }
 
     // Cells cost the document's bytes: a row that reuses a wide definition
