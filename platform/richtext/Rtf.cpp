@@ -1076,7 +1076,11 @@ private:
         }
         // Words that change nothing in the end (\highlight1 and \highlight0)
         // set nothing; an empty paragraph's words are written with it in any case.
-        if (palavrasNoBloco_ == 1 && g_.car == inicioDoBloco_) palavrasNoBloco_ = 0;
+        // Hidden text is kept apart from the characters: a paragraph that ends
+        // hidden says nothing a reader gives its end mark.
+        EstadoCaractere fim = g_.car;
+        fim.oculto = inicioDoBloco_.oculto;
+        if (palavrasNoBloco_ == 1 && fim == inicioDoBloco_) palavrasNoBloco_ = 0;
         inicioDoBloco_ = g_.car;
         // An empty paragraph or cell keeps the characters it was read with;
         // set once the tables are whole (a cell's block character format
