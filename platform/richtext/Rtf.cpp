@@ -2423,8 +2423,11 @@ private:
             // Qt keeps an empty paragraph before a table that opens the
             // document and after one that closes it; RTF has neither.
             if (b.text().isEmpty() && !b.textList()) {
-                // One a break ended is the document's own.
-                if (b.blockFormat().boolProperty(kAntesTabela) && !b.blockFormat().hasProperty(kFimBloco) &&
+                // One a break ended is the document's own, and so is one
+                // that ended with paragraph words of its own.
+                const QTextBlockFormat antes = b.blockFormat();
+                if (antes.boolProperty(kAntesTabela) && !antes.hasProperty(kFimBloco) &&
+                    !antes.hasProperty(kParagrafoBruto) && !antes.hasProperty(QTextFormat::PageBreakPolicy) &&
                     !it.atEnd() && it.currentFrame())
                     continue;
                 if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
