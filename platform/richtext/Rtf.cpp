@@ -1612,7 +1612,15 @@ private:
     void guardaDocumento() {
         for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
             QTextBlockFormat bf = b.blockFormat();
-            if (!bf.hasProperty(kCaractereDoVazio)) continue;
+            if (!bf.hasProperty(kCaractereDoVazio)) {
+                // A cell the document left without a paragraph holds the plain
+                // characters, not the editor's: written so, it leaves the
+                // next paragraph the words it came with.
+                QTextCursor c(b);
+                if (b.length() == 1 && c.currentTable() && !b.blockFormat().hasProperty(kParagrafoBruto))
+                    c.mergeBlockCharFormat(formato(EstadoCaractere{}, {}));
+                continue;
+            }
             QTextCursor c(b);
             // Merged: a cell's first block character format is the cell's own format.
             if (b.length() == 1) c.mergeBlockCharFormat(bf.property(kCaractereDoVazio).value<QTextFormat>().toCharFormat());
