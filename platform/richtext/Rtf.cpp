@@ -2365,11 +2365,14 @@ private:
                 if (propria) escritas.insert(cel.firstPosition());
                 celulas.push_back(propria ? cel : QTextTableCell());
             }
-            // Every cell of the row that holds text is written.
+            // Every cell of the row that holds text, or a paragraph of its own
+            // (an empty list item), is written.
             for (int c = 0; lida && c < t->columns(); ++c) {
                 const QTextTableCell cel = t->cellAt(r, c);
-                if (cel.row() == r && cel.column() == c && !escritas.contains(cel.firstPosition()))
-                    lida = cel.firstPosition() == cel.lastPosition();
+                if (cel.row() != r || cel.column() != c || escritas.contains(cel.firstPosition())) continue;
+                QTextBlockFormat bf = cel.firstCursorPosition().block().blockFormat();
+                if (bf.alignment() == Qt::AlignLeft) bf.clearProperty(QTextFormat::BlockAlignment);
+                lida = cel.firstPosition() == cel.lastPosition() && bf.properties().isEmpty();
             }
             todasLidas = lida;
         }
