@@ -822,12 +822,13 @@ private:
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
         if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
-        // Inside the font, colour or list tables nothing opens: the writer
-        // keeps them or their entries as read, and a picture, colours or
+        // Inside the font, colour or list tables, or an old list's words,
+        // nothing opens: the writer keeps them or their entries as read
+        // (the old list's with each item), and a picture, colours or
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text.
         if (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
-            pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto)) {
+            pai == Destino::Substituicoes || pai == Destino::Pn || (*it == Destino::Pict && pai != Destino::Texto)) {
             defineDestino(Destino::Ignorar);
             return true;
         }
