@@ -2454,6 +2454,8 @@ private:
             semQuebra.clearProperty(QTextFormat::PageBreakPolicy);
             if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
                 semQuebra.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            // A paragraph a table cut short was never given its alignment: left, as it shows.
+            if (!semQuebra.hasProperty(QTextFormat::BlockAlignment)) semQuebra.setAlignment(Qt::AlignLeft);
             const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado;
             if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco)) out += "\\pard";
             else escreveBloco(out, b, naTabela, continua);
