@@ -2436,11 +2436,12 @@ private:
             // document and after one that closes it; RTF has neither.
             if (b.text().isEmpty() && !b.textList()) {
                 // One a break ended is the document's own, and so is one
-                // that ended with paragraph words of its own.
-                const QTextBlockFormat antes = b.blockFormat();
-                if (antes.boolProperty(kAntesTabela) && !antes.hasProperty(kFimBloco) &&
-                    !antes.hasProperty(kParagrafoBruto) && !antes.hasProperty(QTextFormat::PageBreakPolicy) &&
-                    !it.atEnd() && it.currentFrame())
+                // that ended with paragraph words or a format of its own.
+                QTextBlockFormat antes = b.blockFormat();
+                antes.clearProperty(kAntesTabela);
+                if (antes.alignment() == Qt::AlignLeft) antes.clearProperty(QTextFormat::BlockAlignment);
+                if (b.blockFormat().boolProperty(kAntesTabela) && antes.properties().isEmpty() && !it.atEnd() &&
+                    it.currentFrame())
                     continue;
                 if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
             }
