@@ -866,16 +866,29 @@ private:
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
         if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
-        // Inside the font, colour or list tables nothing opens: the writer
-        // keeps them or their entries as read, and a picture, colours or
+        // Inside the font, colour or list tables, or an old list's words,
+        // nothing opens: the writer keeps them or their entries as read
+        // (the old list's with each item), and a picture, colours or
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text. A colour table inside the list table is
         // read as readers read it, and cut from the list table kept.
         const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
         if (!coresNaLista && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
-                              pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto))) {
+                              pai == Destino::Substituicoes || pai == Destino::Pn ||
+                              (*it == Destino::Pict && pai != Destino::Texto))) {
             defineDestino(Destino::Ignorar);
             return true;
+        }
+        // A document has one list table: another one (as a group kept as read
+        // may hold, written back where it stood) defines nothing, or it would
+        // take the place of the one written first. Override tables add up, as
+        // readers take them.
+        if (*it == Destino::Listas) {
+            if (listasLidas_) {
+                defineDestino(Destino::Ignorar);
+                return true;
+            }
+            listasLidas_ = true;
         }
         if (*it == Destino::Fontes || *it == Destino::Cores) {
             if (*it == Destino::Cores) corAtual_ = {-1, -1, -1};
@@ -1120,7 +1133,11 @@ private:
         }
         // Words that change nothing in the end (\highlight1 and \highlight0)
         // set nothing; an empty paragraph's words are written with it in any case.
-        if (palavrasNoBloco_ == 1 && g_.car == inicioDoBloco_) palavrasNoBloco_ = 0;
+        // Hidden text is kept apart from the characters: a paragraph that ends
+        // hidden says nothing a reader gives its end mark.
+        EstadoCaractere fim = g_.car;
+        fim.oculto = inicioDoBloco_.oculto;
+        if (palavrasNoBloco_ == 1 && fim == inicioDoBloco_) palavrasNoBloco_ = 0;
         inicioDoBloco_ = g_.car;
         // An empty paragraph or cell keeps the characters it was read with;
         // set once the tables are whole (a cell's block character format
@@ -1234,7 +1251,9 @@ private:
         }
         QTextBlockFormat bf = cur_.blockFormat();
         QByteArray palavras = bf.property(kFimBloco).toByteArray();
-        if (depoisDePar && palavras.isEmpty()) palavras = "\\par";
+        // The first break says what it was: a page break's own is kept with the words.
+        if (depoisDePar && palavras.isEmpty())
+            palavras = bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter ? "\\page" : "\\par";
         if (fim == "page") bf.setPageBreakPolicy(bf.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysAfter);
         if (fim != "page" || !palavras.isEmpty()) bf.setProperty(kFimBloco, palavras + "\\" + fim);
         cur_.setBlockFormat(bf);
@@ -1313,7 +1332,7 @@ private:
                 for (int r = 0; r < tabela_->rows(); ++r) {
                     const QTextTableCell cel = tabela_->cellAt(r, j);
                     if (cel.row() != r || tabela_->cellAt(r, j + 1) == cel) continue;
-                    tabela_->mergeCells(r, cel.column(), cel.rowSpan(), cel.columnSpan() + 1);
+                    juntaCelulas(r, cel.column(), cel.rowSpan(), cel.columnSpan() + 1);
                 }
                 for (QList<int>& colunasDaLinha : colunasDasLinhas_)
                     for (int& coluna : colunasDaLinha)
@@ -1358,11 +1377,11 @@ private:
         }
         for (const Grupo& g : grupos) {
             const int largura = g.fim - g.inicio + 1;
-            if (largura > 1) tabela_->mergeCells(r, g.inicio, 1, largura);
+            if (largura > 1) juntaCelulas(r, g.inicio, 1, largura);
             if (!g.acima || r == 0) continue;
             const QTextTableCell acima = tabela_->cellAt(r - 1, g.inicio);
             if (acima.column() != g.inicio || acima.columnSpan() != largura || acima.row() + acima.rowSpan() != r) continue;
-            tabela_->mergeCells(acima.row(), g.inicio, r - acima.row() + 1, largura);
+            juntaCelulas(acima.row(), g.inicio, r - acima.row() + 1, largura);
             for (qsizetype i = 0; i < colunasDaLinha_.size(); ++i)
                 if (colunasDaLinha_[i] == g.inicio) cobertas_[size_t(i)] = true;
         }
@@ -1372,6 +1391,39 @@ private:
         colunaTabela_ = 0;
         linhaFechada_ = false;
         celulaFechada_ = true;  // the text goes into the first cell
+    }
+
+    // Qt merges a cell by taking out the mark it starts with, and the
+    // paragraph before that mark (the last of another cell) then takes the
+    // merged cell's format and leaves its list; each is put back, or the
+    // same table read in another order would hold other paragraphs.
+    void juntaCelulas(int linha, int coluna, int linhas, int colunas) {
+        struct Antes {
+            QTextCursor onde;
+            QTextBlockFormat formato;
+            QPointer<QTextList> lista;
+        };
+        std::vector<Antes> antes;
+        for (int r = linha; r < linha + linhas; ++r)
+            for (int c = coluna; c < coluna + colunas; ++c) {
+                const QTextTableCell cel = tabela_->cellAt(r, c);
+                if ((r == linha && c == coluna) || cel.row() != r || cel.column() != c) continue;
+                // Not a paragraph of a cell merged with the rest: that one goes.
+                const QTextBlock b = doc_.findBlock(cel.firstPosition() - 1);
+                const QTextTableCell dono = tabela_->cellAt(b.position());
+                if (!b.isValid() || (dono.isValid() && dono != tabela_->cellAt(linha, coluna) &&
+                                     dono.row() >= linha && dono.row() < linha + linhas &&
+                                     dono.column() >= coluna && dono.column() < coluna + colunas))
+                    continue;
+                antes.push_back({QTextCursor(b), b.blockFormat(), b.textList()});
+            }
+        tabela_->mergeCells(linha, coluna, linhas, colunas);
+        for (Antes& a : antes) {
+            const QTextBlock b = a.onde.block();
+            if (!b.isValid()) continue;
+            if (b.blockFormat() != a.formato) a.onde.setBlockFormat(a.formato);
+            if (a.lista && !b.textList()) a.lista->add(b);
+        }
     }
 
     // Cells cost the document's bytes: a row that reuses a wide definition
@@ -1626,7 +1678,15 @@ private:
     void guardaDocumento() {
         for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
             QTextBlockFormat bf = b.blockFormat();
-            if (!bf.hasProperty(kCaractereDoVazio)) continue;
+            if (!bf.hasProperty(kCaractereDoVazio)) {
+                // A cell the document left without a paragraph holds the plain
+                // characters, not the editor's: written so, it leaves the
+                // next paragraph the words it came with.
+                QTextCursor c(b);
+                if (b.length() == 1 && c.currentTable() && !b.blockFormat().hasProperty(kParagrafoBruto))
+                    c.mergeBlockCharFormat(formato(EstadoCaractere{}, {}));
+                continue;
+            }
             QTextCursor c(b);
             // Merged: a cell's first block character format is the cell's own format.
             if (b.length() == 1) c.mergeBlockCharFormat(bf.property(kCaractereDoVazio).value<QTextFormat>().toCharFormat());
@@ -1775,6 +1835,7 @@ private:
     // Lists.
     QHash<int, Lista> listas_;
     bool lendoTextoNivel_ = false;
+    bool listasLidas_ = false;
     qsizetype profTextoNivel_ = 0;
     QString textoNivel_;
     QHash<int, int> lsParaLista_;
@@ -2366,8 +2427,8 @@ private:
         return "\\par\r\n";
     }
 
-    // Each row with its definition as read where the row still has the cells
-    // it was read with; otherwise with one made from the cells it shows.
+    // Each row with its definition as read where every row still has the
+    // cells it was read with; otherwise with one made from the cells it shows.
     void escreveTabela(QByteArray& out, QTextTable* t) {
         const QTextTableFormat tf = t->format();
         const QVariantList linhas = tf.property(kLinhas).toList();
@@ -2383,11 +2444,16 @@ private:
             return (bordasLidas.isEmpty() ? 0 : bordasLidas.last().toInt()) +
                    (c + 1 - int(bordasLidas.size())) * 9000 / t->columns();
         };
-        for (int r = 0; r < t->rows(); ++r) {
-            // The cells as the definition read gives them; a merged one is empty.
-            const QByteArray def = comoLida ? linhas[r].toByteArray() : QByteArray();
-            const QList<int> colunas = comoLida ? colunasDasLinhas[r].value<QList<int>>() : QList<int>();
-            std::vector<QTextTableCell> celulas;
+        // The cells of each row as its definition read gives them; a merged one is empty.
+        // Where one row has lost the cells it was read with, every row is
+        // written from the cells it shows: the rows kept as read would
+        // otherwise be laid over other columns than they were read with.
+        std::vector<std::vector<QTextTableCell>> celulasLidas(size_t(t->rows()));
+        bool todasLidas = comoLida;
+        for (int r = 0; todasLidas && r < t->rows(); ++r) {
+            const QByteArray def = linhas[r].toByteArray();
+            const QList<int> colunas = colunasDasLinhas[r].value<QList<int>>();
+            std::vector<QTextTableCell>& celulas = celulasLidas[size_t(r)];
             QSet<int> escritas;
             bool lida = !def.isEmpty() && colunas.size() == def.count("\\cellx");
             for (qsizetype i = 0; lida && i < colunas.size(); ++i) {
@@ -2401,19 +2467,26 @@ private:
                 if (propria) escritas.insert(cel.firstPosition());
                 celulas.push_back(propria ? cel : QTextTableCell());
             }
-            // Every cell of the row that holds text is written.
+            // Every cell of the row that holds text, or a paragraph of its own
+            // (an empty list item), is written.
             for (int c = 0; lida && c < t->columns(); ++c) {
                 const QTextTableCell cel = t->cellAt(r, c);
-                if (cel.row() == r && cel.column() == c && !escritas.contains(cel.firstPosition()))
-                    lida = cel.firstPosition() == cel.lastPosition();
+                if (cel.row() != r || cel.column() != c || escritas.contains(cel.firstPosition())) continue;
+                QTextBlockFormat bf = cel.firstCursorPosition().block().blockFormat();
+                if (bf.alignment() == Qt::AlignLeft) bf.clearProperty(QTextFormat::BlockAlignment);
+                lida = cel.firstPosition() == cel.lastPosition() && bf.properties().isEmpty();
             }
-            if (lida) {
-                out += def;
+            todasLidas = lida;
+        }
+        for (int r = 0; r < t->rows(); ++r) {
+            std::vector<QTextTableCell> celulas;
+            if (todasLidas) {
+                out += linhas[r].toByteArray();
+                celulas = celulasLidas[size_t(r)];
             } else {
                 // Every column's boundary, a cell spanning several merged across
                 // them, so that the table reads back with all its columns.
                 out += "\\trowd\\trgaph108";
-                celulas.clear();
                 for (int c = 0; c < t->columns(); ++c) {
                     const QTextTableCell cel = t->cellAt(r, c);
                     if (cel.columnSpan() > 1) out += cel.column() == c ? "\\clmgf" : "\\clmrg";
@@ -2463,9 +2536,13 @@ private:
             // Qt keeps an empty paragraph before a table that opens the
             // document and after one that closes it; RTF has neither.
             if (b.text().isEmpty() && !b.textList()) {
-                // One a break ended is the document's own.
-                if (b.blockFormat().boolProperty(kAntesTabela) && !b.blockFormat().hasProperty(kFimBloco) &&
-                    !it.atEnd() && it.currentFrame())
+                // One a break ended is the document's own, and so is one
+                // that ended with paragraph words or a format of its own.
+                QTextBlockFormat antes = b.blockFormat();
+                antes.clearProperty(kAntesTabela);
+                if (antes.alignment() == Qt::AlignLeft) antes.clearProperty(QTextFormat::BlockAlignment);
+                if (b.blockFormat().boolProperty(kAntesTabela) && antes.properties().isEmpty() && !it.atEnd() &&
+                    it.currentFrame())
                     continue;
                 if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
             }
@@ -2479,6 +2556,8 @@ private:
             semQuebra.clearProperty(QTextFormat::PageBreakPolicy);
             if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
                 semQuebra.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            // A paragraph a table cut short was never given its alignment: left, as it shows.
+            if (!semQuebra.hasProperty(QTextFormat::BlockAlignment)) semQuebra.setAlignment(Qt::AlignLeft);
             const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado;
             if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco)) out += "\\pard";
             else escreveBloco(out, b, naTabela, continua);
