@@ -642,11 +642,26 @@ TClientDataSet::TMark TClientDataSet::CurrentMark() const {
 }
 
 TClientDataSet::TPlace TClientDataSet::PlaceOf(const TMark& mark) const {
-    // Data replaced since the mark: where the cursor stands now is all there is.
-    if (!mark.store || mark.store.get() != store_.get()) return CurrentPlace();
     TPlace p;
-    p.values = valuesByName(std::as_const(store_->recs).at(mark.id).cur);
-    p.recNo = mark.recNo;
+    // Data replaced since the mark: where the cursor stands now is all there is.
+    if (!mark.store || mark.store.get() != store_.get()) {
+        p = CurrentPlace();
+    } else {
+        p.values = valuesByName(std::as_const(store_->recs).at(mark.id).cur);
+        p.recNo = mark.recNo;
+    }
+    // Without a key, duplicates make its own values no proof of its place:
+    // every row up to it is noted.
+    if (p.values.empty() || hasKeyFields()) return p;
+    std::vector<const TField*> fields;
+    for (int k : keySlots()) {
+        fields.push_back(Fields().SlotField(k));
+        p.rowFields.push_back(fields.back()->FieldName());
+    }
+    for (int i = 0; i < p.recNo && i < RecordCount(); ++i) {
+        std::vector<Variant>& row = p.rows.emplace_back();
+        for (const TField* f : fields) row.push_back(RecordValue(i, f));
+    }
     return p;
 }
 
@@ -757,7 +772,16 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
             if (same && CompareValues(std::as_const(store_->recs).at(CurrentId()).cur.at(static_cast<size_t>(k)),
                                       v[static_cast<size_t>(k)]) != 0)
                 same = false;
-        if (!same) throw EDatabaseError(mensagens::Texto(mensagens::kLugarPerdido).arg(place.recNo));
+        std::vector<const TField*> fields;
+        for (const String& name : place.rowFields) fields.push_back(FindField(name));
+        for (size_t i = 0; same && i < place.rows.size(); ++i)
+            for (size_t j = 0; same && j < fields.size(); ++j)
+                same = fields[j] && CompareValues(RecordValue(static_cast<int>(i), fields[j]), place.rows[i][j]) == 0;
+        if (!same) {
+            // A caller that goes on would walk the new rows from another one's place.
+            TDataSet::First();
+            throw EDatabaseError(mensagens::Texto(mensagens::kLugarPerdido).arg(place.recNo));
+        }
     }
 }
 

@@ -114,9 +114,13 @@ public:
     // its record when that record still exists.
     void Reopen();
     // Where the cursor stands: its record's values by field name and its RecNo.
+    // Without a key, as PlaceOf notes it: the non-BLOB values of the rows from
+    // the first to it, in order, as the only proof that a reopen finds it.
     struct TPlace {
         std::vector<std::pair<String, Variant>> values;
         int recNo = 0;
+        std::vector<String> rowFields;
+        std::vector<std::vector<Variant>> rows;
     };
     TPlace CurrentPlace() const;
     // The same noted cheaply, for a move that rarely needs it: the values are
@@ -131,8 +135,9 @@ public:
     // As Reopen, the cursor then on the record that stood at place: found by
     // its key values (fetching packets as needed), or by position without a
     // key. Exact, as a move that goes on from that record needs it: without a
-    // key, a place that no longer holds the same values raises EDatabaseError
-    // (the data is read anew all the same, the pending changes laid over it).
+    // key, a place whose rows up to it no longer hold the same values raises
+    // EDatabaseError (the data is read anew all the same, the pending changes
+    // laid over it, and the cursor left on the first record).
     void ReopenAt(const TPlace& place, bool exact = false);
 
     // ------------------------------------------------ provider

@@ -511,19 +511,34 @@ TEST_F(PontaAPonta, AWalkGoesOnFromItsRowAfterTheServerRestarts) {
 // The same walk on the table without a key, an edit pending on row 3, when
 // another user deletes or adds a row before the one it stood on while the
 // server restarts: its place no longer holds its row, so the walk stops with
-// a clear error instead of meeting a row twice or skipping one. The rows met
-// until then are SQLite's first 300, each once; the edit stays pending and is
-// saved to its row alone.
+// a clear error instead of meeting a row twice or skipping one. So it does
+// when the row it stood on has an exact duplicate next to it, which then
+// takes its place. The rows met until then are SQLite's first 300, each once;
+// the cursor is then on the first row of the new data, from which a walk
+// meets every row SQLite now holds once; the edit stays pending and is saved
+// to its row alone.
 TEST_F(PontaAPonta, AWalkWithoutAKeyStopsWhenTheRowsBeforeItChangedWhileTheServerRestarted) {
     const uint16_t tamanho = TamanhoPacote;
     TamanhoPacote = 100;
     ASSERT_NO_FATAL_FAILURE(milPessoas());
     const QString consulta = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA_AVULSA ORDER BY PES_IN_CODIGO");
-    const std::pair<const char*, const char*> mudancas[] = {
-        {"a row deleted", "DELETE FROM OXGLO.GLO_PESSOA_AVULSA WHERE PES_IN_CODIGO = 10"},
-        {"a row added", "INSERT INTO OXGLO.GLO_PESSOA_AVULSA VALUES (0, 'Nova')"}};
-    for (const auto& [nome, sql] : mudancas) {
+    // The walk stops on row 300: the duplicates made before opening, then the change while the server is down.
+    const struct {
+        const char *nome, *duplicatas, *sql;
+    } mudancas[] = {
+        {"a row deleted", nullptr, "DELETE FROM OXGLO.GLO_PESSOA_AVULSA WHERE PES_IN_CODIGO = 10"},
+        {"a row added", nullptr, "INSERT INTO OXGLO.GLO_PESSOA_AVULSA VALUES (0, 'Nova')"},
+        {"a row deleted before rows 300 and 301 alike",
+         "UPDATE OXGLO.GLO_PESSOA_AVULSA SET PES_IN_CODIGO = 300, PES_ST_NOME = 'Pessoa 300' WHERE PES_IN_CODIGO = 301",
+         "DELETE FROM OXGLO.GLO_PESSOA_AVULSA WHERE PES_IN_CODIGO = 10"},
+        {"a row added before rows 299 and 300 alike",
+         "UPDATE OXGLO.GLO_PESSOA_AVULSA SET PES_IN_CODIGO = 299, PES_ST_NOME = 'Pessoa 299' WHERE PES_IN_CODIGO = 300",
+         "INSERT INTO OXGLO.GLO_PESSOA_AVULSA VALUES (0, 'Nova')"}};
+    for (const auto& [nome, duplicatas, sql] : mudancas) {
         SCOPED_TRACE(nome);
+        if (duplicatas) {
+            ASSERT_EQ(standins->Comando(QStringLiteral("sql ") + QLatin1String(duplicatas)), QStringLiteral("FEITO"));
+        }
         const QStringList antes = codigosENomes(banco, consulta);
         ASSERT_EQ(antes.size(), 1000);
         const QString editado = QStringLiteral("Três %1").arg(QLatin1String(nome));
@@ -552,6 +567,17 @@ TEST_F(PontaAPonta, AWalkWithoutAKeyStopsWhenTheRowsBeforeItChangedWhileTheServe
         QStringList esperado = antes.mid(0, 300);
         esperado.replace(2, QStringLiteral("3|%1").arg(editado));
         EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        // A caller that goes on after the error starts over on the new data and skips none of its rows.
+        EXPECT_EQ(ds.RecNo(), 1);
+        QStringList depois;
+        for (; !ds.Eof() && depois.size() < 2000; ds.Next())
+            depois << QStringLiteral("%1|%2").arg(ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->AsInteger())
+                          .arg(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString());
+        QStringList agora = codigosENomes(banco, consulta);
+        const qsizetype tres = agora.indexOf(antes.at(2));
+        ASSERT_GE(tres, 0);
+        agora.replace(tres, QStringLiteral("3|%1").arg(editado));
+        EXPECT_EQ(depois.join(QLatin1Char(',')).toStdString(), agora.join(QLatin1Char(',')).toStdString());
         EXPECT_EQ(ds.ChangeCount(), 1);
         EXPECT_EQ(ds.ApplyUpdates(0), 0);
         EXPECT_EQ(noBanco(banco, QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_PESSOA_AVULSA WHERE PES_IN_CODIGO = 3 "
