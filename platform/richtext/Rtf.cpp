@@ -877,9 +877,12 @@ private:
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text. A colour table inside the list table is
         // read as readers read it, and cut from the list table kept.
+        // So is a list override table inside the colour table.
         const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
-        if (!coresNaLista && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
-                              pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto))) {
+        const bool substituicoesNasCores = *it == Destino::Substituicoes && pai == Destino::Cores;
+        if (!coresNaLista && !substituicoesNasCores &&
+            (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
+             pai == Destino::Substituicoes || (*it == Destino::Pict && pai != Destino::Texto))) {
             defineDestino(Destino::Ignorar);
             return true;
         }

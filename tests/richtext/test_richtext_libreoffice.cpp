@@ -149,6 +149,18 @@ const char* const kItensSemRecuo =
     "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
     "\\pard\\ls1\\ilvl12 twelve\\par\\pard\\ls1 plain\\par\\pard Last\\par}";
 
+// List override tables where they do not belong: inside the colour table,
+// and holding a \par.
+const char* const kSubstituicoesNasCores =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+    "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\colortbl;\\red255\\green0\\blue0;{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}}"
+    "\\pard\\ls1 item\\par\\pard {\\cf1 red} Last\\par}";
+const char* const kParNasSubstituicoes =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+    "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}\\par}\\pard\\ls1 item\\par\\pard Last\\par}";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -402,7 +414,9 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr},
                                   {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
                                   {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr},
-                                  {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr}};
+                                  {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
+                                  {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
+                                  {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
