@@ -27,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace richtext {
 
@@ -59,6 +60,8 @@ constexpr int kSemTamanho = QTextFormat::UserProperty + 22;  // char: read with 
 constexpr int kCaractereDoVazio = QTextFormat::UserProperty + 23;  // block, while read: an empty one's characters
 constexpr int kSemFonte = QTextFormat::UserProperty + 24;  // char: read with no \f and no \deff: the family shown
 constexpr int kNivelLido = QTextFormat::UserProperty + 25;  // list item: an \ilvl past the levels, as read
+constexpr int kLiDoNivel = QTextFormat::UserProperty + 26;  // list item: the level's \li it took, saying none
+constexpr int kFiDoNivel = QTextFormat::UserProperty + 27;  // list item: the level's \fi it took, saying none
 constexpr int kObjetoGuardado = QTextFormat::UserObject + 1;  // invisible, no handler draws it
 const char* const kPreambulo = "rtf.preambulo";
 const char* const kFontes = "rtf.fontes";      // number -> the font table entry as read
@@ -641,6 +644,9 @@ private:
                 maxListId_ = std::max(maxListId_, p);
             } else if (w == "levelnfc" && lista_.aberta) {
                 lista_.formatos.push_back(p);
+            } else if ((w == "li" || w == "lin" || w == "fi") && lista_.aberta && !lista_.formatos.isEmpty()) {
+                lista_.recuos.resize(lista_.formatos.size());
+                (w == "fi" ? lista_.recuos.last().fi : lista_.recuos.last().li) = Twips(p);
             } else if (w == "leveltext" && lista_.aberta) {
                 lendoTextoNivel_ = true;
                 profTextoNivel_ = pilha_.size();
@@ -872,10 +878,12 @@ private:
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text. A colour table inside the list table is
         // read as readers read it, and cut from the list table kept.
+        // So is a list override table inside the colour table.
         const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
-        if (!coresNaLista && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
-                              pai == Destino::Substituicoes || pai == Destino::Pn ||
-                              (*it == Destino::Pict && pai != Destino::Texto))) {
+        const bool substituicoesNasCores = *it == Destino::Substituicoes && pai == Destino::Cores;
+        if (!coresNaLista && !substituicoesNasCores &&
+            (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
+             pai == Destino::Substituicoes || pai == Destino::Pn || (*it == Destino::Pict && pai != Destino::Texto))) {
             defineDestino(Destino::Ignorar);
             return true;
         }
@@ -1090,12 +1098,18 @@ private:
         int estilo = 0, nivel = g_.nivel;
         TextoNivel textoLs;
         bool definida = false;
+        // An item takes its level's indents where it says none itself.
+        int li = g_.li, fi = g_.fi;
         if (g_.ls > 0) {
             const Lista lista = listas_.value(lsParaLista_.value(g_.ls, -1));
             const qsizetype i = g_.nivel < lista.formatos.size() ? g_.nivel : (lista.formatos.isEmpty() ? -1 : 0);
             definida = i >= 0;
             estilo = EstiloDoNfc(i >= 0 ? lista.formatos[i] : 23);
             if (i >= 0 && i < lista.textos.size()) textoLs = lista.textos[i];
+            if (i >= 0 && i < lista.recuos.size() && estilo) {
+                if (!(g_.ditos & kDitoLi) && lista.recuos[i].li) li = *lista.recuos[i].li;
+                if (!(g_.ditos & kDitoFi) && lista.recuos[i].fi) fi = *lista.recuos[i].fi;
+            }
         } else if (pnEstiloParagrafo_ != 0 && pnEstiloParagrafo_ != kPnContinua) {
             estilo = pnEstiloParagrafo_;
             nivel = pnNivelParagrafo_;
@@ -1106,11 +1120,16 @@ private:
         const bool continua = g_.ls == 0 && pnEstiloParagrafo_ == kPnContinua;
         if (!continua && (estilo == 0 || g_.ls > 0)) listaPn_ = nullptr;
         QTextBlockFormat bf = cur_.blockFormat();
+        // Written back as they came, without them, while they stay the level's.
+        bf.clearProperty(kLiDoNivel);
+        bf.clearProperty(kFiDoNivel);
+        if (li != g_.li) bf.setProperty(kLiDoNivel, li);
+        if (fi != g_.fi) bf.setProperty(kFiDoNivel, fi);
         bf.setAlignment(g_.alinhamento);
         // Indents in pixels of 96 dpi. An item's text starts at its left
         // indent, its number in the hanging first line before it.
         const double listaPx = estilo ? (nivel + 1) * doc_.indentWidth() : 0;
-        if (g_.li || estilo) bf.setLeftMargin(g_.li / 15.0 - listaPx);
+        if (li || estilo) bf.setLeftMargin(li / 15.0 - listaPx);
         if (g_.ri) bf.setRightMargin(g_.ri / 15.0);
         if (g_.sb) bf.setTopMargin(g_.sb / 15.0);
         if (g_.sa) bf.setBottomMargin(g_.sa / 15.0);
@@ -1161,7 +1180,7 @@ private:
         if (ditos) bf.setProperty(kDitos, ditos);
         palavrasNoBloco_ = 0;
         if (estilo) {
-            if (g_.li || g_.fi) bf.setProperty(kFi, g_.fi);
+            if (li || fi) bf.setProperty(kFi, fi);
         } else if (g_.fi) {
             bf.setTextIndent(g_.fi / 15.0);
         }
@@ -1782,6 +1801,10 @@ private:
         int id = -1;
         QVector<int> formatos;  // \levelnfc per level
         QVector<TextoNivel> textos;
+        struct Recuos {
+            std::optional<int> li, fi;  // \li and \fi per level, in twips
+        };
+        QVector<Recuos> recuos;
     };
 
     // "\'02\'00.;": the length, then the text, where the characters 0 to 8
@@ -2286,8 +2309,10 @@ private:
                 const bool comoLido = bf.hasProperty(kNivelLido) && nivel == 0;
                 out += "\\ls" + QByteArray::number(ls(lista, fi, li, nivel)) + "\\ilvl" +
                        QByteArray::number(comoLido ? bf.intProperty(kNivelLido) : nivel);
-                if (!comoLido || (ditos & kDitoFi)) out += "\\fi" + QByteArray::number(fi);
-                if (!comoLido || (ditos & kDitoLi)) out += "\\li" + QByteArray::number(li);
+                const bool fiDoNivel = bf.hasProperty(kFiDoNivel) && bf.intProperty(kFiDoNivel) == fi;
+                const bool liDoNivel = bf.hasProperty(kLiDoNivel) && bf.intProperty(kLiDoNivel) == li;
+                if (!fiDoNivel && (!comoLido || (ditos & kDitoFi))) out += "\\fi" + QByteArray::number(fi);
+                if (!liDoNivel && (!comoLido || (ditos & kDitoLi))) out += "\\li" + QByteArray::number(li);
                 out += "{\\listtext\\plain " + MarcaDoItem(b) + "\\tab}";
             }
         } else {

@@ -12,6 +12,7 @@
 #include "framework/services/cOxClientDataSet.h"
 #include "ui/Screen.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextEdit>
@@ -140,6 +141,26 @@ const char* const kUAntesDoEstilo =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\u65?{\\stylesheet{\\s1\\qc\\sb240 Centred;}}\\pard\\s1 text\\par"
     "\\pard Last\\par}";
 
+// List items that say no indents of their own, of a level past the list's
+// and of its level: each takes its level's.
+const char* const kItensSemRecuo =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+    "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\ls1\\ilvl12 twelve\\par\\pard\\ls1 plain\\par\\pard Last\\par}";
+
+// List override tables where they do not belong: inside the colour table,
+// and holding a \par.
+const char* const kSubstituicoesNasCores =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+    "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\colortbl;\\red255\\green0\\blue0;{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}}"
+    "\\pard\\ls1 item\\par\\pard {\\cf1 red} Last\\par}";
+const char* const kParNasSubstituicoes =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+    "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}\\par}\\pard\\ls1 item\\par\\pard Last\\par}";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -240,6 +261,7 @@ protected:
         w->setFocus();
         QCoreApplication::processEvents();
         const QTextDocument& doc = editor->oxDBRichEdit->Document();
+        verificaOsNumeros(doc, static_cast<QTextEdit*>(w));
         if (memo == kWordPad) verificaOQueOEditorMostra(doc);
         if (coluna) verificaAsCelulas(doc, memo, static_cast<QTextEdit*>(w));
         if (coluna) {
@@ -292,6 +314,28 @@ protected:
                 const QTextTableCell cel = tabela->cellAt(l, c);
                 EXPECT_EQ(std::pair(cel.row(), cel.column()), esperado[l][c]) << "row " << l << " column " << c;
             }
+    }
+
+    // Each list item the editor shows has its number in sight: pixels
+    // other than the background left of the item's text, on its line, and
+    // none on the viewport's edge, where a number would be cut.
+    static void verificaOsNumeros(const QTextDocument& doc, QTextEdit* edit) {
+        const QImage tela = edit->viewport()->grab().toImage();
+        const QColor fundo = edit->viewport()->palette().color(QPalette::Base);
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (!b.textList() || QTextCursor(b).currentTable()) continue;
+            const QRect texto = edit->cursorRect(QTextCursor(b)) & tela.rect();
+            if (texto.isEmpty()) continue;  // not in sight
+            bool visto = false, cortado = false;  // left of the caret's place at the text's start
+            for (int y = texto.top(); y <= texto.bottom(); ++y)
+                for (int x = 0; x < texto.center().x() - 2; ++x)
+                    if (QColor(tela.pixel(x, y)) != fundo) {
+                        visto = true;
+                        cortado = cortado || x == 0;
+                    }
+            EXPECT_TRUE(visto && !cortado) << "the number of \"" << b.text().toStdString() << "\" is "
+                                           << (visto ? "cut by the edge" : "not in sight");
+        }
     }
 
     // The editor shows what it can: hidden text hidden, the backgrounds, the
@@ -369,7 +413,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr},
                                   {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr},
                                   {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
-                                  {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr}};
+                                  {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr},
+                                  {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
+                                  {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
+                                  {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
