@@ -862,9 +862,10 @@ protected:
     // The records are shared with other cursors, which change them too: count
     // is the shared data's count of changes, and this cursor builds its view
     // anew whenever the count moved on since it last looked (null: not shared).
-    void FollowChanges(const uint64_t* count) {
-        sharedCount_ = count;
-        sharedSeen_ = count ? *count : 0;
+    // The pointer holds on to the shared data.
+    void FollowChanges(std::shared_ptr<const uint64_t> count) {
+        sharedCount_ = std::move(count);
+        sharedSeen_ = sharedCount_ ? *sharedCount_ : 0;
     }
     bool SharedChanged() const { return sharedCount_ && *sharedCount_ != sharedSeen_; }
     TRecId CurrentId() const {  // -1 when none
@@ -945,7 +946,7 @@ private:
     TDataSetState state_ = dsInactive;
     std::vector<TRecId> view_;  // visible records in order
     int cur_ = -1;              // position in view_, -1 when empty
-    const uint64_t* sharedCount_ = nullptr;
+    std::shared_ptr<const uint64_t> sharedCount_;
     uint64_t sharedSeen_ = 0;
     bool onSuccessor_ = false;  // the current record went: the cursor stands on the one after it
     bool bof_ = true, eof_ = true;

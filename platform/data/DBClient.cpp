@@ -936,6 +936,8 @@ void TClientDataSet::InternalRefresh() {
         pending_.reset();
         throw;
     }
+    // The data read anew is this cursor's alone.
+    FollowChanges(nullptr);
 }
 
 Variant TClientDataSet::DoApplyUpdates(const Variant& delta, int MaxErrors, int& ErrorCount) {
@@ -1143,8 +1145,9 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
     }
     Open();
     // From now on each cursor follows what the other does to the records.
-    FollowChanges(&store_->recs.Changes());
-    source->FollowChanges(&store_->recs.Changes());
+    const std::shared_ptr<const uint64_t> changes(store_, &store_->recs.Changes());
+    FollowChanges(changes);
+    source->FollowChanges(changes);
 }
 
 // ================================================================ published properties
