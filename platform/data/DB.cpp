@@ -450,6 +450,7 @@ const TCellView* TDataSet::storedCell(TRecId id, int slot) const {
 
 bool TDataSet::FieldIsNull(const TField* field) const {
     if (const TCellView* c = cachedCell(field)) return c->IsEmptyOrNull();
+    followShared();
     // Slot() is where this very field sits.
     const int slot = field->Slot();
     // The common case, a stored field of the current record in browse: asked of the store.
@@ -464,6 +465,7 @@ bool TDataSet::FieldIsNull(const TField* field) const {
 }
 
 bool TDataSet::CurrentCell(const TField* field, TCellView& out) const {
+    followShared();
     const int slot = field->Slot();
     // Only where GetFieldValue asks the store for the current record (see there).
     if (slot < 0 || peekBuf_ || peekId_ >= 0 || state_ != dsBrowse ||
@@ -485,6 +487,7 @@ String TCellView::Text() const {
 }
 
 Variant TDataSet::GetFieldValue(const TField* field) const {
+    followShared();
     const int slot = field->Slot();
     if (slot < 0) return Variant::Null();
     // The common case first, as in FieldIsNull.
@@ -683,6 +686,38 @@ void TDataSet::Resync(TRecId keep) {
     }
     if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(oldPos, 0, static_cast<int>(view_.size()) - 1);
     if (view_.empty()) bof_ = eof_ = true;
+    seenShared();
+}
+
+bool TDataSet::takeShared() {
+    // An edit in progress takes them in when it is posted or cancelled.
+    if (state_ != dsBrowse) return true;
+    const TRecId keep = CurrentId();
+    const bool atEnd = eof_, atStart = bof_;
+    seenShared();  // a filter that reads fields while the view is built does not come back here
+    std::vector<TRecId> after;
+    if (keep >= 0) after.assign(view_.begin() + cur_ + 1, view_.end());
+    Resync(keep);
+    const bool kept = keep < 0 || CurrentId() == keep;
+    if (!kept) {
+        // The record went: the cursor goes to the first of those that followed it
+        // that is still there, or to the last record when none is.
+        std::unordered_map<TRecId, int> at;
+        at.reserve(view_.size());
+        for (size_t i = 0; i < view_.size(); ++i) at.emplace(view_[i], static_cast<int>(i));
+        cur_ = static_cast<int>(view_.size()) - 1;
+        for (TRecId id : after)
+            if (const auto it = at.find(id); it != at.end()) {
+                cur_ = it->second;
+                break;
+            }
+    }
+    arrive(view_.empty() ? -1 : cur_);
+    onSuccessor_ = !kept && !view_.empty();
+    bof_ = view_.empty() || (kept && atStart && cur_ == 0);
+    eof_ = view_.empty() || (kept && atEnd && cur_ == static_cast<int>(view_.size()) - 1);
+    DataEvent(deDataSetChange, 0);
+    return kept;
 }
 
 void TDataSet::DataChanged(TRecId keep) {
@@ -703,6 +738,7 @@ bool TDataSet::appendFetched(size_t had) {
     // Grown as the order grew, not doubled: a large fetch touches less new memory.
     if (order.size() > view_.capacity()) view_.reserve(std::max(order.size(), order.capacity()));
     view_.insert(view_.end(), order.begin() + static_cast<std::ptrdiff_t>(had), order.end());
+    seenShared();
     return true;
 }
 
@@ -722,6 +758,7 @@ void TDataSet::FetchAll() {
 
 void TDataSet::arrive(int pos) {
     cur_ = pos;
+    onSuccessor_ = false;
     // Calculated values are worked out again whenever the cursor comes to a record.
     const TRecId id = CurrentId();
     if (hasCalc_ && id >= 0) calcCache_.erase(id);
@@ -991,27 +1028,34 @@ void TDataSet::masterChanged() {
 
 // ------------------------------------------------ navigation
 
-bool TDataSet::IsEmpty() const { return view_.empty(); }
+bool TDataSet::IsEmpty() const {
+    followShared();
+    return view_.empty();
+}
 
 int TDataSet::RecordCount() const {
     CheckActive();
+    followShared();
     return static_cast<int>(view_.size());
 }
 
 Variant TDataSet::RecordValue(int Index, const TField* Field) const {
     CheckActive();
+    followShared();
     if (!Field || Field->Slot() < 0 || Index < 0 || Index >= static_cast<int>(view_.size())) return Variant::Null();
     return slotValue(view_[static_cast<size_t>(Index)], Field->Slot());
 }
 
 int TDataSet::RecNo() const {
     CheckActive();
+    followShared();
     if (state_ == dsInsert || cur_ < 0) return -1;
     return cur_ + 1;
 }
 
 void TDataSet::First() {
     CheckBrowseMode();
+    followShared();
     DoBeforeScroll();
     arrive(view_.empty() ? -1 : 0);
     bof_ = true;
@@ -1022,6 +1066,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckBrowseMode();
+    followShared();
     DoBeforeScroll();
     FetchAll();
     arrive(static_cast<int>(view_.size()) - 1);
@@ -1033,9 +1078,16 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int distance) {
     CheckBrowseMode();
+    followShared();
     int moved = 0;
+    // Standing on the record after one that went is a step forward already.
+    const bool stepped = onSuccessor_ && distance > 0;
+    if (stepped) {
+        --distance;
+        moved = 1;
+    }
     DoBeforeScroll();
-    if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
+    if ((distance > 0 && !eof_) || (distance < 0 && !bof_) || stepped) {
         bof_ = eof_ = false;
         int pos = cur_;
         while (distance > 0) {
@@ -1076,6 +1128,7 @@ int TDataSet::MoveBy(int distance) {
 
 void TDataSet::SetRecNo(int n) {
     CheckBrowseMode();
+    followShared();
     if (n < 1 || n > static_cast<int>(view_.size()) || n - 1 == cur_) return;
     DoBeforeScroll();
     arrive(n - 1);
@@ -1092,11 +1145,13 @@ TBookmark TDataSet::GetBookmark() const {
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& b) const {
+    followShared();
     return Active() && !b.IsEmpty() && std::find(view_.begin(), view_.end(), b.Id()) != view_.end();
 }
 
 void TDataSet::GotoBookmark(const TBookmark& b) {
     CheckBrowseMode();
+    followShared();
     const auto it = b.IsEmpty() ? view_.end() : std::find(view_.begin(), view_.end(), b.Id());
     if (it == view_.end()) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
     DoBeforeScroll();
@@ -1108,6 +1163,7 @@ void TDataSet::GotoBookmark(const TBookmark& b) {
 
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
     if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() == b.IsEmpty() ? 0 : (a.IsEmpty() ? -1 : 1);
+    followShared();
     const auto pa = std::find(view_.begin(), view_.end(), a.Id()), pb = std::find(view_.begin(), view_.end(), b.Id());
     if (pa == pb) return a.Id() < b.Id() ? -1 : (a.Id() > b.Id() ? 1 : 0);
     return pa < pb ? -1 : 1;
@@ -1164,6 +1220,7 @@ bool TDataSet::recordMatches(TRecId id, const std::vector<TField*>& fields, cons
 TRecId TDataSet::findRecord(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
     const std::vector<TField*> fields = fieldList(keyFields);
     const std::vector<Variant> values = valueList(keyValues, fields.size());
+    followShared();
     FetchAll();
     for (TRecId id : view_)
         if (recordMatches(id, fields, values, options)) return id;
@@ -1238,6 +1295,12 @@ void TDataSet::Edit() {
         return;
     }
     CheckBrowseMode();
+    // The record shown went through another cursor: not another one edited in its place.
+    if (!followShared()) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
+    if (view_.empty()) {
+        Insert();
+        return;
+    }
     if (readOnly_) DatabaseError(mensagens::Texto(mensagens::kSomenteLeitura));
     DoBeforeEdit();
     checkOperation(
@@ -1255,6 +1318,7 @@ void TDataSet::Edit() {
 
 void TDataSet::beginInsert(bool append) {
     CheckBrowseMode();
+    followShared();
     if (readOnly_) DatabaseError(mensagens::Texto(mensagens::kSomenteLeitura));
     DoBeforeInsert();
     DoBeforeScroll();
@@ -1304,9 +1368,11 @@ void TDataSet::internalPost() {
         if (fields_.SlotField(i) && (fields_.SlotField(i)->FieldKind() == fkCalculated || fields_.SlotField(i)->FieldKind() == fkLookup))
             values[static_cast<size_t>(i)] = Variant::Null();
     TRecId id;
+    // Other cursors changed the shared records meanwhile: the view is built anew.
+    const bool rebuild = needsFullResync() || SharedChanged();
     if (state_ == dsInsert) {
         id = InternalInsertRecord(insertBefore_, std::move(values));
-        if (!needsFullResync()) {
+        if (!rebuild) {
             // The common case keeps the order without a full rebuild.
             const auto at = insertBefore_ < 0 ? view_.end() : std::find(view_.begin(), view_.end(), insertBefore_);
             const auto placed = view_.insert(at, id);
@@ -1314,12 +1380,18 @@ void TDataSet::internalPost() {
         }
     } else {
         id = CurrentId();
+        if (SharedChanged()) {
+            const std::vector<TRecId>& order = InternalRecordOrder();
+            if (std::find(order.begin(), order.end(), id) == order.end())
+                DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
+        }
         InternalUpdateRecord(id, std::move(values));
     }
     buffer_.clear();
     calcCache_.erase(id);
     SetState(dsBrowse);
-    if (needsFullResync()) Resync(id);
+    if (rebuild) Resync(id);
+    else seenShared();
     bof_ = eof_ = view_.empty();
 }
 
@@ -1354,6 +1426,10 @@ void TDataSet::Cancel() {
     SetState(dsBrowse);
     modified_ = false;
     InternalCancelEdit();
+    if (SharedChanged()) {
+        if (wasInsert) Resync(beforeInsert_);
+        else takeShared();
+    }
     if (wasInsert) {
         const auto it = std::find(view_.begin(), view_.end(), beforeInsert_);
         cur_ = it != view_.end() ? static_cast<int>(it - view_.begin()) : static_cast<int>(view_.size()) - 1;
@@ -1370,6 +1446,13 @@ void TDataSet::Delete() {
         Cancel();
         return;
     }
+    if (state_ == dsEdit && SharedChanged()) {
+        const TRecId editing = CurrentId();
+        Cancel();
+        if (CurrentId() != editing) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
+    }
+    // The record shown went through another cursor: not another one deleted in its place.
+    if (!followShared()) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
     if (view_.empty()) DatabaseError(mensagens::Texto(mensagens::kConjuntoVazio));
     if (readOnly_) DatabaseError(mensagens::Texto(mensagens::kSomenteLeitura));
     DataEvent(deCheckBrowseMode, 0);
@@ -1381,6 +1464,7 @@ void TDataSet::Delete() {
             InternalDeleteRecord(id);
             calcCache_.erase(id);
             view_.erase(view_.begin() + cur_);
+            seenShared();
         },
         OnDeleteError);
     buffer_.clear();

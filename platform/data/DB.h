@@ -859,6 +859,15 @@ protected:
     // records before: the view grows by them alone when nothing filters or sorts
     // it (else as DataChanged), and the links are told.
     void RecordsFetched(size_t had);
+    // The records are shared with other cursors, which change them too: count
+    // is the shared data's count of changes, and this cursor builds its view
+    // anew whenever the count moved on since it last looked (null: not shared).
+    // The pointer holds on to the shared data.
+    void FollowChanges(std::shared_ptr<const uint64_t> count) {
+        sharedCount_ = std::move(count);
+        sharedSeen_ = sharedCount_ ? *sharedCount_ : 0;
+    }
+    bool SharedChanged() const { return sharedCount_ && *sharedCount_ != sharedSeen_; }
     TRecId CurrentId() const {  // -1 when none
         return cur_ >= 0 && cur_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(cur_)] : -1;
     }
@@ -913,6 +922,15 @@ private:
     bool inRange(const std::vector<int>& slotList, const std::vector<Variant>& low, const std::vector<Variant>& high,
                  TRecId id) const;
     bool needsFullResync() const;
+    // Takes in what other cursors changed (in browse); false when the current
+    // record went with it: the cursor then stands on the record that followed.
+    bool followShared() const {
+        return !SharedChanged() || const_cast<TDataSet*>(this)->takeShared();
+    }
+    bool takeShared();
+    void seenShared() {
+        if (sharedCount_) sharedSeen_ = *sharedCount_;
+    }
     bool appendFetched(size_t had);  // false when the view needs a rebuild instead
     void buildSortKeys();
     void reorder(const String& oldNames, const String& oldName);
@@ -928,6 +946,9 @@ private:
     TDataSetState state_ = dsInactive;
     std::vector<TRecId> view_;  // visible records in order
     int cur_ = -1;              // position in view_, -1 when empty
+    std::shared_ptr<const uint64_t> sharedCount_;
+    uint64_t sharedSeen_ = 0;
+    bool onSuccessor_ = false;  // the current record went: the cursor stands on the one after it
     bool bof_ = true, eof_ = true;
     std::vector<Variant> buffer_;  // the record being edited or inserted
     std::vector<Variant> keyBuffer_;

@@ -78,7 +78,7 @@ struct TClientDataSet::Store {
         const_iterator end() const { return nullptr; }
         // Every way in that may change a record counts as a change (StoredRecordChanges).
         iterator find(TRecId id) {
-            StoredRecordsChanged();
+            touch();
             return const_cast<Entry*>(std::as_const(*this).find(id));
         }
         const_iterator find(TRecId id) const {
@@ -88,16 +88,16 @@ struct TClientDataSet::Store {
             return c.live[i % ChunkSize] ? &c.entries[i % ChunkSize] : nullptr;
         }
         Rec& at(TRecId id) {
-            StoredRecordsChanged();
+            touch();
             return const_cast<Rec&>(std::as_const(*this).at(id));
         }
         const Rec& at(TRecId id) const {
             const_iterator it = find(id);
-            if (!it) throw std::out_of_range("no record with this id");
+            if (!it) throw rtl::EDatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
             return it->second;
         }
         Rec& operator[](TRecId id) {
-            StoredRecordsChanged();
+            touch();
             if (id < 1) throw std::out_of_range("record ids start at 1");
             reserve(id);
             const size_t i = static_cast<size_t>(id) - 1;
@@ -108,7 +108,7 @@ struct TClientDataSet::Store {
         void emplace(TRecId id, Rec&& r) { (*this)[id] = std::move(r); }
         // The record and its original values.
         void erase(TRecId id) {
-            StoredRecordsChanged();
+            touch();
             dropOrig(id);
             if (!find(id)) return;
             const size_t i = static_cast<size_t>(id) - 1;
@@ -117,13 +117,13 @@ struct TClientDataSet::Store {
             c.live[i % ChunkSize] = false;
         }
         void clear() {
-            StoredRecordsChanged();
+            touch();
             chunks_.clear();
             origs_.clear();
         }
         // The values before the first logged change: empty when there are none.
         TPackedValues& orig(TRecId id) {
-            StoredRecordsChanged();
+            touch();
             return origs_[id];
         }
         const TPackedValues& orig(TRecId id) const {
@@ -132,13 +132,13 @@ struct TClientDataSet::Store {
             return it == origs_.end() ? none : it->second;
         }
         void dropOrig(TRecId id) {
-            StoredRecordsChanged();
+            touch();
             origs_.erase(id);
         }
-        Table() { StoredRecordsChanged(); }
+        Table() { touch(); }
         Table(const Table&) = delete;
         Table& operator=(const Table&) = delete;
-        ~Table() { StoredRecordsChanged(); }
+        ~Table() { touch(); }
         // Room for ids up to `last`.
         void reserve(TRecId last) {
             const size_t need = (static_cast<size_t>(std::max<TRecId>(last, 0)) + ChunkSize - 1) / ChunkSize;
@@ -146,7 +146,15 @@ struct TClientDataSet::Store {
             while (chunks_.size() < need) chunks_.push_back(std::make_unique<Chunk>());
         }
 
+        // Counts every change, for the cursors that share the records.
+        const uint64_t& Changes() const { return changes_; }
+
     private:
+        void touch() {
+            ++changes_;
+            StoredRecordsChanged();
+        }
+        uint64_t changes_ = 0;
         static constexpr size_t ChunkSize = 2048;  // small enough for the heap, never a mapping of its own
         struct Chunk {
             Entry entries[ChunkSize];
@@ -328,6 +336,7 @@ void TClientDataSet::InternalOpen() {
 
 void TClientDataSet::InternalClose() {
     // The records belong to the open dataset, as with a data packet.
+    FollowChanges(nullptr);
     store_.reset();
     pending_.reset();
     lastHeader_.reset();
@@ -590,7 +599,7 @@ std::vector<TRecId> TClientDataSet::changedInOrder() const {
     if (!store_) return out;
     std::unordered_set<TRecId> seen;
     auto take = [&](TRecId id) {
-        const auto it = store_->recs.find(id);
+        const auto it = std::as_const(store_->recs).find(id);
         if (it == store_->recs.end() || it->second.status == usUnmodified || !seen.insert(id).second) return;
         out.push_back(id);
     };
@@ -712,7 +721,7 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         for (;;) {
             const std::vector<TRecId>& order = store_->order;
             for (size_t i = from; i < order.size(); ++i) {
-                const Store::Rec& r = store_->recs.at(order[i]);
+                const Store::Rec& r = std::as_const(store_->recs).at(order[i]);
                 if (unchangedOnly && r.status != usUnmodified) continue;
                 bool same = true;
                 for (int k : keys)
@@ -951,6 +960,8 @@ void TClientDataSet::InternalRefresh() {
         pending_.reset();
         throw;
     }
+    // The data read anew is this cursor's alone.
+    FollowChanges(nullptr);
 }
 
 Variant TClientDataSet::DoApplyUpdates(const Variant& delta, int MaxErrors, int& ErrorCount) {
@@ -1157,6 +1168,10 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
         SetReadOnly(source->ReadOnly());
     }
     Open();
+    // From now on each cursor follows what the other does to the records.
+    const std::shared_ptr<const uint64_t> changes(store_, &store_->recs.Changes());
+    FollowChanges(changes);
+    source->FollowChanges(changes);
 }
 
 // ================================================================ published properties

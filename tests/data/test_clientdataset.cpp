@@ -625,6 +625,131 @@ TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
     EXPECT_EQ(ds.FieldByName("NOME")->AsString(), "última");
 }
 
+// A cloned cursor walks the records its source holds now, whichever cursor
+// changed them: each step writes down the rows it leaves and both cursors
+// must walk exactly those, none of them deleted.
+TEST_F(ClientDataSetTest, ClonedCursorFollowsTheSharedRecords) {
+    server.table = peoplePacket(8);
+    ds.PacketRecords = 3;
+    ds.FetchOnDemand = false;  // the next packet comes when the test asks for it
+    ds.Open();
+    TClientDataSet clone;
+    clone.CloneCursor(&ds, true);
+    QStringList expected = {"1 p1", "2 p2", "3 p3"};
+    auto walk = [](TClientDataSet& c) {
+        QStringList out;
+        for (c.First(); !c.Eof(); c.Next()) {
+            out << QString("%1 %2").arg(c.FieldByName("ID")->AsInteger()).arg(c.FieldByName("NOME")->AsString());
+            EXPECT_NE(c.UpdateStatus(), usDeleted) << out.last().toStdString();
+        }
+        return out;
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(walk(clone), expected);
+        EXPECT_EQ(clone.RecordCount(), expected.size());
+        EXPECT_EQ(walk(ds), expected);
+        EXPECT_EQ(ds.RecordCount(), expected.size());
+    };
+    auto append = [&](TClientDataSet& c, int id, const char* nome) {
+        c.Append();
+        c.FieldByName("ID")->SetAsInteger(id);
+        c.FieldByName("NOME")->SetAsString(nome);
+        c.Post();
+        expected << QString("%1 %2").arg(id).arg(nome);
+    };
+    auto rename = [&](TClientDataSet& c, const char* nome) {
+        const QString was = QString("%1 %2").arg(c.FieldByName("ID")->AsInteger()).arg(c.FieldByName("NOME")->AsString());
+        c.Edit();
+        c.FieldByName("NOME")->SetAsString(nome);
+        c.Post();
+        expected.replace(expected.indexOf(was), QString("%1 %2").arg(c.FieldByName("ID")->AsInteger()).arg(nome));
+    };
+    check("cloned");
+    ds.SetRecNo(2);
+    ds.Delete();
+    expected.removeAll("2 p2");
+    EXPECT_EQ(clone.RecordCount(), 2) << "before the clone moves";
+    check("a row deleted in the source");
+    ASSERT_EQ(ds.ApplyUpdates(0), 0);
+    check("the deletion saved");
+    ASSERT_EQ(ds.GetNextPacket(), 3);
+    expected << "4 p4" << "5 p5" << "6 p6";
+    check("a later packet fetched by the source");
+    // Changes through the clone reach the source.
+    append(clone, 100, "novo");
+    check("a row appended through the clone");
+    ASSERT_TRUE(clone.Locate("ID", 3));
+    rename(clone, "tres");
+    check("a row edited through the clone");
+    ASSERT_TRUE(clone.Locate("ID", 5));
+    clone.Delete();
+    expected.removeAll("5 p5");
+    check("a row deleted through the clone");
+    ASSERT_TRUE(ds.UndoLastChange(true));
+    expected.insert(expected.indexOf("6 p6"), "5 p5");
+    check("the clone's deletion undone in the source");
+    ASSERT_TRUE(clone.UndoLastChange(true));
+    expected.replace(expected.indexOf("3 tres"), "3 p3");
+    check("the source's edit undone in the clone");
+    ds.CancelUpdates();
+    expected.removeAll("100 novo");
+    check("the pending changes cancelled in the source");
+    // The clone stays on its record while it is there; when another cursor
+    // deletes it, the clone goes on from the row that followed it.
+    ASSERT_TRUE(clone.Locate("ID", 4));
+    ASSERT_TRUE(ds.Locate("ID", 1));
+    ds.Delete();
+    expected.removeAll("1 p1");
+    EXPECT_EQ(clone.FieldByName("ID")->AsInteger(), 4);
+    EXPECT_EQ(clone.RecNo(), 2);
+    ASSERT_TRUE(ds.Locate("ID", 4));
+    ds.Delete();
+    expected.removeAll("4 p4");
+    clone.Next();
+    EXPECT_EQ(clone.FieldByName("ID")->AsInteger(), 5);
+    clone.Prior();
+    EXPECT_EQ(clone.FieldByName("ID")->AsInteger(), 3);
+    check("rows deleted around the clone's record");
+    // The row the clone shows is deleted and saved through the source: editing
+    // it fails as a dataset error, and the clone then edits the row it is on.
+    ASSERT_TRUE(clone.Locate("ID", 6));
+    ASSERT_TRUE(ds.Locate("ID", 6));
+    ds.Delete();
+    expected.removeAll("6 p6");
+    ASSERT_EQ(ds.ApplyUpdates(0), 0);
+    EXPECT_THROW(clone.Edit(), rtl::EDatabaseError);
+    EXPECT_EQ(clone.State(), dsBrowse);
+    EXPECT_EQ(clone.FieldByName("ID")->AsInteger(), 5);
+    rename(clone, "cinco");
+    check("the saved deletion");
+    // An edit in the clone of a row the source deletes meanwhile is refused on post.
+    ASSERT_TRUE(clone.Locate("ID", 3));
+    clone.Edit();
+    clone.FieldByName("NOME")->SetAsString("perdido");
+    ASSERT_TRUE(ds.Locate("ID", 3));
+    ds.Delete();
+    expected.removeAll("3 p3");
+    EXPECT_THROW(clone.Post(), rtl::EDatabaseError);
+    clone.Cancel();
+    check("an edit of a row deleted meanwhile");
+    // A clone keeping its own order and filter orders and filters the rows the source adds.
+    TClientDataSet sorted;
+    ds.SetIndexFieldNames("NOME");
+    ds.SetFilter("ID < 50");
+    ds.SetFiltered(true);
+    sorted.CloneCursor(&ds, false, true);
+    ds.SetFiltered(false);
+    ds.SetIndexFieldNames("");
+    for (const auto& [id, nome] : {std::pair{7, "a7"}, std::pair{60, "a60"}, std::pair{8, "zz"}}) append(ds, id, nome);
+    QStringList kept;
+    for (const QString& r : expected)
+        if (r.section(' ', 0, 0).toInt() < 50) kept << r;
+    std::sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) { return a.section(' ', 1) < b.section(' ', 1); });
+    EXPECT_EQ(walk(sorted), kept);
+    check("rows appended in the source");
+}
+
 // A field read of the current record is served from what was read of it
 // before only while that record stays current and unchanged: each step below
 // changes what the fields must give, and they give it.
