@@ -44,6 +44,9 @@ constexpr int kSublinhado = QTextFormat::UserProperty + 7;  // char: the underli
 constexpr int kFundo = QTextFormat::UserProperty + 8;       // char: 'c' when the background came as \chcbpat
 constexpr int kSombra = QTextFormat::UserProperty + 9;      // char: \shad
 constexpr int kOculto = QTextFormat::UserProperty + 10;     // char: the hidden text this object stands for
+constexpr int kVazioOculto = QTextFormat::UserProperty + 40;  // char: an empty paragraph's or cell's, read hidden
+constexpr int kPalavraVertical = QTextFormat::UserProperty + 41;  // char: the \up or \dn that raised or lowered it
+constexpr int kRiscoDuplo = QTextFormat::UserProperty + 42;  // char: the strikeout came as \striked1
 constexpr int kFimBloco = QTextFormat::UserProperty + 11;   // block: the break words that ended it, as read
 constexpr int kParagrafoBruto = QTextFormat::UserProperty + 12;  // block: tab stops, borders, keep words as read
 constexpr int kCaractereBruto = QTextFormat::UserProperty + 13;  // char: script, language and style words as read
@@ -143,6 +146,8 @@ struct EstadoCaractere {
     bool negrito = false, italico = false, riscado = false;
     QByteArray sublinhado;  // the underline word (ul, uld, uldb...); empty: none
     int vertical = 0;      // 1 superscript, 2 subscript
+    QByteArray palavraVertical;  // the \up or \dn that raised or lowered it, as read
+    bool riscoDuplo = false;     // \striked1
     int cor = 0;           // colour table index; 0 = automatic
     int fundo = 0;         // background colour index; 0 = none
     char palavraFundo = 'h';  // 'h' \highlight, 'c' \chcbpat
@@ -308,12 +313,14 @@ bool PalavraDeParagrafoSimples(const QByteArray& w) {
 
 // Character words the editor does not show but a word processor reads: the
 // fonts, sizes and languages of the other scripts, which script the text
-// is, character styles and kerning. Their order matters (\dbch\af7 names the
-// Asian font), so they are kept as a sequence.
+// is, character styles and kerning, accents, animation and vertical text.
+// Their order matters (\dbch\af7 names the Asian font), so they are kept
+// as a sequence.
 bool PalavraDeCaractereGuardada(const QByteArray& w) {
     static const QSet<QByteArray> palavras{"rtlch", "ltrch", "hich", "loch", "dbch", "af", "afs", "ab", "ai",
                                            "alang", "lang", "langfe", "langnp", "langfenp", "kerning", "cs",
-                                           "noproof", "ulc", "charscalex", "cgrid", "fittext"};
+                                           "noproof", "ulc", "charscalex", "cgrid", "fittext", "accnone", "accdot",
+                                           "acccomma", "acccircle", "accunderdot", "animtext", "horzvert"};
     return palavras.contains(w);
 }
 
@@ -822,12 +829,25 @@ private:
             c.fundo = CorDaTabela(p) ? p : 0;
             if (c.fundo) c.palavraFundo = w[0];
         }
-        else if (w == "strike" || w == "striked") c.riscado = liga;
-        else if (w == "super") c.vertical = 1;
-        else if (w == "sub") c.vertical = 2;
+        else if (w == "strike") {
+            c.riscado = liga;
+            c.riscoDuplo = false;
+        }
+        else if (w == "striked") c.riscado = c.riscoDuplo = liga;
+        else if (w == "super") {
+            c.vertical = 1;
+            c.palavraVertical.clear();
+        }
+        else if (w == "sub") {
+            c.vertical = 2;
+            c.palavraVertical.clear();
+        }
         else if (w == "nosupersub") c.vertical = 0;
-        else if (w == "up") c.vertical = (!temParam || p > 0) ? 1 : 0;
-        else if (w == "dn") c.vertical = (!temParam || p > 0) ? 2 : 0;
+        else if (w == "up" || w == "dn") {
+            // Shown raised or lowered; the distance is written back as read.
+            c.vertical = (!temParam || p > 0) ? (w == "up" ? 1 : 2) : 0;
+            c.palavraVertical = s_.mid(inicioToken_, pos_ - inicioToken_).trimmed();
+        }
         else if (w == "cf") {
             c.cor = CorDaTabela(p) ? p : 0;
             c.corAutomatica = p == 0;
@@ -1006,6 +1026,7 @@ private:
             cf.setFontUnderline(false);
         }
         if (e.riscado) cf.setFontStrikeOut(true);
+        if (e.riscado && e.riscoDuplo) cf.setProperty(kRiscoDuplo, true);
         if (e.maiusculas) cf.setFontCapitalization(QFont::AllUppercase);
         else if (e.versaletes) cf.setFontCapitalization(QFont::SmallCaps);
         if (e.espacamento) {
@@ -1021,6 +1042,7 @@ private:
         }
         if (e.vertical == 1) cf.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         if (e.vertical == 2) cf.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (e.vertical && !e.palavraVertical.isEmpty()) cf.setProperty(kPalavraVertical, e.palavraVertical);
         if (e.cor > 0 && e.cor < cores_.size() && cores_[e.cor].isValid()) cf.setForeground(cores_[e.cor]);
         else if (e.corAutomatica) cf.setProperty(kCorAutomatica, true);
         if (!campo.isEmpty()) cf.setProperty(kCampo, campo);
@@ -1088,8 +1110,9 @@ private:
         if (naTabela && celulaFechada_) proximaCelula();
         if (blocoPendente_) {
             blocoPendente_ = false;
-            // A new paragraph takes nothing of the last one's list or alignment.
-            cur_.insertBlock(QTextBlockFormat());
+            // A new paragraph takes nothing of the last one's list or alignment,
+            // nor the characters the last one's text ended in.
+            cur_.insertBlock(QTextBlockFormat(), QTextCharFormat());
         }
     }
 
@@ -1161,7 +1184,12 @@ private:
         // An empty paragraph or cell keeps the characters it was read with;
         // set once the tables are whole (a cell's block character format
         // breaks later merges of cells).
-        if (cur_.block().length() == 1) bf.setProperty(kCaractereDoVazio, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
+        if (cur_.block().length() == 1) {
+            // Hidden text has no character format of its own: an empty one's is told apart.
+            QTextCharFormat vazio = formato(g_.car, {});
+            if (g_.car.oculto) vazio.setProperty(kVazioOculto, true);
+            bf.setProperty(kCaractereDoVazio, QVariant::fromValue<QTextFormat>(vazio));
+        }
         // A paragraph that follows one with character words and no \pard
         // between: readers give its end mark those words too, so it says
         // them all again.
@@ -2191,7 +2219,7 @@ private:
             const QByteArray lido = f.property(kSublinhado).toByteArray();
             out += "\\" + (lido.isEmpty() ? PalavraDoSublinhado(f.underlineStyle()) : lido);
         }
-        if (f.fontStrikeOut()) out += "\\strike";
+        if (f.fontStrikeOut()) out += f.boolProperty(kRiscoDuplo) ? "\\striked1" : "\\strike";
         if (f.fontCapitalization() == QFont::AllUppercase) out += "\\caps";
         else if (f.fontCapitalization() == QFont::SmallCaps) out += "\\scaps";
         if (f.hasProperty(QTextFormat::FontLetterSpacing) && f.fontLetterSpacingType() == QFont::AbsoluteSpacing) {
@@ -2200,11 +2228,16 @@ private:
         }
         if (f.hasProperty(QTextFormat::TextOutline) && f.textOutline().style() != Qt::NoPen) out += "\\outl";
         if (f.boolProperty(kSombra)) out += "\\shad";
+        if (f.boolProperty(kVazioOculto)) out += "\\v";
         if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
             out += (f.intProperty(kFundo) == 'c' ? "\\chcbpat" : "\\highlight") +
                    QByteArray::number(cor(f.background().color()));
-        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
-        if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
+        const QByteArray distancia = f.property(kPalavraVertical).toByteArray();
+        const bool acima = f.verticalAlignment() == QTextCharFormat::AlignSuperScript,
+                   abaixo = f.verticalAlignment() == QTextCharFormat::AlignSubScript;
+        if ((acima && distancia.startsWith("\\up")) || (abaixo && distancia.startsWith("\\dn"))) out += distancia;
+        else if (acima) out += "\\super";
+        else if (abaixo) out += "\\sub";
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
             out += "\\cf" + QByteArray::number(cor(f.foreground().color()));
         else if (f.boolProperty(kCorAutomatica)) out += "\\cf0";
@@ -2590,6 +2623,14 @@ private:
             depoisDeQuebra = bf.hasProperty(kFimBloco) || (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
             quebrado = semQuebra;
             out += FimDoBloco(bf);
+            // Readers drop an empty raised or lowered paragraph whose words
+            // last past its end.
+            const auto vertical = b.charFormat().verticalAlignment();
+            if (b.length() == 1 && out.endsWith("\\par\r\n") &&
+                (vertical == QTextCharFormat::AlignSuperScript || vertical == QTextCharFormat::AlignSubScript)) {
+                out += "\\nosupersub ";
+                emVigor_.clear();
+            }
         }
     }
 
@@ -2611,7 +2652,8 @@ private:
         static const QHash<QByteArray, QByteArray> fim{
             {"b", "b0"}, {"i", "i0"}, {"strike", "strike0"}, {"caps", "caps0"}, {"scaps", "scaps0"},
             {"outl", "outl0"}, {"shad", "shad0"}, {"v", "v0"}, {"highlight", "highlight0"}, {"chcbpat", "chcbpat0"},
-            {"cf", "cf0"}, {"super", "nosupersub"}, {"sub", "nosupersub"}, {"expnd", "expnd0"}, {"expndtw", "expndtw0"}};
+            {"cf", "cf0"}, {"super", "nosupersub"}, {"sub", "nosupersub"}, {"expnd", "expnd0"}, {"expndtw", "expndtw0"},
+            {"up", "up0"}, {"dn", "dn0"}, {"striked", "striked0"}};
         // The editor's own words; the others were kept as read.
         const auto doEditor = [&](const QByteArray& n) {
             return fim.contains(n) || (n.startsWith("ul") && n != "ulc") || n == "f" || n == "fs";

@@ -112,6 +112,24 @@ const char* const kIdiomaWordPad =
     "\\par\r\n"
     "Last\\par\r\n}\r\n";
 
+// Character words of empty paragraphs and runs a reader keeps: a hidden
+// empty paragraph and cell; a highlight turned off before empty paragraphs
+// that go on without \pard; raised and lowered text, double strike,
+// accents, animation and vertical text; an empty superscript paragraph.
+const char* const kVazioOculto =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard um\\par\\pard\\v\\par\\pard dois\\par"
+    "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl\\v\\cell\\row\\pard\\v0 Last\\par}";
+const char* const kRealceDesligado =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Calibri;}}{\\colortbl ;\\red255\\green0\\blue0;"
+    "\\red255\\green255\\blue0;}\\pard\\f0\\fs22 Um\\par\\highlight2\\par dois\\highlight0\\par\\par tres\\par}";
+const char* const kPalavrasDeCaractere =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard {\\up6 alto} {\\dn6 baixo} {\\striked1 duplo} "
+    "{\\accdot ponto} {\\animtext2 piscando} {\\horzvert0 vertical}\\par"
+    "\\pard{\\up6\\par}{\\dn4\\par}{\\striked1\\par}{\\accdot\\par}{\\animtext2\\par}{\\horzvert0\\par}"
+    "\\pard Last\\par}";
+const char* const kSobrescritoVazio =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Um\\par\\super\\par\\nosupersub tres\\par}";
+
 // A memo that names no default font: its text without a font is in the
 // reader's own default font, not in the first of the table.
 const char* const kSemFontePadrao =
@@ -379,7 +397,8 @@ std::string Diferenca(const QStringList& antes, const QStringList& depois) {
 // lists; an empty cell and the paragraph a section break ends before a
 // first table; empty paragraphs and cells in character words of their own,
 // as typed, as LibreOffice writes them and in WordPad's language; a memo
-// that names no default font, and damaged ones.
+// that names no default font, and damaged ones; character words of empty
+// paragraphs and runs the editor shows or keeps.
 TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
     if (teste::CaminhoSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup.sh installs it";
@@ -416,7 +435,11 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr},
                                   {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
                                   {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
-                                  {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr}};
+                                  {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr},
+                                  {"vazio-oculto", kVazioOculto, "Last", nullptr},
+                                  {"realce-desligado", kRealceDesligado, "tres", nullptr},
+                                  {"palavras-de-caractere", kPalavrasDeCaractere, "Last", nullptr},
+                                  {"sobrescrito-vazio", kSobrescritoVazio, "tres", nullptr}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
