@@ -76,6 +76,7 @@ TFormPadraoPrimManutencao::TFormPadraoPrimManutencao(classes::TComponent* AOwner
         return TNotifyEvent([this, m](classes::TObject* s) { (this->*m)(s); });
     };
     SetClientSize(622, 329);
+    MinMax->MinWidth = 512;
     // Search bar.
     Pn_Combo = cria<ToxPanel>(this, Pn_BaseToolBar, "Pn_Combo");
     Pn_Combo->SetAlign(alLeft);

@@ -229,7 +229,14 @@ QWidget* TControl::Handle() {
         // Creating the parent's peer creates its children's, ours included.
         if (peer_) return peer_.data();
         peer_ = CreatePeer(host);
-        peer_->setGeometry(left_, top_, width_, height_);
+        if (peer_->isWindow()) {
+            // As in SetBounds: the window's frame goes to Left and Top, so a
+            // form at the screen's corner keeps its title bar on the screen.
+            peer_->move(left_, top_);
+            peer_->resize(width_, height_);
+        } else {
+            peer_->setGeometry(left_, top_, width_, height_);
+        }
         UpdatePeer();
         if (!peer_->isWindow()) peer_->setVisible(visible_);
         peer_->setEnabled(enabled_);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include "Dialogs.h"
+#include "MoreStdCtrls.h"
 #include "Screen.h"
 
 #include <QApplication>
@@ -150,6 +151,14 @@ void TCustomForm::UpdatePeer() {
 void TCustomForm::Show() {
     SetVisible(true);
     QWidget* w = Handle();
+    // The form's size limiter gives the window the least size the user can
+    // drag it to.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* limite = dynamic_cast<TMinMax*>(Components(i)); limite && limite->Enabled) {
+            w->setMinimumSize(limite->MinWidth, limite->MinHeight);
+            if (clientWidth_ < limite->MinWidth || clientHeight_ < limite->MinHeight)
+                SetClientSize(std::max(clientWidth_, limite->MinWidth), std::max(clientHeight_, limite->MinHeight));
+        }
     w->resize(clientWidth_, clientHeight_);
     if (Position == poScreenCenter && !w->parentWidget()) {
         // The centred place becomes the form's own, so a later change of size

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 
 namespace {
 
@@ -172,6 +173,25 @@ QString esperaJanela(QProcess& programa, const QProcessEnvironment& amb, const Q
     return esperaJanelaComo(programa, amb, QLatin1Char('^') + padrao + QLatin1Char('$'));
 }
 
+// A desktop, the stand-ins' file and the README's command run on it.
+struct Sessao {
+    teste::Desktop desktop;
+    QTemporaryDir pasta;
+    QProcessEnvironment amb;
+    QProcess programa;
+    QString motivo;
+    bool Inicia(const QStringList& argumentos) {
+        return iniciaNaTela(desktop, programa, amb, pasta.filePath(QStringLiteral("standins.db")), argumentos, motivo);
+    }
+    // The program's window matching `padrao`; empty (with what the program
+    // printed as errors in `motivo`) when it ended first.
+    QString Espera(const QString& padrao) {
+        const QString id = esperaJanelaComo(programa, amb, padrao);
+        if (id.isEmpty()) motivo = QString::fromLocal8Bit(programa.readAllStandardError());
+        return id;
+    }
+};
+
 // Keys typed into a window, as the user types them once it has the focus.
 void teclas(const QProcessEnvironment& amb, const QString& janela, const QStringList& teclas) {
     xdotool(amb, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
@@ -250,16 +270,13 @@ TEST(Janelas, ClosingTheMainWindowByItsFecharEndsTheProgram) {
     } casos[] = {{"manutencao", false}, {"editor", true}, {"auditoria", false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.janela);
-        teste::Desktop desktop;
-        QTemporaryDir pasta;
-        QProcessEnvironment amb;
-        QProcess programa;
-        QString motivo;
-        if (!iniciaNaTela(desktop, programa, amb, pasta.filePath(QStringLiteral("standins.db")),
-                          {QString::fromLatin1(c.janela)}, motivo))
-            GTEST_SKIP() << "no desktop: " << motivo.toStdString();
-        const QString janela = esperaJanelaComo(programa, amb, QStringLiteral("."));
-        ASSERT_FALSE(janela.isEmpty()) << programa.readAllStandardError().toStdString();
+        Sessao sessao;
+        if (!sessao.Inicia({QString::fromLatin1(c.janela)}))
+            GTEST_SKIP() << "no desktop: " << sessao.motivo.toStdString();
+        const QString janela = sessao.Espera(QStringLiteral("."));
+        ASSERT_FALSE(janela.isEmpty()) << sessao.motivo.toStdString();
+        QProcess& programa = sessao.programa;
+        const QProcessEnvironment& amb = sessao.amb;
         if (c.botaoDoEditor) clicaFecharDoEditor(amb, janela);
         else teclas(amb, janela, {QStringLiteral("alt+f")});
         const bool terminou = programa.waitForFinished(60000);
@@ -314,6 +331,99 @@ TEST(Janelas, ARefusedSaveOnClosingTheEditorKeepsItWithTheTypedText) {
     ASSERT_TRUE(programa.waitForFinished(60000));
     EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa.exitCode(), 0) << programa.readAllStandardError().toStdString();
+}
+
+// Numbers a desktop tool prints after `chave` ("Width: 622"), in order.
+QList<int> numerosApos(const QString& texto, const QString& chave) {
+    QList<int> r;
+    const int i = texto.indexOf(chave);
+    if (i < 0) return r;
+    const QString resto = texto.mid(i + chave.size()).section(QLatin1Char('\n'), 0, 0);
+    for (auto it = QRegularExpression(QStringLiteral("-?\\d+")).globalMatch(resto); it.hasNext();)
+        r << it.next().captured().toInt();
+    return r;
+}
+
+// Where the window manager put a window: its client area's place and width
+// (xwininfo) and its frame's top left (the client's place less the frame's
+// extents, _NET_FRAME_EXTENTS: left, right, top, bottom).
+struct NaTela {
+    int clienteX = 0, clienteY = 0, largura = 0, molduraX = 0, molduraY = 0;
+};
+NaTela naTela(const QProcessEnvironment& amb, const QString& janela) {
+    const QString info = ferramenta(amb, QStringLiteral("xwininfo"), {QStringLiteral("-id"), janela});
+    const QString bordas = ferramenta(amb, QStringLiteral("xprop"), {QStringLiteral("-id"), janela,
+                                                                    QStringLiteral("_NET_FRAME_EXTENTS")});
+    NaTela t;
+    t.clienteX = numerosApos(info, QStringLiteral("Absolute upper-left X:")).value(0);
+    t.clienteY = numerosApos(info, QStringLiteral("Absolute upper-left Y:")).value(0);
+    t.largura = numerosApos(info, QStringLiteral("Width:")).value(0);
+    const QList<int> e = numerosApos(bordas, QStringLiteral("="));
+    t.molduraX = t.clienteX - e.value(0);
+    t.molduraY = t.clienteY - e.value(2);
+    return t;
+}
+
+// Ends the program showing `janela` (its process, by the window's id) and
+// waits for the script that started it.
+void encerra(QProcess& programa, const QProcessEnvironment& amb, const QString& janela) {
+    const qint64 pid = xdotool(amb, {QStringLiteral("getwindowpid"), janela}).toLongLong();
+    if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (!programa.waitForFinished(60000)) programa.kill(), programa.waitForFinished();
+}
+
+// Windows whose form stands at the screen's top left corner (the "Cliente"
+// form of the city search, the designer's form, the editor) get their frame
+// there, as Left and Top are the window's outer place: the title bar is on
+// the screen, where the mouse can move and close the window.
+TEST(Janelas, AWindowAtTheTopLeftCornerHasItsTitleBarOnTheScreen) {
+    const struct {
+        const char* janela;
+        const char* titulo;  // a pattern; "." is the program's first window
+    } casos[] = {{"consulta", "^Cliente$"}, {"designer", "."}, {"editor", "."}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.janela);
+        Sessao sessao;
+        if (!sessao.Inicia({QString::fromLatin1(c.janela)}))
+            GTEST_SKIP() << "no desktop: " << sessao.motivo.toStdString();
+        const QString janela = sessao.Espera(QString::fromLatin1(c.titulo));
+        ASSERT_FALSE(janela.isEmpty()) << sessao.motivo.toStdString();
+        QProcess& programa = sessao.programa;
+        const QProcessEnvironment& amb = sessao.amb;
+        const NaTela t = naTela(amb, janela);
+        EXPECT_GE(t.molduraY, 0) << "client at " << t.clienteX << "," << t.clienteY;
+        EXPECT_GE(t.molduraX, 0) << "client at " << t.clienteX << "," << t.clienteY;
+        EXPECT_LT(t.molduraY, 8) << "client at " << t.clienteX << "," << t.clienteY;
+        encerra(programa, amb, janela);
+    }
+}
+
+// The people's window tracks no narrower than 512: the window manager is told
+// so and refuses a narrower size, whether the user drags the border or a
+// program asks for it.
+TEST(Janelas, ThePeoplesWindowIsNoNarrowerThanItsMinimumWidth) {
+    Sessao sessao;
+    if (!sessao.Inicia({QStringLiteral("manutencao")})) GTEST_SKIP() << "no desktop: " << sessao.motivo.toStdString();
+    const QString janela = sessao.Espera(QStringLiteral("."));
+    ASSERT_FALSE(janela.isEmpty()) << sessao.motivo.toStdString();
+    QProcess& programa = sessao.programa;
+    const QProcessEnvironment& amb = sessao.amb;
+    const QString dicas = ferramenta(amb, QStringLiteral("xprop"), {QStringLiteral("-id"), janela,
+                                                                   QStringLiteral("WM_NORMAL_HINTS")});
+    EXPECT_EQ(numerosApos(dicas, QStringLiteral("minimum size:")).value(0), 512) << dicas.toStdString();
+    const int antes = naTela(amb, janela).largura;
+    ASSERT_GT(antes, 512);
+    xdotool(amb, {QStringLiteral("windowsize"), janela, QStringLiteral("350"), QStringLiteral("400")});
+    // The answer is awaited while the window keeps its width (the limit only
+    // keeps a broken desktop from hanging the test).
+    QDeadlineTimer limite(20000);
+    int largura = antes;
+    while (largura == antes && !limite.hasExpired()) {
+        programa.waitForFinished(50);
+        largura = naTela(amb, janela).largura;
+    }
+    EXPECT_EQ(largura, 512);
+    encerra(programa, amb, janela);
 }
 
 }  // namespace

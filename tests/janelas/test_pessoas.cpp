@@ -223,7 +223,7 @@ TEST_F(PessoasLayout, ResizedAndBackToItsSizeTheWindowLaysOutAsAtFirst) {
     Foto(QStringLiteral("antes"));
     EXPECT_EQ(NaJanela(janela->Gd_Edicao), NaJanela(janela->Ts_Grid)) << "the grid fills its page from the start";
     const std::vector<std::vector<QSize>> sequencias = {
-        {QSize(1100, 800)}, {QSize(500, 350)}, {QSize(1100, 800), QSize(500, 350)}, {QSize(623, 329), QSize(622, 330)}};
+        {QSize(1100, 800)}, {QSize(520, 350)}, {QSize(1100, 800), QSize(520, 350)}, {QSize(623, 329), QSize(622, 330)}};
     for (const auto& sequencia : sequencias) {
         QString passos;
         for (const QSize t : sequencia) {
@@ -247,11 +247,11 @@ TEST_F(PessoasLayout, ResizedAndBackToItsSizeTheWindowLaysOutAsAtFirst) {
 // the top bars from the top, the status bar and the button bar from the
 // bottom, the grid's panel all between; in the button bar the list group at
 // the left and the other buttons at the right; the grid fills the tab's page
-// right under its tab. At 500 wide the two groups of buttons overlap by just
+// right under its tab. At 520 wide the two groups of buttons overlap by just
 // what the window lacks of their widths.
 TEST_F(PessoasLayout, AResizedWindowPlacesEachAlignedControlOnItsSide) {
     Ativa(janela.get());
-    for (const QSize t : {QSize(900, 600), QSize(500, 350)}) {
+    for (const QSize t : {QSize(900, 600), QSize(520, 350)}) {
         SCOPED_TRACE(t.width());
         Redimensiona(t);
         Foto(QStringLiteral("regras_%1x%2").arg(t.width()).arg(t.height()));
