@@ -1115,9 +1115,12 @@ private:
         if (g_.sb) bf.setTopMargin(g_.sb / 15.0);
         if (g_.sa) bf.setBottomMargin(g_.sa / 15.0);
         // \sl0 is single spacing; a negative one is exact, a positive one
-        // at least, or a multiple of single spacing (240) with \slmult1.
+        // at least, or a multiple of single spacing (240) with \slmult1;
+        // \sl240\slmult1 is single spacing too.
         if (g_.sl < 0) bf.setLineHeight(-g_.sl / 15.0, QTextBlockFormat::FixedHeight);
-        else if (g_.sl > 0 && g_.slmult) bf.setLineHeight(g_.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (g_.sl > 0 && g_.slmult) {
+            if (g_.sl != 240) bf.setLineHeight(g_.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        }
         else if (g_.sl > 0) bf.setLineHeight(g_.sl / 15.0, QTextBlockFormat::MinimumHeight);
         if (g_.pagebb) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         // A list level without a number (an outline's) is not shown as a list, but kept.
