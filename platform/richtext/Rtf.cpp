@@ -1015,6 +1015,7 @@ private:
         // Entries that share a name may differ in character set; the default
         // font's runs too, as the writer names every run's font.
         if (numero >= 0 && vezesDoNome_.value(nome) > 1) cf.setProperty(kNumeroFonte, numero);
+        formatou_ = true;
         cf.setFontPointSize(e.meiosPontos / 2.0);
         if (!e.tamanhoDito) cf.setProperty(kSemTamanho, true);
         cf.setFontWeight(e.negrito ? QFont::Bold : QFont::Normal);
@@ -1157,9 +1158,12 @@ private:
         if (g_.sb) bf.setTopMargin(g_.sb / 15.0);
         if (g_.sa) bf.setBottomMargin(g_.sa / 15.0);
         // \sl0 is single spacing; a negative one is exact, a positive one
-        // at least, or a multiple of single spacing (240) with \slmult1.
+        // at least, or a multiple of single spacing (240) with \slmult1;
+        // \sl240\slmult1 is single spacing too.
         if (g_.sl < 0) bf.setLineHeight(-g_.sl / 15.0, QTextBlockFormat::FixedHeight);
-        else if (g_.sl > 0 && g_.slmult) bf.setLineHeight(g_.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (g_.sl > 0 && g_.slmult) {
+            if (g_.sl != 240) bf.setLineHeight(g_.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        }
         else if (g_.sl > 0) bf.setLineHeight(g_.sl / 15.0, QTextBlockFormat::MinimumHeight);
         if (g_.pagebb) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         // A list level without a number (an outline's) is not shown as a list, but kept.
@@ -1342,6 +1346,9 @@ private:
         tf.setCellSpacing(0);
         blocoPendente_ = false;  // the table follows the paragraph a \\par closed
         tabela_ = cur_.insertTable(1, colunas, tf);
+        // An old list goes on within its cell only, as at a \\cell: one from
+        // before the table does not go on in it.
+        listaPn_ = nullptr;
         if (noInicio) {
             QTextBlockFormat marca;
             marca.setProperty(kAntesTabela, true);
@@ -1713,12 +1720,44 @@ private:
         // that entry alone, so its character set is the font's too.
         if (!nome.isEmpty() && !nomes_.contains(fonteAtual_)) {
             nomes_.insert(fonteAtual_, nome);
-            ++vezesDoNome_[nome];
+            const int vezes = ++vezesDoNome_[nome];
+            if (vezes == 1) primeiraDoNome_.insert(nome, fonteAtual_);
+            if (vezes == 2 && formatou_) tardias_.insert(nome, primeiraDoNome_.value(nome));
             if (charsetAtual_) charsets_[fonteAtual_] = charsetAtual_;
             entradaNomeou_ = fonteAtual_ == fonteAtualBruta_;
         }
         nomeFonte_.clear();
         fonteAtual_ = -1;
+    }
+
+    // Runs read before a later font table gave their font's name a second
+    // entry did not note their entry, as they would read back: they do now.
+    void numeraFontesTardias() {
+        if (tardias_.isEmpty()) return;
+        const auto numero = [&](const QTextCharFormat& f) {
+            const QStringList fam = f.fontFamilies().toStringList();
+            return fam.size() == 1 && !f.hasProperty(kNumeroFonte) ? tardias_.value(fam[0], -1) : -1;
+        };
+        struct Trecho { int de, ate, n; };
+        QVector<Trecho> trechos;
+        for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+            if (const int n = numero(b.charFormat()); n >= 0) {
+                QTextCharFormat m;
+                m.setProperty(kNumeroFonte, n);
+                QTextCursor(b).mergeBlockCharFormat(m);
+            }
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (const int n = numero(it.fragment().charFormat()); n >= 0)
+                    trechos.push_back({it.fragment().position(), it.fragment().position() + it.fragment().length(), n});
+        }
+        for (const Trecho& t : trechos) {
+            QTextCursor c(&doc_);
+            c.setPosition(t.de);
+            c.setPosition(t.ate, QTextCursor::KeepAnchor);
+            QTextCharFormat m;
+            m.setProperty(kNumeroFonte, t.n);
+            c.mergeCharFormat(m);
+        }
     }
 
     // What the writer needs to give back what this document held.
@@ -1740,6 +1779,7 @@ private:
             bf.clearProperty(kCaractereDoVazio);
             c.setBlockFormat(bf);
         }
+        numeraFontesTardias();
         QByteArray preambulo;
         if (inicioPreambulo_ >= 0 && fimPreambulo_ > inicioPreambulo_) {
             qsizetype de = inicioPreambulo_;
@@ -1864,6 +1904,10 @@ private:
     // Fonts, colours and code pages.
     QMap<int, QString> nomes_;
     QHash<QString, int> vezesDoNome_;
+    QHash<QString, int> primeiraDoNome_;
+    // Names a font table gave a second entry after runs of the first were read.
+    QHash<QString, int> tardias_;
+    bool formatou_ = false;
     QHash<int, QByteArray> fontesBrutas_;
     QHash<int, int> charsets_;
     bool deffLido_ = false;
