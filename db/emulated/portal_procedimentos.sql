@@ -35,10 +35,10 @@ SELECT k.cod_orvex, k.cod_unidade, k.unidade, k.vlr_cri, k.vlr_itbi, k.vlr_outra
        CAST(julianday(k.dt_status) - julianday(k.dt_contrato) AS INTEGER),
        CASE WHEN k.grupo IN ('Análise de crédito', 'Em andamento') THEN date(k.dt_status, '+30 days') END,
        CASE WHEN k.grupo IN ('Análise de crédito', 'Em andamento')
-            THEN max(0, CAST(julianday('now', 'localtime') - julianday(k.dt_status) AS INTEGER) - 30)
+            THEN max(0, CAST(julianday(ox_now()) - julianday(k.dt_status) AS INTEGER) - 30)
             ELSE 0 END,
        k.grupo,
-       datetime('now', 'localtime')
+       ox_now()
   FROM (SELECT c.*, s.stat, s.dt_status,
                CASE WHEN s.stat IS NULL THEN NULL
                     WHEN s.stat IN ('Contrato assinado', 'Registrado') THEN 'Concluído'

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -25,6 +26,11 @@ class Conexao {
     EXPECT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
     executar("ATTACH '" + QDir(pasta).filePath("erp.db").toStdString() + "' AS oxopf");
     executar("ATTACH '" + QDir(pasta).filePath("portal.db").toStdString() + "' AS integ");
+    // The engine gives the bodies its clock as ox_now(); here it is the system's.
+    sqlite3_create_function(db_, "ox_now", 0, SQLITE_UTF8, nullptr, [](sqlite3_context* ctx, int, sqlite3_value**) {
+      sqlite3_result_text(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8().constData(), -1,
+                          SQLITE_TRANSIENT);
+    }, nullptr, nullptr);
   }
   ~Conexao() { sqlite3_close(db_); }
 
