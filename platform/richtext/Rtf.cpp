@@ -2351,8 +2351,10 @@ private:
         // the one before, as word processors write it: each item that says
         // its numbering again starts another list for some readers.
         const QTextList* lista = b.textList();
+        // Not after an empty item: its character words would be said again
+        // for this one's end.
         if (lista && !naTabela && lista->format().hasProperty(kPn) && b.previous().textList() == lista &&
-            b.previous().blockFormat() == bf && !bf.hasProperty(kFimBloco) &&
+            b.previous().blockFormat() == bf && b.previous().length() > 1 && !bf.hasProperty(kFimBloco) &&
             !(bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) &&
             QTextCursor(b.previous()).currentFrame() == QTextCursor(b).currentFrame()) {
             out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}";
