@@ -36,9 +36,14 @@ AppServerStandin::AppServerStandin(String nome, std::shared_ptr<CallLog> log)
         std::lock_guard<std::mutex> g(lock_);
         logado_ = false;
     });
-    mensagens_[1] = {QStringLiteral("E"), QStringLiteral("Registro não encontrado."),
-                     QStringLiteral("O registro foi excluído por outro usuário."),
-                     QStringLiteral("Atualize a consulta e tente de novo."), String()};
+    // The framework raises 1 for an empty required field [label, title] and 17 for a change the server
+    // refused [kind, dataset, the server's text].
+    mensagens_[1] = {QStringLiteral("E"), QStringLiteral("O campo \"%0\" de %1 é obrigatório."),
+                     QStringLiteral("O campo ficou vazio."), QStringLiteral("Preencha o campo e grave de novo."),
+                     String()};
+    mensagens_[17] = {QStringLiteral("E"), QStringLiteral("Não foi possível %0 o registro de %1: %2"),
+                      QStringLiteral("O registro não atende às regras da tabela."),
+                      QStringLiteral("Corrija o registro e grave de novo."), String()};
     mensagens_[2] = {QStringLiteral("C"), QStringLiteral("Confirma a exclusão do registro?"), String(), String(),
                      String()};
     mensagens_[3] = {QStringLiteral("A"), QStringLiteral("O período informado está encerrado."), String(),

@@ -502,6 +502,27 @@ TEST_F(DialogoErro, TheStandinsOwnRecordsReachTheDialog) {
     EXPECT_EQ(std::count(ops.begin(), ops.end(), 532), 3);
 }
 
+// The stand-in's own texts for the numbers the framework raises itself show
+// what those numbers carry: 1 an empty required field [label, title], 17 a
+// change the server refused [kind, dataset, the server's text].
+TEST_F(DialogoErro, TheStandinsTextsForTheFrameworksOwnNumbersShowTheirParameters) {
+    app.SetResposta(63, {});
+    const struct {
+        int numero;
+        std::vector<const char*> parametros;
+    } casos[] = {
+        {1, {"Nome", "Pessoas"}},
+        {17, {"Alterar", "CDS_Pessoa_", "NOT NULL constraint failed: GLO_PESSOA.PES_ST_NOME"}},
+    };
+    for (const auto& c : casos) {
+        Variant v = Variant::CreateArray(0, static_cast<int>(c.parametros.size()) - 1);
+        for (size_t i = 0; i < c.parametros.size(); ++i) v[static_cast<int>(i)] = S(c.parametros[i]);
+        const EOxError e = EOxError::CreateNumero(c.numero, v);
+        for (const char* p : c.parametros) EXPECT_TRUE(e.Message.contains(S(p))) << c.numero << ": " << e.Message.toStdString();
+        EXPECT_FALSE(e.Message.contains(QLatin1Char('%'))) << e.Message.toStdString();
+    }
+}
+
 TEST_F(DialogoErro, ServerTextsComeThroughAHiddenDialogThatLogsOut) {
     registros[13] = {"E", "Registro %0 bloqueado"};
     UltimoErro = 0;
