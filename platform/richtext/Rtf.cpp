@@ -418,7 +418,8 @@ private:
         despejaTexto();
         if (tabela_) {
             // The paragraph after a closing table is Qt's, never the document's.
-            if (!celulaFechada_ && !linhaFechada_) fechaBloco();
+            // One a break closed is closed: what was said after it is no one's.
+            if (!celulaFechada_ && !linhaFechada_ && !blocoPendente_) fechaBloco();
             saiDaTabela();
             return;
         }
@@ -1595,9 +1596,10 @@ private:
         despejaTexto();
         if (!tabela_) return;
         // A cell's text the row ends without its \cell is still a paragraph,
-        // and its lists end with the cell, as at a \cell.
+        // and its lists end with the cell, as at a \cell. One a break closed
+        // is not closed again in the words said after the break.
         if (!celulaFechada_ && !linhaFechada_) {
-            fechaBloco();
+            if (!blocoPendente_) fechaBloco();
             listasAbertas_.clear();
             listaPn_ = nullptr;
         }
