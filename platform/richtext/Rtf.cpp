@@ -2665,7 +2665,13 @@ private:
             // A paragraph a table cut short was never given its alignment: left, as it shows.
             if (!semQuebra.hasProperty(QTextFormat::BlockAlignment)) semQuebra.setAlignment(Qt::AlignLeft);
             const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado;
-            if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco)) out += "\\pard";
+            // An empty one a second break ended right after a table says only
+            // \pard, unless it is a list item or has paragraph words of its own.
+            QTextBlockFormat proprio = semQuebra;
+            if (proprio.alignment() == Qt::AlignLeft) proprio.clearProperty(QTextFormat::BlockAlignment);
+            if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco) && !b.textList() &&
+                proprio.properties().isEmpty())
+                out += "\\pard";
             else escreveBloco(out, b, naTabela, continua);
             depoisDeTabela = false;
             depoisDeQuebra = bf.hasProperty(kFimBloco) || (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
