@@ -1838,8 +1838,16 @@ private:
         QByteArray r;
         while (i < fim) {
             const char c = s_[i];
-            if (c == ' ' || c == '\r' || c == '\n') {
+            if (c == ' ' || c == '\r' || c == '\n' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
                 ++i;
+                continue;
+            }
+            // Control characters and control symbols that say nothing are
+            // passed over as the reader passes them, or the words after them
+            // would be lost while the text is read in what they say.
+            if (c == '\\' && i + 1 < fim && !std::isalpha(static_cast<unsigned char>(s_[i + 1])) &&
+                !QByteArrayView("\\{}~_'\r\n").contains(s_[i + 1])) {
+                i += 2;
                 continue;
             }
             if (c != '\\' || i + 1 >= fim || !std::isalpha(static_cast<unsigned char>(s_[i + 1]))) return {};
@@ -1849,7 +1857,11 @@ private:
             qsizetype k = 1;
             while (k < palavra.size() && std::isalpha(static_cast<unsigned char>(palavra[k]))) ++k;
             const QByteArray nome = palavra.mid(1, k - 1);
-            if (nome == "bin" || nome == "u") return {};
+            if (nome == "u") return {};
+            if (nome == "bin") {  // its bytes are no text, as the reader reads them
+                i = j;
+                continue;
+            }
             // The writer says the character set, code page, default font and \uc itself.
             if (nome != "ansi" && nome != "ansicpg" && nome != "deff" && nome != "mac" && nome != "pc" &&
                 nome != "pca" && nome != "uc")
