@@ -1347,8 +1347,9 @@ private:
         tf.setCellSpacing(0);
         blocoPendente_ = false;  // the table follows the paragraph a \\par closed
         tabela_ = cur_.insertTable(1, colunas, tf);
-        // An old list goes on within its cell only, as at a \\cell: one from
+        // A list goes on within its cell only, as at a \\cell: one from
         // before the table does not go on in it.
+        listasAbertas_.clear();
         listaPn_ = nullptr;
         if (noInicio) {
             QTextBlockFormat marca;
