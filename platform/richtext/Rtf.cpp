@@ -418,7 +418,8 @@ private:
         despejaTexto();
         if (tabela_) {
             // The paragraph after a closing table is Qt's, never the document's.
-            if (!celulaFechada_ && !linhaFechada_) fechaBloco();
+            // One a break closed is closed: what was said after it is no one's.
+            if (!celulaFechada_ && !linhaFechada_ && !blocoPendente_) fechaBloco();
             saiDaTabela();
             return;
         }
@@ -1346,8 +1347,9 @@ private:
         tf.setCellSpacing(0);
         blocoPendente_ = false;  // the table follows the paragraph a \\par closed
         tabela_ = cur_.insertTable(1, colunas, tf);
-        // An old list goes on within its cell only, as at a \\cell: one from
+        // A list goes on within its cell only, as at a \\cell: one from
         // before the table does not go on in it.
+        listasAbertas_.clear();
         listaPn_ = nullptr;
         if (noInicio) {
             QTextBlockFormat marca;
@@ -1595,9 +1597,10 @@ private:
         despejaTexto();
         if (!tabela_) return;
         // A cell's text the row ends without its \cell is still a paragraph,
-        // and its lists end with the cell, as at a \cell.
+        // and its lists end with the cell, as at a \cell. One a break closed
+        // is not closed again in the words said after the break.
         if (!celulaFechada_ && !linhaFechada_) {
-            fechaBloco();
+            if (!blocoPendente_) fechaBloco();
             listasAbertas_.clear();
             listaPn_ = nullptr;
         }
@@ -1836,8 +1839,16 @@ private:
         QByteArray r;
         while (i < fim) {
             const char c = s_[i];
-            if (c == ' ' || c == '\r' || c == '\n') {
+            if (c == ' ' || c == '\r' || c == '\n' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
                 ++i;
+                continue;
+            }
+            // Control characters and control symbols that say nothing are
+            // passed over as the reader passes them, or the words after them
+            // would be lost while the text is read in what they say.
+            if (c == '\\' && i + 1 < fim && !std::isalpha(static_cast<unsigned char>(s_[i + 1])) &&
+                !QByteArrayView("\\{}~_'\r\n").contains(s_[i + 1])) {
+                i += 2;
                 continue;
             }
             if (c != '\\' || i + 1 >= fim || !std::isalpha(static_cast<unsigned char>(s_[i + 1]))) return {};
@@ -1847,7 +1858,11 @@ private:
             qsizetype k = 1;
             while (k < palavra.size() && std::isalpha(static_cast<unsigned char>(palavra[k]))) ++k;
             const QByteArray nome = palavra.mid(1, k - 1);
-            if (nome == "bin" || nome == "u") return {};
+            if (nome == "u") return {};
+            if (nome == "bin") {  // its bytes are no text, as the reader reads them
+                i = j;
+                continue;
+            }
             // The writer says the character set, code page, default font and \uc itself.
             if (nome != "ansi" && nome != "ansicpg" && nome != "deff" && nome != "mac" && nome != "pc" &&
                 nome != "pca" && nome != "uc")
@@ -2663,7 +2678,13 @@ private:
             // A paragraph a table cut short was never given its alignment: left, as it shows.
             if (!semQuebra.hasProperty(QTextFormat::BlockAlignment)) semQuebra.setAlignment(Qt::AlignLeft);
             const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado;
-            if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco)) out += "\\pard";
+            // An empty one a second break ended right after a table says only
+            // \pard, unless it is a list item or has paragraph words of its own.
+            QTextBlockFormat proprio = semQuebra;
+            if (proprio.alignment() == Qt::AlignLeft) proprio.clearProperty(QTextFormat::BlockAlignment);
+            if (depoisDeTabela && b.text().isEmpty() && bf.hasProperty(kFimBloco) && !b.textList() &&
+                proprio.properties().isEmpty())
+                out += "\\pard";
             else escreveBloco(out, b, naTabela, continua);
             depoisDeTabela = false;
             depoisDeQuebra = bf.hasProperty(kFimBloco) || (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
