@@ -269,8 +269,7 @@ void TFormPadraoPrimManutencao::PeerCreated() {
 // buttons and "Procurar", the value editors give up theirs, down to a least
 // width, so that no control lies over another.
 void TFormPadraoPrimManutencao::ajustaBarraProcura() {
-    // Before the window exists there is nothing to show; resizing the editors
-    // then would make their windows, and the form's, before its time.
+    // Nothing shows before the window exists; PeerCreated fits the bar then.
     if (ajustandoProcura_ || !HandleAllocated() || !Pn_Combo || !Ed_ProcurarDate || !Pn_BaseToolBar ||
         HasState(classes::csDestroying))
         return;
