@@ -250,6 +250,49 @@ TFormPadraoPrimManutencao::~TFormPadraoPrimManutencao() {
     CamposFiltro.reset();
 }
 
+void TFormPadraoPrimManutencao::Realign() {
+    TFormPadrao::Realign();
+    ajustaBarraProcura();
+}
+
+void TFormPadraoPrimManutencao::ChildRealigned(ui::TWinControl* Child) {
+    TFormPadrao::ChildRealigned(Child);
+    if (Child == Pn_BaseToolBar) ajustaBarraProcura();
+}
+
+void TFormPadraoPrimManutencao::PeerCreated() {
+    TFormPadrao::PeerCreated();
+    ajustaBarraProcura();
+}
+
+// Where the tool bar lacks room for the search bar beside the compound-filter
+// buttons and "Procurar", the value editors give up theirs, down to a least
+// width, so that no control lies over another.
+void TFormPadraoPrimManutencao::ajustaBarraProcura() {
+    // Nothing shows before the window exists; PeerCreated fits the bar then.
+    if (ajustandoProcura_ || !HandleAllocated() || !Pn_Combo || !Ed_ProcurarDate || !Pn_BaseToolBar ||
+        HasState(classes::csDestroying))
+        return;
+    ajustandoProcura_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{ajustandoProcura_};
+    int resto = Pn_BaseToolBar->ClientRect().width();
+    for (int i = 0; i < Pn_BaseToolBar->ControlCount(); ++i) {
+        TControl* c = Pn_BaseToolBar->Controls(i);
+        if (c != Pn_Combo && c->Visible() && (c->Align() == alLeft || c->Align() == alRight)) resto -= c->Width();
+    }
+    TControl* const editores[] = {Ed_Procurar, Ed_ProcurarNum, Ed_ProcurarFloat, Ed_ProcurarDate};
+    constexpr int menorEditor = 60;
+    const int natural = larguraProcura_.Natural(Pn_Combo);
+    int podeCeder = natural;
+    for (TControl* e : editores) podeCeder = std::min(podeCeder, larguraProcura_.Natural(e) - menorEditor);
+    const int cede = std::clamp(natural - resto, 0, std::max(0, podeCeder));
+    for (TControl* e : editores) larguraProcura_.Aplica(e, larguraProcura_.Natural(e) - cede);
+    larguraProcura_.Aplica(Pn_Combo, natural - cede);
+}
+
 void TFormPadraoPrimManutencao::Notification(classes::TComponent* AComponent, classes::TOperation Operation) {
     TFormPadrao::Notification(AComponent, Operation);
     if (Operation != classes::opRemove) return;

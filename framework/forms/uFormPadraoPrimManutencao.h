@@ -143,9 +143,16 @@ protected:
     virtual bool ExcluiSelecionados();
 
     void Notification(classes::TComponent* AComponent, classes::TOperation Operation) override;
+    void Realign() override;
+    void ChildRealigned(ui::TWinControl* Child) override;
+    void PeerCreated() override;
 
 private:
     bool botaoAtivo(const TOxBitBtn* b) const;
+    // The search bar within the tool bar's room (see the definition).
+    void ajustaBarraProcura();
+    TLargurasNaturais larguraProcura_;
+    bool ajustandoProcura_ = false;
     // Clears the filter: its provider and the three lists.
     void limpaFiltro();
     // Empties the conditions, their parameters and their history lines together.

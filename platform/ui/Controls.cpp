@@ -353,11 +353,19 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 void TWinControl::Realign() {
     // Placing an aligned child calls back here through its SetBounds.
     if (realigning_) return;
-    realigning_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{realigning_};
+    {
+        realigning_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{realigning_};
+        alignChildren();
+    }
+    // Told once this layout is over, so that the parent may place us again.
+    if (parent_ && !parent_->realigning_) parent_->ChildRealigned(this);
+}
+
+void TWinControl::alignChildren() {
     QRect r = ClientRect();
     // Top and bottom first, then left and right, then the client filler.
     for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {

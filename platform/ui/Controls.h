@@ -214,6 +214,10 @@ public:
 
     // Lays out aligned children within the client area.
     virtual void Realign();
+    // A child laid out its own aligned children again outside this control's
+    // layout (one of them shown, hidden or resized): a control whose layout
+    // depends on what its children hold answers it.
+    virtual void ChildRealigned(TWinControl* child) { (void)child; }
     // Client area origin and size in this control's coordinates.
     virtual QRect ClientRect() const { return QRect(0, 0, ClientWidth(), ClientHeight()); }
 
@@ -233,6 +237,7 @@ private:
     friend class TControl;
     void insertControl(TControl* c);
     void removeControl(TControl* c);
+    void alignChildren();
     std::vector<TControl*> controls_;
     int tabOrder_ = -1;
     bool tabStop_ = false;

@@ -5,6 +5,7 @@
 // from the stand-ins' SQLite file.
 #include "app/JanelaPessoas.h"
 #include "framework/controls/cOxDataControls.h"
+#include "framework/controls/cOxStandard.h"
 #include "framework/controls/uFormCalc.h"
 #include "framework/forms/uFormAud_VisualizaLogMod.h"
 #include "framework/forms/uFormErroOrvex.h"
@@ -17,6 +18,7 @@
 #include "tests/dm_geral/ServidorGeral.h"
 #include "tests/formbase/FormsTeste.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -247,11 +249,16 @@ TEST_F(PessoasLayout, ResizedAndBackToItsSizeTheWindowLaysOutAsAtFirst) {
 // the top bars from the top, the status bar and the button bar from the
 // bottom, the grid's panel all between; in the button bar the list group at
 // the left and the other buttons at the right; the grid fills the tab's page
-// right under its tab. At 520 wide the two groups of buttons overlap by just
-// what the window lacks of their widths.
+// right under its tab. At 520 wide, too narrow for both groups (150 + 460),
+// the right group gives up the room after its five buttons (5 x 75) first
+// and the list group the rest: the groups meet without overlapping.
 TEST_F(PessoasLayout, AResizedWindowPlacesEachAlignedControlOnItsSide) {
     Ativa(janela.get());
-    for (const QSize t : {QSize(900, 600), QSize(520, 350)}) {
+    const struct {
+        QSize t;
+        int esquerda, direita;
+    } casos[] = {{QSize(900, 600), 150, 460}, {QSize(520, 350), 520 - 5 * 75, 5 * 75}};
+    for (const auto& [t, esquerda, direita] : casos) {
         SCOPED_TRACE(t.width());
         Redimensiona(t);
         Foto(QStringLiteral("regras_%1x%2").arg(t.width()).arg(t.height()));
@@ -270,10 +277,8 @@ TEST_F(PessoasLayout, AResizedWindowPlacesEachAlignedControlOnItsSide) {
         EXPECT_EQ(NaJanela(janela->Pc_Grid), grade.adjusted(janela->Pn_BaseGrid->BorderWidth, janela->Pn_BaseGrid->BorderWidth,
                                                              -janela->Pn_BaseGrid->BorderWidth, -janela->Pn_BaseGrid->BorderWidth));
         const int botoes = H - 25 - 33;
-        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesLeft), QRect(0, botoes, 150, 33));
-        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesAux), QRect(W - 460, botoes, 460, 33));
-        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesLeft).intersected(NaJanela(janela->Pn_BaseBotoesAux)).width(),
-                  std::max(0, 150 + 460 - W));
+        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesLeft), QRect(0, botoes, esquerda, 33));
+        EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesAux), QRect(W - direita, botoes, direita, 33));
         // The page lies right under the tabs, inside the page control, and the grid fills it.
         auto* barra = janela->Pc_Grid->Handle()->findChild<QTabBar*>();
         ASSERT_NE(barra, nullptr);
@@ -283,6 +288,97 @@ TEST_F(PessoasLayout, AResizedWindowPlacesEachAlignedControlOnItsSide) {
         EXPECT_LE(pagina.top(), aba.bottom() + 1 + 2) << "no band between the tab and its page";
         EXPECT_TRUE(NaJanela(janela->Pc_Grid).contains(pagina));
         EXPECT_EQ(NaJanela(janela->Gd_Edicao), pagina);
+    }
+}
+
+// What of a control the window draws: its rectangle cut by every parent's.
+QRect Desenhado(QWidget* c, QWidget* janela) {
+    QRect r(c->mapTo(janela, QPoint(0, 0)), c->size());
+    for (QWidget* p = c->parentWidget(); p && p != janela; p = p->parentWidget())
+        r &= QRect(p->mapTo(janela, QPoint(0, 0)), p->size());
+    return r & janela->rect();
+}
+
+// From the least width the window tracks (512) to the width it was made for
+// (622), down and up again, each button the window shows is whole inside the
+// window, wide enough for its caption, answers the pointer on every part of
+// it, and no other control of the window is drawn over it. Zoom shown after
+// the window is on screen (a window that fills the zoom panel) and Importar
+// (a window that handles it) are placed the same way, and Zoom opens its
+// panel. At 622 the two groups of the button bar are as they were made: the
+// list group 150 wide at the left, the others 460 wide at the right, each
+// button 75 wide.
+TEST_F(PessoasLayout, EveryButtonIsWholeAndUncoveredAtEveryWidth) {
+    Ativa(janela.get());
+    QWidget* w = janela->Handle();
+    const int altura = w->height();
+    struct Caso {
+        const char* nome;
+        bool zoom, importar;
+    };
+    const Caso casos[] = {{"as_shown", false, false}, {"zoom", true, false}, {"zoom_importar", true, true}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.zoom && !janela->Sb_Zoom->Visible()) {
+            auto* detalhe = new ToxEdit(janela.get());
+            detalhe->SetParent(janela->Pn_Zoom);
+            detalhe->SetBounds(8, 8, 120, 21);
+            janela->Sb_Zoom->SetVisible(true);
+        }
+        if (caso.importar) {
+            janela->Bo_Importacao->OnClick = [](classes::TObject*) {};
+            janela->Bo_Importacao->SetVisible(true);
+        }
+        for (const int largura : {622, 610, 560, 512, 560, 610, 622}) {
+            SCOPED_TRACE(largura);
+            Redimensiona(QSize(largura, altura));
+            Foto(QStringLiteral("botoes_%1_%2").arg(QString::fromLatin1(caso.nome)).arg(largura));
+            std::map<QWidget*, QString> controles;
+            for (int i = 0; i < janela->ComponentCount(); ++i) {
+                auto* c = dynamic_cast<ui::TControl*>(janela->Components(i));
+                if (c && c->HandleAllocated() && c->Handle()->isVisible() && c->Handle() != w)
+                    controles[c->Handle()] = c->Name();
+            }
+            int botoes = 0;
+            for (const auto& [b, nome] : controles) {
+                auto* botao = qobject_cast<QAbstractButton*>(b);
+                if (!botao) continue;
+                ++botoes;
+                const QRect r = NaJanela(b);
+                EXPECT_EQ(Desenhado(b, w), r) << nome.toStdString() << " is cut";
+                const QString legenda = QString(botao->text()).remove(QLatin1Char('&'));
+                EXPECT_GE(r.width(), botao->fontMetrics().horizontalAdvance(legenda) + 6) << nome.toStdString();
+                for (const auto& [o, outro] : controles) {
+                    if (o == b || o->isAncestorOf(b) || b->isAncestorOf(o)) continue;
+                    EXPECT_FALSE(Desenhado(o, w).intersects(r)) << outro.toStdString() << " over " << nome.toStdString();
+                }
+                for (const QPoint p : {r.center(), r.topLeft() + QPoint(1, 1), r.bottomRight() - QPoint(1, 1),
+                                       QPoint(r.left() + 1, r.bottom() - 1), QPoint(r.right() - 1, r.top() + 1)}) {
+                    QWidget* achado = w->childAt(p);
+                    EXPECT_TRUE(achado == b || b->isAncestorOf(achado))
+                        << nome.toStdString() << " at " << p.x() << ',' << p.y() << " answers "
+                        << (controles.count(achado) ? controles.at(achado).toStdString() : std::string("another"));
+                }
+            }
+            EXPECT_GE(botoes, 8 + caso.zoom + caso.importar);
+            if (largura == 622) {
+                const int y = NaJanela(janela->Pn_BaseBotoes).top();
+                EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesLeft), QRect(0, y, 150, 33));
+                EXPECT_EQ(NaJanela(janela->Pn_BaseBotoesAux), QRect(622 - 460, y, 460, 33));
+                for (ui::TControl* b : std::initializer_list<ui::TControl*>{
+                         janela->Bo_Listagem, janela->Bo_Importacao, janela->Bo_Refresh, janela->Bo_Adicionar,
+                         janela->Bo_Remover, janela->Bo_Propriedades, janela->Bo_Fechar, janela->Sb_Zoom})
+                    EXPECT_EQ(b->Handle()->width(), 75) << b->Name().toStdString();
+            }
+        }
+        if (caso.zoom) {
+            // Zoom at the least width opens and closes its panel.
+            Redimensiona(QSize(512, altura));
+            CliqueJanela(janela->Sb_Zoom);
+            EXPECT_TRUE(janela->Pn_Zoom->Visible());
+            CliqueJanela(janela->Sb_Zoom);
+            EXPECT_FALSE(janela->Pn_Zoom->Visible());
+        }
     }
 }
 
