@@ -4,6 +4,7 @@
 #include "CaixasMensagem.h"
 #include "EntradaJanela.h"
 #include "LibreOffice.h"
+#include "VoltaRtf.h"
 #include "data/DBClient.h"
 #include "framework/controls/cDBRichEdit.h"
 #include "framework/forms/uFormEditRich2.h"
@@ -345,6 +346,41 @@ TEST_F(RichDados, DamagedRtfInTheFieldEmptiesTheEdit) {
     ds->Post();
     Liga(true);
     EXPECT_EQ(edit->Text(), "");
+}
+
+// Damaged memos whose saving, when they were found, read back as another
+// document: each is shown as a save keeps it. An x typed and taken back and
+// the record posted store what reads back to what was shown, and the record
+// shown again shows the same.
+TEST_F(RichDados, ADamagedMemoShowsTheDocumentASaveKeeps) {
+    const QByteArray memos[] = {
+        "{\\rtf\\f 0}",
+        "{\\rtf1\\ansi\\deff0{\\folt\\pnf1{\\pntxtb \\'b7}}amrg\\cellx250{\\rtf1\n{\\*\\generator rd\\intbl ccc\\par "
+        "\\intbl\\row \n{\\pnt\\f\\'B7\\tab}item two\\par\n\n\\pard{\\xtar .}}\\pa\n}\nr }",
+    };
+    Liga(true);
+    QWidget* w = edit->Handle();
+    for (const QByteArray& memo : memos) {
+        SCOPED_TRACE(memo.toStdString());
+        ds->First();
+        ds->Edit();
+        ds->Obs()->SetAsBytes(memo);
+        ds->Post();
+        ASSERT_TRUE(edit->MemoCarregado());
+        const QString mostrado = teste::DescreveDocumento(edit->Document());
+        Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
+        Tecla(w, Qt::Key_X, "x");
+        Tecla(w, Qt::Key_Backspace, "\b");
+        ASSERT_EQ(ds->State(), data::dsEdit);
+        ds->Post();
+        QTextDocument salvo;
+        salvo.setDefaultFont(edit->Document().defaultFont());
+        richtext::RtfParaDocumento(ds->Obs()->AsBytes(), salvo);
+        EXPECT_EQ(teste::DescreveDocumento(salvo).toStdString(), mostrado.toStdString());
+        ds->Next();
+        ds->First();
+        EXPECT_EQ(teste::DescreveDocumento(edit->Document()).toStdString(), mostrado.toStdString());
+    }
 }
 
 TEST_F(RichDados, RightClickNeverPutsAReadOnlyDatasetIntoEdit) {
