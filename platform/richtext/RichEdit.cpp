@@ -202,7 +202,7 @@ void TCustomRichEdit::SetText(const String& t) {
 
 void TCustomRichEdit::LoadFromBytes(const QByteArray& data) {
     if (!PlainText && PareceRtf(data)) {
-        RtfParaDocumento(data, *doc_);  // raises before anything changes
+        CarregaRtf(data, *doc_);  // raises before anything changes
         quebraDoDocumento();
     } else {
         SetText(QString::fromUtf8(data));

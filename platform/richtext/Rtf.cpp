@@ -2835,6 +2835,113 @@ void RtfParaDocumento(const QByteArray& rtf, QTextDocument& doc) {
     });
 }
 
+namespace {
+
+// Two formats say the same when their properties do, but for the object
+// that ties a block to its list or a cell to its table.
+bool MesmoFormato(const QTextFormat& a, const QTextFormat& b) {
+    if (a.type() != b.type()) return false;
+    QMap<int, QVariant> pa = a.properties(), pb = b.properties();
+    pa.remove(QTextFormat::ObjectIndex);
+    pb.remove(QTextFormat::ObjectIndex);
+    if (pa.size() != pb.size()) return false;
+    for (auto ia = pa.cbegin(), ib = pb.cbegin(); ia != pa.cend(); ++ia, ++ib) {
+        if (ia.key() != ib.key()) return false;
+        const QVariant &va = ia.value(), &vb = ib.value();
+        // A format held in a format (what a block ends with) compares the same way.
+        if (va.metaType() == QMetaType::fromType<QTextFormat>() && vb.metaType() == va.metaType()) {
+            if (!MesmoFormato(va.value<QTextFormat>(), vb.value<QTextFormat>())) return false;
+        } else if (va != vb) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MesmoQuadro(QTextFrame* a, QTextFrame* b) {
+    if (a->firstPosition() != b->firstPosition() || a->lastPosition() != b->lastPosition() ||
+        !MesmoFormato(a->frameFormat(), b->frameFormat()))
+        return false;
+    auto *ta = qobject_cast<QTextTable*>(a), *tb = qobject_cast<QTextTable*>(b);
+    if (!ta != !tb) return false;
+    if (ta) {
+        if (ta->rows() != tb->rows() || ta->columns() != tb->columns()) return false;
+        for (int l = 0; l < ta->rows(); ++l)
+            for (int c = 0; c < ta->columns(); ++c) {
+                const QTextTableCell ca = ta->cellAt(l, c), cb = tb->cellAt(l, c);
+                if (ca.row() != cb.row() || ca.column() != cb.column() || ca.rowSpan() != cb.rowSpan() ||
+                    ca.columnSpan() != cb.columnSpan() || ca.firstPosition() != cb.firstPosition() ||
+                    !MesmoFormato(ca.format(), cb.format()))
+                    return false;
+            }
+    }
+    const QList<QTextFrame*> fa = a->childFrames(), fb = b->childFrames();
+    if (fa.size() != fb.size()) return false;
+    for (qsizetype i = 0; i < fa.size(); ++i)
+        if (!MesmoQuadro(fa[i], fb[i])) return false;
+    return true;
+}
+
+// Whether two documents show the same: their frames and tables, and block
+// by block the text, its runs, the formats (what was kept as read for
+// writing back too) and the lists.
+bool MesmoDocumento(const QTextDocument& a, const QTextDocument& b) {
+    if (a.characterCount() != b.characterCount() || a.blockCount() != b.blockCount() ||
+        !MesmoQuadro(a.rootFrame(), b.rootFrame()))
+        return false;
+    QHash<const QTextList*, const QTextList*> listas;  // a's list -> b's
+    for (QTextBlock ba = a.begin(), bb = b.begin(); ba.isValid(); ba = ba.next(), bb = bb.next()) {
+        if (!bb.isValid() || ba.position() != bb.position() || ba.text() != bb.text() ||
+            !MesmoFormato(ba.blockFormat(), bb.blockFormat()) || !MesmoFormato(ba.charFormat(), bb.charFormat()))
+            return false;
+        const QTextList *la = ba.textList(), *lb = bb.textList();
+        if (!la != !lb) return false;
+        if (la) {
+            if (listas.value(la, lb) != lb || !MesmoFormato(la->format(), lb->format()) ||
+                la->itemNumber(ba) != lb->itemNumber(bb))
+                return false;
+            listas.insert(la, lb);
+        }
+        QTextBlock::iterator fa = ba.begin(), fb = bb.begin();
+        for (; !fa.atEnd() && !fb.atEnd(); ++fa, ++fb)
+            if (fa.fragment().text() != fb.fragment().text() ||
+                !MesmoFormato(fa.fragment().charFormat(), fb.fragment().charFormat()))
+                return false;
+        if (!fa.atEnd() || !fb.atEnd()) return false;
+    }
+    return true;
+}
+
+// Saves tried, at most, until one is read back to a document that is
+// written again as that same text.
+constexpr int kMaisGravacoes = 4;
+
+}  // namespace
+
+void CarregaRtf(const QByteArray& rtf, QTextDocument& doc) {
+    RtfParaDocumento(rtf, doc);
+    // Read back from what a save writes, never laid out.
+    QTextDocument relido;
+    relido.setDefaultFont(doc.defaultFont());
+    relido.setIndentWidth(doc.indentWidth());
+    QByteArray escrito = DocumentoParaRtf(doc);
+    try {
+        RtfParaDocumento(escrito, relido);
+        QByteArray reescrito = DocumentoParaRtf(relido);
+        if (reescrito == escrito && MesmoDocumento(doc, relido)) return;
+        // Damaged input the writer does not give back: the user is shown
+        // what the file will hold.
+        for (int i = 0; i < kMaisGravacoes && reescrito != escrito; ++i) {
+            escrito = reescrito;
+            RtfParaDocumento(escrito, relido);
+            reescrito = DocumentoParaRtf(relido);
+        }
+    } catch (const rtl::Exception&) {
+        return;  // what the writer wrote does not read: nothing better to show
+    }
+    RtfParaDocumento(escrito, doc);
+}
+
 void TextoParaDocumento(const QString& texto, QTextDocument& doc) {
     CarregaDocumento(doc, [&] {
         EsqueceRtfGuardado(doc);

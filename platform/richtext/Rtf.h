@@ -32,6 +32,12 @@ bool PareceRtf(const QByteArray& dados);
 // not balance; the document is left untouched then.
 void RtfParaDocumento(const QByteArray& rtf, QTextDocument& doc);
 
+// Loads a memo or file as the program shows it: the document read, or,
+// where what a save writes would read back otherwise (damaged input), the
+// document a save keeps, so that the screen shows what the file will hold.
+// Raises as RtfParaDocumento does.
+void CarregaRtf(const QByteArray& rtf, QTextDocument& doc);
+
 // Replaces the document's content with plain text (a new, plain document).
 void TextoParaDocumento(const QString& texto, QTextDocument& doc);
 

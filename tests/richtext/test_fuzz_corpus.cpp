@@ -1,5 +1,6 @@
-// Every input of the reader's fuzz corpus goes through the harness's checks
-// (a failing one aborts the test).
+// Every input of the reader's fuzz corpus goes through a harness's checks
+// (a failing one aborts the test): built once with each harness, the suite
+// named after it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho);
 
-TEST(RtfCorpus, EveryInputLoadsOrRaisesAndReadsBackTheSame) {
+#ifndef SUITE_CORPUS
+#define SUITE_CORPUS RtfCorpus
+#endif
+
+TEST(SUITE_CORPUS, EveryInputLoadsOrRaisesAndReadsBackTheSame) {
     const QDir pasta(QStringLiteral(PASTA_CORPUS));
     const QStringList arquivos = pasta.entryList(QDir::Files);
     ASSERT_FALSE(arquivos.isEmpty());

@@ -4,6 +4,7 @@
 #include "CaixasMensagem.h"
 #include "EntradaJanela.h"
 #include "LibreOffice.h"
+#include "VoltaRtf.h"
 #include "data/DBClient.h"
 #include "framework/controls/cDBRichEdit.h"
 #include "framework/forms/uFormEditRich2.h"
@@ -345,6 +346,52 @@ TEST_F(RichDados, DamagedRtfInTheFieldEmptiesTheEdit) {
     ds->Post();
     Liga(true);
     EXPECT_EQ(edit->Text(), "");
+}
+
+namespace {
+
+// Damaged memos whose saving, when they were found, read back as another
+// document.
+const QByteArray kMemosDanificados[] = {
+    "{\\rtf1{\\x abc{\\f0 A{\\fonttbl{\\f0 Arial;}}}}r}",
+    "{\\rtf1\\ansi\\deff0{\\folt\\pnf1{\\pntxtb \\'b7}}amrg\\cellx250{\\rtf1\n{\\*\\generator rd\\intbl ccc\\par "
+    "\\intbl\\row \n{\\pnt\\f\\'B7\\tab}item two\\par\n\n\\pard{\\xtar .}}\\pa\n}\nr }",
+};
+
+// What a save of `memo` keeps, as the edit showing it would read it.
+QString DocumentoSalvo(const QByteArray& memo, const ToxDBRichEdit* edit) {
+    QTextDocument salvo;
+    salvo.setDefaultFont(edit->Document().defaultFont());
+    richtext::RtfParaDocumento(memo, salvo);
+    return teste::DescreveDocumento(salvo);
+}
+
+}  // namespace
+
+// Each damaged memo is shown as a save keeps it. An x typed and taken back
+// and the record posted store what reads back to what was shown, and the
+// record shown again shows the same.
+TEST_F(RichDados, ADamagedMemoShowsTheDocumentASaveKeeps) {
+    Liga(true);
+    QWidget* w = edit->Handle();
+    for (const QByteArray& memo : kMemosDanificados) {
+        SCOPED_TRACE(memo.toStdString());
+        ds->First();
+        ds->Edit();
+        ds->Obs()->SetAsBytes(memo);
+        ds->Post();
+        ASSERT_TRUE(edit->MemoCarregado());
+        const QString mostrado = teste::DescreveDocumento(edit->Document());
+        Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
+        Tecla(w, Qt::Key_X, "x");
+        Tecla(w, Qt::Key_Backspace, "\b");
+        ASSERT_EQ(ds->State(), data::dsEdit);
+        ds->Post();
+        EXPECT_EQ(DocumentoSalvo(ds->Obs()->AsBytes(), edit).toStdString(), mostrado.toStdString());
+        ds->Next();
+        ds->First();
+        EXPECT_EQ(teste::DescreveDocumento(edit->Document()).toStdString(), mostrado.toStdString());
+    }
 }
 
 TEST_F(RichDados, RightClickNeverPutsAReadOnlyDatasetIntoEdit) {
@@ -797,6 +844,34 @@ TEST_F(Editor, OpenAndSaveAsUseTheDialogsAndSetTheCaption) {
     f->mi_Novo->Click();
     EXPECT_EQ(f->oxDBRichEdit->Text(), "");
     EXPECT_TRUE(f->SaveDialog1->FileName.isEmpty());
+}
+
+// The same memos as files opened in the editor show what "Salvar como..."
+// writes, and that file opened shows the same again.
+TEST_F(Editor, ADamagedFileOpenedShowsTheDocumentSaveAsWrites) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    const QString pasta = teste::PastaSaida("danificados");
+    int n = 0;
+    for (const QByteArray& memo : kMemosDanificados) {
+        SCOPED_TRACE(memo.toStdString());
+        QFile arq(pasta + QStringLiteral("/danificado%1.rtf").arg(++n));
+        ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+        arq.write(memo);
+        arq.close();
+        dialogos.dialogs.FilesToPick.push_back(arq.fileName());
+        f->mi_Abrir->Click();
+        const QString mostrado = teste::DescreveDocumento(f->oxDBRichEdit->Document());
+        const QString saida = pasta + QStringLiteral("/salvo%1.rtf").arg(n);
+        dialogos.dialogs.FilesToPick.push_back(saida);
+        f->mi_SalvarComo->Click();
+        QFile salvo(saida);
+        ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+        EXPECT_EQ(DocumentoSalvo(salvo.readAll(), f->oxDBRichEdit).toStdString(), mostrado.toStdString());
+        dialogos.dialogs.FilesToPick.push_back(saida);
+        f->mi_Abrir->Click();
+        EXPECT_EQ(teste::DescreveDocumento(f->oxDBRichEdit->Document()).toStdString(), mostrado.toStdString());
+    }
 }
 
 // ---------------------------------------------------------------- a field that is not a BLOB
