@@ -378,6 +378,7 @@ public:
                 pilha_.push_back(g_);
                 inicios_.push_back(inicioToken_);
                 grupoNovo_ = true;
+                estrela_ = false;
                 continue;
             }
             if (c == '}') {
@@ -389,18 +390,28 @@ public:
                     break;
                 }
                 fechaGrupo();
-                grupoNovo_ = false;
+                grupoNovo_ = estrela_ = false;
                 continue;
             }
             if (c == '\\') {
+                estrela_ = false;
                 controle();
                 // After \* the next word still opens the group.
                 grupoNovo_ = estrela_;
-                estrela_ = false;
                 continue;
             }
             ++pos_;
-            grupoNovo_ = false;
+            // So it does after white space, as readers take "{\* \listoverridetable";
+            // they take a space there for text of the group around.
+            if (estrela_ && (c == ' ' || c == '\r' || c == '\n')) {
+                if (c == ' ' && pilha_.last().destino == Destino::Texto) {
+                    g_.destino = Destino::Texto;
+                    caractere(QChar(' '), false);
+                    g_.destino = Destino::Ignorar;
+                }
+                continue;
+            }
+            grupoNovo_ = estrela_ = false;
             if (c == '\r' || c == '\n') continue;
             if (g_.destino == Destino::Pict) {
                 hexFigura(c);
