@@ -73,6 +73,7 @@ const char* const kCores = "rtf.cores";        // the colour table as read (inva
 const char* const kListas = "rtf.listas";      // the inside of the list table as read
 const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
 const char* const kSubstituicoesOpcionais = "rtf.substituicoesOpcionais";  // ... which came marked optional (\*)
+const char* const kSubstituicoesAntes = "rtf.substituicoesAntes";  // overrides read before the list they name
 const char* const kDeff = "rtf.deff";  // only where the document said one
 const char* const kPagina = "rtf.ansicpg";  // the code page of the bytes kept as read
 const char* const kCabecalho = "rtf.cabecalho";  // the words before the font table (\deflang...)
@@ -458,6 +459,14 @@ private:
             return;
         }
         if (!proprio) {
+            // An override read before the end of the list it names is read
+            // otherwise by word processors (its levels' tab and number
+            // characters): kept apart, it is written before the list table.
+            if (fechando.destino == Destino::Substituicoes && pilha_.size() == fechando.profundidadeDestino &&
+                !listas_.contains(idSubstituicao_) && bruto().startsWith("{\\listoverride")) {
+                cortes_.push_back({inicio, pos_});
+                substituicoesAntes_ += bruto();
+            }
             if (fechando.destino == Destino::Listas && lendoTextoNivel_ && pilha_.size() + 1 == profTextoNivel_)
                 terminaTextoNivel();
             if (fechando.destino == Destino::Listas && lista_.aberta && pilha_.size() == profListaAberta_) {
@@ -472,7 +481,7 @@ private:
             cortes_.push_back({inicio, pos_});
             // Readers take the overrides of every such table; a table read as optional stays so.
             if (fechando.destino == Destino::Substituicoes) {
-                substituicoesBrutas_ += interior(bruto());
+                substituicoesBrutas_ += interior(semCortes(inicio, pos_));
                 substituicoesOpcionais_ = substituicoesOpcionais_ || bruto().startsWith("{\\*");
             }
             return;
@@ -510,9 +519,12 @@ private:
     // The bytes from `de` to `ate` without the groups cut from inside them.
     QByteArray semCortes(qsizetype de, qsizetype ate) {
         QByteArray r;
+        const qsizetype inicio = de;
         std::sort(cortes_.begin(), cortes_.end());
         for (const auto& [ini, fim] : cortes_) {
-            if (ini <= de || ini >= ate) continue;
+            // Not one outside, nor the whole group's own, nor one inside a
+            // cut already made; one right after another is.
+            if (ini < de || ini >= ate || (ini == inicio && fim >= ate)) continue;
             r += s_.mid(de, ini - de);
             de = std::max(de, fim);
         }
@@ -909,10 +921,11 @@ private:
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text. A colour table inside the list table is
         // read as readers read it, and cut from the list table kept.
-        // So is a list override table inside the colour table.
+        // So is a list override table inside the font, colour or list table.
         const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
-        const bool substituicoesNasCores = *it == Destino::Substituicoes && pai == Destino::Cores;
-        if (!coresNaLista && !substituicoesNasCores &&
+        const bool substituicoesNasTabelas =
+            *it == Destino::Substituicoes && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas);
+        if (!coresNaLista && !substituicoesNasTabelas &&
             (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
              pai == Destino::Substituicoes || pai == Destino::Pn || (*it == Destino::Pict && pai != Destino::Texto))) {
             defineDestino(Destino::Ignorar);
@@ -1828,6 +1841,7 @@ private:
         doc_.setProperty(kCores, cores);
         doc_.setProperty(kListas, listasBrutas_);
         doc_.setProperty(kSubstituicoes, substituicoesBrutas_);
+        doc_.setProperty(kSubstituicoesAntes, substituicoesAntes_);
         if (substituicoesOpcionais_) doc_.setProperty(kSubstituicoesOpcionais, true);
         if (deffLido_) doc_.setProperty(kDeff, fontePadrao_);
         doc_.setProperty(kPagina, paginaDocumento_);
@@ -1958,7 +1972,7 @@ private:
     // Merging a table's cells may take a list's last paragraph, and the list with it.
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
-    QByteArray listasBrutas_, substituicoesBrutas_;
+    QByteArray listasBrutas_, substituicoesBrutas_, substituicoesAntes_;
     bool substituicoesOpcionais_ = false;  // the override table came as {\*\listoverridetable
     // Tables.
     QTextTable* tabela_ = nullptr;
@@ -2092,7 +2106,7 @@ public:
         if (deff_ >= 0) fontes_.Usa(std::min(deff_, kMaiorParametro));
         // New lists continue after the numbers the document already uses.
         const QByteArray listas = doc.property(kListas).toByteArray();
-        const QByteArray subst = doc.property(kSubstituicoes).toByteArray();
+        const QByteArray subst = doc.property(kSubstituicoes).toByteArray() + doc.property(kSubstituicoesAntes).toByteArray();
         UsaNumeros(listas_, listas, "\\listid");
         UsaNumeros(listas_, listas, "\\listtemplateid");
         UsaNumeros(lss_, subst, "\\ls");
@@ -2138,9 +2152,12 @@ public:
         out += "}\r\n";
         const QByteArray listas = doc_.property(kListas).toByteArray();
         if (!listas.isEmpty() || !novasListas_.isEmpty()) {
+            const QByteArray tabela =
+                doc_.property(kSubstituicoesOpcionais).toBool() ? "{\\*\\listoverridetable" : "{\\listoverridetable";
+            const QByteArray antes = doc_.property(kSubstituicoesAntes).toByteArray();
+            if (!antes.isEmpty()) out += tabela + antes + "}\r\n";
             out += "{\\*\\listtable" + listas + novasListas_ + "}\r\n";
-            out += (doc_.property(kSubstituicoesOpcionais).toBool() ? "{\\*\\listoverridetable" : "{\\listoverridetable") +
-                   doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
+            out += tabela + doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
         }
         const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
         // A preamble's own \uc would swallow the text after each \u.
@@ -2838,7 +2855,8 @@ QByteArray DocumentoParaRtf(const QTextDocument& doc) {
 }
 
 void EsqueceRtfGuardado(QTextDocument& doc) {
-    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kSubstituicoesOpcionais, kDeff,
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kSubstituicoesOpcionais,
+                          kSubstituicoesAntes, kDeff,
                           kPagina, kCabecalho, kPreambuloFormata})
         doc.setProperty(p, QVariant());
 }

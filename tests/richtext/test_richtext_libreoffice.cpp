@@ -457,6 +457,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
                                   {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
                                   {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr},
+                                  {"substituicoes-na-lista", kSubstituicoesNaLista, "Last", nullptr},
+                                  {"substituicoes-nas-fontes", kSubstituicoesNasFontes, "Last", nullptr},
                                   {"espaco-depois-da-estrela", kEspacoDepoisDaEstrela, "Last", nullptr},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
