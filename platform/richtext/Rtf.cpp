@@ -914,6 +914,13 @@ private:
         // Inside a group already skipped or kept whole, or a picture, nothing opens (this
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
+        // A list override table inside the style sheet of the preamble is
+        // read as readers read it, and cut from the style sheet kept.
+        if (*it == Destino::Substituicoes && pai == Destino::Guardar && palavraGuardada_ == "stylesheet" &&
+            !conteudo_ && !fimFixado_) {
+            defineDestino(*it);
+            return true;
+        }
         if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
         // Inside the font, colour or list tables, or an old list's words,
         // nothing opens: the writer keeps them or their entries as read

@@ -459,6 +459,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr},
                                   {"substituicoes-na-lista", kSubstituicoesNaLista, "Last", nullptr},
                                   {"substituicoes-nas-fontes", kSubstituicoesNasFontes, "Last", nullptr},
+                                  {"substituicoes-no-estilo", kSubstituicoesNoEstilo, "Last", nullptr},
                                   {"espaco-depois-da-estrela", kEspacoDepoisDaEstrela, "Last", nullptr},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
