@@ -166,6 +166,7 @@ struct EstadoGrupo {
     Qt::Alignment alinhamento = Qt::AlignLeft;
     bool naTabela = false;
     int ls = 0, nivel = 0;
+    bool lsDito = false;         // the paragraph said \ls
     int nivelLido = 0;           // \ilvl as read; one outside 0..8 is read as the first level
     int li = 0, fi = 0, ri = 0;  // indents, twips
     int sb = 0, sa = 0, sl = 0;  // space before and after, line spacing, twips
@@ -764,6 +765,7 @@ private:
             g_.alinhamento = Qt::AlignLeft;
             g_.naTabela = false;
             g_.ls = g_.nivel = g_.nivelLido = 0;
+            g_.lsDito = false;
             g_.li = g_.fi = g_.ri = 0;
             g_.sb = g_.sa = g_.sl = 0;
             g_.slmult = false;
@@ -776,7 +778,10 @@ private:
             g_.ditos |= kDitoAlinhamento;
         }
         else if (w == "intbl") g_.naTabela = true;
-        else if (w == "ls") g_.ls = p;
+        else if (w == "ls") {
+            g_.ls = p;
+            g_.lsDito = true;
+        }
         else if (w == "ilvl") {
             g_.nivelLido = p;
             g_.nivel = p >= 0 && p <= 8 ? p : 0;
@@ -1150,13 +1155,18 @@ private:
 
     // `porPar`: a \par ends it, the next one goes on in its paragraph words.
     void fechaBloco(bool porPar = false) {
+        // An \ls that no override table read so far names (\ls0 among
+        // them) takes the paragraph out of any list, as readers read it;
+        // written as \ls0, it says so wherever the table is written.
+        const bool semLista = g_.lsDito && (g_.ls <= 0 || !lsParaLista_.contains(g_.ls));
+        const int ls = semLista ? 0 : g_.ls;
         int estilo = 0, nivel = g_.nivel;
         TextoNivel textoLs;
         bool definida = false;
         // An item takes its level's indents where it says none itself.
         int li = g_.li, fi = g_.fi;
-        if (g_.ls > 0) {
-            const Lista lista = listas_.value(lsParaLista_.value(g_.ls, -1));
+        if (ls > 0) {
+            const Lista lista = listas_.value(lsParaLista_.value(ls, -1));
             const qsizetype i = g_.nivel < lista.formatos.size() ? g_.nivel : (lista.formatos.isEmpty() ? -1 : 0);
             definida = i >= 0;
             estilo = EstiloDoNfc(i >= 0 ? lista.formatos[i] : 23);
@@ -1172,8 +1182,8 @@ private:
         const bool numerada = estilo <= QTextListFormat::ListDecimal;
         // An old-style numbered list (\pn) goes on while its paragraphs
         // follow one another, or a paragraph continues one of its items.
-        const bool continua = g_.ls == 0 && pnEstiloParagrafo_ == kPnContinua;
-        if (!continua && (estilo == 0 || g_.ls > 0)) listaPn_ = nullptr;
+        const bool continua = ls == 0 && pnEstiloParagrafo_ == kPnContinua;
+        if (!continua && (estilo == 0 || ls > 0)) listaPn_ = nullptr;
         QTextBlockFormat bf = cur_.blockFormat();
         // Written back as they came, without them, while they stay the level's.
         bf.clearProperty(kLiDoNivel);
@@ -1200,9 +1210,10 @@ private:
         // A list level without a number (an outline's) is not shown as a list, but kept.
         // A paragraph that said an old list goes on after it says so again.
         const QByteArray bruto =
-            g_.paragrafoBruto + (g_.ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(g_.ls) + "\\ilvl" +
-                                                                 QByteArray::number(g_.nivelLido)
-                                                           : QByteArray()) +
+            g_.paragrafoBruto + (ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(ls) + "\\ilvl" +
+                                                             QByteArray::number(g_.nivelLido)
+                                                       : QByteArray()) +
+            (semLista ? QByteArray("\\ls0") : QByteArray()) +
             (continua ? QByteArray(kPnContinuaRtf) : QByteArray());
         if (!bruto.isEmpty()) {
             bf.setProperty(kParagrafoBruto, bruto);
@@ -1237,7 +1248,7 @@ private:
         // A list item's indents are written in any case; one of a level
         // past the list's only where it said them, as readers take the
         // level's then.
-        const bool foraDosNiveis = g_.ls > 0 && g_.nivelLido != g_.nivel;
+        const bool foraDosNiveis = ls > 0 && g_.nivelLido != g_.nivel;
         if (estilo && foraDosNiveis) bf.setProperty(kNivelLido, g_.nivelLido);
         const int ditos = estilo && !foraDosNiveis ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
         if (ditos) bf.setProperty(kDitos, ditos);
@@ -1250,8 +1261,8 @@ private:
         cur_.setBlockFormat(bf);
         if (estilo == 0) return;
         QTextList* aberta = nullptr;
-        if (g_.ls > 0) {
-            aberta = listasAbertas_[std::make_pair(g_.ls, nivel)];
+        if (ls > 0) {
+            aberta = listasAbertas_[std::make_pair(ls, nivel)];
         } else if (listaPn_ && listaPn_->format().style() == estilo && listaPn_->format().indent() == nivel + 1) {
             aberta = listaPn_;
         }
@@ -1262,9 +1273,9 @@ private:
         QTextListFormat lf;
         lf.setStyle(static_cast<QTextListFormat::Style>(estilo));
         lf.setIndent(nivel + 1);
-        if (g_.ls > 0) {
+        if (ls > 0) {
             // A number the list table does not define is written with a definition of its own.
-            if (definida) lf.setProperty(kLs, g_.ls);
+            if (definida) lf.setProperty(kLs, ls);
             if (numerada && textoLs.lido) {
                 lf.setNumberPrefix(textoLs.antes);
                 lf.setNumberSuffix(textoLs.depois);
@@ -1279,7 +1290,7 @@ private:
             }
         }
         QTextList* nova = cur_.createList(lf);
-        if (g_.ls > 0) listasAbertas_[std::make_pair(g_.ls, nivel)] = nova;
+        if (ls > 0) listasAbertas_[std::make_pair(ls, nivel)] = nova;
         else listaPn_ = nova;
     }
 

@@ -457,6 +457,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
                                   {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
                                   {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr},
+                                  {"substituicoes-depois-do-texto", kSubstituicoesDepoisDoTexto, "Last", nullptr},
                                   {"substituicoes-na-lista", kSubstituicoesNaLista, "Last", nullptr},
                                   {"substituicoes-nas-fontes", kSubstituicoesNasFontes, "Last", nullptr},
                                   {"substituicoes-no-estilo", kSubstituicoesNoEstilo, "Last", nullptr},
