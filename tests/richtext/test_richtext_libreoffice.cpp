@@ -181,7 +181,8 @@ const char* const kParNasSubstituicoes =
 
 // One list and its override table where readers still find it: after the
 // first items (which it does not number), inside the list's own group,
-// inside the font table, inside the style sheet, and with a space after \*.
+// inside the font table, inside the style sheet, and with a space after \*;
+// and none at all, where no item is numbered.
 const char* const kListaUm =
     "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
     "{\\levelnumbers\\'01;}\\fi-360\\li720}";
@@ -196,6 +197,8 @@ const QByteArray kSubstituicoesNasFontes = QByteArray("{\\rtf1\\ansi\\deff0{\\fo
                                            "}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 const QByteArray kSubstituicoesNoEstilo = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}") +
                                           kSubstituicaoUm + "}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kSemSubstituicoes =
+    QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 const QByteArray kEspacoDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
                                           "\\listid1}}{\\* \\listoverridetable{\\listoverride\\listid1"
                                           "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
@@ -462,6 +465,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-nas-fontes", kSubstituicoesNasFontes, "Last", nullptr},
                                   {"substituicoes-no-estilo", kSubstituicoesNoEstilo, "Last", nullptr},
                                   {"espaco-depois-da-estrela", kEspacoDepoisDaEstrela, "Last", nullptr},
+                                  {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
                                   {"palavras-de-caractere", kPalavrasDeCaractere, "Last", nullptr},
