@@ -73,6 +73,7 @@ const char* const kCores = "rtf.cores";        // the colour table as read (inva
 const char* const kListas = "rtf.listas";      // the inside of the list table as read
 const char* const kSubstituicoes = "rtf.substituicoes";  // the inside of the list override table
 const char* const kSubstituicoesOpcionais = "rtf.substituicoesOpcionais";  // ... which came marked optional (\*)
+const char* const kSubstituicoesAntes = "rtf.substituicoesAntes";  // overrides read before the list they name
 const char* const kDeff = "rtf.deff";  // only where the document said one
 const char* const kPagina = "rtf.ansicpg";  // the code page of the bytes kept as read
 const char* const kCabecalho = "rtf.cabecalho";  // the words before the font table (\deflang...)
@@ -165,6 +166,7 @@ struct EstadoGrupo {
     Qt::Alignment alinhamento = Qt::AlignLeft;
     bool naTabela = false;
     int ls = 0, nivel = 0;
+    bool lsDito = false;         // the paragraph said \ls
     int nivelLido = 0;           // \ilvl as read; one outside 0..8 is read as the first level
     int li = 0, fi = 0, ri = 0;  // indents, twips
     int sb = 0, sa = 0, sl = 0;  // space before and after, line spacing, twips
@@ -378,6 +380,7 @@ public:
                 pilha_.push_back(g_);
                 inicios_.push_back(inicioToken_);
                 grupoNovo_ = true;
+                estrela_ = false;
                 continue;
             }
             if (c == '}') {
@@ -389,18 +392,28 @@ public:
                     break;
                 }
                 fechaGrupo();
-                grupoNovo_ = false;
+                grupoNovo_ = estrela_ = false;
                 continue;
             }
             if (c == '\\') {
+                estrela_ = false;
                 controle();
                 // After \* the next word still opens the group.
                 grupoNovo_ = estrela_;
-                estrela_ = false;
                 continue;
             }
             ++pos_;
-            grupoNovo_ = false;
+            // So it does after white space, as readers take "{\* \listoverridetable";
+            // they take a space there for text of the group around.
+            if (estrela_ && (c == ' ' || c == '\r' || c == '\n')) {
+                if (c == ' ' && pilha_.last().destino == Destino::Texto) {
+                    g_.destino = Destino::Texto;
+                    caractere(QChar(' '), false);
+                    g_.destino = Destino::Ignorar;
+                }
+                continue;
+            }
+            grupoNovo_ = estrela_ = false;
             if (c == '\r' || c == '\n') continue;
             if (g_.destino == Destino::Pict) {
                 hexFigura(c);
@@ -448,6 +461,14 @@ private:
             return;
         }
         if (!proprio) {
+            // An override read before the end of the list it names is read
+            // otherwise by word processors (its levels' tab and number
+            // characters): kept apart, it is written before the list table.
+            if (fechando.destino == Destino::Substituicoes && pilha_.size() == fechando.profundidadeDestino &&
+                !listas_.contains(idSubstituicao_) && bruto().startsWith("{\\listoverride")) {
+                cortes_.push_back({inicio, pos_});
+                substituicoesAntes_ += bruto();
+            }
             if (fechando.destino == Destino::Listas && lendoTextoNivel_ && pilha_.size() + 1 == profTextoNivel_)
                 terminaTextoNivel();
             if (fechando.destino == Destino::Listas && lista_.aberta && pilha_.size() == profListaAberta_) {
@@ -462,7 +483,7 @@ private:
             cortes_.push_back({inicio, pos_});
             // Readers take the overrides of every such table; a table read as optional stays so.
             if (fechando.destino == Destino::Substituicoes) {
-                substituicoesBrutas_ += interior(bruto());
+                substituicoesBrutas_ += interior(semCortes(inicio, pos_));
                 substituicoesOpcionais_ = substituicoesOpcionais_ || bruto().startsWith("{\\*");
             }
             return;
@@ -500,9 +521,12 @@ private:
     // The bytes from `de` to `ate` without the groups cut from inside them.
     QByteArray semCortes(qsizetype de, qsizetype ate) {
         QByteArray r;
+        const qsizetype inicio = de;
         std::sort(cortes_.begin(), cortes_.end());
         for (const auto& [ini, fim] : cortes_) {
-            if (ini <= de || ini >= ate) continue;
+            // Not one outside, nor the whole group's own, nor one inside a
+            // cut already made; one right after another is.
+            if (ini < de || ini >= ate || (ini == inicio && fim >= ate)) continue;
             r += s_.mid(de, ini - de);
             de = std::max(de, fim);
         }
@@ -742,6 +766,7 @@ private:
             g_.alinhamento = Qt::AlignLeft;
             g_.naTabela = false;
             g_.ls = g_.nivel = g_.nivelLido = 0;
+            g_.lsDito = false;
             g_.li = g_.fi = g_.ri = 0;
             g_.sb = g_.sa = g_.sl = 0;
             g_.slmult = false;
@@ -754,7 +779,10 @@ private:
             g_.ditos |= kDitoAlinhamento;
         }
         else if (w == "intbl") g_.naTabela = true;
-        else if (w == "ls") g_.ls = p;
+        else if (w == "ls") {
+            g_.ls = p;
+            g_.lsDito = true;
+        }
         else if (w == "ilvl") {
             g_.nivelLido = p;
             g_.nivel = p >= 0 && p <= 8 ? p : 0;
@@ -892,6 +920,13 @@ private:
         // Inside a group already skipped or kept whole, or a picture, nothing opens (this
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
+        // A list override table inside the style sheet of the preamble is
+        // read as readers read it, and cut from the style sheet kept.
+        if (*it == Destino::Substituicoes && pai == Destino::Guardar && palavraGuardada_ == "stylesheet" &&
+            !conteudo_ && !fimFixado_) {
+            defineDestino(*it);
+            return true;
+        }
         if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
         // Inside the font, colour or list tables, or an old list's words,
         // nothing opens: the writer keeps them or their entries as read
@@ -899,10 +934,11 @@ private:
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text. A colour table inside the list table is
         // read as readers read it, and cut from the list table kept.
-        // So is a list override table inside the colour table.
+        // So is a list override table inside the font, colour or list table.
         const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
-        const bool substituicoesNasCores = *it == Destino::Substituicoes && pai == Destino::Cores;
-        if (!coresNaLista && !substituicoesNasCores &&
+        const bool substituicoesNasTabelas =
+            *it == Destino::Substituicoes && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas);
+        if (!coresNaLista && !substituicoesNasTabelas &&
             (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
              pai == Destino::Substituicoes || pai == Destino::Pn || (*it == Destino::Pict && pai != Destino::Texto))) {
             defineDestino(Destino::Ignorar);
@@ -1120,13 +1156,18 @@ private:
 
     // `porPar`: a \par ends it, the next one goes on in its paragraph words.
     void fechaBloco(bool porPar = false) {
+        // An \ls that no override table read so far names (\ls0 among
+        // them) takes the paragraph out of any list, as readers read it;
+        // written as \ls0, it says so wherever the table is written.
+        const bool semLista = g_.lsDito && (g_.ls <= 0 || !lsParaLista_.contains(g_.ls));
+        const int ls = semLista ? 0 : g_.ls;
         int estilo = 0, nivel = g_.nivel;
         TextoNivel textoLs;
         bool definida = false;
         // An item takes its level's indents where it says none itself.
         int li = g_.li, fi = g_.fi;
-        if (g_.ls > 0) {
-            const Lista lista = listas_.value(lsParaLista_.value(g_.ls, -1));
+        if (ls > 0) {
+            const Lista lista = listas_.value(lsParaLista_.value(ls, -1));
             const qsizetype i = g_.nivel < lista.formatos.size() ? g_.nivel : (lista.formatos.isEmpty() ? -1 : 0);
             definida = i >= 0;
             estilo = EstiloDoNfc(i >= 0 ? lista.formatos[i] : 23);
@@ -1142,8 +1183,8 @@ private:
         const bool numerada = estilo <= QTextListFormat::ListDecimal;
         // An old-style numbered list (\pn) goes on while its paragraphs
         // follow one another, or a paragraph continues one of its items.
-        const bool continua = g_.ls == 0 && pnEstiloParagrafo_ == kPnContinua;
-        if (!continua && (estilo == 0 || g_.ls > 0)) listaPn_ = nullptr;
+        const bool continua = ls == 0 && pnEstiloParagrafo_ == kPnContinua;
+        if (!continua && (estilo == 0 || ls > 0)) listaPn_ = nullptr;
         QTextBlockFormat bf = cur_.blockFormat();
         // Written back as they came, without them, while they stay the level's.
         bf.clearProperty(kLiDoNivel);
@@ -1170,9 +1211,10 @@ private:
         // A list level without a number (an outline's) is not shown as a list, but kept.
         // A paragraph that said an old list goes on after it says so again.
         const QByteArray bruto =
-            g_.paragrafoBruto + (g_.ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(g_.ls) + "\\ilvl" +
-                                                                 QByteArray::number(g_.nivelLido)
-                                                           : QByteArray()) +
+            g_.paragrafoBruto + (ls > 0 && estilo == 0 ? "\\ls" + QByteArray::number(ls) + "\\ilvl" +
+                                                             QByteArray::number(g_.nivelLido)
+                                                       : QByteArray()) +
+            (semLista ? QByteArray("\\ls0") : QByteArray()) +
             (continua ? QByteArray(kPnContinuaRtf) : QByteArray());
         if (!bruto.isEmpty()) {
             bf.setProperty(kParagrafoBruto, bruto);
@@ -1207,7 +1249,7 @@ private:
         // A list item's indents are written in any case; one of a level
         // past the list's only where it said them, as readers take the
         // level's then.
-        const bool foraDosNiveis = g_.ls > 0 && g_.nivelLido != g_.nivel;
+        const bool foraDosNiveis = ls > 0 && g_.nivelLido != g_.nivel;
         if (estilo && foraDosNiveis) bf.setProperty(kNivelLido, g_.nivelLido);
         const int ditos = estilo && !foraDosNiveis ? g_.ditos & ~(kDitoLi | kDitoFi) : g_.ditos;
         if (ditos) bf.setProperty(kDitos, ditos);
@@ -1220,8 +1262,8 @@ private:
         cur_.setBlockFormat(bf);
         if (estilo == 0) return;
         QTextList* aberta = nullptr;
-        if (g_.ls > 0) {
-            aberta = listasAbertas_[std::make_pair(g_.ls, nivel)];
+        if (ls > 0) {
+            aberta = listasAbertas_[std::make_pair(ls, nivel)];
         } else if (listaPn_ && listaPn_->format().style() == estilo && listaPn_->format().indent() == nivel + 1) {
             aberta = listaPn_;
         }
@@ -1232,9 +1274,9 @@ private:
         QTextListFormat lf;
         lf.setStyle(static_cast<QTextListFormat::Style>(estilo));
         lf.setIndent(nivel + 1);
-        if (g_.ls > 0) {
+        if (ls > 0) {
             // A number the list table does not define is written with a definition of its own.
-            if (definida) lf.setProperty(kLs, g_.ls);
+            if (definida) lf.setProperty(kLs, ls);
             if (numerada && textoLs.lido) {
                 lf.setNumberPrefix(textoLs.antes);
                 lf.setNumberSuffix(textoLs.depois);
@@ -1249,7 +1291,7 @@ private:
             }
         }
         QTextList* nova = cur_.createList(lf);
-        if (g_.ls > 0) listasAbertas_[std::make_pair(g_.ls, nivel)] = nova;
+        if (ls > 0) listasAbertas_[std::make_pair(ls, nivel)] = nova;
         else listaPn_ = nova;
     }
 
@@ -1820,6 +1862,7 @@ private:
         doc_.setProperty(kCores, cores);
         doc_.setProperty(kListas, listasBrutas_);
         doc_.setProperty(kSubstituicoes, substituicoesBrutas_);
+        doc_.setProperty(kSubstituicoesAntes, substituicoesAntes_);
         if (substituicoesOpcionais_) doc_.setProperty(kSubstituicoesOpcionais, true);
         if (deffLido_) doc_.setProperty(kDeff, fontePadrao_);
         doc_.setProperty(kPagina, paginaDocumento_);
@@ -1962,7 +2005,7 @@ private:
     // Merging a table's cells may take a list's last paragraph, and the list with it.
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
-    QByteArray listasBrutas_, substituicoesBrutas_;
+    QByteArray listasBrutas_, substituicoesBrutas_, substituicoesAntes_;
     bool substituicoesOpcionais_ = false;  // the override table came as {\*\listoverridetable
     // Tables.
     QTextTable* tabela_ = nullptr;
@@ -2096,7 +2139,7 @@ public:
         if (deff_ >= 0) fontes_.Usa(std::min(deff_, kMaiorParametro));
         // New lists continue after the numbers the document already uses.
         const QByteArray listas = doc.property(kListas).toByteArray();
-        const QByteArray subst = doc.property(kSubstituicoes).toByteArray();
+        const QByteArray subst = doc.property(kSubstituicoes).toByteArray() + doc.property(kSubstituicoesAntes).toByteArray();
         UsaNumeros(listas_, listas, "\\listid");
         UsaNumeros(listas_, listas, "\\listtemplateid");
         UsaNumeros(lss_, subst, "\\ls");
@@ -2142,9 +2185,12 @@ public:
         out += "}\r\n";
         const QByteArray listas = doc_.property(kListas).toByteArray();
         if (!listas.isEmpty() || !novasListas_.isEmpty()) {
+            const QByteArray tabela =
+                doc_.property(kSubstituicoesOpcionais).toBool() ? "{\\*\\listoverridetable" : "{\\listoverridetable";
+            const QByteArray antes = doc_.property(kSubstituicoesAntes).toByteArray();
+            if (!antes.isEmpty()) out += tabela + antes + "}\r\n";
             out += "{\\*\\listtable" + listas + novasListas_ + "}\r\n";
-            out += (doc_.property(kSubstituicoesOpcionais).toBool() ? "{\\*\\listoverridetable" : "{\\listoverridetable") +
-                   doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
+            out += tabela + doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
         }
         const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
         // A preamble's own \uc would swallow the text after each \u.
@@ -2955,7 +3001,8 @@ QByteArray DocumentoParaRtf(const QTextDocument& doc) {
 }
 
 void EsqueceRtfGuardado(QTextDocument& doc) {
-    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kSubstituicoesOpcionais, kDeff,
+    for (const char* p : {kPreambulo, kFontes, kNomes, kCores, kListas, kSubstituicoes, kSubstituicoesOpcionais,
+                          kSubstituicoesAntes, kDeff,
                           kPagina, kCabecalho, kPreambuloFormata})
         doc.setProperty(p, QVariant());
 }

@@ -179,6 +179,30 @@ const char* const kParNasSubstituicoes =
     "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
     "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}\\par}\\pard\\ls1 item\\par\\pard Last\\par}";
 
+// One list and its override table where readers still find it: after the
+// first items (which it does not number), inside the list's own group,
+// inside the font table, inside the style sheet, and with a space after \*;
+// and none at all, where no item is numbered.
+const char* const kListaUm =
+    "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}\\fi-360\\li720}";
+const char* const kSubstituicaoUm = "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+const char* const kItens = "\\pard\\ls1 one\\par\\pard\\ls1 two\\par";
+const char* const kItensEFim = "\\pard\\ls1 three\\par\\pard Last\\par}";
+const QByteArray kSubstituicoesDepoisDoTexto = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
+                                               "\\listid1}}" + kItens + kSubstituicaoUm + kItensEFim;
+const QByteArray kSubstituicoesNaLista = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
+                                         kSubstituicaoUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kSubstituicoesNasFontes = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}") + kSubstituicaoUm +
+                                           "}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kSubstituicoesNoEstilo = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}") +
+                                          kSubstituicaoUm + "}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kSemSubstituicoes =
+    QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kEspacoDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
+                                          "\\listid1}}{\\* \\listoverridetable{\\listoverride\\listid1"
+                                          "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -436,6 +460,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
                                   {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
                                   {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr},
+                                  {"substituicoes-depois-do-texto", kSubstituicoesDepoisDoTexto, "Last", nullptr},
+                                  {"substituicoes-na-lista", kSubstituicoesNaLista, "Last", nullptr},
+                                  {"substituicoes-nas-fontes", kSubstituicoesNasFontes, "Last", nullptr},
+                                  {"substituicoes-no-estilo", kSubstituicoesNoEstilo, "Last", nullptr},
+                                  {"espaco-depois-da-estrela", kEspacoDepoisDaEstrela, "Last", nullptr},
+                                  {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
                                   {"palavras-de-caractere", kPalavrasDeCaractere, "Last", nullptr},
@@ -469,7 +499,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
             }
         }
         // An optional table stays one, as word processors that skip it want.
-        if (caso.memo.contains("{\\*\\listoverridetable")) {
+        if (QString::fromLatin1(caso.memo).contains(QRegularExpression(QStringLiteral("\\{\\\\\\*\\s*\\\\listoverridetable")))) {
             EXPECT_TRUE(salvo.contains("{\\*\\listoverridetable")) << salvo.toStdString();
         }
         QFile d(pasta + '/' + caso.nome + "-depois.rtf");
