@@ -2463,7 +2463,7 @@ private:
     // The paragraph's own words stand at its start; a run that differs
     // from them goes in a group of its own.
     void escreveCorrida(QByteArray& out, const QTextCharFormat& f, const QString& texto, bool& proprio) {
-        const QByteArray palavras = formatoCaractere(f);
+        const QByteArray palavras = formatoCaractere(FormatoDoDigitado(f));
         if (proprio) {
             out += palavras + ' ';
             emVigor_ = palavras;
@@ -2756,6 +2756,11 @@ private:
 };
 
 }  // namespace
+
+QTextCharFormat FormatoDoDigitado(QTextCharFormat f) {
+    f.clearProperty(kVazioOculto);
+    return f;
+}
 
 bool PareceRtf(const QByteArray& dados) {
     qsizetype i = 0;

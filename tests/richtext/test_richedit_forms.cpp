@@ -1323,3 +1323,91 @@ TEST_F(EditorNome, ATextTooLongForTheFieldIsRefusedOnLeavingNotOnOpeningAMenu) {
     AbreEFechaArquivo(false);
     EXPECT_EQ(caixas.Textos.size(), 1);
 }
+
+// A hidden empty paragraph or cell shows as an empty line. What the user
+// types there, or each line Enter makes there, is shown as ordinary text in
+// the paragraph's font (Arial 10) and is saved so: LibreOffice reads it
+// visible, in that font; the empty paragraph or cell itself keeps its \v.
+TEST_F(Editor, TypingOrEnterInAHiddenEmptyParagraphIsShownAndSavedVisibleInItsFont) {
+    const QByteArray paragrafo =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\plain\\f0\\fs20 First line\\par"
+        "\\pard\\plain\\f0\\fs20\\v\\par\\pard\\plain\\f0\\fs20 After hidden\\par}";
+    const QByteArray celula =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\plain\\f0\\fs20 "
+        "c1\\cell\\pard\\intbl\\plain\\f0\\fs20\\v\\cell\\row\\pard\\plain\\f0\\fs20 After hidden\\par}";
+    struct Caso {
+        const char* nome;
+        QByteArray memo;
+        std::vector<int> chega;  // the keys after Ctrl+Home that reach the hidden one
+        bool enter;              // Return, "x", Return, "y"; otherwise "N"
+    };
+    const std::vector<int> abaixo{Qt::Key_Down}, celulaAoLado{Qt::Key_Right, Qt::Key_End, Qt::Key_Right};
+    const Caso casos[] = {{"paragrafo", paragrafo, abaixo, false},
+                          {"celula", celula, celulaAoLado, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString pasta = teste::PastaSaida((QByteArray("oculto-vazio-") + c.nome).constData());
+        auto* f = AbreMemo(c.memo);
+        ASSERT_NE(f, nullptr);
+        auto* w = static_cast<QTextEdit*>(f->oxDBRichEdit->Handle());
+        w->setFocus();
+        QCoreApplication::processEvents();
+        Tecla(w, Qt::Key_Home, {}, Qt::ControlModifier);
+        for (int tecla : c.chega) Tecla(w, tecla);
+        const QTextDocument& doc = f->oxDBRichEdit->Document();
+        const int linhaOculta = w->cursorRect().top();
+        QStringList digitados{"N"};
+        if (c.enter) {
+            digitados = {"x", "y"};
+            // Each Return shows a new line below the one before.
+            int y = linhaOculta;
+            for (const QString& t : digitados) {
+                Tecla(w, Qt::Key_Return, "\r");
+                QCoreApplication::processEvents();
+                EXPECT_GT(w->cursorRect().top(), y) << "Return before " << t.toStdString() << " shows no new line";
+                y = w->cursorRect().top();
+                Digita(w, t);
+            }
+        } else {
+            Digita(w, "N");
+        }
+        for (const QString& t : digitados) {
+            const QTextCursor achado = doc.find(t, 0, QTextDocument::FindCaseSensitively);
+            ASSERT_FALSE(achado.isNull()) << t.toStdString();
+            EXPECT_EQ(achado.charFormat().fontFamilies().toStringList().value(0), "Arial");
+            EXPECT_EQ(achado.charFormat().fontPointSize(), 10);
+        }
+        f->SetBounds(0, 0, 520, 480);
+        QCoreApplication::processEvents();
+        f->Handle()->grab().save(pasta + "/editor.png");
+        dialogos.dialogs.Answers.push_back(mrOk);
+        teste::CliqueJanela(f->Bo_Fechar);
+        ds->Cancel();
+        const QByteArray salvo = ds->Obs()->AsBytes();
+        QFile arq(pasta + "/salvo.rtf");
+        ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+        arq.write(salvo);
+        arq.close();
+        const QString fodt = teste::ConverteComLibreOffice(arq.fileName(), "fodt", "fodt", pasta);
+        ASSERT_FALSE(fodt.isEmpty());
+        const auto trechos = teste::LeFodt(fodt);
+        for (const QString& t : digitados) {
+            const auto fmt = teste::FormatoDoTrecho(trechos, t);
+            EXPECT_NE(fmt.value("display"), "none") << t.toStdString() << " is hidden in " << salvo.toStdString();
+            EXPECT_EQ(fmt.value("font-name"), "Arial") << salvo.toStdString();
+            EXPECT_EQ(fmt.value("font-size"), "10pt") << salvo.toStdString();
+        }
+        EXPECT_FALSE(salvo.contains("Tahoma")) << salvo.toStdString();
+        // Opened again, the editor shows what was typed.
+        ds->Edit();
+        ds->Obs()->SetAsBytes(salvo);
+        ds->Post();
+        auto* g = Abre("OBS");
+        ASSERT_NE(g, nullptr);
+        for (const QString& t : digitados)
+            EXPECT_FALSE(g->oxDBRichEdit->Document().find(t, 0, QTextDocument::FindCaseSensitively).isNull())
+                << t.toStdString() << " is gone from " << salvo.toStdString();
+        g->Close();
+        QCoreApplication::processEvents();
+    }
+}
