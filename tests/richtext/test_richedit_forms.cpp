@@ -1343,7 +1343,9 @@ TEST_F(Editor, TypingOrEnterInAHiddenEmptyParagraphIsShownAndSavedVisibleInItsFo
     };
     const std::vector<int> abaixo{Qt::Key_Down}, celulaAoLado{Qt::Key_Right, Qt::Key_End, Qt::Key_Right};
     const Caso casos[] = {{"paragrafo", paragrafo, abaixo, false},
-                          {"celula", celula, celulaAoLado, false}};
+                          {"celula", celula, celulaAoLado, false},
+                          {"enter", paragrafo, abaixo, true},
+                          {"enter-celula", celula, celulaAoLado, true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString pasta = teste::PastaSaida((QByteArray("oculto-vazio-") + c.nome).constData());
