@@ -1413,3 +1413,65 @@ TEST_F(Editor, TypingOrEnterInAHiddenEmptyParagraphIsShownAndSavedVisibleInItsFo
         QCoreApplication::processEvents();
     }
 }
+
+// List numbers, as WordPad's old numbering and as a list table give them:
+// each is drawn in its item's font and size (Arial 11), on the baseline of
+// the item's line, ending at one place for every item: loaded, empty or
+// made by Enter. Told from the viewport's pixels.
+TEST_F(Editor, ListNumbersAreDrawnInTheItemsFontOnItsBaselineAtOnePlace) {
+    const QByteArray pn =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0"
+        "\\pnstart1\\pndec{\\pntxta.}}\\fi-360\\li720\\f0\\fs22 one\\par{\\pntext\\f0 2.\\tab}\\par"
+        "{\\pntext\\f0 3.\\tab}three\\par}";
+    const QByteArray tabela =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+        "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+        "\\pard\\ls1\\f0\\fs22 one\\par\\pard\\ls1\\par\\pard\\ls1 three\\par}";
+    for (const auto& [nome, memo] : {std::pair{"pn", pn}, std::pair{"listtable", tabela}}) {
+        SCOPED_TRACE(nome);
+        auto* f = AbreMemo(memo);
+        ASSERT_NE(f, nullptr);
+        auto* w = static_cast<QTextEdit*>(f->oxDBRichEdit->Handle());
+        w->setFocus();
+        QCoreApplication::processEvents();
+        // A fourth item made by Enter after the last.
+        Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
+        Tecla(w, Qt::Key_Return, "\r");
+        Digita(w, "four");
+        QCoreApplication::processEvents();
+        const QTextDocument& doc = f->oxDBRichEdit->Document();
+        const QImage tela = w->viewport()->grab().toImage();
+        tela.save(teste::PastaSaida((QByteArray("numeros-") + nome).constData()) + "/viewport.png");
+        const QColor fundo = w->viewport()->palette().color(QPalette::Base);
+        // The digits' height in the items' font, as the viewport draws it.
+        QFont arial("Arial");
+        arial.setPointSizeF(11);
+        const int alturaDigito = QFontMetrics(arial, w->viewport()).tightBoundingRect("8").height();
+        int itens = 0, direita = -1;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (!b.textList()) continue;
+            SCOPED_TRACE(b.textList()->itemText(b).toStdString());
+            ++itens;
+            QTextCursor c(b);
+            const QRect caret = w->cursorRect(c);
+            const QTextLine linha = b.layout()->lineAt(0);
+            const int baseline = qRound(b.layout()->position().y() + linha.y() + linha.ascent()) -
+                                 w->verticalScrollBar()->value();
+            // The ink left of the item's text, on its line.
+            QRect tinta;
+            for (int y = caret.top(); y <= caret.bottom(); ++y)
+                for (int x = 0; x < caret.left() - 1; ++x)
+                    if (QColor(tela.pixel(x, y)) != fundo) tinta |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(tinta.isEmpty()) << "no number drawn";
+            EXPECT_NEAR(tinta.height(), alturaDigito, 1) << "the number is drawn in another size";
+            EXPECT_NEAR(tinta.bottom() + 1, baseline, 1) << "the number is off the line's baseline";
+            if (direita < 0) direita = tinta.right();
+            EXPECT_NEAR(tinta.right(), direita, 1) << "the numbers of one level end at different places";
+        }
+        EXPECT_EQ(itens, 4);
+        dialogos.dialogs.Answers.push_back(mrCancel);
+        f->Close();
+        QCoreApplication::processEvents();
+    }
+}
