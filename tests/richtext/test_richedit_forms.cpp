@@ -1386,11 +1386,7 @@ TEST_F(Editor, TypingOrEnterInAHiddenEmptyParagraphIsShownAndSavedVisibleInItsFo
         teste::CliqueJanela(f->Bo_Fechar);
         ds->Cancel();
         const QByteArray salvo = ds->Obs()->AsBytes();
-        QFile arq(pasta + "/salvo.rtf");
-        ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
-        arq.write(salvo);
-        arq.close();
-        const QString fodt = teste::ConverteComLibreOffice(arq.fileName(), "fodt", "fodt", pasta);
+        const QString fodt = teste::LibreOfficeLe(salvo, pasta + "/salvo.rtf", "fodt", "fodt");
         ASSERT_FALSE(fodt.isEmpty());
         const auto trechos = teste::LeFodt(fodt);
         for (const QString& t : digitados) {
