@@ -35,6 +35,21 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e == QKeySequence::Cut) RunGuarded(edit_, [&] { edit_->BeforeCut(); });
         else if (e == QKeySequence::Paste) RunGuarded(edit_, [&] { edit_->BeforePaste(); });
+        QTextCursor c = textCursor();
+        if (!c.hasSelection()) {
+            const QTextCharFormat atual = c.charFormat(), digitado = FormatoDoDigitado(atual);
+            if (digitado != atual) setCurrentCharFormat(digitado);
+        }
+        // Enter on an empty paragraph outside a list makes a new line in its
+        // formats; Qt would only drop them there and make no line.
+        if (e == QKeySequence::InsertParagraphSeparator && !isReadOnly() && !c.hasSelection() &&
+            c.block().length() == 1 && !c.currentList()) {
+            c = textCursor();
+            c.insertBlock(c.blockFormat(), c.charFormat());
+            setTextCursor(c);
+            ensureCursorVisible();
+            return;
+        }
         QTextEdit::keyPressEvent(e);
     }
 

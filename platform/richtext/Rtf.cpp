@@ -1809,6 +1809,16 @@ private:
     void guardaDocumento() {
         for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
             QTextBlockFormat bf = b.blockFormat();
+            if (!bf.hasProperty(kCaractereDoVazio) && b.textList() && b.length() > 1) {
+                // Qt draws a list number in its block's character format: in
+                // the font and size of the item's text, on its baseline.
+                const QTextCharFormat texto = b.begin().fragment().charFormat();
+                QTextCharFormat numero;
+                for (int p : {int(QTextFormat::FontFamilies), int(QTextFormat::FontPointSize), kNumeroFonte, kSemTamanho})
+                    if (texto.hasProperty(p)) numero.setProperty(p, texto.property(p));
+                QTextCursor(b).mergeBlockCharFormat(numero);
+                continue;
+            }
             if (!bf.hasProperty(kCaractereDoVazio)) {
                 // A cell the document left without a paragraph holds the plain
                 // characters, not the editor's: written so, it leaves the
@@ -2524,7 +2534,7 @@ private:
     // The paragraph's own words stand at its start; a run that differs
     // from them goes in a group of its own.
     void escreveCorrida(QByteArray& out, const QTextCharFormat& f, const QString& texto, bool& proprio) {
-        const QByteArray palavras = formatoCaractere(f);
+        const QByteArray palavras = formatoCaractere(FormatoDoDigitado(f));
         if (proprio) {
             out += palavras + ' ';
             emVigor_ = palavras;
@@ -2823,6 +2833,11 @@ private:
 };
 
 }  // namespace
+
+QTextCharFormat FormatoDoDigitado(QTextCharFormat f) {
+    f.clearProperty(kVazioOculto);
+    return f;
+}
 
 bool PareceRtf(const QByteArray& dados) {
     qsizetype i = 0;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QTextCharFormat>
 
 class QTextDocument;
 
@@ -46,6 +47,10 @@ void TextoParaDocumento(const QString& texto, QTextDocument& doc);
 
 // The whole document as RTF (7-bit ASCII; text outside ASCII as \uN).
 QByteArray DocumentoParaRtf(const QTextDocument& doc);
+
+// The format text typed with format `f` takes: text typed into an empty
+// paragraph read hidden is shown, and so it is saved.
+QTextCharFormat FormatoDoDigitado(QTextCharFormat f);
 
 // Forgets what the last RTF read kept for writing back (a new, plain document).
 void EsqueceRtfGuardado(QTextDocument& doc);

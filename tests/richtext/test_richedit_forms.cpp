@@ -1398,3 +1398,151 @@ TEST_F(EditorNome, ATextTooLongForTheFieldIsRefusedOnLeavingNotOnOpeningAMenu) {
     AbreEFechaArquivo(false);
     EXPECT_EQ(caixas.Textos.size(), 1);
 }
+
+// A hidden empty paragraph or cell shows as an empty line. What the user
+// types there, or each line Enter makes there, is shown as ordinary text in
+// the paragraph's font (Arial 10) and is saved so: LibreOffice reads it
+// visible, in that font; the empty paragraph or cell itself keeps its \v.
+TEST_F(Editor, TypingOrEnterInAHiddenEmptyParagraphIsShownAndSavedVisibleInItsFont) {
+    const QByteArray paragrafo =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\plain\\f0\\fs20 First line\\par"
+        "\\pard\\plain\\f0\\fs20\\v\\par\\pard\\plain\\f0\\fs20 After hidden\\par}";
+    const QByteArray celula =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\plain\\f0\\fs20 "
+        "c1\\cell\\pard\\intbl\\plain\\f0\\fs20\\v\\cell\\row\\pard\\plain\\f0\\fs20 After hidden\\par}";
+    struct Caso {
+        const char* nome;
+        QByteArray memo;
+        std::vector<int> chega;  // the keys after Ctrl+Home that reach the hidden one
+        bool enter;              // Return, "x", Return, "y"; otherwise "N"
+    };
+    const std::vector<int> abaixo{Qt::Key_Down}, celulaAoLado{Qt::Key_Right, Qt::Key_End, Qt::Key_Right};
+    const Caso casos[] = {{"paragrafo", paragrafo, abaixo, false},
+                          {"celula", celula, celulaAoLado, false},
+                          {"enter", paragrafo, abaixo, true},
+                          {"enter-celula", celula, celulaAoLado, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString pasta = teste::PastaSaida((QByteArray("oculto-vazio-") + c.nome).constData());
+        auto* f = AbreMemo(c.memo);
+        ASSERT_NE(f, nullptr);
+        auto* w = static_cast<QTextEdit*>(f->oxDBRichEdit->Handle());
+        w->setFocus();
+        QCoreApplication::processEvents();
+        Tecla(w, Qt::Key_Home, {}, Qt::ControlModifier);
+        for (int tecla : c.chega) Tecla(w, tecla);
+        const QTextDocument& doc = f->oxDBRichEdit->Document();
+        const int linhaOculta = w->cursorRect().top();
+        QStringList digitados{"N"};
+        if (c.enter) {
+            digitados = {"x", "y"};
+            // Each Return shows a new line below the one before.
+            int y = linhaOculta;
+            for (const QString& t : digitados) {
+                Tecla(w, Qt::Key_Return, "\r");
+                QCoreApplication::processEvents();
+                EXPECT_GT(w->cursorRect().top(), y) << "Return before " << t.toStdString() << " shows no new line";
+                y = w->cursorRect().top();
+                Digita(w, t);
+            }
+        } else {
+            Digita(w, "N");
+        }
+        for (const QString& t : digitados) {
+            const QTextCursor achado = doc.find(t, 0, QTextDocument::FindCaseSensitively);
+            ASSERT_FALSE(achado.isNull()) << t.toStdString();
+            EXPECT_EQ(achado.charFormat().fontFamilies().toStringList().value(0), "Arial");
+            EXPECT_EQ(achado.charFormat().fontPointSize(), 10);
+        }
+        f->SetBounds(0, 0, 520, 480);
+        QCoreApplication::processEvents();
+        f->Handle()->grab().save(pasta + "/editor.png");
+        dialogos.dialogs.Answers.push_back(mrOk);
+        teste::CliqueJanela(f->Bo_Fechar);
+        ds->Cancel();
+        const QByteArray salvo = ds->Obs()->AsBytes();
+        const QString fodt = teste::LibreOfficeLe(salvo, pasta + "/salvo.rtf", "fodt", "fodt");
+        ASSERT_FALSE(fodt.isEmpty());
+        const auto trechos = teste::LeFodt(fodt);
+        for (const QString& t : digitados) {
+            const auto fmt = teste::FormatoDoTrecho(trechos, t);
+            EXPECT_NE(fmt.value("display"), "none") << t.toStdString() << " is hidden in " << salvo.toStdString();
+            EXPECT_EQ(fmt.value("font-name"), "Arial") << salvo.toStdString();
+            EXPECT_EQ(fmt.value("font-size"), "10pt") << salvo.toStdString();
+        }
+        EXPECT_FALSE(salvo.contains("Tahoma")) << salvo.toStdString();
+        // Opened again, the editor shows what was typed.
+        ds->Edit();
+        ds->Obs()->SetAsBytes(salvo);
+        ds->Post();
+        auto* g = Abre("OBS");
+        ASSERT_NE(g, nullptr);
+        for (const QString& t : digitados)
+            EXPECT_FALSE(g->oxDBRichEdit->Document().find(t, 0, QTextDocument::FindCaseSensitively).isNull())
+                << t.toStdString() << " is gone from " << salvo.toStdString();
+        g->Close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// List numbers, as WordPad's old numbering and as a list table give them:
+// each is drawn in its item's font and size (Arial 11), on the baseline of
+// the item's line, ending at one place for every item: loaded, empty or
+// made by Enter. Told from the viewport's pixels.
+TEST_F(Editor, ListNumbersAreDrawnInTheItemsFontOnItsBaselineAtOnePlace) {
+    const QByteArray pn =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0"
+        "\\pnstart1\\pndec{\\pntxta.}}\\fi-360\\li720\\f0\\fs22 one\\par{\\pntext\\f0 2.\\tab}\\par"
+        "{\\pntext\\f0 3.\\tab}three\\par}";
+    const QByteArray tabela =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+        "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+        "\\pard\\ls1\\f0\\fs22 one\\par\\pard\\ls1\\par\\pard\\ls1 three\\par}";
+    for (const auto& [nome, memo] : {std::pair{"pn", pn}, std::pair{"listtable", tabela}}) {
+        SCOPED_TRACE(nome);
+        auto* f = AbreMemo(memo);
+        ASSERT_NE(f, nullptr);
+        auto* w = static_cast<QTextEdit*>(f->oxDBRichEdit->Handle());
+        w->setFocus();
+        QCoreApplication::processEvents();
+        // A fourth item made by Enter after the last.
+        Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
+        Tecla(w, Qt::Key_Return, "\r");
+        Digita(w, "four");
+        QCoreApplication::processEvents();
+        const QTextDocument& doc = f->oxDBRichEdit->Document();
+        const QImage tela = w->viewport()->grab().toImage();
+        tela.save(teste::PastaSaida((QByteArray("numeros-") + nome).constData()) + "/viewport.png");
+        const QColor fundo = w->viewport()->palette().color(QPalette::Base);
+        // The digits' height in the items' font, as the viewport draws it.
+        QFont arial("Arial");
+        arial.setPointSizeF(11);
+        const int alturaDigito = QFontMetrics(arial, w->viewport()).tightBoundingRect("8").height();
+        int itens = 0, direita = -1;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (!b.textList()) continue;
+            SCOPED_TRACE(b.textList()->itemText(b).toStdString());
+            ++itens;
+            QTextCursor c(b);
+            const QRect caret = w->cursorRect(c);
+            const QTextLine linha = b.layout()->lineAt(0);
+            const int baseline = qRound(b.layout()->position().y() + linha.y() + linha.ascent()) -
+                                 w->verticalScrollBar()->value();
+            // The ink left of the item's text, on its line.
+            QRect tinta;
+            for (int y = caret.top(); y <= caret.bottom(); ++y)
+                for (int x = 0; x < caret.left() - 1; ++x)
+                    if (QColor(tela.pixel(x, y)) != fundo) tinta |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(tinta.isEmpty()) << "no number drawn";
+            EXPECT_NEAR(tinta.height(), alturaDigito, 1) << "the number is drawn in another size";
+            EXPECT_NEAR(tinta.bottom() + 1, baseline, 1) << "the number is off the line's baseline";
+            if (direita < 0) direita = tinta.right();
+            EXPECT_NEAR(tinta.right(), direita, 1) << "the numbers of one level end at different places";
+        }
+        EXPECT_EQ(itens, 4);
+        dialogos.dialogs.Answers.push_back(mrCancel);
+        f->Close();
+        QCoreApplication::processEvents();
+    }
+}

@@ -21,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -129,6 +130,18 @@ const char* const kPalavrasDeCaractere =
     "\\pard Last\\par}";
 const char* const kSobrescritoVazio =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Um\\par\\super\\par\\nosupersub tres\\par}";
+
+// A hidden empty paragraph and cell in Arial 10, and what the user sees
+// after typing N in them, or Enter twice in the paragraph: new lines in Arial 10.
+#define ANTES_DO_OCULTO "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\plain\\f0\\fs20 First line\\par"
+#define DEPOIS_DO_OCULTO "\\pard\\plain\\f0\\fs20 After hidden\\par}"
+const char* const kParagrafoOculto = ANTES_DO_OCULTO "\\pard\\plain\\f0\\fs20\\v\\par" DEPOIS_DO_OCULTO;
+const char* const kParagrafoOcultoComN = ANTES_DO_OCULTO "\\pard\\plain\\f0\\fs20 N\\par" DEPOIS_DO_OCULTO;
+const char* const kParagrafoOcultoComDoisEnter =
+    ANTES_DO_OCULTO "\\pard\\plain\\f0\\fs20\\v\\par\\pard\\plain\\f0\\fs20\\par\\pard\\plain\\f0\\fs20\\par" DEPOIS_DO_OCULTO;
+#define CELULA_ANTES "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\plain\\f0\\fs20 c1\\cell"
+const char* const kCelulaOculta = CELULA_ANTES "\\pard\\intbl\\plain\\f0\\fs20\\v\\cell\\row" DEPOIS_DO_OCULTO;
+const char* const kCelulaOcultaComN = CELULA_ANTES "\\pard\\intbl\\plain\\f0\\fs20 N\\cell\\row" DEPOIS_DO_OCULTO;
 
 // A memo that names no default font: its text without a font is in the
 // reader's own default font, not in the first of the table.
@@ -259,8 +272,9 @@ protected:
     // at the end of the text `alvo` (reached by Ctrl+End, or by a click
     // in `alvo`'s line below the middle of the text `coluna` and End),
     // "Fechar" clicked and the save question answered with OK.
+    // `teclas`, when given, are typed instead of the ".".
     QByteArray EditaComoUsuario(const QByteArray& memo, const QString& pasta, const char* alvo = nullptr,
-                                const char* coluna = nullptr) {
+                                const char* coluna = nullptr, const std::function<void(QWidget*)>& teclas = {}) {
         Lista form(nullptr);
         form.SetName("FormaMemos");
         form.SetBounds(0, 0, 560, 260);
@@ -306,7 +320,9 @@ protected:
         verificaOsNumeros(doc, static_cast<QTextEdit*>(w));
         if (memo == kWordPad) verificaOQueOEditorMostra(doc);
         if (coluna) verificaAsCelulas(doc, memo, static_cast<QTextEdit*>(w));
-        if (coluna) {
+        if (teclas) {
+            teclas(w);
+        } else if (coluna) {
             auto* edit = static_cast<QTextEdit*>(w);
             const QTextCursor a = doc.find(alvo), c = doc.find(coluna);
             if (a.isNull() || c.isNull()) {
@@ -316,10 +332,11 @@ protected:
             const QPoint ponto(edit->cursorRect(c).center().x(), edit->cursorRect(a).center().y());
             teste::CliqueJanela(edit->viewport(), ponto);
             teste::TeclaJanela(w, Qt::Key_End);
+            teste::TeclaJanela(w, Qt::Key_Period, ".");
         } else {
             teste::TeclaJanela(w, Qt::Key_End, {}, Qt::ControlModifier);
+            teste::TeclaJanela(w, Qt::Key_Period, ".");
         }
-        teste::TeclaJanela(w, Qt::Key_Period, ".");
         editor->SetBounds(0, 0, 520, 480);
         QCoreApplication::processEvents();
         editor->Handle()->grab().save(pasta + "/editor.png");
@@ -441,7 +458,22 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         const char* alvo;    // the text the key ends
         const char* coluna;  // where it is clicked; nullptr: Ctrl+End
         bool deNovo = false;  // the saved memo opened again and "." typed after Ctrl+End
+        // Other keys than the ".", and the memo as the user then sees it,
+        // which LibreOffice reads in place of the memo before.
+        std::function<void(QWidget*)> teclas = {};
+        const char* esperado = nullptr;
     };
+    // Ctrl+Home, the keys that reach a hidden empty paragraph or cell, and what is typed there.
+    const auto noOculto = [](std::vector<std::pair<int, QString>> chega, std::vector<std::pair<int, QString>> digita) {
+        return [chega, digita](QWidget* w) {
+            teste::TeclaJanela(w, Qt::Key_Home, {}, Qt::ControlModifier);
+            for (const auto& [tecla, texto] : chega) teste::TeclaJanela(w, tecla, texto);
+            for (const auto& [tecla, texto] : digita) teste::TeclaJanela(w, tecla, texto);
+        };
+    };
+    const std::vector<std::pair<int, QString>> abaixo{{Qt::Key_Down, {}}},
+        celulaAoLado{{Qt::Key_Right, {}}, {Qt::Key_End, {}}, {Qt::Key_Right, {}}}, letraN{{Qt::Key_N, "N"}},
+        doisEnter{{Qt::Key_Return, "\r"}, {Qt::Key_Return, "\r"}};
     const std::vector<Caso> casos{{"wordpad", kWordPad, "Last", nullptr},
                                   {"libreoffice", arq.readAll(), "Last", nullptr},
                                   {"tabela", kTabela, "AB2", "B1"},
@@ -469,18 +501,24 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
                                   {"palavras-de-caractere", kPalavrasDeCaractere, "Last", nullptr},
-                                  {"sobrescrito-vazio", kSobrescritoVazio, "tres", nullptr}};
+                                  {"sobrescrito-vazio", kSobrescritoVazio, "tres", nullptr},
+                                  {"digitado-no-oculto", kParagrafoOculto, nullptr, nullptr, false,
+                                   noOculto(abaixo, letraN), kParagrafoOcultoComN},
+                                  {"digitado-na-celula-oculta", kCelulaOculta, nullptr, nullptr, false,
+                                   noOculto(celulaAoLado, letraN), kCelulaOcultaComN},
+                                  {"enter-no-oculto", kParagrafoOculto, nullptr, nullptr, false,
+                                   noOculto(abaixo, doisEnter), kParagrafoOcultoComDoisEnter}};
     QStringList antes, depois;
     for (const Caso& caso : casos) {
         QFile a(pasta + '/' + caso.nome + "-antes.rtf");
         ASSERT_TRUE(a.open(QIODevice::WriteOnly));
-        a.write(caso.memo);
+        a.write(caso.esperado ? QByteArray(caso.esperado) : caso.memo);
         antes << a.fileName();
     }
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome.toStdString());
         QDir().mkpath(pasta + '/' + caso.nome);
-        QByteArray salvo = EditaComoUsuario(caso.memo, pasta + '/' + caso.nome, caso.alvo, caso.coluna);
+        QByteArray salvo = EditaComoUsuario(caso.memo, pasta + '/' + caso.nome, caso.alvo, caso.coluna, caso.teclas);
         ASSERT_FALSE(salvo.isEmpty());
         if (caso.deNovo) {
             salvo = EditaComoUsuario(salvo, pasta + '/' + caso.nome);
@@ -519,6 +557,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         for (const auto& [linhas, caminho] : {std::pair{a, lidos[i]}, std::pair{b, lidos[n + i]}}) {
             QFile t(caminho + ".linhas");  // to read when they differ
             if (t.open(QIODevice::WriteOnly)) t.write(linhas.join('\n').toUtf8());
+        }
+        if (casos[i].esperado) {
+            EXPECT_TRUE(a == b) << Diferenca(a, b);
+            continue;
         }
         // The typed key: a "." at the end of the target's text (the last one
         // for Ctrl+End).
