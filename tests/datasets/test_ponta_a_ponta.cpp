@@ -592,6 +592,72 @@ TEST_F(PontaAPonta, AWalkWithoutAKeyStopsWhenTheRowsBeforeItChangedWhileTheServe
     TamanhoPacote = tamanho;
 }
 
+// Rows 20..25 of the table without a key made exact copies of one another.
+const QString kDuplicata = QString::fromUtf8("dup O'Brien — Ωμέγα 中文 \"q\"");
+const QString kSemChave = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA_AVULSA");
+
+// Saving one of several exact copies must not write the others: the server
+// refuses the record, changes nothing, and the change stays pending; a row
+// alone still saves once.
+TEST_F(PontaAPonta, SavingOneOfSeveralExactCopiesWritesNoneAndIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(milPessoas());
+    // The table as every case starts: the people, rows 20..25 alike.
+    const auto prepara = [&] {
+        return standins->Comando(QStringLiteral("sql DELETE FROM OXGLO.GLO_PESSOA_AVULSA; INSERT INTO OXGLO.GLO_PESSOA_AVULSA "
+                                                "SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA; "
+                                                "UPDATE OXGLO.GLO_PESSOA_AVULSA SET PES_IN_CODIGO = NULL, "
+                                                "PES_ST_NOME = '%1' WHERE PES_IN_CODIGO BETWEEN 20 AND 25")
+                                     .arg(QString(kDuplicata).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    };
+    ASSERT_EQ(prepara(), QStringLiteral("FEITO"));
+    const QString todas = QStringLiteral("SELECT IFNULL(PES_IN_CODIGO, 'NULL'), PES_ST_NOME FROM OXGLO.GLO_PESSOA_AVULSA");
+    const QStringList antes = noBanco(banco, todas);
+    ASSERT_EQ(antes.size(), 1000);
+    const struct {
+        const char* nome;
+        int linha;  // RecNo
+        bool apaga, recusado;
+    } casos[] = {{"edit of a copy", 22, false, true},
+                 {"delete of a copy", 21, true, true},
+                 {"edit of a row alone", 30, false, false},
+                 {"delete of a row alone", 31, true, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet ds;
+        ds.SetName(QStringLiteral("CDS_Avulsa_"));
+        abre(ds, QStringLiteral("GLO_PESSOA_AVULSA"), kSemChave);
+        ds.SetRecNo(c.linha);
+        if (c.apaga) {
+            ds.Delete();
+        } else {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("editado"));
+            ds.Post();
+        }
+        QString erro;
+        try {
+            EXPECT_EQ(ds.ApplyUpdates(-1), c.recusado ? 1 : 0);
+        } catch (const EOxError& e) {
+            EXPECT_EQ(e.NumeroErro, 17);
+            erro = e.Message;
+        }
+        EXPECT_EQ(!erro.isEmpty(), c.recusado) << erro.toStdString();
+        EXPECT_EQ(ds.ChangeCount(), c.recusado ? 1 : 0);
+        QStringList esperado = antes;
+        if (!c.recusado) {
+            if (c.apaga) esperado.removeAt(c.linha - 1);
+            else esperado.replace(c.linha - 1, QStringLiteral("%1|editado").arg(c.linha));
+        }
+        const QStringList agora = noBanco(banco, todas);
+        qsizetype i = 0;
+        while (i < agora.size() && i < esperado.size() && agora[i] == esperado[i]) ++i;
+        EXPECT_TRUE(agora == esperado) << agora.size() << " rows, the first that differs: " << i + 1 << " "
+                                       << agora.value(i).toStdString() << " for " << esperado.value(i).toStdString();
+        ds.Close();
+        ASSERT_EQ(prepara(), QStringLiteral("FEITO"));
+    }
+}
+
 }  // namespace
 
 namespace {
