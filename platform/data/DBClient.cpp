@@ -698,7 +698,7 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         std::vector<std::pair<String, Variant>> next;  // the values of the row that followed
     };
     std::vector<Kept> kept;
-    {
+    if (const std::vector<TRecId> changed = changedInOrder(); !changed.empty()) {
         const Store& st = *store_;
         auto fromServer = [&](TRecId id) { return std::as_const(st.recs).at(id).status != usInserted; };
         // Ids count up as rows come: the server's rows in id order are in its order.
@@ -718,7 +718,7 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
             if (fromServer(st.order[i])) after = st.order[i];
             else inserted[st.order[i]] = {i, after};
         }
-        for (TRecId id : changedInOrder()) {
+        for (TRecId id : changed) {
             const Store::Rec& r = std::as_const(st.recs).at(id);
             const TPackedValues& orig = std::as_const(st.recs).orig(id);
             Kept k{r.status, valuesByName(r.cur), valuesByName(orig.empty() ? r.cur : orig)};
@@ -790,7 +790,7 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
     for (const Kept& k : kept) farthest = std::max(farthest, k.at);
     while (static_cast<int>(store_->order.size()) <= farthest && hasMore_ && fetchPacket(false) > 0) {
     }
-    const std::vector<TRecId> served = store_->order;
+    const std::vector<TRecId> served = kept.empty() ? std::vector<TRecId>() : store_->order;
     // The row at a noted place when it still holds the values it had, else the first such row.
     auto rowAt = [&](int at, const std::vector<Variant>& v, bool unchangedOnly) -> TRecId {
         if (at >= 0 && at < static_cast<int>(served.size())) {
