@@ -8,6 +8,7 @@ namespace standins::mensagens {
 
 inline constexpr const char* kProvedorNaoEncontrado = "Provedor não encontrado: %1";
 inline constexpr const char* kRegistroAlterado = "Registro não encontrado ou alterado por outro usuário";
+inline constexpr const char* kMaisDeUmRegistro = "A gravação atingiria %1 registros, não só um";
 inline constexpr const char* kProvedorSemTabelaAplicar = "O provedor %1 não tem tabela em que gravar as alterações";
 inline constexpr const char* kProvedorSemTabela = "O provedor %1 não tem tabela";
 inline constexpr const char* kLinhaSemChave = "A linha não traz a chave de %1";

@@ -1000,6 +1000,15 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
         return out;
     };
     const String naoAchado = mensagens::Texto(mensagens::kRegistroAlterado);
+    // A change is for one row: without a key, exact copies would all take it.
+    String varios;
+    auto umaLinha = [&](int linhas) {
+        if (linhas == 0) falha(naoAchado);
+        if (linhas > 1) {
+            varios = mensagens::Texto(mensagens::kMaisDeUmRegistro).arg(linhas);
+            falha(varios);
+        }
+    };
 
     std::vector<Variant> recusas;
     Executa(QStringLiteral("SAVEPOINT APLICA"));
@@ -1041,10 +1050,9 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
                         cond << nomeCol(k) + QStringLiteral(" IS ?");
                         vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
                     }
-                if (executa(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                .arg(t.Qualificado(), sets.join(QLatin1Char(',')), cond.join(QStringLiteral(" AND "))),
-                            vs) == 0)
-                    falha(naoAchado);
+                umaLinha(executa(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                     .arg(t.Qualificado(), sets.join(QLatin1Char(',')), cond.join(QStringLiteral(" AND "))),
+                                 vs));
                 break;
             }
             case data::usDeleted: {
@@ -1052,16 +1060,15 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
                     cond << nomeCol(k) + QStringLiteral(" IS ?");
                     vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
                 }
-                if (executa(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.Qualificado(), cond.join(QStringLiteral(" AND "))),
-                            vs) == 0)
-                    falha(naoAchado);
+                umaLinha(executa(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.Qualificado(), cond.join(QStringLiteral(" AND "))),
+                                 vs));
                 break;
             }
             case data::usUnmodified: break;
             }
             Executa(QStringLiteral("RELEASE LINHA"));
         } catch (const rtl::Exception& e) {
-            const int codigo = e.Message == naoAchado ? 0 : sqlite3_extended_errcode(db_);
+            const int codigo = e.Message == naoAchado || e.Message == varios ? 0 : sqlite3_extended_errcode(db_);
             Executa(QStringLiteral("ROLLBACK TO LINHA; RELEASE LINHA"));
             const std::vector<Variant>& orig = r.Status == data::usModified ? r.Original : r.Values;
             const Variant cur = r.Status == data::usInserted ? Variant::Null() : atual(orig);

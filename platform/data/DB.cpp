@@ -451,6 +451,7 @@ const TCellView* TDataSet::storedCell(TRecId id, int slot) const {
 bool TDataSet::FieldIsNull(const TField* field) const {
     if (const TCellView* c = cachedCell(field)) return c->IsEmptyOrNull();
     followShared();
+    readCurrent();
     // Slot() is where this very field sits.
     const int slot = field->Slot();
     // The common case, a stored field of the current record in browse: asked of the store.
@@ -466,6 +467,7 @@ bool TDataSet::FieldIsNull(const TField* field) const {
 
 bool TDataSet::CurrentCell(const TField* field, TCellView& out) const {
     followShared();
+    readCurrent();
     const int slot = field->Slot();
     // Only where GetFieldValue asks the store for the current record (see there).
     if (slot < 0 || peekBuf_ || peekId_ >= 0 || state_ != dsBrowse ||
@@ -488,6 +490,7 @@ String TCellView::Text() const {
 
 Variant TDataSet::GetFieldValue(const TField* field) const {
     followShared();
+    readCurrent();
     const int slot = field->Slot();
     if (slot < 0) return Variant::Null();
     // The common case first, as in FieldIsNull.
@@ -705,18 +708,23 @@ bool TDataSet::takeShared() {
         std::unordered_map<TRecId, int> at;
         at.reserve(view_.size());
         for (size_t i = 0; i < view_.size(); ++i) at.emplace(view_[i], static_cast<int>(i));
-        cur_ = static_cast<int>(view_.size()) - 1;
+        cur_ = -1;
         for (TRecId id : after)
             if (const auto it = at.find(id); it != at.end()) {
                 cur_ = it->second;
                 break;
             }
     }
+    // None followed it: the cursor is past the end, on the last record, and a
+    // Next goes on to the rows still to be fetched, if any.
+    const bool pastEnd = !kept && cur_ < 0;
+    if (pastEnd) cur_ = static_cast<int>(view_.size()) - 1;
     arrive(view_.empty() ? -1 : cur_);
-    onSuccessor_ = !kept && !view_.empty();
     bof_ = view_.empty() || (kept && atStart && cur_ == 0);
-    eof_ = view_.empty() || (kept && atEnd && cur_ == static_cast<int>(view_.size()) - 1);
+    eof_ = view_.empty() || (kept && atEnd && cur_ == static_cast<int>(view_.size()) - 1) || (pastEnd && !InternalHasMore());
     DataEvent(deDataSetChange, 0);
+    // Set after the links were told: what they read is not the caller's reading.
+    onSuccessor_ = !kept && !pastEnd && !view_.empty();
     return kept;
 }
 

@@ -928,6 +928,10 @@ private:
         return !SharedChanged() || const_cast<TDataSet*>(this)->takeShared();
     }
     bool takeShared();
+    // The current record's fields were read (not another's through a peek).
+    void readCurrent() const {
+        if (!peekBuf_ && peekId_ < 0) onSuccessor_ = false;
+    }
     void seenShared() {
         if (sharedCount_) sharedSeen_ = *sharedCount_;
     }
@@ -948,7 +952,9 @@ private:
     int cur_ = -1;              // position in view_, -1 when empty
     std::shared_ptr<const uint64_t> sharedCount_;
     uint64_t sharedSeen_ = 0;
-    bool onSuccessor_ = false;  // the current record went: the cursor stands on the one after it
+    // The current record went: the cursor stands on the one after it, which a
+    // Next then lands on; once its fields are read, Next moves past it.
+    mutable bool onSuccessor_ = false;
     bool bof_ = true, eof_ = true;
     std::vector<Variant> buffer_;  // the record being edited or inserted
     std::vector<Variant> keyBuffer_;

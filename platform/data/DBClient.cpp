@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -686,15 +687,53 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
     }
     CheckBrowseMode();
     // The changes by field name, as the fields may be made anew.
+    // Each goes back to its own place: a changed row to the row that came at
+    // the same place from the server (copies alike would otherwise take it),
+    // an inserted one before the row that followed it.
     struct Kept {
         TUpdateStatus status;
         std::vector<std::pair<String, Variant>> cur, orig;
+        int at = -1;   // the place among the server's rows of the row, or of the one that followed
+        size_t seq = 0;  // an inserted record's place among the records
+        std::vector<std::pair<String, Variant>> next;  // the values of the row that followed
     };
     std::vector<Kept> kept;
-    for (TRecId id : changedInOrder()) {
-        const Store::Rec& r = std::as_const(store_->recs).at(id);
-        const TPackedValues& orig = std::as_const(store_->recs).orig(id);
-        kept.push_back(Kept{r.status, valuesByName(r.cur), valuesByName(orig.empty() ? r.cur : orig)});
+    if (const std::vector<TRecId> changed = changedInOrder(); !changed.empty()) {
+        const Store& st = *store_;
+        auto fromServer = [&](TRecId id) { return std::as_const(st.recs).at(id).status != usInserted; };
+        // Ids count up as rows come: the server's rows in id order are in its order.
+        std::vector<TRecId> served;
+        for (TRecId id : st.order)
+            if (fromServer(id)) served.push_back(id);
+        for (TRecId id : st.deleted)
+            if (fromServer(id)) served.push_back(id);
+        std::sort(served.begin(), served.end());
+        auto placeOf = [&](TRecId id) {
+            const auto it = std::lower_bound(served.begin(), served.end(), id);
+            return it != served.end() && *it == id ? static_cast<int>(it - served.begin()) : -1;
+        };
+        std::unordered_map<TRecId, std::pair<size_t, TRecId>> inserted;  // seq, the server's row after it
+        TRecId after = -1;
+        for (size_t i = st.order.size(); i-- > 0;) {
+            if (fromServer(st.order[i])) after = st.order[i];
+            else inserted[st.order[i]] = {i, after};
+        }
+        for (TRecId id : changed) {
+            const Store::Rec& r = std::as_const(st.recs).at(id);
+            const TPackedValues& orig = std::as_const(st.recs).orig(id);
+            Kept k{r.status, valuesByName(r.cur), valuesByName(orig.empty() ? r.cur : orig)};
+            if (r.status != usInserted) {
+                k.at = placeOf(id);
+            } else if (const auto it = inserted.find(id); it != inserted.end()) {
+                k.seq = it->second.first;
+                if (const TRecId n = it->second.second; n >= 0) {
+                    k.at = placeOf(n);
+                    const TPackedValues& o = std::as_const(st.recs).orig(n);
+                    k.next = valuesByName(o.empty() ? std::as_const(st.recs).at(n).cur : o);
+                }
+            }
+            kept.push_back(std::move(k));
+        }
     }
     // Should the new data not come, the old stays with its changes.
     const Variant before = kept.empty() ? Variant() : Data();
@@ -716,6 +755,12 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         return v;
     };
     // The record of the new data holding these key values, fetching further packets when needed.
+    auto sameKeys = [&](TRecId id, const std::vector<Variant>& v) {
+        const Store::Rec& r = std::as_const(store_->recs).at(id);
+        for (int k : keys)
+            if (CompareValues(r.cur.at(static_cast<size_t>(k)), v[static_cast<size_t>(k)]) != 0) return false;
+        return true;
+    };
     auto find = [&](const std::vector<Variant>& v, bool unchangedOnly) -> TRecId {
         size_t from = 0;
         for (;;) {
@@ -740,11 +785,43 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         dropUndo(id);
         return id;
     };
+    // The new data's rows as the server sent them, as far as the places noted reach.
+    int farthest = -1;
+    for (const Kept& k : kept) farthest = std::max(farthest, k.at);
+    while (static_cast<int>(store_->order.size()) <= farthest && hasMore_ && fetchPacket(false) > 0) {
+    }
+    const std::vector<TRecId> served = kept.empty() ? std::vector<TRecId>() : store_->order;
+    // The row at a noted place when it still holds the values it had, else the first such row.
+    auto rowAt = [&](int at, const std::vector<Variant>& v, bool unchangedOnly) -> TRecId {
+        if (at >= 0 && at < static_cast<int>(served.size())) {
+            const TRecId id = served[static_cast<size_t>(at)];
+            const auto it = std::as_const(store_->recs).find(id);
+            if (it != store_->recs.end() && (!unchangedOnly || it->second.status == usUnmodified) &&
+                std::find(store_->order.begin(), store_->order.end(), id) != store_->order.end() && sameKeys(id, v))
+                return id;
+        }
+        return find(v, unchangedOnly);
+    };
+    std::unordered_map<TRecId, size_t> placed;  // inserted records laid back, by their old place
     for (const Kept& k : kept) {
         const std::vector<Variant> orig = valuesOf(k.orig, nullRecord_);
-        const TRecId found = k.status == usInserted ? -1 : find(orig, true);
+        const TRecId found = k.status == usInserted ? -1 : rowAt(k.at, orig, true);
         switch (k.status) {
-        case usInserted: InternalInsertRecord(-1, valuesOf(k.cur, nullRecord_)); break;
+        case usInserted: {
+            TRecId before = k.next.empty() ? -1 : rowAt(k.at, valuesOf(k.next, nullRecord_), false);
+            // After the records inserted before the same row that stood before it.
+            if (before >= 0) {
+                auto it = std::find(store_->order.begin(), store_->order.end(), before);
+                while (it != store_->order.begin()) {
+                    const auto p = placed.find(*(it - 1));
+                    if (p == placed.end() || p->second < k.seq) break;
+                    --it;
+                }
+                before = it == store_->order.end() ? -1 : *it;
+            }
+            placed[InternalInsertRecord(before, valuesOf(k.cur, nullRecord_))] = k.seq;
+            break;
+        }
         case usModified: {
             const TRecId id = found >= 0 ? found : keptAside(orig);
             Store::Rec& r = st.recs.at(id);

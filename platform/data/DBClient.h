@@ -110,7 +110,9 @@ public:
     bool UndoLastChange(bool FollowChange);
     void RevertRecord();
     // Closes and opens again, reading the data anew; the pending changes are
-    // laid over the new data by key and stay pending, and the cursor stays on
+    // laid over the new data and stay pending, each on the row at its own place
+    // when that row still holds its values (else on the first row with its key),
+    // an inserted record before the row that followed it; the cursor stays on
     // its record when that record still exists.
     void Reopen();
     // Where the cursor stands: its record's values by field name and its RecNo.

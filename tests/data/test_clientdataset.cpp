@@ -625,6 +625,45 @@ TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
     EXPECT_EQ(ds.FieldByName("NOME")->AsString(), "última");
 }
 
+// A read-then-Next loop over a clone while the source deletes a record the
+// clone stands on, before or after the loop read it: the loop meets every
+// remaining row once, and one whose last record goes ends there.
+TEST_F(ClientDataSetTest, AWalkOverACloneMeetsEachRowOnceWhenItsRecordGoes) {
+    server.table = peoplePacket(4);
+    ds.Open();
+    const struct {
+        const char* name;
+        int on;           // RecNo of the clone when the source deletes that record
+        bool beforeRead;  // before the loop read it (the clone stepped onto it), or after
+        QStringList expected;
+    } cases[] = {{"a record not read yet", 2, true, {"1", "3", "4"}},
+                 {"a record read", 2, false, {"1", "2", "3", "4"}},
+                 {"the last record read", 4, false, {"1", "2", "3", "4"}},
+                 {"the last but one read", 3, false, {"1", "2", "3", "4"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet clone;
+        clone.CloneCursor(&ds, false);
+        auto deletes = [&] {
+            ASSERT_TRUE(ds.Locate("ID", c.on));
+            ds.Delete();
+        };
+        QStringList read;
+        bool done = false;
+        for (clone.First(); !clone.Eof() && read.size() < 10; clone.Next()) {
+            const bool here = !done && clone.RecNo() == c.on;
+            done = done || here;
+            if (here && c.beforeRead) deletes();
+            read << clone.FieldByName("ID")->AsString();
+            if (here && !c.beforeRead) deletes();
+        }
+        EXPECT_EQ(read, c.expected);
+        EXPECT_TRUE(clone.Eof());
+        EXPECT_EQ(clone.FieldByName("ID")->AsString(), c.on == 4 ? "3" : "4");  // the last record left
+        ds.CancelUpdates();
+    }
+}
+
 // A cloned cursor walks the records its source holds now, whichever cursor
 // changed them: each step writes down the rows it leaves and both cursors
 // must walk exactly those, none of them deleted.

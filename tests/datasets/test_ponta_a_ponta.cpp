@@ -24,6 +24,9 @@
 namespace {
 
 const QString kConsulta = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+// The name of rows made exact copies of one another, and the table without a key in its own order.
+const QString kDuplicata = QString::fromUtf8("dup O'Brien — Ωμέγα 中文 \"q\"");
+const QString kSemChave = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA_AVULSA");
 const QString kOutra = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO % 3 = 0 ORDER BY PES_IN_CODIGO DESC");
 
 // Every row a query gives on the stand-in's files, read with sqlite3 without
@@ -116,6 +119,19 @@ protected:
                       "CREATE TABLE OXGLO.GLO_PESSOA_AVULSA (PES_IN_CODIGO NUMBER(10), PES_ST_NOME VARCHAR2(60)); "
                       "INSERT INTO OXGLO.GLO_PESSOA_AVULSA SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA")),
                   QStringLiteral("FEITO"));
+    }
+    // The table without a key as the people's, with the rows whose codes are
+    // in each range made exact copies of one another (code NULL).
+    QString copias(const std::vector<std::pair<int, int>>& faixas) {
+        QString sql = QStringLiteral("sql DELETE FROM OXGLO.GLO_PESSOA_AVULSA; INSERT INTO OXGLO.GLO_PESSOA_AVULSA "
+                                     "SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA");
+        for (const auto& [de, ate] : faixas)
+            sql += QStringLiteral("; UPDATE OXGLO.GLO_PESSOA_AVULSA SET PES_IN_CODIGO = NULL, PES_ST_NOME = '%1' "
+                                  "WHERE PES_IN_CODIGO BETWEEN %2 AND %3")
+                       .arg(QString(kDuplicata).replace(QLatin1Char('\''), QStringLiteral("''")))
+                       .arg(de)
+                       .arg(ate);
+        return standins->Comando(sql);
     }
     // The program stopped (killed at once, or ended as its input closes) and started again on the same ports.
     void reinicia(bool mata) {
@@ -588,6 +604,133 @@ TEST_F(PontaAPonta, AWalkWithoutAKeyStopsWhenTheRowsBeforeItChangedWhileTheServe
                       "sql DELETE FROM OXGLO.GLO_PESSOA_AVULSA; INSERT INTO OXGLO.GLO_PESSOA_AVULSA "
                       "SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA")),
                   QStringLiteral("FEITO"));
+    }
+    TamanhoPacote = tamanho;
+}
+
+
+// Saving one of several exact copies must not write the others: the server
+// refuses the record, changes nothing, and the change stays pending; a row
+// alone still saves once.
+TEST_F(PontaAPonta, SavingOneOfSeveralExactCopiesWritesNoneAndIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(milPessoas());
+    const auto prepara = [&] { return copias({{20, 25}}); };
+    ASSERT_EQ(prepara(), QStringLiteral("FEITO"));
+    const QString todas = QStringLiteral("SELECT IFNULL(PES_IN_CODIGO, 'NULL'), PES_ST_NOME FROM OXGLO.GLO_PESSOA_AVULSA");
+    const QStringList antes = noBanco(banco, todas);
+    ASSERT_EQ(antes.size(), 1000);
+    const struct {
+        const char* nome;
+        int linha;  // RecNo
+        bool apaga, recusado;
+    } casos[] = {{"edit of a copy", 22, false, true},
+                 {"delete of a copy", 21, true, true},
+                 {"edit of a row alone", 30, false, false},
+                 {"delete of a row alone", 31, true, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet ds;
+        ds.SetName(QStringLiteral("CDS_Avulsa_"));
+        abre(ds, QStringLiteral("GLO_PESSOA_AVULSA"), kSemChave);
+        ds.SetRecNo(c.linha);
+        if (c.apaga) {
+            ds.Delete();
+        } else {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("editado"));
+            ds.Post();
+        }
+        QString erro;
+        try {
+            EXPECT_EQ(ds.ApplyUpdates(-1), c.recusado ? 1 : 0);
+        } catch (const EOxError& e) {
+            EXPECT_EQ(e.NumeroErro, 17);
+            erro = e.Message;
+        }
+        EXPECT_EQ(!erro.isEmpty(), c.recusado) << erro.toStdString();
+        EXPECT_EQ(ds.ChangeCount(), c.recusado ? 1 : 0);
+        QStringList esperado = antes;
+        if (!c.recusado) {
+            if (c.apaga) esperado.removeAt(c.linha - 1);
+            else esperado.replace(c.linha - 1, QStringLiteral("%1|editado").arg(c.linha));
+        }
+        const QStringList agora = noBanco(banco, todas);
+        qsizetype i = 0;
+        while (i < agora.size() && i < esperado.size() && agora[i] == esperado[i]) ++i;
+        EXPECT_TRUE(agora == esperado) << agora.size() << " rows, the first that differs: " << i + 1 << " "
+                                       << agora.value(i).toStdString() << " for " << esperado.value(i).toStdString();
+        ds.Close();
+        ASSERT_EQ(prepara(), QStringLiteral("FEITO"));
+    }
+}
+
+// A walk over the table without a key, with rows alike, a change pending and
+// the server restarted with nothing changed on it: the change is back on its
+// own row (not on an earlier copy of it, not at the end of the rows fetched),
+// and the walk goes on, meeting every row once, each at its place.
+TEST_F(PontaAPonta, APendingChangeAmongCopiesKeepsItsPlaceWhenTheServerRestarts) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 100;
+    ASSERT_NO_FATAL_FAILURE(milPessoas());
+    ASSERT_EQ(copias({{20, 25}, {95, 105}}), QStringLiteral("FEITO"));
+    const QStringList antes = codigosENomes(banco, kSemChave);
+    ASSERT_EQ(antes.size(), 1000);
+    enum class Mudanca { Edita, Insere, Apaga };
+    const struct {
+        const char* nome;
+        Mudanca mudanca;
+        int linha;       // RecNo of the change
+        int reinicioEm;  // rows read when the server restarts
+    } casos[] = {{"an edit of a copy far before", Mudanca::Edita, 22, 100},
+                 {"an edit of a copy near the cursor", Mudanca::Edita, 97, 100},
+                 {"an edit of a copy, restarted among its copies", Mudanca::Edita, 22, 23},
+                 {"an insert in the middle", Mudanca::Insere, 50, 101},
+                 {"an insert and a restart among copies", Mudanca::Insere, 97, 102},
+                 {"a copy deleted", Mudanca::Apaga, 21, 100}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet ds;
+        abre(ds, QStringLiteral("GLO_PESSOA_AVULSA"), kSemChave);
+        ds.SetRecNo(c.linha);
+        QStringList esperado = antes;
+        const QString novo = QStringLiteral("0|mudado");
+        if (c.mudanca == Mudanca::Apaga) {
+            ds.Delete();
+            esperado.removeAt(c.linha - 1);
+        } else {
+            if (c.mudanca == Mudanca::Edita) ds.Edit();
+            else ds.Insert();
+            ds.FieldByName(QStringLiteral("PES_IN_CODIGO"))->SetAsInteger(0);
+            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("mudado"));
+            ds.Post();
+            if (c.mudanca == Mudanca::Edita) esperado.replace(c.linha - 1, novo);
+            else esperado.insert(c.linha - 1, novo);
+        }
+        ASSERT_EQ(ds.ChangeCount(), 1);
+        QStringList lidas;
+        int foraDoLugar = 0;
+        QString erro;
+        try {
+            for (ds.First(); !ds.Eof() && lidas.size() < 2000; ds.Next()) {
+                const data::TField* codigo = ds.FieldByName(QStringLiteral("PES_IN_CODIGO"));
+                lidas << (codigo->IsNull() ? QStringLiteral("<null>") : codigo->AsString()) + QLatin1Char('|') +
+                             ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString();
+                if (ds.RecNo() != lidas.size()) ++foraDoLugar;
+                if (lidas.size() == c.reinicioEm) ASSERT_NO_FATAL_FAILURE(reinicia(true));
+            }
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro.toStdString(), "");
+        EXPECT_EQ(foraDoLugar, 0);
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.ChangeCount(), 1);
+        // The change on its row: read there again after the walk.
+        if (c.mudanca != Mudanca::Apaga) {
+            ds.SetRecNo(c.linha);
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("PES_ST_NOME"))->AsString(), QStringLiteral("mudado"));
+            EXPECT_NE(ds.UpdateStatus(), data::usUnmodified);
+        }
     }
     TamanhoPacote = tamanho;
 }
