@@ -1760,6 +1760,42 @@ private:
         }
     }
 
+    // Runs that named no font, read before a font table named the default
+    // one, show in it: the writer puts that table before them, and so does
+    // any other reader.
+    void nomeiaFontePadraoTardia() {
+        const QString nome = nomes_.value(fontePadrao_);
+        if (nome.isEmpty()) return;
+        const auto nomeia = [&](QTextCharFormat& f) {
+            if (!f.hasProperty(kSemFonte) || !f.stringProperty(kSemFonte).isEmpty()) return false;
+            f.setFontFamilies({nome});
+            if (deffLido_) f.clearProperty(kSemFonte);
+            else f.setProperty(kSemFonte, nome);
+            if (vezesDoNome_.value(nome) > 1) f.setProperty(kNumeroFonte, fontePadrao_);
+            return true;
+        };
+        for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+            QTextBlockFormat bf = b.blockFormat();
+            QTextCharFormat fim = bf.property(kFimCaractere).value<QTextFormat>().toCharFormat();
+            if (nomeia(fim)) {
+                bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(fim));
+                QTextCursor(b).setBlockFormat(bf);
+            }
+            if (QTextCharFormat f = b.charFormat(); nomeia(f)) QTextCursor(b).setBlockCharFormat(f);
+            struct Trecho { int de, ate; QTextCharFormat f; };
+            QVector<Trecho> trechos;
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (QTextCharFormat f = it.fragment().charFormat(); nomeia(f))
+                    trechos.push_back({it.fragment().position(), it.fragment().position() + it.fragment().length(), f});
+            for (const Trecho& t : trechos) {
+                QTextCursor c(&doc_);
+                c.setPosition(t.de);
+                c.setPosition(t.ate, QTextCursor::KeepAnchor);
+                c.setCharFormat(t.f);
+            }
+        }
+    }
+
     // What the writer needs to give back what this document held.
     void guardaDocumento() {
         for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
@@ -1779,6 +1815,7 @@ private:
             bf.clearProperty(kCaractereDoVazio);
             c.setBlockFormat(bf);
         }
+        nomeiaFontePadraoTardia();
         numeraFontesTardias();
         QByteArray preambulo;
         if (inicioPreambulo_ >= 0 && fimPreambulo_ > inicioPreambulo_) {
