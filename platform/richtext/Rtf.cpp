@@ -484,8 +484,9 @@ private:
             if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
             // One read after text that came before the first paragraph's
             // words (a \u there) still goes with the preamble: readers read
-            // it before the paragraph's style words.
-            if (pilha_.size() == 1 && DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
+            // it before the paragraph's style words. Also from inside a group
+            // of that text: the writer gives the text's groups its own way.
+            if (DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
                 cur_.block() == doc_.begin()) {
                 doPreambuloNoTexto_ += bruto();
                 return;
