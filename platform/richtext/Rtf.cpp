@@ -718,8 +718,11 @@ private:
             fixaFimDoPreambulo();
         }
         if (w == "deff") {
-            fontePadrao_ = p;
-            deffLido_ = true;
+            // The header's: one after text would change what that text was read in.
+            if (!conteudo_) {
+                fontePadrao_ = p;
+                deffLido_ = true;
+            }
             return;
         }
         EstadoCaractere& c = g_.car;
