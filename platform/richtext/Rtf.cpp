@@ -1877,7 +1877,8 @@ private:
         QByteArray r;
         while (i < fim) {
             const char c = s_[i];
-            if (c == ' ' || c == '\r' || c == '\n') {
+            // Control characters carry nothing: the reader skips them too.
+            if (c == ' ' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
                 ++i;
                 continue;
             }
