@@ -805,8 +805,13 @@ private:
         // The default font, or a number the font table does not name, is
         // held one way: it shows the same, and the writer says it one way.
         // Without \deff the first font only shows as the default one, and
-        // no number stands for no font.
-        else if (w == "f") c.fonte = nomes_.contains(p) && (p != fontePadrao_ || !deffLido_) ? p : deffLido_ ? -1 : -2;
+        // no number stands for no font; a number the table lacks then shows
+        // in the first font and is held as that font's own number.
+        else if (w == "f")
+            c.fonte = nomes_.contains(p) && (p != fontePadrao_ || !deffLido_) ? p
+                      : deffLido_                                           ? -1
+                      : nomes_.contains(fontePadrao_)                        ? fontePadrao_
+                                                                             : -2;
         else if (w == "fs") {
             c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
             c.tamanhoDito = true;
