@@ -1877,8 +1877,8 @@ private:
         if (i < 0) return {};
         qsizetype fim = inicioPreambulo_ >= 0 ? inicioPreambulo_ : s_.size();
         if (fimFixado_ && fimPreambulo_ >= 0) fim = std::min(fim, fimPreambulo_);
-        i += 5;
-        LeParametro(s_, i);
+        // The whole first word, as the reader takes it ("\\rtftbl" is one).
+        i = FimDoControle(s_, i + 1);
         QByteArray r;
         while (i < fim) {
             const char c = s_[i];
