@@ -506,8 +506,9 @@ private:
             if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
             // One read after text that came before the first paragraph's
             // words (a \u there) still goes with the preamble: readers read
-            // it before the paragraph's style words.
-            if (pilha_.size() == 1 && DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
+            // it before the paragraph's style words. Also from inside a group
+            // of that text: the writer gives the text's groups its own way.
+            if (DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
                 cur_.block() == doc_.begin()) {
                 doPreambuloNoTexto_ += bruto();
                 return;
@@ -742,8 +743,11 @@ private:
             fixaFimDoPreambulo();
         }
         if (w == "deff") {
-            fontePadrao_ = p;
-            deffLido_ = true;
+            // The header's: one after text would change what that text was read in.
+            if (!conteudo_) {
+                fontePadrao_ = p;
+                deffLido_ = true;
+            }
             return;
         }
         EstadoCaractere& c = g_.car;
@@ -830,8 +834,13 @@ private:
         // The default font, or a number the font table does not name, is
         // held one way: it shows the same, and the writer says it one way.
         // Without \deff the first font only shows as the default one, and
-        // no number stands for no font.
-        else if (w == "f") c.fonte = nomes_.contains(p) && (p != fontePadrao_ || !deffLido_) ? p : deffLido_ ? -1 : -2;
+        // no number stands for no font; a number the table lacks then shows
+        // in the first font and is held as that font's own number.
+        else if (w == "f")
+            c.fonte = nomes_.contains(p) && (p != fontePadrao_ || !deffLido_) ? p
+                      : deffLido_                                           ? -1
+                      : nomes_.contains(fontePadrao_)                        ? fontePadrao_
+                                                                             : -2;
         else if (w == "fs") {
             c.meiosPontos = temParam && p > 0 ? std::min(p, kMaioresMeiosPontos) : 24;
             c.tamanhoDito = true;
@@ -1805,6 +1814,42 @@ private:
         }
     }
 
+    // Runs that named no font, read before a font table named the default
+    // one, show in it: the writer puts that table before them, and so does
+    // any other reader.
+    void nomeiaFontePadraoTardia() {
+        const QString nome = nomes_.value(fontePadrao_);
+        if (nome.isEmpty()) return;
+        const auto nomeia = [&](QTextCharFormat& f) {
+            if (!f.hasProperty(kSemFonte) || !f.stringProperty(kSemFonte).isEmpty()) return false;
+            f.setFontFamilies({nome});
+            if (deffLido_) f.clearProperty(kSemFonte);
+            else f.setProperty(kSemFonte, nome);
+            if (vezesDoNome_.value(nome) > 1) f.setProperty(kNumeroFonte, fontePadrao_);
+            return true;
+        };
+        for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+            QTextBlockFormat bf = b.blockFormat();
+            QTextCharFormat fim = bf.property(kFimCaractere).value<QTextFormat>().toCharFormat();
+            if (nomeia(fim)) {
+                bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(fim));
+                QTextCursor(b).setBlockFormat(bf);
+            }
+            if (QTextCharFormat f = b.charFormat(); nomeia(f)) QTextCursor(b).setBlockCharFormat(f);
+            struct Trecho { int de, ate; QTextCharFormat f; };
+            QVector<Trecho> trechos;
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (QTextCharFormat f = it.fragment().charFormat(); nomeia(f))
+                    trechos.push_back({it.fragment().position(), it.fragment().position() + it.fragment().length(), f});
+            for (const Trecho& t : trechos) {
+                QTextCursor c(&doc_);
+                c.setPosition(t.de);
+                c.setPosition(t.ate, QTextCursor::KeepAnchor);
+                c.setCharFormat(t.f);
+            }
+        }
+    }
+
     // What the writer needs to give back what this document held.
     void guardaDocumento() {
         for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
@@ -1834,6 +1879,7 @@ private:
             bf.clearProperty(kCaractereDoVazio);
             c.setBlockFormat(bf);
         }
+        nomeiaFontePadraoTardia();
         numeraFontesTardias();
         QByteArray preambulo;
         if (inicioPreambulo_ >= 0 && fimPreambulo_ > inicioPreambulo_) {
@@ -1887,12 +1933,13 @@ private:
         if (i < 0) return {};
         qsizetype fim = inicioPreambulo_ >= 0 ? inicioPreambulo_ : s_.size();
         if (fimFixado_ && fimPreambulo_ >= 0) fim = std::min(fim, fimPreambulo_);
-        i += 5;
-        LeParametro(s_, i);
+        // The whole first word, as the reader takes it ("\\rtftbl" is one).
+        i = FimDoControle(s_, i + 1);
         QByteArray r;
         while (i < fim) {
             const char c = s_[i];
-            if (c == ' ' || c == '\r' || c == '\n' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+            // Control characters carry nothing: the reader skips them too.
+            if (c == ' ' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
                 ++i;
                 continue;
             }
