@@ -454,7 +454,7 @@ private:
             if (proprio) cortes_.push_back({inicio, pos_});
             else if (pilha_.size() >= 1 && fonteAtualBruta_ >= 0 && pilha_.size() + 1 == profundidadeEntrada_) {
                 // An entry is kept as read only when it names one font, its own.
-                if (entradaNomeou_ && !entradaMultipla_) fontesBrutas_[fonteAtualBruta_] = bruto();
+                if (entradaNomeou_ && !entradaMultipla_) fontesBrutas_[fonteAtualBruta_] = semCortes(inicio, pos_);
                 fonteAtualBruta_ = -1;
                 entradaNomeou_ = entradaMultipla_ = false;
             }
