@@ -313,6 +313,7 @@ const std::map<QString, Janela>& janelas() {
               dono->SetName(QStringLiteral("FormNota"));
               auto* ds = ConjuntoOxglo(dono, "CL_Nota_", "GLO_PESSOA",
                                        "SELECT PES_IN_CODIGO, PES_ST_NOME FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+              ds->Titulo = QStringLiteral("Pessoas");
               ds->Open();
               auto* fonte = new data::TDataSource(dono);
               fonte->SetDataSet(ds);

@@ -406,7 +406,16 @@ public:
             // So it does after white space, as readers take "{\* \listoverridetable";
             // they take a space there for text of the group around.
             if (estrela_ && (c == ' ' || c == '\r' || c == '\n')) {
-                if (c == ' ' && pilha_.last().destino == Destino::Texto) {
+                // Only where it was seen: other groups are kept with their bytes,
+                // and the space would be read again from them on every save.
+                if (pos_ > fimBrancosEstrela_) {  // once per run of white space
+                    fimBrancosEstrela_ = pos_;
+                    while (fimBrancosEstrela_ < s_.size() && (s_[fimBrancosEstrela_] == ' ' || s_[fimBrancosEstrela_] == '\r' ||
+                                                              s_[fimBrancosEstrela_] == '\n'))
+                        ++fimBrancosEstrela_;
+                    substituicoesAposEstrela_ = QByteArrayView(s_).sliced(fimBrancosEstrela_).startsWith("\\listoverridetable");
+                }
+                if (c == ' ' && pilha_.last().destino == Destino::Texto && substituicoesAposEstrela_) {
                     g_.destino = Destino::Texto;
                     caractere(QChar(' '), false);
                     g_.destino = Destino::Ignorar;
@@ -2063,6 +2072,8 @@ private:
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
     QByteArray listasBrutas_, substituicoesBrutas_, substituicoesAntes_;
+    qsizetype fimBrancosEstrela_ = -1;  // where the white space after a \* ends
+    bool substituicoesAposEstrela_ = false;
     bool substituicoesOpcionais_ = false;  // the override table came as {\*\listoverridetable
     // Tables.
     QTextTable* tabela_ = nullptr;
@@ -2247,7 +2258,10 @@ public:
             const QByteArray antes = doc_.property(kSubstituicoesAntes).toByteArray();
             if (!antes.isEmpty()) out += tabela + antes + "}\r\n";
             out += "{\\*\\listtable" + listas + novasListas_ + "}\r\n";
-            out += tabela + doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_ + "}\r\n";
+            // An empty table after the overrides written before the list table
+            // would give word processors a second, unused list style.
+            const QByteArray depois = doc_.property(kSubstituicoes).toByteArray() + novasSubstituicoes_;
+            if (antes.isEmpty() || !depois.isEmpty()) out += tabela + depois + "}\r\n";
         }
         const QByteArray preambulo = doc_.property(kPreambulo).toByteArray();
         // A preamble's own \uc would swallow the text after each \u.

@@ -579,5 +579,13 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         }
         EXPECT_EQ(b.size(), a.size());
         EXPECT_TRUE(a == b) << Diferenca(a, b);
+        // Override tables moved on saving give LibreOffice no list style the memo did not have.
+        if (casos[i].nome.startsWith(QLatin1String("substituicoes"))) {
+            const auto estilosDeLista = [](const QString& caminho) {
+                QFile f(caminho);
+                return f.open(QIODevice::ReadOnly) ? f.readAll().count("<text:list-style ") : -1;
+            };
+            EXPECT_EQ(estilosDeLista(lidos[n + i]), estilosDeLista(lidos[i]));
+        }
     }
 }
