@@ -433,9 +433,11 @@ const TCellView* TDataSet::storedCell(TRecId id, int slot) const {
     const uint64_t changes = StoredRecordChanges.load(std::memory_order_relaxed);
     if (id != cellsId_ || changes != cellsAt_) {
         const auto n = static_cast<size_t>(fields_.SlotCount());
-        cells_.resize(n);
-        cellsRead_.assign(n, 0);
-        InternalRecordCells(id, cells_, cellsRead_);
+        if (cells_.size() != n) {
+            cells_.resize(n);
+            cellsRead_.resize(n);
+        }
+        InternalRecordCells(id, cells_, cellsRead_);  // says of every slot whether it could
         // Only a stored field's cell is its value.
         for (size_t s = 0; s < n; ++s) {
             const TField* f = fields_.SlotField(static_cast<int>(s));

@@ -428,12 +428,23 @@ void TClientDataSet::InternalDeleteRecord(TRecId id) {
 
 void TClientDataSet::loadRows(const TPacketReader& p, const std::vector<TPacketField>* fields) {
     if (!fields) {
-        lastHeader_ = LastHeader{p.Header(), p.Fields};
+        lastHeader_.emplace();
+        lastHeader_->bytes = p.Header();
+        lastHeader_->fields = p.Fields;
         fields = &p.Fields;
     }
-    // Each slot takes its field's packet column; other slots stay Null.
-    std::vector<int> from(static_cast<size_t>(Fields().SlotCount()), -1);
-    for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = FieldIndexOf(*fields, Fields().SlotField(slot)->FieldName());
+    // Each slot takes its field's packet column; other slots stay Null. The
+    // packets of one fetch share their fields: worked out for the first and
+    // kept while the slots hold the same fields under the same names.
+    std::vector<int> from;
+    const bool keep = lastHeader_ && fields == &lastHeader_->fields;
+    if (keep && lastHeader_->slotsMatch(Fields())) {
+        from = lastHeader_->from;
+    } else {
+        from.assign(static_cast<size_t>(Fields().SlotCount()), -1);
+        for (int slot : dataSlots()) from[static_cast<size_t>(slot)] = FieldIndexOf(*fields, Fields().SlotField(slot)->FieldName());
+        if (keep) lastHeader_->keepSlots(Fields(), from);
+    }
     // The rows stay in the packet's bytes, which the store keeps.
     Store& st = *store_;
     st.sources.push_back(std::make_unique<TPackedSource>(TPackedSource{p.RowBytes(), from}));

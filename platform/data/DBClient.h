@@ -232,6 +232,31 @@ private:
     struct LastHeader {
         QByteArray bytes;
         std::vector<TPacketField> fields;
+        // The slot of each field the packet's columns went to, as loadRows found them.
+        struct Slot {
+            const TField* field;
+            TFieldKind kind;
+            String name;
+        };
+        std::vector<Slot> kept;
+        std::vector<int> from;
+        bool slotsMatch(const TFields& now) const {
+            if (kept.empty() || static_cast<int>(kept.size()) != now.SlotCount()) return false;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const TField* f = now.SlotField(static_cast<int>(i));
+                if (f != kept[i].field || (f && (f->FieldKind() != kept[i].kind || f->FieldName() != kept[i].name)))
+                    return false;
+            }
+            return true;
+        }
+        void keepSlots(const TFields& now, const std::vector<int>& columns) {
+            kept.clear();
+            for (int i = 0; i < now.SlotCount(); ++i) {
+                const TField* f = now.SlotField(i);
+                kept.push_back(Slot{f, f ? f->FieldKind() : fkData, f ? f->FieldName() : String()});
+            }
+            from = columns;
+        }
     };
     std::optional<LastHeader> lastHeader_;
     bool created_ = false;

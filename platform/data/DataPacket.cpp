@@ -96,6 +96,8 @@ public:
     }
     qsizetype offset(const char* base) const { return p_ - base; }
     void seek(const char* base, qsizetype at) { p_ = base + at; }
+    // Past bytes already checked to be there (skipPlain).
+    void skipTo(const char* p) { p_ = p; }
     quint8 u8() { return get<quint8>(); }
     quint16 u16() { return get<quint16>(); }
     quint32 u32() { return get<quint32>(); }
@@ -347,6 +349,52 @@ void scanValues(Reader& s, quint32 n, std::vector<Cell>& cells, std::vector<Vari
     for (quint32 k = 0; k < n; ++k) readCell(s, cells[k], arrays);
 }
 
+// Steps over a row's n values where each is a plain scalar or text, checked
+// as readCell checks it; false, with s left where it was, at anything else
+// (currency, an array, a damaged value): readCell then reads the row and
+// raises what it finds. A row read in place needs no more: its records read
+// their values from the bytes.
+bool skipPlain(Reader& s, quint32 n) {
+    const char* p = s.here();
+    const qsizetype left = s.available();
+    const char* end = p + left;
+    for (quint32 k = 0; k < n; ++k) {
+        if (p >= end) return false;
+        const qsizetype room = end - p;
+        switch (static_cast<quint8>(*p)) {
+        case 0: case 1: p += 1; break;
+        case 2:
+            if (room < 2) return false;
+            p += 2;
+            break;
+        case 3:
+            if (room < 5) return false;
+            p += 5;
+            break;
+        case 4: case 5:
+            if (room < 9) return false;
+            p += 9;
+            break;
+        case 7:
+            if (room < 9 || !rtl::IsValidDateTime(std::bit_cast<double>(qFromBigEndian<quint64>(p + 1)))) return false;
+            p += 9;
+            break;
+        case 8: {
+            if (room < 5) return false;
+            const quint32 bytes = qFromBigEndian<quint32>(p + 1);
+            p += 5;
+            if (bytes == 0xFFFFFFFFu) break;
+            if (bytes % 2 != 0 || bytes > static_cast<quint64>(end - p)) return false;
+            p += bytes;
+            break;
+        }
+        default: return false;
+        }
+    }
+    s.skipTo(p);
+    return true;
+}
+
 // Where the values of the row last read in place begin, as far as they were
 // stepped over: reading a row's fields one by one then walks it once, not once
 // per field. One per thread, so readers on other threads never share it; plain
@@ -365,7 +413,7 @@ struct RowWalk {
 
 // Past the value p stands on, in a row read in place: such a row was checked
 // whole when first read and holds no array, so its tags alone give the sizes.
-const char* pastPlaced(const char* p) {
+[[gnu::always_inline]] inline const char* pastPlaced(const char* p) {
     switch (static_cast<quint8>(*p)) {
     case 0: case 1: return p + 1;
     case 2: return p + 2;
@@ -389,7 +437,7 @@ const char* walkTo(const TPackedSource& source, const char* row, int k) {
         w.row = row;
         w.at[0] = 0;
         w.known = 1;
-        for (int f : source.from) last = std::max(last, std::min(f, RowWalk::kKept - 1));
+        last = std::max(last, std::min(source.LastFrom(), RowWalk::kKept - 1));
     }
     if (last < w.known) return row + w.at[k];
     const char* p = row + w.at[w.known - 1];
@@ -676,6 +724,8 @@ void TPacketReader::Rows(const std::vector<int>& from, const TPackedSource* in, 
     // A row holding an array is packed: its array is read once, not at every read.
     const auto values = [&]() {
         const char* at = s.here();
+        if (shift >= 0 && skipPlain(s, nf))
+            return TPackedValues::In(*in, in->bytes.constData() + (at - bytes_.constData() - shift));
         arrays.clear();
         scanValues(s, nf, cells, arrays);
         return shift >= 0 && arrays.empty() ? TPackedValues::In(*in, in->bytes.constData() + (at - bytes_.constData() - shift))
@@ -726,7 +776,7 @@ Variant TPackedValues::sourceValue(size_t i) const {
 }
 
 // A value read in place as placedValue reads it, without making the Variant.
-static void placedView(const char* p, TCellView& out) {
+[[gnu::always_inline]] static inline void placedView(const char* p, TCellView& out) {
     out.text = nullptr;
     out.bits = 0;
     out.bigEndian = false;
@@ -772,11 +822,22 @@ bool TPackedValues::sourceView(size_t i, TCellView& out) const {
 void TPackedValues::viewAll(std::vector<TCellView>& out, std::vector<uint8_t>& ok) const {
     const size_t n = std::min(out.size(), size());
     std::fill(ok.begin() + static_cast<std::ptrdiff_t>(n), ok.end(), 0);
-    int last = -1;
-    if (source_)
-        for (int k : source_->from) last = std::max(last, k);
+    const int last = source_ ? source_->LastFrom() : -1;
     if (!source_ || last >= RowWalk::kKept) {
         for (size_t i = 0; i < n; ++i) ok[i] = view(i, out[i]);
+        return;
+    }
+    const std::vector<int>& from = source_->from;
+    // Each slot its own column, the usual layout: read in one walk along the row.
+    bool inOrder = n == from.size() && static_cast<size_t>(last) + 1 == n;
+    for (size_t i = 0; inOrder && i < n; ++i) inOrder = from[i] == static_cast<int>(i);
+    if (inOrder) {
+        const char* p = block_;
+        for (size_t i = 0; i < n; ++i) {
+            placedView(p, out[i]);
+            ok[i] = 1;
+            p = pastPlaced(p);
+        }
         return;
     }
     // A row read in place is walked once, its values' places noted on the way.

@@ -59,10 +59,23 @@ struct TPackedSource {
     // serves another made later at its address.
     uint64_t serial = NextSerial();
 
+    // The last column any slot takes (-1: none), worked out once.
+    int LastFrom() const {
+        if (lastFrom_ == kUnknown) {
+            int last = -1;
+            for (int k : from) last = std::max(last, k);
+            lastFrom_ = last;
+        }
+        return lastFrom_;
+    }
+
     static uint64_t NextSerial() {
         static std::atomic<uint64_t> last{0};
         return ++last;
     }
+
+    static constexpr int kUnknown = -2;
+    mutable int lastFrom_ = kUnknown;  // read on the main thread only, as the records are
 };
 
 class TPackedValues {

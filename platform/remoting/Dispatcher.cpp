@@ -7,6 +7,23 @@ using mensagens::Texto;
 
 namespace {
 QString key(const String& service, const String& method) { return (service + QLatin1Char('.') + method).toUpper(); }
+
+// The key of a request's method. A connection asks the same few methods over
+// and over: the last ones its thread asked are kept, as they were written.
+const QString& requestKey(const String& service, const String& method) {
+    struct Kept {
+        QString service, method, key;
+    };
+    constexpr int kKept = 4;
+    thread_local Kept kept[kKept];
+    thread_local int next = 0;
+    for (const Kept& k : kept)
+        if (!k.key.isEmpty() && k.method == method && k.service == service) return k.key;
+    Kept& k = kept[next];
+    next = (next + 1) % kKept;
+    k = Kept{service, method, key(service, method)};
+    return k.key;
+}
 }  // namespace
 
 String TooLargeMessage(const char* what, size_t size, size_t max) {
@@ -30,7 +47,7 @@ void Dispatcher::call(const Request& req, Params& out) const {
     std::shared_ptr<const Method> m;
     {
         std::lock_guard<std::mutex> g(lock_);
-        auto it = methods_.constFind(key(req.Service, req.Method));
+        auto it = methods_.constFind(requestKey(req.Service, req.Method));
         if (it == methods_.constEnd()) {
             if (!services_.contains(req.Service.toUpper()))
                 throw EROProtocolError(Texto(mensagens::kServicoDesconhecido).arg(req.Service));

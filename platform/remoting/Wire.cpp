@@ -153,6 +153,22 @@ void Malformed(const QString& what) {
 }
 
 void PackString(Packer& pk, const String& s) {
+    // Plain ASCII, as names and most values are, is its own UTF-8: narrowed
+    // straight into the message, without a converted copy.
+    if (const qsizetype n = s.size(); n <= 256) {
+        const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+        char narrow[256];
+        char16_t any = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            any |= u[i];
+            narrow[i] = static_cast<char>(u[i]);
+        }
+        if (any < 0x80) {
+            pk.pack_str(static_cast<uint32_t>(n));
+            pk.pack_str_body(narrow, static_cast<uint32_t>(n));
+            return;
+        }
+    }
     if (wellFormedUtf16(s)) {
         const QByteArray u = s.toUtf8();
         pk.pack_str(static_cast<uint32_t>(u.size()));

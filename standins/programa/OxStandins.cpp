@@ -37,14 +37,18 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 using standins::Chamada;
 
+QString descreve(const Chamada& c);
+
 // Standard output. A request line goes out within a few milliseconds, several
-// together, so answering a request waits on no write; every other line (the
-// ports, a command's answer) goes out at once, after the request lines before it.
+// together, so answering a request waits on no write, nor on the line's
+// making: the writer makes it. Every other line (the ports, a command's
+// answer) goes out at once, after the request lines before it.
 class Saida {
 public:
     Saida() : escritor_([this] { escreveEmLotes(); }) {}
@@ -56,10 +60,9 @@ public:
         acorda_.notify_one();
         escritor_.join();
     }
-    void Pedido(const QString& linha) {
-        const QByteArray b = (linha + QLatin1Char('\n')).toUtf8();
+    void Pedido(const Chamada& c) {
         std::lock_guard<std::mutex> g(m_);
-        linhas_.append(b);
+        pedidos_.push_back(c);
         if (ocioso_) {  // while requests keep coming the writer wakes by itself
             ocioso_ = false;
             acorda_.notify_one();
@@ -67,21 +70,28 @@ public:
     }
     void Agora(const QString& linha) {
         std::unique_lock<std::mutex> g(m_);
+        // The requests before it go first: their lines now, this one after them.
+        for (const Chamada& c : pedidos_) linhas_.append((descreve(c) + QLatin1Char('\n')).toUtf8());
+        pedidos_.clear();
         linhas_.append((linha + QLatin1Char('\n')).toUtf8());
         escreve(g);
     }
 
 private:
     // Writes what has gathered; the lines of two writers keep their order.
+    // The lines already made come before the requests still to be described.
     void escreve(std::unique_lock<std::mutex>& g) {
         QByteArray lote;
         lote.swap(linhas_);
+        std::vector<Chamada> pedidos;
+        pedidos.swap(pedidos_);
         {
             // Taken under m_ so that batches go out in the order they were
             // taken; let go before m_ is taken again, or a second writer
             // waiting here with m_ held would never get it.
             std::lock_guard<std::mutex> e(escrita_);
             g.unlock();
+            for (const Chamada& c : pedidos) lote.append((descreve(c) + QLatin1Char('\n')).toUtf8());
             std::fwrite(lote.constData(), 1, static_cast<size_t>(lote.size()), stdout);
             std::fflush(stdout);
         }
@@ -90,9 +100,9 @@ private:
     void escreveEmLotes() {
         std::unique_lock<std::mutex> g(m_);
         while (!fim_) {
-            if (linhas_.isEmpty()) {
+            if (linhas_.isEmpty() && pedidos_.empty()) {
                 ocioso_ = true;
-                acorda_.wait(g, [this] { return !linhas_.isEmpty() || fim_; });
+                acorda_.wait(g, [this] { return !linhas_.isEmpty() || !pedidos_.empty() || fim_; });
                 ocioso_ = false;
                 continue;
             }
@@ -108,6 +118,7 @@ private:
     std::mutex escrita_;  // held while a batch goes out, taken under m_
     std::condition_variable acorda_;
     QByteArray linhas_;  // not yet written
+    std::vector<Chamada> pedidos_;  // requests whose lines are not yet made, after linhas_
     bool ocioso_ = false;  // the writer waits for a line, not for its time
     bool fim_ = false;
     std::thread escritor_;  // last: starts when the rest is ready
@@ -219,7 +230,7 @@ int main(int argc, char** argv) {
     }
 
     auto log = std::make_shared<standins::CallLog>();
-    log->SetEco([](const Chamada& c) { saida().Pedido(descreve(c)); });
+    log->SetEco([](const Chamada& c) { saida().Pedido(c); });
     try {
         standins::ConnectionManagerStandin cm(QStringLiteral("cm"), log);
         standins::AppServerStandin app(QStringLiteral("app"), log);

@@ -559,6 +559,49 @@ TEST_F(ClientDataSetTest, DamagedPacketsRaiseAndBringNoRows) {
     EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 10);
 }
 
+// Every packet of a fetch is read in place and checked as the first one: the
+// later ones give each value as the provider sent it, and a value damaged in
+// one of them raises there, the rows of the packets before it staying.
+TEST_F(ClientDataSetTest, LaterPacketsAreCheckedAndReadAsTheFirst) {
+    server.table.Fields = {{"ID", ftInteger, 0, true, false, pfInUpdate | pfInWhere | pfInKey, {}},
+                           {"NOME", ftString, 20, false, false, pfInUpdate, {}},
+                           {"QUANDO", ftDateTime, 0, false, false, pfInUpdate, {}},
+                           {"MOEDA", ftCurrency, 0, false, false, pfInUpdate, {}}};
+    server.table.Rows.clear();
+    for (int i = 1; i <= 40; ++i)
+        server.table.Rows.push_back({usUnmodified, 0,
+                                     {Variant(i), i % 5 == 0 ? Variant::Null() : Variant(QString("p%1").arg(i)),
+                                      i % 7 == 0 ? Variant::Null() : Variant::FromDate(45000 + i + 0.5),
+                                      Variant::FromCurrency(i * 1.25)},
+                                     {}});
+    server.table.Rows[34].Values[2] = Variant::FromDate(1e300);  // in the fourth packet
+    ds.PacketRecords = 10;
+    ds.FetchOnDemand = false;
+    ds.Open();
+    EXPECT_EQ(ds.GetNextPacket(), 10);
+    EXPECT_EQ(ds.GetNextPacket(), 10);
+    try {
+        ds.GetNextPacket();
+        ADD_FAILURE() << "the damaged packet was taken";
+    } catch (const rtl::EDatabaseError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Pacote de dados danificado: data fora da faixa"));
+    }
+    ASSERT_EQ(ds.RecordCount(), 30);
+    int i = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const std::vector<Variant>& sent = server.table.Rows[static_cast<size_t>(i++)].Values;
+        for (int f = 0; f < 4; ++f) {
+            TField* campo = ds.Fields()[f];
+            EXPECT_EQ(campo->IsNull(), sent[static_cast<size_t>(f)].IsNull()) << i << " " << f;
+            if (!sent[static_cast<size_t>(f)].IsNull()) EXPECT_TRUE(campo->Value() == sent[static_cast<size_t>(f)]) << i << " " << f;
+        }
+        EXPECT_EQ(ds.FieldByName("NOME")->AsString(), i % 5 == 0 ? QString() : QString("p%1").arg(i));
+        EXPECT_DOUBLE_EQ(ds.FieldByName("MOEDA")->AsFloat(), i * 1.25);
+        EXPECT_DOUBLE_EQ(ds.FieldByName("QUANDO")->AsDateTime(), i % 7 == 0 ? 0 : 45000 + i + 0.5);
+    }
+    EXPECT_EQ(i, 30);
+}
+
 // The message of the error that loading the packet from a file raises.
 QString loadError(const QTemporaryDir& dir, const TDataPacket& p) {
     QFile f(dir.filePath("cache.dta"));
@@ -876,8 +919,12 @@ TEST(PacketRowsInPlace, GiveTheValuesThePacketCarries) {
          Variant::FromDate(0), Variant::Null(), Variant::FromBytes(QByteArray("\0x", 2))}};
     // A small packet's rows are kept as a copy without the header; a large
     // one's bytes are kept as they came.
+    // Slots in another order, with one the packet has no column for; and each slot its own column.
+    const std::vector<std::vector<int>> layouts = {{6, 0, -1, 5, 4, 3, 2, 1}, {0, 1, 2, 3, 4, 5, 6, 7}};
+    for (const std::vector<int>& from : layouts)
     for (const int vezes : {1, 200}) {
         SCOPED_TRACE(vezes);
+        SCOPED_TRACE(from[0]);
         p.Rows.clear();
         for (int v = 0; v < vezes; ++v) {
             for (size_t r = 0; r < rows.size(); ++r) p.Rows.push_back({usUnmodified, TRecId(r + 1), rows[r], {}});
@@ -887,7 +934,6 @@ TEST(PacketRowsInPlace, GiveTheValuesThePacketCarries) {
         const TDataPacket lido = TDataPacket::FromVariant(p.ToVariant());
         ASSERT_EQ(lido.Rows.size(), 4u * vezes);
 
-        const std::vector<int> from = {6, 0, -1, 5, 4, 3, 2, 1};
         const QByteArray bytes = p.Encode();
         auto fonte = std::make_unique<TPackedSource>(TPackedSource{TPacketReader(bytes).RowBytes(), from});
         EXPECT_EQ(fonte->bytes.constData() == bytes.constData(), vezes > 1);
@@ -902,6 +948,23 @@ TEST(PacketRowsInPlace, GiveTheValuesThePacketCarries) {
                 EXPECT_TRUE(v.at(s) == e) << onde << " slot " << s;
                 EXPECT_EQ(v.isNull(s), e.IsEmptyOrNull()) << onde << " slot " << s;
                 if (e.IsString()) { EXPECT_EQ(v.at(s).AsString().isNull(), e.AsString().isNull()) << onde << " slot " << s; }
+            }
+            // All slots at once, as a walk over the rows reads them: the same values, an array left to at().
+            std::vector<TCellView> cells(from.size());
+            std::vector<uint8_t> ok(from.size(), 7);
+            v.viewAll(cells, ok);
+            for (size_t s = 0; s < from.size(); ++s) {
+                const Variant e = from[s] < 0 ? Variant::Null() : esperado[static_cast<size_t>(from[s])];
+                ASSERT_EQ(ok[s], e.IsArray() ? 0 : 1) << onde << " slot " << s;
+                if (!ok[s]) continue;
+                EXPECT_EQ(cells[s].type, e.VarType()) << onde << " slot " << s;
+                EXPECT_EQ(cells[s].IsEmptyOrNull(), e.IsEmptyOrNull()) << onde << " slot " << s;
+                if (e.IsString()) {
+                    EXPECT_EQ(cells[s].Text(), e.AsString()) << onde << " slot " << s;
+                    EXPECT_EQ(cells[s].Text().isNull(), e.AsString().isNull()) << onde << " slot " << s;
+                } else if (!e.IsEmptyOrNull()) {
+                    EXPECT_TRUE(cells[s].Scalar() == e) << onde << " slot " << s;
+                }
             }
             EXPECT_THROW(v.at(from.size()), std::out_of_range) << onde;
         };
