@@ -2,6 +2,8 @@
 
 #include "framework/controls/cOxButton.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <numeric>
 
@@ -143,11 +145,7 @@ void ToxPanelExpert::SetBounds(int left, int top, int width, int height) {
 void ToxPanelExpert::Realign() {
     // Narrowing a group or a button calls back here.
     if (alinhando_) return;
-    alinhando_ = true;
-    struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{alinhando_};
+    const QScopedValueRollback<bool> alinhando(alinhando_, true);
     AjustaGrupos();
     ui::TPanel::Realign();
     ArrumaBotoes();

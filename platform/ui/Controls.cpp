@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace ui {
@@ -354,11 +355,7 @@ void TWinControl::Realign() {
     // Placing an aligned child calls back here through its SetBounds.
     if (realigning_) return;
     {
-        realigning_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{realigning_};
+        const QScopedValueRollback<bool> realigning(realigning_, true);
         alignChildren();
     }
     // Told once this layout is over, so that the parent may place us again.

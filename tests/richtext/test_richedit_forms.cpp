@@ -445,12 +445,15 @@ protected:
         ds->Post();
         return Abre("OBS");
     }
-    // One "." typed at the end of the text in the shown editor `f`, its
-    // picture saved in `pasta`, and OK: what the field then holds.
+    // One "." typed at the end of the text in the shown editor `f`, then OK.
     QByteArray PontoNoFimEOk(TFormEditRich* f, const QString& pasta) {
         QWidget* w = f->oxDBRichEdit->Handle();
         Tecla(w, Qt::Key_End, {}, Qt::ControlModifier);
         Tecla(w, Qt::Key_Period, ".");
+        return OkESalva(f, pasta);
+    }
+    // The shown editor `f`'s picture saved in `pasta`, then OK: what the field then holds.
+    QByteArray OkESalva(TFormEditRich* f, const QString& pasta) {
         f->SetBounds(0, 0, 520, 480);
         QCoreApplication::processEvents();
         f->Handle()->grab().save(pasta + "/editor.png");
@@ -1454,13 +1457,7 @@ TEST_F(Editor, TypingOrEnterInAHiddenEmptyParagraphIsShownAndSavedVisibleInItsFo
             EXPECT_EQ(achado.charFormat().fontFamilies().toStringList().value(0), "Arial");
             EXPECT_EQ(achado.charFormat().fontPointSize(), 10);
         }
-        f->SetBounds(0, 0, 520, 480);
-        QCoreApplication::processEvents();
-        f->Handle()->grab().save(pasta + "/editor.png");
-        dialogos.dialogs.Answers.push_back(mrOk);
-        teste::CliqueJanela(f->Bo_Fechar);
-        ds->Cancel();
-        const QByteArray salvo = ds->Obs()->AsBytes();
+        const QByteArray salvo = OkESalva(f, pasta);
         const QString fodt = teste::LibreOfficeLe(salvo, pasta + "/salvo.rtf", "fodt", "fodt");
         ASSERT_FALSE(fodt.isEmpty());
         const auto trechos = teste::LeFodt(fodt);
