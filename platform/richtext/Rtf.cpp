@@ -544,10 +544,11 @@ private:
     }
 
     static QByteArray interior(const QByteArray& grupo) {
-        // "{\*\listtable ...}" without the braces and the destination words.
+        // "{\*\listtable ...}" without the braces and the destination words,
+        // nor the white space and line breaks between them.
         qsizetype i = 1;
         while (i < grupo.size() && (grupo[i] == '\\' || std::isalpha(static_cast<unsigned char>(grupo[i])) ||
-                                    grupo[i] == '*' || grupo[i] == ' '))
+                                    grupo[i] == '*' || grupo[i] == ' ' || grupo[i] == '\r' || grupo[i] == '\n'))
             ++i;
         return grupo.mid(i, grupo.size() - 1 - i);
     }

@@ -215,6 +215,10 @@ const QByteArray kSemSubstituicoes =
 const QByteArray kEspacoDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
                                           "\\listid1}}{\\* \\listoverridetable{\\listoverride\\listid1"
                                           "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
+// And as damaged memos hold it: after \* with more white space and a line break.
+const QByteArray kBrancosDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
+                                           "\\listid1}}{\\*  \r\n \\listoverridetable{\\listoverride\\listid1"
+                                           "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
 
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
@@ -497,6 +501,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-nas-fontes", kSubstituicoesNasFontes, "Last", nullptr},
                                   {"substituicoes-no-estilo", kSubstituicoesNoEstilo, "Last", nullptr},
                                   {"espaco-depois-da-estrela", kEspacoDepoisDaEstrela, "Last", nullptr},
+                                  {"brancos-depois-da-estrela", kBrancosDepoisDaEstrela, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
