@@ -512,17 +512,23 @@ private:
                 g_.campo = bruto();  // the field's state: its result carries the instruction
                 return;
             }
-            if (!conteudo_ && !fimFixado_) return;  // the preamble keeps it
-            // One read after text that came before the first paragraph's
-            // words (a \u there) still goes with the preamble: readers read
-            // it before the paragraph's style words. Also from inside a group
-            // of that text: the writer gives the text's groups its own way.
-            if (DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
-                cur_.block() == doc_.begin()) {
-                doPreambuloNoTexto_ += bruto();
+            if (!conteudo_ && !fimFixado_) {  // the preamble keeps it
+                cortouNoGuardado_ = false;
                 return;
             }
-            insereGuardado(bruto());
+            {
+                const QByteArray guardado = std::exchange(cortouNoGuardado_, false) ? semCortes(inicio, pos_) : bruto();
+                // One read after text that came before the first paragraph's
+                // words (a \u there) still goes with the preamble: readers read
+                // it before the paragraph's style words. Also from inside a group
+                // of that text: the writer gives the text's groups its own way.
+                if (DoPreambulo().contains(palavraGuardada_) && !blocoPendente_ && !tabela_ &&
+                    cur_.block() == doc_.begin()) {
+                    doPreambuloNoTexto_ += guardado;
+                    return;
+                }
+                insereGuardado(guardado);
+            }
             return;
         default: return;
         }
@@ -939,10 +945,12 @@ private:
         // Inside a group already skipped or kept whole, or a picture, nothing opens (this
         // group's own \* counts for nothing here).
         const Destino pai = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
-        // A list override table inside the style sheet of the preamble is
-        // read as readers read it, and cut from the style sheet kept.
-        if (*it == Destino::Substituicoes && pai == Destino::Guardar && palavraGuardada_ == "stylesheet" &&
-            !conteudo_ && !fimFixado_) {
+        // A list override table inside the style sheet or the document's
+        // information, before the text or after it, is read as readers
+        // read it, and cut from the group kept.
+        if (*it == Destino::Substituicoes && pai == Destino::Guardar &&
+            (palavraGuardada_ == "stylesheet" || palavraGuardada_ == "info")) {
+            cortouNoGuardado_ = true;
             defineDestino(*it);
             return true;
         }
@@ -2104,6 +2112,7 @@ private:
     Figura figura_;
     int figuras_ = 0;
     QByteArray palavraGuardada_;
+    bool cortouNoGuardado_ = false;  // a table read inside the group kept was cut from it
     QByteArray doPreambuloNoTexto_;  // the preamble's groups read after the text began
     // The preamble: from the first top-level group to the first content,
     // without the tables the writer rebuilds.

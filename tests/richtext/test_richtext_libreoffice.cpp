@@ -215,10 +215,20 @@ const QByteArray kSemSubstituicoes =
 const QByteArray kEspacoDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
                                           "\\listid1}}{\\* \\listoverridetable{\\listoverride\\listid1"
                                           "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
-// And as damaged memos hold it: after \* with more white space and a line break.
+// And as damaged memos hold it: after \* with more white space and a line
+// break; inside the style sheet after the first items; inside the
+// document's information, before the text and after the first items.
 const QByteArray kBrancosDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
                                            "\\listid1}}{\\*  \r\n \\listoverridetable{\\listoverride\\listid1"
                                            "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
+const QByteArray kSubstituicoesNoEstiloDepoisDoTexto = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") +
+                                                       kListaUm + "\\listid1}}" + kItens +
+                                                       "{\\stylesheet{\\s0 Normal;}" + kSubstituicaoUm + "}" + kItensEFim;
+const QByteArray kSubstituicoesNasInformacoes = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
+                                                "\\listid1}}{\\info{\\title T}" + kSubstituicaoUm + "}" + kItens + kItensEFim;
+const QByteArray kSubstituicoesNasInformacoesDepoisDoTexto = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") +
+                                                             kListaUm + "\\listid1}}" + kItens + "{\\info{\\title T}" +
+                                                             kSubstituicaoUm + "}" + kItensEFim;
 
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
@@ -502,6 +512,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-no-estilo", kSubstituicoesNoEstilo, "Last", nullptr},
                                   {"espaco-depois-da-estrela", kEspacoDepoisDaEstrela, "Last", nullptr},
                                   {"brancos-depois-da-estrela", kBrancosDepoisDaEstrela, "Last", nullptr},
+                                  {"substituicoes-no-estilo-depois-do-texto", kSubstituicoesNoEstiloDepoisDoTexto, "Last", nullptr},
+                                  {"substituicoes-nas-informacoes", kSubstituicoesNasInformacoes, "Last", nullptr},
+                                  {"substituicoes-nas-informacoes-depois-do-texto", kSubstituicoesNasInformacoesDepoisDoTexto,
+                                   "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
