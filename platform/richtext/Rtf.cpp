@@ -252,6 +252,25 @@ bool GruposFechados(const QByteArray& s) {
     return nivel == 0;
 }
 
+// Appends `parte` to `r` where a group was cut between them: a control
+// word that ends `r` would run into the letters or digits that follow
+// ("\fnil{...}Arial" is not "\fnilArial"), so a space ends it.
+void JuntaSemOGrupo(QByteArray& r, QByteArrayView parte) {
+    const auto letra = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto digito = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    if (!parte.isEmpty() && (letra(parte[0]) || digito(parte[0]) || parte[0] == '-')) {
+        qsizetype i = r.size();
+        while (i > 0 && digito(r[i - 1])) --i;
+        if (i < r.size() && i > 0 && r[i - 1] == '-') --i;
+        const qsizetype fimLetras = i;
+        while (i > 0 && letra(r[i - 1])) --i;
+        qsizetype barras = 0;
+        while (i - 1 - barras >= 0 && r[i - 1 - barras] == '\\') ++barras;
+        if (i < fimLetras && barras % 2 == 1) r += ' ';
+    }
+    r += parte;
+}
+
 // Validates the group structure before anything is built, so that a damaged
 // text leaves the document as it was.
 void ValidaGrupos(const QByteArray& s) {
@@ -543,10 +562,11 @@ private:
             // Not one outside, nor the whole group's own, nor one inside a
             // cut already made; one right after another is.
             if (ini < de || ini >= ate || (ini == inicio && fim >= ate)) continue;
-            r += s_.mid(de, ini - de);
+            JuntaSemOGrupo(r, QByteArrayView(s_).sliced(de, std::max<qsizetype>(0, ini - de)));
             de = std::max(de, fim);
         }
-        return r + s_.mid(de, ate - de);
+        JuntaSemOGrupo(r, QByteArrayView(s_).sliced(de, std::max<qsizetype>(0, ate - de)));
+        return r;
     }
 
     static QByteArray interior(const QByteArray& grupo) {
@@ -1906,10 +1926,10 @@ private:
             std::sort(cortes_.begin(), cortes_.end());
             for (const auto& [ini, fim] : cortes_) {
                 if (ini >= fimPreambulo_) break;
-                if (ini > de) preambulo += s_.mid(de, ini - de);
+                if (ini > de) JuntaSemOGrupo(preambulo, QByteArrayView(s_).sliced(de, ini - de));
                 de = std::max(de, fim);
             }
-            if (fimPreambulo_ > de) preambulo += s_.mid(de, fimPreambulo_ - de);
+            if (fimPreambulo_ > de) JuntaSemOGrupo(preambulo, QByteArrayView(s_).sliced(de, fimPreambulo_ - de));
         }
         // A preamble that ends inside a group (a damaged document) would
         // swallow what the writer puts after it.

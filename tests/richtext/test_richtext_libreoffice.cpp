@@ -217,7 +217,8 @@ const QByteArray kEspacoDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fon
                                           "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
 // And as damaged memos hold it: after \* with more white space and a line
 // break; inside the style sheet after the first items; inside the
-// document's information, before the text and after the first items.
+// document's information, before the text and after the first items; and
+// inside a font's entry, before its name and inside the name.
 const QByteArray kBrancosDepoisDaEstrela = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
                                            "\\listid1}}{\\*  \r\n \\listoverridetable{\\listoverride\\listid1"
                                            "\\listoverridecount0\\ls1}}" + kItens + kItensEFim;
@@ -229,6 +230,10 @@ const QByteArray kSubstituicoesNasInformacoes = QByteArray("{\\rtf1\\ansi\\deff0
 const QByteArray kSubstituicoesNasInformacoesDepoisDoTexto = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") +
                                                              kListaUm + "\\listid1}}" + kItens + "{\\info{\\title T}" +
                                                              kSubstituicaoUm + "}" + kItensEFim;
+const QByteArray kSubstituicoesNaEntradaDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil") +
+                                                  kSubstituicaoUm + "Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kSubstituicoesNoNomeDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Ari") +
+                                               kSubstituicaoUm + "al;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
@@ -516,6 +521,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-nas-informacoes", kSubstituicoesNasInformacoes, "Last", nullptr},
                                   {"substituicoes-nas-informacoes-depois-do-texto", kSubstituicoesNasInformacoesDepoisDoTexto,
                                    "Last", nullptr},
+                                  {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
+                                  {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
