@@ -2002,8 +2002,11 @@ private:
                 continue;
             }
             // The writer says the character set, code page, default font and \uc itself.
+            // A font number here comes before the font table: the reader holds the
+            // text in the font it shows, and other readers would take it for a font
+            // of no name, written on before the text's own.
             if (nome != "ansi" && nome != "ansicpg" && nome != "deff" && nome != "mac" && nome != "pc" &&
-                nome != "pca" && nome != "uc")
+                nome != "pca" && nome != "uc" && nome != "f")
                 r += palavra;
             i = j;
         }

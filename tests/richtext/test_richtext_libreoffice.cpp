@@ -235,6 +235,21 @@ const QByteArray kSubstituicoesNaEntradaDaFonte = QByteArray("{\\rtf1\\ansi\\def
 const QByteArray kSubstituicoesNoNomeDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Ari") +
                                                kSubstituicaoUm + "al;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 
+// Damaged memos that say something before the font table, and the memo
+// as the user sees each with the "." typed: a byte of a code page, where
+// the table gives the default font a Cyrillic character set, is the code
+// page's (LibreOffice shows it so) in the default font the memo named before
+// it; a font number the table defines only after it names no font yet, so
+// the text is in the default font.
+const char* const kByteAntesDasFontes =
+    "{\\rtf1\\ansi\\deff0\\'e0{\\fonttbl{\\f0\\fcharset204 Arial;}}\\pard\\f0\\'e0 b\\par\\pard Last\\par}";
+const char* const kByteAntesDasFontesVisto =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}\\pard\\f0\\u224?\\u1072? b\\par\\pard Last.\\par}";
+const char* const kFonteAntesDasFontes =
+    "{\\rtf1\\ansi\\deff0\\f1 x{\\fonttbl{\\f0 Arial;}{\\f1 Tahoma;}}\\pard y\\par\\pard Last\\par}";
+const char* const kFonteAntesDasFontesVista =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Tahoma;}}\\pard\\f0 xy\\par\\pard Last.\\par}";
+
 // Which cell covers each place of a table's grid, told by the top left
 // place of that cell (-1 where a row ends before it): computed from the
 // memo's row definitions alone. The grid's columns end at every \cellx of
@@ -338,6 +353,14 @@ protected:
         const QTextDocument& doc = editor->oxDBRichEdit->Document();
         verificaOsNumeros(doc, static_cast<QTextEdit*>(w));
         if (memo == kWordPad) verificaOQueOEditorMostra(doc);
+        // What is said before the font table shows as the memo the user sees says it.
+        for (const auto& [antes, texto] : {std::pair{kByteAntesDasFontes, QString::fromUtf8("àа b")},
+                                           std::pair{kFonteAntesDasFontes, QStringLiteral("xy")}})
+            if (memo == antes) {
+                EXPECT_EQ(doc.begin().text(), texto);
+                for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
+                    EXPECT_EQ(it.fragment().charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
+            }
         if (coluna) verificaAsCelulas(doc, memo, static_cast<QTextEdit*>(w));
         if (teclas) {
             teclas(w);
@@ -524,6 +547,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
+                                  {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
+                                   kByteAntesDasFontesVisto},
+                                  {"fonte-antes-das-fontes", kFonteAntesDasFontes, nullptr, nullptr, false, {},
+                                   kFonteAntesDasFontesVista},
                                   {"vazio-oculto", kVazioOculto, "Last", nullptr},
                                   {"realce-desligado", kRealceDesligado, "tres", nullptr},
                                   {"palavras-de-caractere", kPalavrasDeCaractere, "Last", nullptr},
