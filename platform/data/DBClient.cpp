@@ -956,6 +956,9 @@ void TClientDataSet::MergeChangeLog() {
 }
 
 void TClientDataSet::CancelUpdates() {
+    // An edit in progress is one of the changes dropped, not posted first: a
+    // record that cannot be posted (a required field emptied) must not stop it.
+    Cancel();
     CheckBrowseMode();
     TRecId touched = -1;
     while (store_->undoOne(touched)) {

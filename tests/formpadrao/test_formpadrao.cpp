@@ -346,6 +346,41 @@ TEST_F(FormPadrao, ClosingWithPendingDetailChangesAsks) {
         }
 }
 
+// The master's required name emptied and still in edit when the form
+// closes: No drops the edit with the rest (no post, so no "required" refusal
+// that would keep the user in the form), Cancel keeps it as typed.
+TEST_F(FormPadrao, NoDropsAnEditThatCouldNotBePosted) {
+    for (const int resposta : {ui::mrCancel, ui::mrNo}) {
+        SCOPED_TRACE(resposta == ui::mrNo ? "no" : "cancel");
+        TFormCadastro* f = Abre();
+        f->Show();
+        ASSERT_TRUE(f->CL_UF_->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("SC"), {}));
+        Escreve(f->CL_UF_, "UF_ST_NOME", QStringLiteral("Santa Catarina (SC)"));
+        f->CL_UF_->Post();
+        ASSERT_TRUE(f->CL_UF_->Locate(QStringLiteral("UF_ST_SIGLA"), QStringLiteral("PR"), {}));
+        Escreve(f->CL_UF_, "UF_ST_NOME", Variant());
+        caixa.Textos.clear();
+        caixa.Respostas = {resposta};
+        f->miFechar->Click();
+        ASSERT_EQ(caixa.Textos.size(), 1u);
+        EXPECT_EQ(caixa.Textos[0], QStringLiteral("Grava as alterações efetuadas?"));
+        if (resposta == ui::mrNo) {
+            EXPECT_FALSE(f->Visible());
+            EXPECT_EQ(f->CL_UF_->ChangeCount(), 0);
+        } else {
+            EXPECT_TRUE(f->Visible());
+            EXPECT_EQ(f->CL_UF_->State(), data::dsEdit);
+            EXPECT_TRUE(f->CL_UF_->FieldByName(QStringLiteral("UF_ST_NOME"))->IsNull());
+            EXPECT_EQ(f->CL_UF_->ChangeCount(), 1);
+        }
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT UF_ST_SIGLA || '=' || UF_ST_NOME FROM OXGLO.GLO_UF "
+                                        "WHERE UF_ST_SIGLA IN ('PR', 'SC') ORDER BY 1")),
+                  (QStringList{QStringLiteral("PR=Paraná"), QStringLiteral("SC=Santa Catarina")}));
+        delete form;
+        form = nullptr;
+    }
+}
+
 TEST_F(FormPadrao, WindowInformationShowsTheServersRecord) {
     FormIDChamador = 210;
     TFormCadastro* f = Abre();
