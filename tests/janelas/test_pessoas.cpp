@@ -183,8 +183,9 @@ QString Obrigatorio(const char* rotulo) {
     return QStringLiteral("O campo \"%1\" de Pessoas é obrigatório.").arg(QString::fromUtf8(rotulo));
 }
 
-// "Nome" left empty and OK clicked, in the dialog of "Editar" (person 1), of
-// "Inserir" (a new code) and of "Inserir" with nothing typed at all: the error
+// "Nome" left empty and OK clicked, in the dialog of "Editar" (person 1, the
+// name erased with Backspace, Delete or Ctrl+X), of "Inserir" (a new code) and
+// of "Inserir" with nothing typed at all: the error
 // box names the first required field left empty, the dialog stays open with
 // what was typed, and nothing reaches the database. Then Cancela leaves the people as before,
 // with nothing to save on closing, or the name typed and OK clicked again is
@@ -195,8 +196,13 @@ TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
         bool inserir, corrige;
         int codigo;  // 0: nothing typed
         const char* recusado;
-    } casos[] = {{"Editar, Cancela", false, false, 1, "Nome"}, {"Editar, nome", false, true, 1, "Nome"},
-                 {"Inserir, Cancela", true, false, 900, "Nome"}, {"Inserir, nome", true, true, 901, "Nome"},
+        int apaga = Qt::Key_Backspace;  // the key that erases the selected name
+    } casos[] = {{"Editar, Cancela", false, false, 1, "Nome"},
+                 {"Editar, nome", false, true, 1, "Nome"},
+                 {"Editar, Ctrl+X, nome", false, true, 1, "Nome", Qt::Key_X},
+                 {"Editar, Delete, Cancela", false, false, 1, "Nome", Qt::Key_Delete},
+                 {"Inserir, Cancela", true, false, 900, "Nome"},
+                 {"Inserir, nome", true, true, 901, "Nome"},
                  {"Inserir sem nada, Cancela", true, false, 0, "Código"}};
     const QString pessoas = QStringLiteral("SELECT PES_IN_CODIGO, PES_ST_NOME, PES_RE_LIMITE FROM OXGLO.GLO_PESSOA "
                                            "ORDER BY PES_IN_CODIGO");
@@ -217,10 +223,12 @@ TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
             auto* limite = dynamic_cast<TOxDBNumEdit*>(d->FindComponent(QStringLiteral("Ed_PES_RE_LIMITE")));
             ASSERT_TRUE(codigo && nome && limite);
             // What the user types into a field: a click on it, its text selected and replaced.
-            auto digita = [d](auto* e, const QString& texto) {
+            auto digita = [d, &c](auto* e, const QString& texto) {
                 CliqueJanela(e);
                 e->SelectAll();
-                Tecla(d, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+                if (c.apaga == Qt::Key_Delete) Tecla(d, Qt::Key_Delete);
+                else if (c.apaga == Qt::Key_X) Tecla(d, Qt::Key_X, Qt::ControlModifier, QStringLiteral("x"));
+                else Tecla(d, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
                 Digita(d, texto);
             };
             if (c.codigo) {
