@@ -85,7 +85,8 @@ void TFormEdicaoPessoa::Bo_OKClick(classes::TObject* Sender) {
         if (vazio)
             for (int i = 0; i < ds->Fields().Count(); ++i)
                 if (data::TField* f = ds->Fields()[i]; f->Required && !GetPropBoolean(f, QStringLiteral("PrimaryKey")))
-                    throw EOxError::CreateNumero(1, rtl::Variant::Of({rtl::Variant(f->DisplayLabel()), rtl::Variant(ds->Titulo)}));
+                    throw EOxError::CreateNumero(
+                        1, rtl::Variant::Of({rtl::Variant(f->DisplayLabel()), rtl::Variant(ds->Titulo)}));
         // Posting checks the required fields; a refusal leaves the record in
         // edit and the error's box over the dialog.
         ds->Post();

@@ -188,8 +188,8 @@ QString Obrigatorio(const char* rotulo) {
 // of "Inserir" with nothing typed at all: the error
 // box names the first required field left empty, the dialog stays open with
 // what was typed, and nothing reaches the database. Then Cancela leaves the people as before,
-// with nothing to save on closing, or the name typed and OK clicked again is
-// saved on closing.
+// with nothing to save on closing, or a name typed and OK clicked again is
+// saved on closing (each case types its own, so each save shows).
 TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
     const struct {
         const char* caso;
@@ -251,12 +251,14 @@ TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
                 CliqueJanela(d->Bo_Cancela);
                 return;
             }
-            digita(nome, QStringLiteral("Maria Nova"));
+            digita(nome, QString::fromUtf8(c.caso));
             clicaOK();
         });
         EXPECT_EQ(caixas.Textos, QStringList{Obrigatorio(c.recusado)});
         ASSERT_TRUE(aberto) << "the dialog closed on OK with the name empty";
-        if (c.codigo) EXPECT_EQ(mostrados, (QStringList{QString::number(c.codigo) + QStringLiteral(",00"), QString(), QStringLiteral("77,00")}));
+        if (c.codigo)
+            EXPECT_EQ(mostrados, (QStringList{QString::number(c.codigo) + QStringLiteral(",00"), QString(),
+                                              QStringLiteral("77,00")}));
         else EXPECT_EQ(mostrados.value(1), QString());
         EXPECT_EQ(noMeio, antes);
         if (!c.corrige) {
@@ -277,7 +279,7 @@ TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
                                       .value(0)
                                       .split(QLatin1Char('|'));
         ASSERT_EQ(salvo.size(), 2);
-        EXPECT_EQ(salvo[0], QStringLiteral("Maria Nova"));
+        EXPECT_EQ(salvo[0], QString::fromUtf8(c.caso));
         EXPECT_EQ(salvo[1].toDouble(), 77.0);
     }
 }
