@@ -185,11 +185,11 @@ QString Obrigatorio(const char* rotulo) {
 
 // "Nome" left empty and OK clicked, in the dialog of "Editar" (person 1, the
 // name erased with Backspace, Delete or Ctrl+X), of "Inserir" (a new code) and
-// of "Inserir" with nothing typed at all: the error
-// box names the first required field left empty, the dialog stays open with
-// what was typed, and nothing reaches the database. Then Cancela leaves the people as before,
-// with nothing to save on closing, or a name typed and OK clicked again is
-// saved on closing (each case types its own, so each save shows).
+// of "Inserir" with nothing typed at all: the error box names the first
+// required field left empty, the dialog stays open with what was typed, and
+// nothing reaches the database. Then Cancela leaves the people as before, with
+// nothing to save on closing, or a name typed and OK clicked again is saved on
+// closing (each case types its own, so each save shows).
 TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
     const struct {
         const char* caso;
