@@ -3,6 +3,9 @@
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/forms/uDataModuleGeral.h"
+#include "framework/services/cUtilErros.h"
+#include "framework/services/cUtilPropriedades.h"
+#include "rtl/SysUtils.h"
 #include "ui/Forms.h"
 
 #include <memory>
@@ -25,6 +28,7 @@ TFormEdicaoPessoa::TFormEdicaoPessoa(classes::TComponent* AOwner) : TFormOrvexMa
 }
 
 void TFormEdicaoPessoa::Liga(data::TDataSource* fonte) {
+    fonte_ = fonte;
     const struct {
         const char* rotulo;
         const char* campo;
@@ -63,6 +67,31 @@ void TFormEdicaoPessoa::Liga(data::TDataSource* fonte) {
         e->SetTabStop(true);
         top += 30;
     }
+}
+
+void TFormEdicaoPessoa::Bo_OKClick(classes::TObject* Sender) {
+    // Leaving the editor writes what was typed; an editor that refuses to be
+    // left keeps the dialog open, and the silent abort keeps the button's OK off.
+    if (ui::TWinControl* ativo = ControleAtivo(); ativo && ativo != Bo_OK && Bo_OK->CanFocus()) {
+        Bo_OK->SetFocus();
+        if (!Bo_OK->Focused()) rtl::Abort();
+    }
+    auto* ds = dynamic_cast<TOxClientDataSet*>(fonte_ ? fonte_->DataSet() : nullptr);
+    if (ds && (ds->State() == data::dsEdit || ds->State() == data::dsInsert)) {
+        // The dataset leaves a wholly empty record unchecked: a new person
+        // confirmed with nothing typed is refused as one without a name.
+        bool vazio = ds->State() == data::dsInsert;
+        for (int i = 0; vazio && i < ds->Fields().Count(); ++i) vazio = ds->Fields()[i]->IsNull();
+        if (vazio)
+            for (int i = 0; i < ds->Fields().Count(); ++i)
+                if (data::TField* f = ds->Fields()[i]; f->Required && !GetPropBoolean(f, QStringLiteral("PrimaryKey")))
+                    throw EOxError::CreateNumero(
+                        1, rtl::Variant::Of({rtl::Variant(f->DisplayLabel()), rtl::Variant(ds->Titulo)}));
+        // Posting checks the required fields; a refusal leaves the record in
+        // edit and the error's box over the dialog.
+        ds->Post();
+    }
+    TFormOrvexManutencao::Bo_OKClick(Sender);
 }
 
 // ---------------------------------------------------------------- the people's window
@@ -111,5 +140,8 @@ void TFormPessoas::abreEdicao() {
     std::unique_ptr<TFormEdicaoPessoa> d(CriaForm<TFormEdicaoPessoa>(this));
     d->Liga(Ds_Pessoa);
     if (AoAbrirEdicao) AoAbrirEdicao(d.get());
-    d->ShowModal();
+    // Closed without OK, the dialog leaves the person as it was.
+    if (d->ShowModal() != ui::mrOk &&
+        (CL_Pessoa_->State() == data::dsEdit || CL_Pessoa_->State() == data::dsInsert))
+        CL_Pessoa_->Cancel();
 }

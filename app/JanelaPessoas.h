@@ -18,6 +18,12 @@ public:
     explicit TFormEdicaoPessoa(classes::TComponent* AOwner = nullptr);
     // Bound edits on "Geral" over the window's people, named "Ed_" + field.
     void Liga(data::TDataSource* fonte);
+    // Confirms the person: the record is posted, and a value it refuses (a
+    // required field left empty) keeps the dialog open with what was typed.
+    void Bo_OKClick(classes::TObject* Sender) override;
+
+private:
+    data::TDataSource* fonte_ = nullptr;
 };
 
 // People with their city, in the framework's maintenance window: the grid,

@@ -123,16 +123,26 @@ protected:
     data::TFieldDataLink link_;
 };
 
-// A bound text control: a character key puts the dataset in edit mode (and
-// is refused when it cannot be), a change marks the link, leaving writes back.
+// A bound text control: a key that changes the text (a character, Backspace,
+// Ctrl+V, Ctrl+X, Delete, Shift+Insert) puts the dataset in edit mode, and is
+// refused when it cannot be; a change marks the link, leaving writes back.
 template <class Base>
 class TTextoLigado : public TControleLigado<Base> {
 public:
     using TControleLigado<Base>::TControleLigado;
     void KeyPress(QChar& Key) override {
         Base::KeyPress(Key);
-        if (!Key.isNull() && this->Field() && (Key == QChar(8) || Key.unicode() >= 32) && !this->link_.Edit())
+        const char16_t k = Key.unicode();
+        if (!Key.isNull() && this->Field() && (k == 8 || k == 0x16 || k == 0x18 || k >= 32) && !this->link_.Edit())
             Key = QChar();
+    }
+    void KeyDown(uint16_t& Key, ui::TShiftState Shift) override {
+        Base::KeyDown(Key, Shift);
+        if (!this->Field() || !(Key == ui::VK_DELETE || (Key == ui::VK_INSERT && (Shift & ui::ssShift)))) return;
+        // Swallowed unless the record can be edited, also when the edit raises.
+        const uint16_t tecla = Key;
+        Key = 0;
+        if (this->link_.Edit()) Key = tecla;
     }
     void Change() override {
         this->link_.SetModified();

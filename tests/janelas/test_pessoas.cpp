@@ -58,19 +58,25 @@ protected:
                                         .arg(pessoa))
             .value(0);
     }
-    // Opens the dialog of the current person with "Editar", runs `acao` in it
-    // and gives back its modal result.
-    int Edita(const std::function<void(TFormEdicaoPessoa*, TOxDBNumEdit*)>& acao) {
+    // Opens the dialog with a click on `botao` ("Editar", "Inserir"), runs
+    // `acao` in it and gives back its modal result.
+    int Dialogo(ui::TWinControl* botao, const std::function<void(TFormEdicaoPessoa*)>& acao) {
         int resultado = -1;
         QuandoAbrir<TFormEdicaoPessoa> espera([&](TFormEdicaoPessoa* d) {
+            acao(d);
+            resultado = d->ModalResult();
+        });
+        CliqueJanela(botao);
+        EXPECT_TRUE(espera.Visto());
+        return resultado;
+    }
+    // The dialog of the current person, opened with "Editar".
+    int Edita(const std::function<void(TFormEdicaoPessoa*, TOxDBNumEdit*)>& acao) {
+        return Dialogo(janela->Bo_Propriedades, [&](TFormEdicaoPessoa* d) {
             auto* limite = dynamic_cast<TOxDBNumEdit*>(d->FindComponent(QStringLiteral("Ed_PES_RE_LIMITE")));
             ASSERT_NE(limite, nullptr);
             acao(d, limite);
-            resultado = d->ModalResult();
         });
-        CliqueJanela(janela->Bo_Propriedades);
-        EXPECT_TRUE(espera.Visto());
-        return resultado;
     }
     // The framework's question on screen, answered with the button named Botao
     // ("Yes", "No", "Cancel"); its text goes to Perguntas.
@@ -169,6 +175,113 @@ TEST_F(Pessoas, APasteOrACalculatorResultTheLimitCannotHoldIsRefused) {
     EXPECT_EQ(mostrados, (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50"), QStringLiteral("1.234,56")}));
     FechaGravando();
     EXPECT_EQ(LimiteNoBanco(1).toDouble(), 1234.56);
+}
+
+// Message 1 of the server, "O campo "%0" de %1 é obrigatório.", with the
+// field's label and the title of the window's dataset.
+QString Obrigatorio(const char* rotulo) {
+    return QStringLiteral("O campo \"%1\" de Pessoas é obrigatório.").arg(QString::fromUtf8(rotulo));
+}
+
+// "Nome" left empty and OK clicked, in the dialog of "Editar" (person 1, the
+// name erased with Backspace, Delete or Ctrl+X), of "Inserir" (a new code) and
+// of "Inserir" with nothing typed at all: the error box names the first
+// required field left empty, the dialog stays open with what was typed, and
+// nothing reaches the database. Then Cancela leaves the people as before, with
+// nothing to save on closing, or a name typed and OK clicked again is saved on
+// closing (each case types its own, so each save shows).
+TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
+    const struct {
+        const char* caso;
+        bool inserir, corrige;
+        int codigo;  // 0: nothing typed
+        const char* recusado;
+        int apaga = Qt::Key_Backspace;  // the key that erases the selected name
+    } casos[] = {{"Editar, Cancela", false, false, 1, "Nome"},
+                 {"Editar, nome", false, true, 1, "Nome"},
+                 {"Editar, Ctrl+X, nome", false, true, 1, "Nome", Qt::Key_X},
+                 {"Editar, Delete, Cancela", false, false, 1, "Nome", Qt::Key_Delete},
+                 {"Inserir, Cancela", true, false, 900, "Nome"},
+                 {"Inserir, nome", true, true, 901, "Nome"},
+                 {"Inserir sem nada, Cancela", true, false, 0, "Código"}};
+    const QString pessoas = QStringLiteral("SELECT PES_IN_CODIGO, PES_ST_NOME, PES_RE_LIMITE FROM OXGLO.GLO_PESSOA "
+                                           "ORDER BY PES_IN_CODIGO");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        janela.reset(CriaForm<TFormPessoas>(nullptr));
+        Ativa(janela.get());
+        Perguntas.clear();
+        esperas.clear();
+        const QStringList antes = LinhasNoBanco(banco, pessoas);
+        const int linhas = janela->CL_Pessoa_->RecordCount();
+        LeitorCaixas caixas;
+        QStringList mostrados, noMeio;
+        bool aberto = false;
+        const int r = Dialogo(c.inserir ? janela->Bo_Adicionar : janela->Bo_Propriedades, [&](TFormEdicaoPessoa* d) {
+            auto* codigo = dynamic_cast<TOxDBNumEdit*>(d->FindComponent(QStringLiteral("Ed_PES_IN_CODIGO")));
+            auto* nome = dynamic_cast<TOxDBEdit*>(d->FindComponent(QStringLiteral("Ed_PES_ST_NOME")));
+            auto* limite = dynamic_cast<TOxDBNumEdit*>(d->FindComponent(QStringLiteral("Ed_PES_RE_LIMITE")));
+            ASSERT_TRUE(codigo && nome && limite);
+            // What the user types into a field: a click on it, its text selected and replaced.
+            auto digita = [d, &c](auto* e, const QString& texto) {
+                CliqueJanela(e);
+                e->SelectAll();
+                if (c.apaga == Qt::Key_Delete) Tecla(d, Qt::Key_Delete);
+                else if (c.apaga == Qt::Key_X) Tecla(d, Qt::Key_X, Qt::ControlModifier, QStringLiteral("x"));
+                else Tecla(d, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+                Digita(d, texto);
+            };
+            if (c.codigo) {
+                if (c.inserir) digita(codigo, QString::number(c.codigo));
+                digita(nome, QString());
+                digita(limite, QStringLiteral("77"));
+            }
+            // The error's box is read and closed; the user comes back to the dialog.
+            auto clicaOK = [&] {
+                CliqueJanela(d->Bo_OK);
+                QCoreApplication::processEvents();
+                if (d->Handle()->isVisible()) Ativa(d);
+            };
+            clicaOK();
+            aberto = d->Handle()->isVisible() && d->ModalResult() == ui::mrNone;
+            if (!aberto) return;
+            mostrados = QStringList{codigo->Text(), nome->Text(), limite->Text()};
+            noMeio = LinhasNoBanco(banco, pessoas);
+            if (!c.corrige) {
+                CliqueJanela(d->Bo_Cancela);
+                return;
+            }
+            digita(nome, QString::fromUtf8(c.caso));
+            clicaOK();
+        });
+        EXPECT_EQ(caixas.Textos, QStringList{Obrigatorio(c.recusado)});
+        ASSERT_TRUE(aberto) << "the dialog closed on OK with the name empty";
+        if (c.codigo)
+            EXPECT_EQ(mostrados, (QStringList{QString::number(c.codigo) + QStringLiteral(",00"), QString(),
+                                              QStringLiteral("77,00")}));
+        else EXPECT_EQ(mostrados.value(1), QString());
+        EXPECT_EQ(noMeio, antes);
+        if (!c.corrige) {
+            EXPECT_EQ(r, ui::mrCancel);
+            EXPECT_EQ(janela->CL_Pessoa_->State(), data::dsBrowse);
+            EXPECT_EQ(janela->CL_Pessoa_->RecordCount(), linhas);
+            janela->Close();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Perguntas, QStringList()) << "nothing is left to save";
+            EXPECT_EQ(LinhasNoBanco(banco, pessoas), antes);
+            continue;
+        }
+        EXPECT_EQ(r, ui::mrOk) << "the named person is accepted";
+        FechaGravando();
+        const QStringList salvo = LinhasNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME, PES_RE_LIMITE FROM "
+                                                                      "OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = %1")
+                                                           .arg(c.codigo))
+                                      .value(0)
+                                      .split(QLatin1Char('|'));
+        ASSERT_EQ(salvo.size(), 2);
+        EXPECT_EQ(salvo[0], QString::fromUtf8(c.caso));
+        EXPECT_EQ(salvo[1].toDouble(), 77.0);
+    }
 }
 
 // The window's layout as the window system shows it: every control of the
