@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace richtext {
 
@@ -2424,11 +2425,32 @@ private:
     // The \ls of a list, a new definition for a list the document did not have.
     // The levels of a new list take the indents of its first item (`fi`,
     // `li` at level `nivelItem`), which readers may prefer to the item's own.
+    // A list item's first-line and left indents in twips: as it was read, a
+    // new list's own otherwise.
+    std::pair<int, int> RecuosDoItem(const QTextBlock& b) const {
+        const QTextBlockFormat bf = b.blockFormat();
+        const QTextList* lista = b.textList();
+        const bool lido = bf.hasProperty(QTextFormat::BlockLeftMargin) || bf.hasProperty(kFi);
+        if (!lido) return {-360, 720 * std::clamp(lista->format().indent(), 1, 9)};
+        return {bf.hasProperty(kFi) ? bf.intProperty(kFi) : 0,
+                static_cast<int>(std::lround((lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))};
+    }
+
     int ls(QTextList* lista, int fi, int li, int nivelItem) {
         auto it = lsDaLista_.constFind(lista);
         if (it != lsDaLista_.cend()) return *it;
         int n = lista->format().property(kLs).toInt();
         if (n <= 0) {
+            // An item of a level past the list's that said no indents takes
+            // the first level's when read back: that level gets its indents.
+            for (int i = 0; i < lista->count(); ++i) {
+                const QTextBlockFormat f = lista->item(i).blockFormat();
+                if (nivelItem == 0 && f.hasProperty(kNivelLido) &&
+                    (f.intProperty(kDitos) & (kDitoLi | kDitoFi)) != (kDitoLi | kDitoFi)) {
+                    std::tie(fi, li) = RecuosDoItem(lista->item(i));
+                    break;
+                }
+            }
             n = lss_.Livre(1);
             const int id = listas_.Livre(1);
             const QTextListFormat lf = lista->format();
@@ -2504,12 +2526,7 @@ private:
         out += EspacamentoRtf(bf);
         if (QTextList* lista = b.textList()) {
             const int nivel = std::clamp(lista->format().indent() - 1, 0, 8);
-            // The indents the item was read with; a new list's own otherwise.
-            const bool lido = bf.hasProperty(QTextFormat::BlockLeftMargin) || bf.hasProperty(kFi);
-            const int fi = lido ? (bf.hasProperty(kFi) ? bf.intProperty(kFi) : 0) : -360;
-            const int li = lido ? static_cast<int>(std::lround(
-                                      (lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))
-                                : 720 * (nivel + 1);
+            const auto [fi, li] = RecuosDoItem(b);
             const QByteArray pn = lista->format().property(kPn).toByteArray();
             if (!pn.isEmpty()) {
                 // An old numbering stays one.
