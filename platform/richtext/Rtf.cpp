@@ -314,6 +314,13 @@ bool PalavraDeParagrafoSimples(const QByteArray& w) {
     return palavras.contains(w) || w.startsWith("tq") || (w.startsWith("tl") && w.size() <= 6);
 }
 
+// A paragraph word the editor shows.
+bool PalavraDeParagrafo(const QByteArray& w) {
+    static const QSet<QByteArray> palavras{"ql", "qr", "qc", "qj", "ls", "ilvl", "li", "lin", "fi", "ri",
+                                           "rin", "sb", "sa", "sl", "slmult", "pagebb"};
+    return palavras.contains(w);
+}
+
 // Character words the editor does not show but a word processor reads: the
 // fonts, sizes and languages of the other scripts, which script the text
 // is, character styles and kerning, accents, animation and vertical text.
@@ -735,12 +742,14 @@ private:
         }
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
         if (secaoAberta_) {
-            // Text or character words are not the section's: character words
-            // kept with the break as well would count once more when it is
-            // written before the next paragraph's.
+            // Text, character and paragraph words are not the section's:
+            // character words kept with the break as well would count once
+            // more when it is written before the next paragraph's, and
+            // paragraph words kept there would outlast a \pard after them.
             if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
                 w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u" ||
-                !CaractereDaPalavra(w).isNull() || PalavraDeCaractere(w))
+                !CaractereDaPalavra(w).isNull() || PalavraDeCaractere(w) || PalavraDeParagrafo(w) ||
+                PalavraDeParagrafoGuardada(w))
                 secaoAberta_ = false;
             else if (w != "uc")  // the writer says \u its own way
                 palavraDaSecao();
