@@ -28,7 +28,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <tuple>
 
 namespace richtext {
 
@@ -2450,14 +2449,21 @@ private:
         if (it != lsDaLista_.cend()) return *it;
         int n = lista->format().property(kLs).toInt();
         if (n <= 0) {
-            // An item of a level past the list's that said no indents takes
-            // the first level's when read back: that level gets its indents.
-            for (int i = 0; i < lista->count(); ++i) {
+            // An item of a level past the list's takes the first level's
+            // indents it did not say when read back: that level gets them.
+            bool fiTomado = false, liTomado = false;
+            for (int i = 0; nivelItem == 0 && i < lista->count(); ++i) {
                 const QTextBlockFormat f = lista->item(i).blockFormat();
-                if (nivelItem == 0 && f.hasProperty(kNivelLido) &&
-                    (f.intProperty(kDitos) & (kDitoLi | kDitoFi)) != (kDitoLi | kDitoFi)) {
-                    std::tie(fi, li) = RecuosDoItem(lista->item(i));
-                    break;
+                if (!f.hasProperty(kNivelLido)) continue;
+                const auto [fiItem, liItem] = RecuosDoItem(lista->item(i));
+                const int ditos = f.intProperty(kDitos);
+                if (!fiTomado && !(ditos & kDitoFi)) {
+                    fi = fiItem;
+                    fiTomado = true;
+                }
+                if (!liTomado && !(ditos & kDitoLi)) {
+                    li = liItem;
+                    liTomado = true;
                 }
             }
             n = lss_.Livre(1);
