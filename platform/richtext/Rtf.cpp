@@ -2430,9 +2430,6 @@ private:
         return out;
     }
 
-    // The \ls of a list, a new definition for a list the document did not have.
-    // The levels of a new list take the indents of its first item (`fi`,
-    // `li` at level `nivelItem`), which readers may prefer to the item's own.
     // A list item's first-line and left indents in twips: as it was read, a
     // new list's own otherwise.
     std::pair<int, int> RecuosDoItem(const QTextBlock& b) const {
@@ -2444,6 +2441,9 @@ private:
                 static_cast<int>(std::lround((lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))};
     }
 
+    // The \ls of a list, a new definition for a list the document did not have.
+    // The levels of a new list take the indents of its first item (`fi`,
+    // `li` at level `nivelItem`), which readers may prefer to the item's own.
     int ls(QTextList* lista, int fi, int li, int nivelItem) {
         auto it = lsDaLista_.constFind(lista);
         if (it != lsDaLista_.cend()) return *it;
@@ -2812,7 +2812,7 @@ private:
                 if (b.blockFormat().boolProperty(kAntesTabela) && antes.properties().isEmpty() && !it.atEnd() &&
                     it.currentFrame())
                     continue;
-                if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
+                if (ultimo && depoisDeTabela && antes.properties().isEmpty()) continue;
             }
             const QTextBlockFormat bf = b.blockFormat();
             // A break right after a table ends no paragraph of its own.
