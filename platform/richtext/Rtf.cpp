@@ -1253,7 +1253,15 @@ private:
         // hidden says nothing a reader gives its end mark.
         EstadoCaractere fim = g_.car;
         fim.oculto = inicioDoBloco_.oculto;
-        if (palavrasNoBloco_ == 1 && fim == inicioDoBloco_) palavrasNoBloco_ = 0;
+        // Nor is a paragraph's end mark raised or lowered: the writer ends
+        // such a run before it, as some readers split the paragraph there.
+        EstadoCaractere inicio = inicioDoBloco_;
+        if (cur_.block().length() > 1) {
+            fim.vertical = inicio.vertical = 0;
+            fim.palavraVertical.clear();
+            inicio.palavraVertical.clear();
+        }
+        if (palavrasNoBloco_ == 1 && fim == inicio) palavrasNoBloco_ = 0;
         inicioDoBloco_ = g_.car;
         // An empty paragraph or cell keeps the characters it was read with;
         // set once the tables are whole (a cell's block character format
@@ -1270,7 +1278,10 @@ private:
         const int palavras = palavrasAteOPard_ ? 2 : palavrasNoBloco_;
         if (palavras && cur_.block().length() > 1) {
             bf.setProperty(kFormatoProprio, palavras);
-            bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
+            EstadoCaractere marca = g_.car;
+            marca.vertical = 0;
+            marca.palavraVertical.clear();
+            bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(marca, {})));
         }
         palavrasAteOPard_ = porPar && palavras;
         // A list item's indents are written in any case; one of a level
