@@ -332,6 +332,13 @@ bool PalavraDeParagrafoSimples(const QByteArray& w) {
     return palavras.contains(w) || w.startsWith("tq") || (w.startsWith("tl") && w.size() <= 6);
 }
 
+// A paragraph word the editor shows.
+bool PalavraDeParagrafo(const QByteArray& w) {
+    static const QSet<QByteArray> palavras{"ql", "qr", "qc", "qj", "ls", "ilvl", "li", "lin", "fi", "ri",
+                                           "rin", "sb", "sa", "sl", "slmult", "pagebb"};
+    return palavras.contains(w);
+}
+
 // Character words the editor does not show but a word processor reads: the
 // fonts, sizes and languages of the other scripts, which script the text
 // is, character styles and kerning, accents, animation and vertical text.
@@ -761,12 +768,14 @@ private:
         }
         if (w == "ansicpg") { paginaDocumento_ = p; return; }
         if (secaoAberta_) {
-            // Text or character words are not the section's: character words
-            // kept with the break as well would count once more when it is
-            // written before the next paragraph's.
+            // Text, character and paragraph words are not the section's:
+            // character words kept with the break as well would count once
+            // more when it is written before the next paragraph's, and
+            // paragraph words kept there would outlast a \pard after them.
             if (w == "pard" || w == "plain" || w == "trowd" || w == "intbl" || w == "par" || w == "page" ||
                 w == "column" || w == "sect" || w == "cell" || w == "row" || w == "u" ||
-                !CaractereDaPalavra(w).isNull() || PalavraDeCaractere(w))
+                !CaractereDaPalavra(w).isNull() || PalavraDeCaractere(w) || PalavraDeParagrafo(w) ||
+                PalavraDeParagrafoGuardada(w))
                 secaoAberta_ = false;
             else if (w != "uc")  // the writer says \u its own way
                 palavraDaSecao();
@@ -1273,7 +1282,15 @@ private:
         // hidden says nothing a reader gives its end mark.
         EstadoCaractere fim = g_.car;
         fim.oculto = inicioDoBloco_.oculto;
-        if (palavrasNoBloco_ == 1 && fim == inicioDoBloco_) palavrasNoBloco_ = 0;
+        // Nor is a paragraph's end mark raised or lowered: the writer ends
+        // such a run before it, as some readers split the paragraph there.
+        EstadoCaractere inicio = inicioDoBloco_;
+        if (cur_.block().length() > 1) {
+            fim.vertical = inicio.vertical = 0;
+            fim.palavraVertical.clear();
+            inicio.palavraVertical.clear();
+        }
+        if (palavrasNoBloco_ == 1 && fim == inicio) palavrasNoBloco_ = 0;
         inicioDoBloco_ = g_.car;
         // An empty paragraph or cell keeps the characters it was read with;
         // set once the tables are whole (a cell's block character format
@@ -1290,7 +1307,10 @@ private:
         const int palavras = palavrasAteOPard_ ? 2 : palavrasNoBloco_;
         if (palavras && cur_.block().length() > 1) {
             bf.setProperty(kFormatoProprio, palavras);
-            bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(g_.car, {})));
+            EstadoCaractere marca = g_.car;
+            marca.vertical = 0;
+            marca.palavraVertical.clear();
+            bf.setProperty(kFimCaractere, QVariant::fromValue<QTextFormat>(formato(marca, {})));
         }
         palavrasAteOPard_ = porPar && palavras;
         // A list item's indents are written in any case; one of a level
@@ -2454,6 +2474,17 @@ private:
         return out;
     }
 
+    // A list item's first-line and left indents in twips: as it was read, a
+    // new list's own otherwise.
+    std::pair<int, int> RecuosDoItem(const QTextBlock& b) const {
+        const QTextBlockFormat bf = b.blockFormat();
+        const QTextList* lista = b.textList();
+        const bool lido = bf.hasProperty(QTextFormat::BlockLeftMargin) || bf.hasProperty(kFi);
+        if (!lido) return {-360, 720 * std::clamp(lista->format().indent(), 1, 9)};
+        return {bf.hasProperty(kFi) ? bf.intProperty(kFi) : 0,
+                static_cast<int>(std::lround((lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))};
+    }
+
     // The \ls of a list, a new definition for a list the document did not have.
     // The levels of a new list take the indents of its first item (`fi`,
     // `li` at level `nivelItem`), which readers may prefer to the item's own.
@@ -2462,6 +2493,23 @@ private:
         if (it != lsDaLista_.cend()) return *it;
         int n = lista->format().property(kLs).toInt();
         if (n <= 0) {
+            // An item of a level past the list's takes the first level's
+            // indents it did not say when read back: that level gets them.
+            bool fiTomado = false, liTomado = false;
+            for (int i = 0; nivelItem == 0 && i < lista->count(); ++i) {
+                const QTextBlockFormat f = lista->item(i).blockFormat();
+                if (!f.hasProperty(kNivelLido)) continue;
+                const auto [fiItem, liItem] = RecuosDoItem(lista->item(i));
+                const int ditos = f.intProperty(kDitos);
+                if (!fiTomado && !(ditos & kDitoFi)) {
+                    fi = fiItem;
+                    fiTomado = true;
+                }
+                if (!liTomado && !(ditos & kDitoLi)) {
+                    li = liItem;
+                    liTomado = true;
+                }
+            }
             n = lss_.Livre(1);
             const int id = listas_.Livre(1);
             const QTextListFormat lf = lista->format();
@@ -2537,12 +2585,7 @@ private:
         out += EspacamentoRtf(bf);
         if (QTextList* lista = b.textList()) {
             const int nivel = std::clamp(lista->format().indent() - 1, 0, 8);
-            // The indents the item was read with; a new list's own otherwise.
-            const bool lido = bf.hasProperty(QTextFormat::BlockLeftMargin) || bf.hasProperty(kFi);
-            const int fi = lido ? (bf.hasProperty(kFi) ? bf.intProperty(kFi) : 0) : -360;
-            const int li = lido ? static_cast<int>(std::lround(
-                                      (lista->format().indent() * doc_.indentWidth() + bf.leftMargin()) * 15))
-                                : 720 * (nivel + 1);
+            const auto [fi, li] = RecuosDoItem(b);
             const QByteArray pn = lista->format().property(kPn).toByteArray();
             if (!pn.isEmpty()) {
                 // An old numbering stays one.
@@ -2813,7 +2856,7 @@ private:
                 if (b.blockFormat().boolProperty(kAntesTabela) && antes.properties().isEmpty() && !it.atEnd() &&
                     it.currentFrame())
                     continue;
-                if (ultimo && depoisDeTabela && !b.blockFormat().hasProperty(kFimBloco)) continue;
+                if (ultimo && depoisDeTabela && antes.properties().isEmpty()) continue;
             }
             const QTextBlockFormat bf = b.blockFormat();
             // A break right after a table ends no paragraph of its own.
