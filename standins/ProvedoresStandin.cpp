@@ -402,7 +402,28 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
                      QStringLiteral("SELECT P.*, C.CID_ST_NOME FROM OXGLO.GLO_PESSOA P LEFT JOIN OXGLO.GLO_CIDADE C "
                                     "ON C.CID_IN_CODIGO = P.CID_IN_CODIGO ORDER BY P.PES_IN_CODIGO"));
     AdicionaTabelasGerais(*this);
+    Executa(QStringLiteral("CREATE TABLE IF NOT EXISTS main.PROVEDORES_EMITIDOS (ULTIMO INTEGER NOT NULL)"));
+    seq_ = Consulta(QStringLiteral("SELECT IFNULL(MAX(ULTIMO), 0) FROM main.PROVEDORES_EMITIDOS")).AsInt64();
+    reservaNomes();
     mapeiaArquivos();
+}
+
+void ProvedoresStandin::reservaNomes() {
+    // A block at a time: one write per block, not per provider. A run that
+    // ends (or is killed) leaves the rest of its block unused.
+    constexpr int64_t bloco = 1000;
+    const int64_t ate = seq_ + bloco;
+    // Straight to the file, not through Executa: no cursor reads this table,
+    // so none has to read its rest first.
+    const QByteArray sql = QStringLiteral("DELETE FROM main.PROVEDORES_EMITIDOS; INSERT INTO main.PROVEDORES_EMITIDOS "
+                                          "VALUES (%1)").arg(ate).toUtf8();
+    char* erro = nullptr;
+    if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        const String msg = QString::fromUtf8(erro ? erro : sqlite3_errmsg(db_));
+        sqlite3_free(erro);
+        falha(msg);
+    }
+    reservado_ = ate;
 }
 
 // The files' pages mapped into the process now, as a server that has run a
@@ -692,6 +713,7 @@ Variant ProvedoresStandin::Pacote(const String& sql, const Variant& params) {
 
 String ProvedoresStandin::novoProvedor(const String& owner, const String& tab, const String& sql) {
     tabela(owner, tab);  // an unknown table fails here, as the server would
+    if (seq_ >= reservado_) reservaNomes();
     const String nome = QString::fromLatin1(PrefixoFastScript) + QString::number(++seq_);
     AdicionaProvedor(nome, owner, tab,
                      sql.trimmed().isEmpty() ? QStringLiteral("SELECT * FROM %1.%2").arg(owner.toUpper(), tab.toUpper()) : sql);
@@ -731,13 +753,17 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
         Provedor& p = provedor(rtl::VarToStr(arg(1)));
         if (!rtl::VarToStr(arg(2)).isEmpty() && !rtl::VarToStr(arg(3)).isEmpty()) {
             tabela(rtl::VarToStr(arg(2)), rtl::VarToStr(arg(3)));
-            if (p.Owner.compare(rtl::VarToStr(arg(2)), Qt::CaseInsensitive) != 0 ||
-                p.Tabela.compare(rtl::VarToStr(arg(3)), Qt::CaseInsensitive) != 0) {
-                // Packets made for the other table carry its field metadata.
-                p.cabecalho.reset();
+            if (p.Tabela.isEmpty()) {
+                p.cabecalho.reset();  // its packets now carry the table's field metadata
+                p.Owner = rtl::VarToStr(arg(2)).toUpper();
+                p.Tabela = rtl::VarToStr(arg(3)).toUpper();
+            } else if (p.Owner.compare(rtl::VarToStr(arg(2)), Qt::CaseInsensitive) != 0 ||
+                       p.Tabela.compare(rtl::VarToStr(arg(3)), Qt::CaseInsensitive) != 0) {
+                // Not the provider the caller was given: moving it would send
+                // its owner's reads and saves to the caller's table. Unknown to
+                // the caller, who asks for one of its own.
+                falha(mensagens::Texto(mensagens::kProvedorNaoEncontrado).arg(rtl::VarToStr(arg(1))));
             }
-            p.Owner = rtl::VarToStr(arg(2)).toUpper();
-            p.Tabela = rtl::VarToStr(arg(3)).toUpper();
         }
         // The client registers its command before every fetch: an open cursor
         // stays while the command is the same, so paging goes on.

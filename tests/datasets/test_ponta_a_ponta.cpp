@@ -1052,3 +1052,87 @@ TEST_F(PontaAPonta, AFreshProgramHoldsItsTablesFileBeforeItsFirstClient) {
     }
     TamanhoPacote = tamanho;
 }
+
+// Two datasets on two tables, on one client or on two (each its own session),
+// in packets of 2. The first edits row 1 and deletes row 2 and keeps them
+// pending; the second stands on row 2. The server is killed and started
+// again on the same files; the second walks on first, then the first saves.
+// A provider name never comes to mean another table: the save changes the
+// first table alone, exactly as edited, the second stays as it was, and every
+// walk meets each row once, with or without a key.
+TEST_F(PontaAPonta, AProviderNameNeverServesAnotherTableAfterTheServerRestarts) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 2;
+    const struct {
+        const char* nome;
+        bool chave, doisClientes;
+    } casos[] = {{"one client, keyed", true, false}, {"one client, no key", false, false},
+                 {"two clients, keyed", true, true}, {"two clients, no key", false, true}};
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++n;
+        // A server as it starts for the first time on these files.
+        ASSERT_NO_FATAL_FAILURE(reinicia(false));
+        const QString a = QStringLiteral("F6_A%1").arg(n), b = QStringLiteral("F6_B%1").arg(n);
+        for (const QString& t : {a, b})
+            ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (N NUMBER(9)%2, S VARCHAR(20)); "
+                                                       "INSERT INTO OXGLO.%1 WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL "
+                                                       "SELECT i + 1 FROM k WHERE i < 6) SELECT i, '%3-' || i FROM k")
+                                            .arg(t, c.chave ? QStringLiteral(" PRIMARY KEY") : QString(),
+                                                 t == a ? QStringLiteral("t1") : QStringLiteral("t2"))),
+                      QStringLiteral("FEITO"));
+        const QString sqlA = QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY N").arg(a);
+        const QString sqlB = QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY N").arg(b);
+        const QStringList linhasB = noBanco(banco, sqlB);
+        TOxRemoteServer outro;
+        outro.ServerName = servidor->ServerName;
+        outro.SetName(QStringLiteral("Rs_Outro"));
+        const auto caminha = [](TOxClientDataSet& ds, bool doInicio) {
+            QStringList out;
+            if (doInicio) ds.First();
+            for (; !ds.Eof() && out.size() < 20; ds.Next())
+                out << ds.FieldByName(QStringLiteral("N"))->AsString() + QLatin1Char('|') + ds.FieldByName(QStringLiteral("S"))->AsString();
+            return out;
+        };
+        {
+            TOxClientDataSet x, y;
+            abre(x, a, sqlA);
+            y.SetServidorRemoto(c.doisClientes ? &outro : servidor.get());
+            y.TableOwner = QStringLiteral("OXGLO");
+            y.TableName = b;
+            y.SQL().SetText(sqlB);
+            y.Open();
+            ASSERT_EQ(x.RecordCount(), 2);
+            ASSERT_EQ(y.RecordCount(), 2);
+            ASSERT_NE(x.ProviderName(), y.ProviderName());
+            x.Edit();
+            x.FieldByName(QStringLiteral("S"))->SetAsString(QStringLiteral("mudado-em-X"));
+            x.Post();
+            x.Next();
+            x.Delete();
+            y.Next();
+            ASSERT_EQ(y.FieldByName(QStringLiteral("N"))->AsInteger(), 2);
+            ASSERT_NO_FATAL_FAILURE(reinicia(true));
+
+            // The second walks on from row 2 over the restarted server.
+            EXPECT_EQ(caminha(y, false).join(QLatin1Char(',')).toStdString(), linhasB.mid(1).join(QLatin1Char(',')).toStdString());
+            EXPECT_EQ(x.ChangeCount(), 2);
+            QString erro;
+            try {
+                // Every record refused may be: what was not refused is written.
+                EXPECT_EQ(x.ApplyUpdates(-1), 0);
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            EXPECT_EQ(erro.toStdString(), "");
+            EXPECT_EQ(x.ChangeCount(), 0);
+            EXPECT_EQ(noBanco(banco, sqlA).join(QLatin1Char(',')).toStdString(), "1|mudado-em-X,3|t1-3,4|t1-4,5|t1-5,6|t1-6");
+            EXPECT_EQ(noBanco(banco, sqlB).join(QLatin1Char(',')).toStdString(), linhasB.join(QLatin1Char(',')).toStdString());
+            EXPECT_EQ(caminha(x, true).join(QLatin1Char(',')).toStdString(), "1|mudado-em-X,3|t1-3,4|t1-4,5|t1-5,6|t1-6");
+            EXPECT_EQ(caminha(y, true).join(QLatin1Char(',')).toStdString(), linhasB.join(QLatin1Char(',')).toStdString());
+        }
+        outro.SetConnected(false);
+    }
+    TamanhoPacote = tamanho;
+}

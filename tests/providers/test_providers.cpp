@@ -4,10 +4,12 @@
 #include "framework/services/cOxAppServer.h"
 #include "framework/services/cUtilErros.h"
 #include "standins/AppServerStandin.h"
+#include "standins/ProvedoresStandin.h"
 #include "tests/erros_servidor/ServidorFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <set>
 
 using data::TClientDataSet;
@@ -117,6 +119,39 @@ TEST_F(Provedores, AReleasedProviderIsNamedInTheFailure) {
         // The client asks for a new provider when the text names the one it lost.
         EXPECT_TRUE(e.Message.toUpper().contains(QLatin1String("PR_OXFASTSCRIPT_"))) << e.Message.toStdString();
     }
+}
+
+// A provider serves the table it was made for: a registration that names
+// another table is refused as from a client that does not hold it, and the
+// provider goes on reading its own table. A server started again on the same
+// file never hands out a name it gave before.
+TEST_F(Provedores, AProviderKeepsItsTableAndItsNameIsNeverGivenTwice) {
+    const String cidades = Pede("GLO_CIDADE");
+    try {
+        servidor.AS_DataRequest(String(), Variant::Of({Op(56), Variant(cidades), Txt("OXGLO"), Txt("GLO_PESSOA"),
+                                                       Txt("SELECT * FROM OXGLO.GLO_PESSOA")}));
+        FAIL() << "a provider of GLO_CIDADE took GLO_PESSOA";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message.toStdString(), ("Provedor não encontrado: " + cidades).toStdString());
+    }
+    cds.SetProviderName(cidades);
+    cds.Open();
+    EXPECT_EQ(cds.RecordCount(), 3);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("Curitiba"));
+
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("p.db"));
+    std::set<QString> dados;
+    for (int inicio = 0; inicio < 3; ++inicio) {
+        standins::ProvedoresStandin p(arquivo);
+        // More than a thousand in the last run.
+        for (int i = 0; i < (inicio == 2 ? 1500 : 3); ++i) {
+            const QString nome = p.Opcode(Variant::Of({Op(9), Txt("PR_OXFASTSCRIPT_"), Txt("OXGLO"), Txt("GLO_UF")})).AsString();
+            EXPECT_TRUE(dados.insert(nome).second) << nome.toStdString() << " given twice";
+        }
+    }
+    EXPECT_EQ(dados.size(), 1506u);
 }
 
 TEST_F(Provedores, PacketsCarryTheFieldMetadata) {
