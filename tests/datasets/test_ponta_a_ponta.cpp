@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -1135,4 +1136,44 @@ TEST_F(PontaAPonta, AProviderNameNeverServesAnotherTableAfterTheServerRestarts) 
         outro.SetConnected(false);
     }
     TamanhoPacote = tamanho;
+}
+
+// The program's log, read after it was killed at once after the last reply:
+// every request answered has its line there, once, and from one client in the
+// order sent (each packet's registration before its fetch); so with two
+// clients fetching at the same time.
+TEST_F(PontaAPonta, EveryAnsweredRequestIsInTheLogOfAProgramKilledRightAfter) {
+    for (const int clientes : {1, 2}) {
+        SCOPED_TRACE(clientes);
+        ASSERT_NO_FATAL_FAILURE(reinicia(false));  // a log of its own
+        std::vector<QStringList> enviadas(static_cast<size_t>(clientes));
+        const auto busca = [&](int i) {
+            const auto s = conecta();
+            QStringList& e = enviadas[static_cast<size_t>(i)];
+            const String nome = provedor(*s, kConsulta);
+            e << QStringLiteral("app IAppServer.AS_DataRequest 9");
+            for (bool primeiro = true;; primeiro = false) {
+                const QStringList p = pacote(*s, nome, kConsulta, 1, primeiro);
+                e << QStringLiteral("app IAppServer.AS_DataRequest 56") << QStringLiteral("app IAppServer.AS_GetRecords ") + nome;
+                if (p.isEmpty()) break;
+            }
+        };
+        std::vector<std::thread> outros;
+        for (int i = 1; i < clientes; ++i) outros.emplace_back(busca, i);
+        busca(0);
+        for (std::thread& t : outros) t.join();
+        standins->Mata();
+        const QStringList linhas = standins->Encerra().filter(QRegularExpression(QStringLiteral("^app IAppServer\\.")));
+        QStringList todas;
+        for (const QStringList& e : enviadas) todas += e;
+        ASSERT_EQ(enviadas[0].size(), 1 + 2 * 251);  // 250 rows one by one, then the empty packet
+        if (clientes == 1) {
+            EXPECT_EQ(linhas.join(QLatin1Char('\n')).toStdString(), todas.join(QLatin1Char('\n')).toStdString());
+        } else {
+            QStringList a = linhas, b = todas;
+            a.sort();
+            b.sort();
+            EXPECT_EQ(a.join(QLatin1Char('\n')).toStdString(), b.join(QLatin1Char('\n')).toStdString());
+        }
+    }
 }
