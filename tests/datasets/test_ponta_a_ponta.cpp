@@ -1177,3 +1177,57 @@ TEST_F(PontaAPonta, EveryAnsweredRequestIsInTheLogOfAProgramKilledRightAfter) {
         }
     }
 }
+
+// A table without a key whose times are stored in the forms SQLite reads
+// besides "yyyy-MM-dd HH:mm:ss": each is read as SQLite's julianday reads it,
+// to the millisecond; every row can be edited and saved, found by the time as
+// read, and a time with milliseconds given by the user is stored with them.
+TEST_F(PontaAPonta, StoredTimesInAnyFormSQLiteReadsAreReadAndTheirRowsSaved) {
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql CREATE TABLE OXGLO.F7_DATAS (S VARCHAR(20), D TIMESTAMP); INSERT INTO OXGLO.F7_DATAS VALUES "
+                  "('a', '2020-01-01 10:00:00.500'), ('b', '2020-01-01T10:00:00'), ('c', '2020-01-01 10:00'), "
+                  "('d', '2020-01-01 24:00:00'), ('e', '2020-01-01 10:00:00.123456'), ('f', '2020-01-01 10:00:00')")),
+              QStringLiteral("FEITO"));
+    const QString dias = QStringLiteral("SELECT S, julianday(D) - julianday('1899-12-30') FROM OXGLO.F7_DATAS ORDER BY S");
+    const auto confere = [&](TOxClientDataSet& ds, const QStringList& esperado) {
+        ASSERT_EQ(esperado.size(), 6);
+        int i = 0;
+        for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+            SCOPED_TRACE(esperado.value(i).toStdString());
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("S"))->AsString(), esperado.value(i).section(QLatin1Char('|'), 0, 0));
+            EXPECT_NEAR(ds.FieldByName(QStringLiteral("D"))->AsDateTime(), esperado.value(i).section(QLatin1Char('|'), 1).toDouble(),
+                        1e-9);
+        }
+        EXPECT_EQ(i, 6);
+    };
+    const QStringList lidas = noBanco(banco, dias);
+    TOxClientDataSet ds;
+    abre(ds, QStringLiteral("F7_DATAS"), QStringLiteral("SELECT * FROM OXGLO.F7_DATAS ORDER BY S"));
+    confere(ds, lidas);
+    const QStringList antes = noBanco(banco, QStringLiteral("SELECT S, D FROM OXGLO.F7_DATAS ORDER BY S"));
+    // 2020-01-02 11:22:33.456, as days since 1899-12-30.
+    const double novo = 43832 + (((11 * 60 + 22) * 60 + 33) * 1000 + 456) / 86400000.0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("S"))->SetAsString(ds.FieldByName(QStringLiteral("S"))->AsString() + QLatin1Char('2'));
+        if (ds.RecNo() == 1) ds.FieldByName(QStringLiteral("D"))->SetAsDateTime(novo);
+        ds.Post();
+    }
+    QString erro;
+    try {
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+    } catch (const rtl::Exception& e) {
+        erro = e.Message;
+    }
+    EXPECT_EQ(erro.toStdString(), "");
+    QStringList esperado;
+    for (const QString& l : antes)
+        esperado << l.section(QLatin1Char('|'), 0, 0) + QLatin1Char('2') + QLatin1Char('|') +
+                        (l.startsWith(QLatin1Char('a')) ? QStringLiteral("2020-01-02 11:22:33.456") : l.section(QLatin1Char('|'), 1));
+    EXPECT_EQ(noBanco(banco, QStringLiteral("SELECT S, D FROM OXGLO.F7_DATAS ORDER BY S")).join(QLatin1Char(',')).toStdString(),
+              esperado.join(QLatin1Char(',')).toStdString());
+    // Read again, as stored now.
+    ds.Close();
+    ds.Open();
+    confere(ds, noBanco(banco, dias));
+}
