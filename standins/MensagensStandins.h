@@ -12,6 +12,15 @@ inline constexpr const char* kMaisDeUmRegistro = "A gravação atingiria %1 regi
 inline constexpr const char* kProvedorSemTabelaAplicar = "O provedor %1 não tem tabela em que gravar as alterações";
 inline constexpr const char* kProvedorSemTabela = "O provedor %1 não tem tabela";
 inline constexpr const char* kLinhaSemChave = "A linha não traz a chave de %1";
+// A stored value that its field cannot hold as it is.
+inline constexpr const char* kValorIlegivel = "Coluna %1, linha %2: %3";
+inline constexpr const char* kValorNaoCabe = "o valor %1 não se lê como %2";
+inline constexpr const char* kValorBinario = "binário de %1 bytes";
+inline constexpr const char* kComoInteiro = "número inteiro";
+inline constexpr const char* kComoNumero = "número";
+inline constexpr const char* kComoData = "data entre os anos 1 e 9999";
+inline constexpr const char* kComoBinario = "dado binário";
+inline constexpr const char* kComoTexto = "texto";
 
 // Requests the stand-ins cannot serve.
 inline constexpr const char* kPedidoSemOpcode = "O pedido não traz o código da operação";

@@ -4,6 +4,7 @@
 #include "ParametrosStandin.h"
 
 #include "data/DBClient.h"
+#include "rtl/SysUtils.h"
 #include "remoting/Dispatcher.h"
 #include "remoting/Exceptions.h"
 
@@ -34,11 +35,17 @@ QByteArray utf8(const String& s) { return s.toUtf8(); }
 
 const QDate kBaseData(1899, 12, 30);
 
+// The milliseconds kept: a time read with them is written back as it was.
 String textoData(rtl::TDateTime d) {
-    const qint64 dias = static_cast<qint64>(std::floor(d));
-    const qint64 ms = std::llround((d - static_cast<double>(dias)) * 86400000.0);
+    const qint64 total = std::llround(d * 86400000.0);
+    qint64 dias = total / 86400000, ms = total % 86400000;
+    if (ms < 0) {
+        ms += 86400000;
+        --dias;
+    }
     const QDateTime dt(kBaseData.addDays(dias), QTime(0, 0).addMSecs(static_cast<int>(ms)));
-    return ms == 0 ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (ms == 0) return dt.toString(QStringLiteral("yyyy-MM-dd"));
+    return dt.toString(ms % 1000 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // The digits at p[0..n), or -1. Parsed by hand: QDateTime's parser asks the
@@ -63,29 +70,57 @@ int64_t diasCivis(int a, int m, int d) {
     return int64_t(era) * 146097 + diaDaEra;
 }
 
-// "yyyy-MM-dd HH:mm:ss", or text starting with "yyyy-MM-dd" (the time then
-// dropped), as a date-time; false when it is no valid date. Counted by hand:
-// a QDate and QTime per value cost more than reading the row.
-bool leData(const char* t, int n, double& out) {
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" as a date-time, counted by hand: a
+// QDate and QTime per value cost more than reading the row. valida: the text
+// starts with a valid day of the calendar (years from 1).
+bool leDataSimples(const char* t, int n, double& out, bool& valida) {
+    valida = false;
     if (n < 10 || t[4] != '-' || t[7] != '-') return false;
     const int a = digitos(t, 4), m = digitos(t + 5, 2), d = digitos(t + 8, 2);
     if (a <= 0 || m < 1 || m > 12 || d < 1) return false;  // QDate has no year 0
     static constexpr int diasDoMes[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool bissexto = a % 4 == 0 && (a % 100 != 0 || a % 400 == 0);
     if (d > diasDoMes[m - 1] + (m == 2 && bissexto)) return false;
+    valida = true;
     int ms = 0;
     if (n == 19 && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
         const int h = digitos(t + 11, 2), mi = digitos(t + 14, 2), se = digitos(t + 17, 2);
-        if (h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60) ms = ((h * 60 + mi) * 60 + se) * 1000;
+        if (h < 0 || h >= 24 || mi < 0 || mi >= 60 || se < 0 || se >= 60) return false;
+        ms = ((h * 60 + mi) * 60 + se) * 1000;
+    } else if (n != 10) {
+        return false;
     }
     static const int64_t base = diasCivis(1899, 12, 30);
     out = static_cast<double>(diasCivis(a, m, d) - base) + ms / 86400000.0;
     return true;
 }
 
-Variant dataDeTexto(const char* t, int n) {
+// A stored text as a date-time: the day of the calendar it starts with and
+// the time SQLite reads after it (seconds or not, their fractions to the
+// millisecond, 'T', 24:00, a zone), as SQLite's julianday reads the text.
+// False when it does not start with a valid day or SQLite reads no date in it.
+bool leData(sqlite3* db, const char* t, int n, double& out) {
+    bool valida = false;
+    if (leDataSimples(t, n, out, valida)) return true;
+    if (!valida) return false;
+    sqlite3_stmt* st = nullptr;
+    bool ok = false;
+    if (sqlite3_prepare_v2(db, "SELECT julianday(?1)", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, t, n, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            // SQLite holds the instant in whole milliseconds; 1899-12-30 is Julian day 2415018.5.
+            const int64_t ms = std::llround(sqlite3_column_double(st, 0) * 86400000.0) - int64_t(24150185) * 8640000;
+            out = static_cast<double>(ms) / 86400000.0;
+            ok = rtl::IsValidDateTime(out);
+        }
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+Variant dataDeTexto(sqlite3* db, const char* t, int n) {
     double d = 0;
-    if (!leData(t, n, d)) return Variant(QString::fromUtf8(t, n));  // not a date: shown as stored
+    if (!leData(db, t, n, d)) return Variant(QString::fromUtf8(t, n));  // not a date: shown as stored
     return Variant::FromDate(d);
 }
 
@@ -166,7 +201,8 @@ Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
     case data::ftFloat: return Variant(sqlite3_column_double(st, i));
     case data::ftDateTime:
         if (t == SQLITE_TEXT)
-            return dataDeTexto(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+            return dataDeTexto(sqlite3_db_handle(st), reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                               sqlite3_column_bytes(st, i));
         return Variant::FromDate(sqlite3_column_double(st, i));
     case data::ftBlob: {
         // Blobs travel as one character per byte.
@@ -181,31 +217,67 @@ Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
     }
 }
 
-// What leValor reads, written straight into a packet without a Variant.
-void escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
+// What leValor reads, written straight into a packet without a Variant. A
+// value that the field's type cannot hold as it is (a text or a fraction in a
+// whole-number field, a day outside years 1 to 9999...) is not turned into
+// another: the reason is returned and nothing is written.
+std::optional<String> escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
     // One lookup of the column's value; it stays valid until the next step.
     sqlite3_value* v = sqlite3_column_value(st, i);
     const int t = sqlite3_value_type(v);
-    if (t == SQLITE_NULL) return w.AddNull();
+    if (t == SQLITE_NULL) {
+        w.AddNull();
+        return std::nullopt;
+    }
+    auto comoTexto = [&] { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)); };
+    auto recusa = [&](const char* como) -> std::optional<String> {
+        const String valor = t == SQLITE_BLOB ? mensagens::Texto(mensagens::kValorBinario).arg(sqlite3_value_bytes(v))
+                                              : QLatin1Char('\'') + comoTexto().left(40) + QLatin1Char('\'');
+        return mensagens::Texto(mensagens::kValorNaoCabe).arg(valor, mensagens::Texto(como));
+    };
+    // Beyond 2^53 a double no longer holds every whole number.
+    constexpr double exato = 9007199254740992.0;
     switch (tipo) {
-    case data::ftInteger: case data::ftSmallint: case data::ftLargeint: return w.AddInteger(sqlite3_value_int64(v));
-    case data::ftFloat: return w.AddDouble(sqlite3_value_double(v));
+    case data::ftInteger: case data::ftSmallint: case data::ftLargeint:
+        if (t == SQLITE_INTEGER) {
+            w.AddInteger(sqlite3_value_int64(v));
+        } else if (const double d = sqlite3_value_double(v); t == SQLITE_FLOAT && d == std::trunc(d) && std::fabs(d) <= exato) {
+            w.AddInteger(static_cast<int64_t>(d));
+        } else {
+            return recusa(mensagens::kComoInteiro);
+        }
+        return std::nullopt;
+    case data::ftFloat:
+        if (t == SQLITE_FLOAT || (t == SQLITE_INTEGER && std::llabs(sqlite3_value_int64(v)) <= int64_t(exato)))
+            w.AddDouble(sqlite3_value_double(v));
+        else
+            return recusa(mensagens::kComoNumero);
+        return std::nullopt;
     case data::ftDateTime:
         if (t == SQLITE_TEXT) {
             const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);
             double d = 0;
-            if (!leData(s, n, d)) return w.AddUtf8(s, n);  // not a date: shown as stored
-            return w.AddDate(d);
+            if (!leData(sqlite3_db_handle(st), s, n, d)) w.AddUtf8(s, n);  // not a date: shown as stored
+            else w.AddDate(d);
+        } else if (t != SQLITE_BLOB && rtl::IsValidDateTime(sqlite3_value_double(v))) {
+            w.AddDate(sqlite3_value_double(v));
+        } else {
+            return recusa(mensagens::kComoData);
         }
-        return w.AddDate(sqlite3_value_double(v));
+        return std::nullopt;
     case data::ftBlob: {
+        if (t != SQLITE_BLOB && t != SQLITE_TEXT) return recusa(mensagens::kComoBinario);
         const char* b = static_cast<const char*>(sqlite3_value_blob(v));
-        return w.AddLatin1(b, sqlite3_value_bytes(v));
+        w.AddLatin1(b, sqlite3_value_bytes(v));
+        return std::nullopt;
     }
     default: {
+        // A number reads as the text SQLite gives it; bytes are no text.
+        if (t == SQLITE_BLOB) return recusa(mensagens::kComoTexto);
         const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return w.AddUtf8(s, sqlite3_value_bytes(v));
+        w.AddUtf8(s, sqlite3_value_bytes(v));
+        return std::nullopt;
     }
     }
 }
@@ -402,7 +474,28 @@ ProvedoresStandin::ProvedoresStandin(const String& arquivo) {
                      QStringLiteral("SELECT P.*, C.CID_ST_NOME FROM OXGLO.GLO_PESSOA P LEFT JOIN OXGLO.GLO_CIDADE C "
                                     "ON C.CID_IN_CODIGO = P.CID_IN_CODIGO ORDER BY P.PES_IN_CODIGO"));
     AdicionaTabelasGerais(*this);
+    Executa(QStringLiteral("CREATE TABLE IF NOT EXISTS main.PROVEDORES_EMITIDOS (ULTIMO INTEGER NOT NULL)"));
+    seq_ = Consulta(QStringLiteral("SELECT IFNULL(MAX(ULTIMO), 0) FROM main.PROVEDORES_EMITIDOS")).AsInt64();
+    reservaNomes();
     mapeiaArquivos();
+}
+
+void ProvedoresStandin::reservaNomes() {
+    // A block at a time: one write per block, not per provider. A run that
+    // ends (or is killed) leaves the rest of its block unused.
+    constexpr int64_t bloco = 1000;
+    const int64_t ate = seq_ + bloco;
+    // Straight to the file, not through Executa: no cursor reads this table,
+    // so none has to read its rest first.
+    const QByteArray sql = QStringLiteral("DELETE FROM main.PROVEDORES_EMITIDOS; INSERT INTO main.PROVEDORES_EMITIDOS "
+                                          "VALUES (%1)").arg(ate).toUtf8();
+    char* erro = nullptr;
+    if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        const String msg = QString::fromUtf8(erro ? erro : sqlite3_errmsg(db_));
+        sqlite3_free(erro);
+        falha(msg);
+    }
+    reservado_ = ate;
 }
 
 // The files' pages mapped into the process now, as a server that has run a
@@ -609,15 +702,13 @@ Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bo
             pk.SetAttribute(QStringLiteral("TableOwner"), p->Owner);
             pk.SetAttribute(QStringLiteral("TableName"), p->Tabela);
         }
-        // A column without a declared type takes the type of the first value of each packet.
-        bool fixo = true;
+        // A column without a declared type takes the type of its first value.
         for (int i = 0; i < n; ++i) {
             TPacketField f;
             f.Name = QString::fromUtf8(sqlite3_column_name(st, i));
             const char* d = sqlite3_column_decltype(st, i);
             f.DataType = d ? tipoDeclarado(QString::fromUtf8(d), f.Size) : data::ftUnknown;
             if (f.DataType == data::ftUnknown) {
-                fixo = false;
                 f.DataType = tipoDoValor(temLinha ? sqlite3_column_type(st, i) : SQLITE_NULL, f.Size);
             }
             const Coluna* c = t ? t->Acha(f.Name) : nullptr;
@@ -643,7 +734,9 @@ Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bo
         }
         w.emplace(pk.Attributes, pk.Fields);
         for (const TPacketField& f : pk.Fields) avulsos.push_back(f.DataType);
-        if (doCursor && fixo) {
+        // A column without a declared type keeps the type of the cursor's first
+        // row in every packet: a later value that type cannot hold is refused.
+        if (doCursor) {
             p->cabecalho = Provedor::Cabecalho{p->geracao, versaoTabelas_, w->Header(), std::move(avulsos)};
             tipos = &p->cabecalho->tipos;
         }
@@ -661,8 +754,17 @@ Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bo
     if (fins) fins->push_back(w->RowsAt());
     // Rows go straight into the packet's bytes, one row of values at a time.
     while (temLinha && (!antes || antes->fins.empty()) && (count < 0 || w->RowCount() < count)) {
+        const int64_t linha = proximoId;
         w->BeginRow(data::usUnmodified, proximoId++);
-        for (int i = 0; i < n; ++i) escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)]);
+        for (int i = 0; i < n; ++i)
+            if (const std::optional<String> erro = escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)])) {
+                // The row stays the cursor's next: a fetch that needs it meets the same failure.
+                --proximoId;
+                falha(mensagens::Texto(mensagens::kValorIlegivel)
+                          .arg(QString::fromUtf8(sqlite3_column_name(st, i)))
+                          .arg(linha)
+                          .arg(*erro));
+            }
         w->EndRow();
         if (fins) fins->push_back(w->Size());
         const int rc = sqlite3_step(st);
@@ -692,6 +794,7 @@ Variant ProvedoresStandin::Pacote(const String& sql, const Variant& params) {
 
 String ProvedoresStandin::novoProvedor(const String& owner, const String& tab, const String& sql) {
     tabela(owner, tab);  // an unknown table fails here, as the server would
+    if (seq_ >= reservado_) reservaNomes();
     const String nome = QString::fromLatin1(PrefixoFastScript) + QString::number(++seq_);
     AdicionaProvedor(nome, owner, tab,
                      sql.trimmed().isEmpty() ? QStringLiteral("SELECT * FROM %1.%2").arg(owner.toUpper(), tab.toUpper()) : sql);
@@ -731,13 +834,17 @@ Variant ProvedoresStandin::Opcode(const Variant& pedido) {
         Provedor& p = provedor(rtl::VarToStr(arg(1)));
         if (!rtl::VarToStr(arg(2)).isEmpty() && !rtl::VarToStr(arg(3)).isEmpty()) {
             tabela(rtl::VarToStr(arg(2)), rtl::VarToStr(arg(3)));
-            if (p.Owner.compare(rtl::VarToStr(arg(2)), Qt::CaseInsensitive) != 0 ||
-                p.Tabela.compare(rtl::VarToStr(arg(3)), Qt::CaseInsensitive) != 0) {
-                // Packets made for the other table carry its field metadata.
-                p.cabecalho.reset();
+            if (p.Tabela.isEmpty()) {
+                p.cabecalho.reset();  // its packets now carry the table's field metadata
+                p.Owner = rtl::VarToStr(arg(2)).toUpper();
+                p.Tabela = rtl::VarToStr(arg(3)).toUpper();
+            } else if (p.Owner.compare(rtl::VarToStr(arg(2)), Qt::CaseInsensitive) != 0 ||
+                       p.Tabela.compare(rtl::VarToStr(arg(3)), Qt::CaseInsensitive) != 0) {
+                // Not the provider the caller was given: moving it would send
+                // its owner's reads and saves to the caller's table. Unknown to
+                // the caller, who asks for one of its own.
+                falha(mensagens::Texto(mensagens::kProvedorNaoEncontrado).arg(rtl::VarToStr(arg(1))));
             }
-            p.Owner = rtl::VarToStr(arg(2)).toUpper();
-            p.Tabela = rtl::VarToStr(arg(3)).toUpper();
         }
         // The client registers its command before every fetch: an open cursor
         // stays while the command is the same, so paging goes on.
@@ -980,14 +1087,22 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
         return sqlite3_changes(db_);
     };
     auto tipo = [&](int k) { return d.Fields[static_cast<size_t>(k)].DataType; };
+    // The row's field k holds valor. A date matches whatever text of the same
+    // instant is stored ('T', without seconds...), as it was read.
+    auto igual = [&](int k, const Variant& valor, QStringList& cond, std::vector<std::pair<Variant, TFieldType>>& vs) {
+        if (tipo(k) == data::ftDateTime && valor.VarType() == rtl::varDate) {
+            cond << QStringLiteral("(%1 IS ? OR julianday(%1) = julianday(?))").arg(nomeCol(k));
+            vs.emplace_back(valor, tipo(k));
+        } else {
+            cond << nomeCol(k) + QStringLiteral(" IS ?");
+        }
+        vs.emplace_back(valor, tipo(k));
+    };
     // The row as the server holds it now, by packet field; Null when it is gone.
     auto atual = [&](const std::vector<Variant>& orig) -> Variant {
         QStringList cond;
         std::vector<std::pair<Variant, TFieldType>> vs;
-        for (int k : chave) {
-            cond << nomeCol(k) + QStringLiteral(" IS ?");
-            vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
-        }
+        for (int k : chave) igual(k, orig[static_cast<size_t>(k)], cond, vs);
         QStringList sel;
         for (const TPacketField& f : d.Fields) sel << (t.Acha(f.Name) ? coluna(f.Name) : QStringLiteral("NULL"));
         Stmt s;
@@ -1046,20 +1161,15 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
                 // Keys plus the changed fields as they were: another user's change is caught.
                 for (int k : cols)
                     if (std::find(chave.begin(), chave.end(), k) != chave.end() ||
-                        (std::find(mudou.begin(), mudou.end(), k) != mudou.end() && !ehBlob(k))) {
-                        cond << nomeCol(k) + QStringLiteral(" IS ?");
-                        vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
-                    }
+                        (std::find(mudou.begin(), mudou.end(), k) != mudou.end() && !ehBlob(k)))
+                        igual(k, orig[static_cast<size_t>(k)], cond, vs);
                 umaLinha(executa(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                      .arg(t.Qualificado(), sets.join(QLatin1Char(',')), cond.join(QStringLiteral(" AND "))),
                                  vs));
                 break;
             }
             case data::usDeleted: {
-                for (int k : chave) {
-                    cond << nomeCol(k) + QStringLiteral(" IS ?");
-                    vs.emplace_back(orig[static_cast<size_t>(k)], tipo(k));
-                }
+                for (int k : chave) igual(k, orig[static_cast<size_t>(k)], cond, vs);
                 umaLinha(executa(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.Qualificado(), cond.join(QStringLiteral(" AND "))),
                                  vs));
                 break;

@@ -11,8 +11,10 @@
 //   [9, name]                                   -> [name, SQL text] of a registered provider; for a
 //                                                  provider made on request, a new copy's name and SQL
 //   [10, name]                                  -> Null; unknown names ignored
-//   [56, name, owner, table, sql]               -> Null; the provider's table and SQL change
-//                                                  (an open cursor stays while the SQL is the same)
+//   [56, name, owner, table, sql]               -> Null; the provider's SQL changes (an open
+//                                                  cursor stays while the SQL is the same); a
+//                                                  provider of another table is refused as unknown
+// Names made on request are never handed out twice, also across restarts on the same file.
 //   [1, branch, table code, text, date, sign]   -> [padrão, number] from OXGLO.GLO_PADRAO
 // Lookup commands, AS_DataRequest on a provider, answered with data packets:
 //   ["E", params, field, value, keys]   one row, field EXISTE: count of rows with field = value
@@ -119,7 +121,13 @@ private:
     std::map<QString, std::unique_ptr<Provedor>> provedores_;  // by upper-cased name
     QStringList ordem_;
     std::map<QString, std::unique_ptr<Tabela>> tabelas_;  // "OWNER.TABLE"
-    int seq_ = 0;
+    // Names of providers made on request go on from the last run's: the
+    // server never hands out a name twice, so a client still holding one from
+    // before a restart is told it is unknown instead of reaching another
+    // client's provider. Numbers are reserved in the file a block at a time.
+    void reservaNomes();
+    int64_t seq_ = 0;
+    int64_t reservado_ = 0;  // the last number reserved
     uint64_t versaoTabelas_ = 0;  // moves when a table's columns are to be read again
 };
 

@@ -290,6 +290,7 @@ bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
         return false;
     const Variant r = ChamaServidor(servidor_, {OpcodeRequisicao(9), Variant(QLatin1String(ProviderTabela)), Variant(TableOwner), Variant(TableName)});
     ReplaceProvider(rtl::VarToStr(r));
+    provedorSemCursor_ = true;
     RegistraSQLProvider();
     return true;
 }
@@ -412,6 +413,7 @@ void TOxClientDataSet::InternalInitFieldDefs() {
 }
 
 void TOxClientDataSet::InternalClose() {
+    provedorSemCursor_ = false;
     try {
         data::TClientDataSet::InternalClose();
     } catch (...) {
@@ -422,6 +424,7 @@ void TOxClientDataSet::InternalClose() {
 Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, const String& Comando, Variant& Parametros) {
     reabreAposBusca_ = false;
     EsperaSQL espera;
+    if (Options & (data::grMetaData | data::grReset)) provedorSemCursor_ = false;
     if (Options & data::grMetaData) AplicaPadrao();
     const bool comParametros = Parametros.IsArray() || Params().Count() > 0;
     Regra regra;
@@ -435,6 +438,9 @@ Variant TOxClientDataSet::DoGetRecords(int Count, int& RecsOut, int Options, con
             Variant p = comParametros ? Params().Pack() : Variant();
             Variant r = data::TClientDataSet::DoGetRecords(Count, RecsOut, Options, Comando, p);
             if (comParametros) Parametros = p;
+            // Its rows began at the first: they are read anew.
+            if (provedorSemCursor_) reabreAposBusca_ = true;
+            provedorSemCursor_ = false;
             return r;
         });
     } catch (...) {

@@ -205,6 +205,10 @@ private:
     int padrao_ = 0;
     bool abrindo_ = false, reabreAposBusca_ = false, carregandoCache_ = false;
     bool repetindo_ = false;  // inside noServidor
+    // The provider was replaced outside a fetch (a save found it forgotten):
+    // the new one's cursor does not stand after the rows held, so the next
+    // fetch reads the data anew.
+    bool provedorSemCursor_ = false;
     std::unique_ptr<LinkMestre> linkValor_, linkNatureza_;
     bool handlersLigados_ = true;
 };

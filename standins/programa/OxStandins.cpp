@@ -1,7 +1,7 @@
 // The stand-ins as a program: a connection manager and one application server
 // (login service, numbered requests, providers over a SQLite file) on the
-// ports given, every request printed on its own line (in batches, a few
-// milliseconds apart). It runs until its standard input closes (or Ctrl+D),
+// ports given, every request printed on its own line as it arrives, before it
+// is answered. It runs until its standard input closes (or Ctrl+D),
 // then stops both servers and ends.
 //
 //   OxStandins --banco dados.db [--gerenciador 8090] [--servidor 8111] [--http] [--versao 8.1_10.2]
@@ -25,11 +25,14 @@
 #include <QCoreApplication>
 #include <QDate>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iostream>
 #include <malloc.h>
 #include <mutex>
@@ -45,13 +48,26 @@ using standins::Chamada;
 
 QString descreve(const Chamada& c);
 
-// Standard output. A request line goes out within a few milliseconds, several
-// together, so answering a request waits on no write, nor on the line's
-// making: the writer makes it. Every other line (the ports, a command's
-// answer) goes out at once, after the request lines before it.
+// Standard output. A request's line is written as the request arrives, before
+// it runs: the line of every request answered is out of the program before
+// its reply, and stays there when the program is killed right after. When the
+// output cannot take a line at once (a pipe whose reader has stopped reading),
+// that line and every later one wait, in order, for a writer thread, instead
+// of holding up the request and every client's after it.
 class Saida {
 public:
-    Saida() : escritor_([this] { escreveEmLotes(); }) {}
+    Saida() {
+        struct stat st {};
+        if (fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+            // A description of the pipe of its own that never blocks; the one
+            // the program was given stays blocking for whoever shares it.
+            semEspera_ = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            propria_ = semEspera_ >= 0;
+        } else {
+            semEspera_ = STDOUT_FILENO;  // a file or a terminal takes a line without waiting for a reader
+        }
+        escritor_ = std::thread([this] { escreveAtrasadas(); });
+    }
     ~Saida() {
         {
             std::lock_guard<std::mutex> g(m_);
@@ -59,67 +75,55 @@ public:
         }
         acorda_.notify_one();
         escritor_.join();
+        if (propria_) ::close(semEspera_);
     }
-    void Pedido(const Chamada& c) {
+    void Pedido(const Chamada& c) { escreve((descreve(c) + QLatin1Char('\n')).toUtf8()); }
+    void Agora(const QString& linha) { escreve((linha + QLatin1Char('\n')).toUtf8()); }
+
+private:
+    // Out now when nothing waits before it and the output takes it; the rest
+    // of it goes after what waits.
+    void escreve(const QByteArray& linha) {
         std::lock_guard<std::mutex> g(m_);
-        pedidos_.push_back(c);
-        if (ocioso_) {  // while requests keep coming the writer wakes by itself
-            ocioso_ = false;
+        qsizetype feito = 0;
+        if (atrasadas_.isEmpty() && !escrevendo_ && semEspera_ >= 0) {
+            while (feito < linha.size()) {
+                const ssize_t n = ::write(semEspera_, linha.constData() + feito, static_cast<size_t>(linha.size() - feito));
+                if (n > 0) feito += n;
+                else if (n < 0 && errno == EINTR) continue;
+                else break;  // full, or a failure the writer meets again
+            }
+        }
+        if (feito < linha.size()) {
+            atrasadas_.append(linha.constData() + feito, linha.size() - feito);
             acorda_.notify_one();
         }
     }
-    void Agora(const QString& linha) {
+    void escreveAtrasadas() {
         std::unique_lock<std::mutex> g(m_);
-        // The requests before it go first: their lines now, this one after them.
-        for (const Chamada& c : pedidos_) linhas_.append((descreve(c) + QLatin1Char('\n')).toUtf8());
-        pedidos_.clear();
-        linhas_.append((linha + QLatin1Char('\n')).toUtf8());
-        escreve(g);
-    }
-
-private:
-    // Writes what has gathered; the lines of two writers keep their order.
-    // The lines already made come before the requests still to be described.
-    void escreve(std::unique_lock<std::mutex>& g) {
-        QByteArray lote;
-        lote.swap(linhas_);
-        std::vector<Chamada> pedidos;
-        pedidos.swap(pedidos_);
-        {
-            // Taken under m_ so that batches go out in the order they were
-            // taken; let go before m_ is taken again, or a second writer
-            // waiting here with m_ held would never get it.
-            std::lock_guard<std::mutex> e(escrita_);
+        for (;;) {
+            acorda_.wait(g, [this] { return !atrasadas_.isEmpty() || fim_; });
+            if (atrasadas_.isEmpty()) return;  // the end, with everything out
+            QByteArray lote;
+            lote.swap(atrasadas_);
+            escrevendo_ = true;
             g.unlock();
-            for (const Chamada& c : pedidos) lote.append((descreve(c) + QLatin1Char('\n')).toUtf8());
-            std::fwrite(lote.constData(), 1, static_cast<size_t>(lote.size()), stdout);
-            std::fflush(stdout);
-        }
-        g.lock();
-    }
-    void escreveEmLotes() {
-        std::unique_lock<std::mutex> g(m_);
-        while (!fim_) {
-            if (linhas_.isEmpty() && pedidos_.empty()) {
-                ocioso_ = true;
-                acorda_.wait(g, [this] { return !linhas_.isEmpty() || !pedidos_.empty() || fim_; });
-                ocioso_ = false;
-                continue;
+            for (qsizetype feito = 0; feito < lote.size();) {
+                const ssize_t n = ::write(STDOUT_FILENO, lote.constData() + feito, static_cast<size_t>(lote.size() - feito));
+                if (n > 0) feito += n;
+                else if (n < 0 && errno == EINTR) continue;
+                else break;  // the output is gone: nothing can be written to it
             }
-            // The lines of the next few milliseconds go out with this one.
-            g.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             g.lock();
-            escreve(g);
+            escrevendo_ = false;
         }
-        escreve(g);
     }
     std::mutex m_;
-    std::mutex escrita_;  // held while a batch goes out, taken under m_
     std::condition_variable acorda_;
-    QByteArray linhas_;  // not yet written
-    std::vector<Chamada> pedidos_;  // requests whose lines are not yet made, after linhas_
-    bool ocioso_ = false;  // the writer waits for a line, not for its time
+    int semEspera_ = -1;   // where a line goes at once, or -1: every line waits for the writer
+    bool propria_ = false;  // semEspera_ opened here
+    QByteArray atrasadas_;  // lines the output did not take at once, in order
+    bool escrevendo_ = false;  // the writer has lines out of atrasadas_ on their way
     bool fim_ = false;
     std::thread escritor_;  // last: starts when the rest is ready
 };

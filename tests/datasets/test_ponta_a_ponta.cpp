@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -1051,4 +1052,182 @@ TEST_F(PontaAPonta, AFreshProgramHoldsItsTablesFileBeforeItsFirstClient) {
         }
     }
     TamanhoPacote = tamanho;
+}
+
+// Two datasets on two tables, on one client or on two (each its own session),
+// in packets of 2. The first edits row 1 and deletes row 2 and keeps them
+// pending; the second stands on row 2. The server is killed and started
+// again on the same files; the second walks on first, then the first saves.
+// A provider name never comes to mean another table: the save changes the
+// first table alone, exactly as edited, the second stays as it was, and every
+// walk meets each row once, with or without a key.
+TEST_F(PontaAPonta, AProviderNameNeverServesAnotherTableAfterTheServerRestarts) {
+    const uint16_t tamanho = TamanhoPacote;
+    TamanhoPacote = 2;
+    const struct {
+        const char* nome;
+        bool chave, doisClientes;
+    } casos[] = {{"one client, keyed", true, false}, {"one client, no key", false, false},
+                 {"two clients, keyed", true, true}, {"two clients, no key", false, true}};
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++n;
+        // A server as it starts for the first time on these files.
+        ASSERT_NO_FATAL_FAILURE(reinicia(false));
+        const QString a = QStringLiteral("F6_A%1").arg(n), b = QStringLiteral("F6_B%1").arg(n);
+        for (const QString& t : {a, b})
+            ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (N NUMBER(9)%2, S VARCHAR(20)); "
+                                                       "INSERT INTO OXGLO.%1 WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL "
+                                                       "SELECT i + 1 FROM k WHERE i < 6) SELECT i, '%3-' || i FROM k")
+                                            .arg(t, c.chave ? QStringLiteral(" PRIMARY KEY") : QString(),
+                                                 t == a ? QStringLiteral("t1") : QStringLiteral("t2"))),
+                      QStringLiteral("FEITO"));
+        const QString sqlA = QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY N").arg(a);
+        const QString sqlB = QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY N").arg(b);
+        const QStringList linhasB = noBanco(banco, sqlB);
+        TOxRemoteServer outro;
+        outro.ServerName = servidor->ServerName;
+        outro.SetName(QStringLiteral("Rs_Outro"));
+        const auto caminha = [](TOxClientDataSet& ds, bool doInicio) {
+            QStringList out;
+            if (doInicio) ds.First();
+            for (; !ds.Eof() && out.size() < 20; ds.Next())
+                out << ds.FieldByName(QStringLiteral("N"))->AsString() + QLatin1Char('|') + ds.FieldByName(QStringLiteral("S"))->AsString();
+            return out;
+        };
+        {
+            TOxClientDataSet x, y;
+            abre(x, a, sqlA);
+            y.SetServidorRemoto(c.doisClientes ? &outro : servidor.get());
+            y.TableOwner = QStringLiteral("OXGLO");
+            y.TableName = b;
+            y.SQL().SetText(sqlB);
+            y.Open();
+            ASSERT_EQ(x.RecordCount(), 2);
+            ASSERT_EQ(y.RecordCount(), 2);
+            ASSERT_NE(x.ProviderName(), y.ProviderName());
+            x.Edit();
+            x.FieldByName(QStringLiteral("S"))->SetAsString(QStringLiteral("mudado-em-X"));
+            x.Post();
+            x.Next();
+            x.Delete();
+            y.Next();
+            ASSERT_EQ(y.FieldByName(QStringLiteral("N"))->AsInteger(), 2);
+            ASSERT_NO_FATAL_FAILURE(reinicia(true));
+
+            // The second walks on from row 2 over the restarted server.
+            EXPECT_EQ(caminha(y, false).join(QLatin1Char(',')).toStdString(), linhasB.mid(1).join(QLatin1Char(',')).toStdString());
+            EXPECT_EQ(x.ChangeCount(), 2);
+            QString erro;
+            try {
+                // Every record refused may be: what was not refused is written.
+                EXPECT_EQ(x.ApplyUpdates(-1), 0);
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            EXPECT_EQ(erro.toStdString(), "");
+            EXPECT_EQ(x.ChangeCount(), 0);
+            EXPECT_EQ(noBanco(banco, sqlA).join(QLatin1Char(',')).toStdString(), "1|mudado-em-X,3|t1-3,4|t1-4,5|t1-5,6|t1-6");
+            EXPECT_EQ(noBanco(banco, sqlB).join(QLatin1Char(',')).toStdString(), linhasB.join(QLatin1Char(',')).toStdString());
+            EXPECT_EQ(caminha(x, true).join(QLatin1Char(',')).toStdString(), "1|mudado-em-X,3|t1-3,4|t1-4,5|t1-5,6|t1-6");
+            EXPECT_EQ(caminha(y, true).join(QLatin1Char(',')).toStdString(), linhasB.join(QLatin1Char(',')).toStdString());
+        }
+        outro.SetConnected(false);
+    }
+    TamanhoPacote = tamanho;
+}
+
+// The program's log, read after it was killed at once after the last reply:
+// every request answered has its line there, once, and from one client in the
+// order sent (each packet's registration before its fetch); so with two
+// clients fetching at the same time.
+TEST_F(PontaAPonta, EveryAnsweredRequestIsInTheLogOfAProgramKilledRightAfter) {
+    for (const int clientes : {1, 2}) {
+        SCOPED_TRACE(clientes);
+        ASSERT_NO_FATAL_FAILURE(reinicia(false));  // a log of its own
+        std::vector<QStringList> enviadas(static_cast<size_t>(clientes));
+        const auto busca = [&](int i) {
+            const auto s = conecta();
+            QStringList& e = enviadas[static_cast<size_t>(i)];
+            const String nome = provedor(*s, kConsulta);
+            e << QStringLiteral("app IAppServer.AS_DataRequest 9");
+            for (bool primeiro = true;; primeiro = false) {
+                const QStringList p = pacote(*s, nome, kConsulta, 1, primeiro);
+                e << QStringLiteral("app IAppServer.AS_DataRequest 56") << QStringLiteral("app IAppServer.AS_GetRecords ") + nome;
+                if (p.isEmpty()) break;
+            }
+        };
+        std::vector<std::thread> outros;
+        for (int i = 1; i < clientes; ++i) outros.emplace_back(busca, i);
+        busca(0);
+        for (std::thread& t : outros) t.join();
+        standins->Mata();
+        const QStringList linhas = standins->Encerra().filter(QRegularExpression(QStringLiteral("^app IAppServer\\.")));
+        QStringList todas;
+        for (const QStringList& e : enviadas) todas += e;
+        ASSERT_EQ(enviadas[0].size(), 1 + 2 * 251);  // 250 rows one by one, then the empty packet
+        if (clientes == 1) {
+            EXPECT_EQ(linhas.join(QLatin1Char('\n')).toStdString(), todas.join(QLatin1Char('\n')).toStdString());
+        } else {
+            QStringList a = linhas, b = todas;
+            a.sort();
+            b.sort();
+            EXPECT_EQ(a.join(QLatin1Char('\n')).toStdString(), b.join(QLatin1Char('\n')).toStdString());
+        }
+    }
+}
+
+// A table without a key whose times are stored in the forms SQLite reads
+// besides "yyyy-MM-dd HH:mm:ss": each is read as SQLite's julianday reads it,
+// to the millisecond; every row can be edited and saved, found by the time as
+// read, and a time with milliseconds given by the user is stored with them.
+TEST_F(PontaAPonta, StoredTimesInAnyFormSQLiteReadsAreReadAndTheirRowsSaved) {
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql CREATE TABLE OXGLO.F7_DATAS (S VARCHAR(20), D TIMESTAMP); INSERT INTO OXGLO.F7_DATAS VALUES "
+                  "('a', '2020-01-01 10:00:00.500'), ('b', '2020-01-01T10:00:00'), ('c', '2020-01-01 10:00'), "
+                  "('d', '2020-01-01 24:00:00'), ('e', '2020-01-01 10:00:00.123456'), ('f', '2020-01-01 10:00:00')")),
+              QStringLiteral("FEITO"));
+    const QString dias = QStringLiteral("SELECT S, julianday(D) - julianday('1899-12-30') FROM OXGLO.F7_DATAS ORDER BY S");
+    const auto confere = [&](TOxClientDataSet& ds, const QStringList& esperado) {
+        ASSERT_EQ(esperado.size(), 6);
+        int i = 0;
+        for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+            SCOPED_TRACE(esperado.value(i).toStdString());
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("S"))->AsString(), esperado.value(i).section(QLatin1Char('|'), 0, 0));
+            EXPECT_NEAR(ds.FieldByName(QStringLiteral("D"))->AsDateTime(), esperado.value(i).section(QLatin1Char('|'), 1).toDouble(),
+                        1e-9);
+        }
+        EXPECT_EQ(i, 6);
+    };
+    const QStringList lidas = noBanco(banco, dias);
+    TOxClientDataSet ds;
+    abre(ds, QStringLiteral("F7_DATAS"), QStringLiteral("SELECT * FROM OXGLO.F7_DATAS ORDER BY S"));
+    confere(ds, lidas);
+    const QStringList antes = noBanco(banco, QStringLiteral("SELECT S, D FROM OXGLO.F7_DATAS ORDER BY S"));
+    // 2020-01-02 11:22:33.456, as days since 1899-12-30.
+    const double novo = 43832 + (((11 * 60 + 22) * 60 + 33) * 1000 + 456) / 86400000.0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("S"))->SetAsString(ds.FieldByName(QStringLiteral("S"))->AsString() + QLatin1Char('2'));
+        if (ds.RecNo() == 1) ds.FieldByName(QStringLiteral("D"))->SetAsDateTime(novo);
+        ds.Post();
+    }
+    QString erro;
+    try {
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+    } catch (const rtl::Exception& e) {
+        erro = e.Message;
+    }
+    EXPECT_EQ(erro.toStdString(), "");
+    QStringList esperado;
+    for (const QString& l : antes)
+        esperado << l.section(QLatin1Char('|'), 0, 0) + QLatin1Char('2') + QLatin1Char('|') +
+                        (l.startsWith(QLatin1Char('a')) ? QStringLiteral("2020-01-02 11:22:33.456") : l.section(QLatin1Char('|'), 1));
+    EXPECT_EQ(noBanco(banco, QStringLiteral("SELECT S, D FROM OXGLO.F7_DATAS ORDER BY S")).join(QLatin1Char(',')).toStdString(),
+              esperado.join(QLatin1Char(',')).toStdString());
+    // Read again, as stored now.
+    ds.Close();
+    ds.Open();
+    confere(ds, noBanco(banco, dias));
 }

@@ -4,10 +4,12 @@
 #include "framework/services/cOxAppServer.h"
 #include "framework/services/cUtilErros.h"
 #include "standins/AppServerStandin.h"
+#include "standins/ProvedoresStandin.h"
 #include "tests/erros_servidor/ServidorFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <set>
 
 using data::TClientDataSet;
@@ -117,6 +119,39 @@ TEST_F(Provedores, AReleasedProviderIsNamedInTheFailure) {
         // The client asks for a new provider when the text names the one it lost.
         EXPECT_TRUE(e.Message.toUpper().contains(QLatin1String("PR_OXFASTSCRIPT_"))) << e.Message.toStdString();
     }
+}
+
+// A provider serves the table it was made for: a registration that names
+// another table is refused as from a client that does not hold it, and the
+// provider goes on reading its own table. A server started again on the same
+// file never hands out a name it gave before.
+TEST_F(Provedores, AProviderKeepsItsTableAndItsNameIsNeverGivenTwice) {
+    const String cidades = Pede("GLO_CIDADE");
+    try {
+        servidor.AS_DataRequest(String(), Variant::Of({Op(56), Variant(cidades), Txt("OXGLO"), Txt("GLO_PESSOA"),
+                                                       Txt("SELECT * FROM OXGLO.GLO_PESSOA")}));
+        FAIL() << "a provider of GLO_CIDADE took GLO_PESSOA";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message.toStdString(), ("Provedor não encontrado: " + cidades).toStdString());
+    }
+    cds.SetProviderName(cidades);
+    cds.Open();
+    EXPECT_EQ(cds.RecordCount(), 3);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CID_ST_NOME"))->AsString(), QStringLiteral("Curitiba"));
+
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("p.db"));
+    std::set<QString> dados;
+    for (int inicio = 0; inicio < 3; ++inicio) {
+        standins::ProvedoresStandin p(arquivo);
+        // More than a thousand in the last run.
+        for (int i = 0; i < (inicio == 2 ? 1500 : 3); ++i) {
+            const QString nome = p.Opcode(Variant::Of({Op(9), Txt("PR_OXFASTSCRIPT_"), Txt("OXGLO"), Txt("GLO_UF")})).AsString();
+            EXPECT_TRUE(dados.insert(nome).second) << nome.toStdString() << " given twice";
+        }
+    }
+    EXPECT_EQ(dados.size(), 1506u);
 }
 
 TEST_F(Provedores, PacketsCarryTheFieldMetadata) {
@@ -358,8 +393,9 @@ TEST_F(Provedores, ExecuteRunsTheCommandWithParameters) {
 }
 
 // A date column stored as text travels as the date-time SQLite reads in it
-// (days since 1899-12-30); a text that is no valid date travels as it is
-// stored, and a time that is not " HH:mm:ss" after the date is dropped.
+// (days since 1899-12-30), its time to the millisecond in whatever form
+// SQLite reads it; a text that starts with no valid date travels as it is
+// stored.
 TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
     struct Caso {
         const char* guardado;
@@ -369,7 +405,11 @@ TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
         {"2024-02-29 13:45:10", "2024-02-29 13:45:10"}, {"2000-02-29 23:59:59", "2000-02-29 23:59:59"},
         {"1900-02-28", "1900-02-28"}, {"1899-12-30", "1899-12-30"}, {"1899-12-29 12:00:00", "1899-12-29 12:00:00"},
         {"0001-01-01", "0001-01-01"}, {"9999-12-31 00:00:01", "9999-12-31 00:00:01"}, {"1600-03-01", "1600-03-01"},
-        {"2024-01-01T10:20:30", "2024-01-01"}, {"2024-01-01 24:00:00", "2024-01-01"}, {"2024-01-01 10:20", "2024-01-01"},
+        {"2024-01-01T10:20:30", "2024-01-01T10:20:30"}, {"2024-01-01 24:00:00", "2024-01-01 24:00:00"},
+        {"2024-01-01 10:20", "2024-01-01 10:20"}, {"2020-01-01 10:00:00.500", "2020-01-01 10:00:00.500"},
+        {"2020-01-01 10:00:00.123456", "2020-01-01 10:00:00.123456"}, {"2020-01-01T23:59:59.9999", "2020-01-01T23:59:59.9999"},
+        {"2020-01-01 10:00:00 -03:00", "2020-01-01 10:00:00 -03:00"}, {"2020-01-01 10:00:00 ", "2020-01-01 10:00:00 "},
+        {"2020-01-01 10:00:00 fim", nullptr}, {"2020-01-01 1:00", nullptr},
         {"1900-02-29", nullptr}, {"2023-02-29", nullptr}, {"2023-04-31", nullptr}, {"2023-13-01", nullptr},
         {"2023-00-10", nullptr}, {"0000-01-01", nullptr}, {"2024-1-01", nullptr}, {"2024-01-0a", nullptr},
         {"Março", nullptr}, {"", nullptr},
@@ -395,6 +435,63 @@ TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
                 .AsDouble();
         EXPECT_NEAR(v.AsDouble(), sqlite, 1e-9);
     }
+}
+
+// A value its field cannot hold as it is is never read as another: a text or
+// a fraction in a whole-number field, bytes in a text field, a number of days
+// outside years 1 to 9999 in a date field. The fetch that reaches it fails
+// naming the column and the row; the rows before it read as stored, and a
+// column without a declared type keeps the type of its first value in every
+// packet. Packets of 100 and of 1.
+TEST_F(Provedores, AValueItsFieldCannotHoldFailsNamingItsColumnAndRow) {
+    app.Provedores()->Executa(QStringLiteral(
+        "CREATE TABLE OXGLO.T_MISTA (ID NUMBER(9), V, D TIMESTAMP, N NUMBER(9)); INSERT INTO OXGLO.T_MISTA VALUES "
+        "(1, NULL, '2020-01-01', 1), (2, 5, 20200101, 2.0), (3, 'texto', 2958466, 2.5), (4, 2.5, -693594, 'x'), "
+        "(5, X'00AB', NULL, NULL)"));
+    const struct {
+        const char *nome, *sql, *erro;
+        QStringList antes;  // what the rows before it read as
+    } casos[] = {
+        {"untyped, whole number first", "SELECT ID, V FROM OXGLO.T_MISTA ORDER BY ID",
+         "Coluna V, linha 3: o valor 'texto' não se lê como número inteiro", {"1|<null>", "2|5"}},
+        {"untyped, text first", "SELECT ID, V FROM OXGLO.T_MISTA WHERE ID >= 3 ORDER BY ID",
+         "Coluna V, linha 3: o valor binário de 2 bytes não se lê como texto", {"3|texto", "4|2.5"}},
+        {"untyped, fraction first", "SELECT ID, CASE WHEN ID % 2 = 0 THEN 'par' ELSE ID * 1.5 END AS V FROM OXGLO.T_MISTA ORDER BY ID",
+         "Coluna V, linha 2: o valor 'par' não se lê como número", {"1|1.5"}},
+        {"date", "SELECT ID, D FROM OXGLO.T_MISTA ORDER BY ID",
+         "Coluna D, linha 2: o valor '20200101' não se lê como data entre os anos 1 e 9999", {"1|43831"}},  // 2020-01-01
+        {"date after the last day", "SELECT ID, D FROM OXGLO.T_MISTA WHERE ID >= 3 ORDER BY ID",
+         "Coluna D, linha 1: o valor '2958466' não se lê como data entre os anos 1 e 9999", {}},
+        {"date before the first", "SELECT ID, D FROM OXGLO.T_MISTA WHERE ID >= 4 ORDER BY ID",
+         "Coluna D, linha 1: o valor '-693594' não se lê como data entre os anos 1 e 9999", {}},
+        {"declared whole number", "SELECT ID, N FROM OXGLO.T_MISTA ORDER BY ID",
+         "Coluna N, linha 3: o valor '2.5' não se lê como número inteiro", {"1|1", "2|2"}},
+    };
+    for (const auto& c : casos)
+        for (const int pacote : {100, 1}) {
+            SCOPED_TRACE(QStringLiteral("%1, packets of %2").arg(QLatin1String(c.nome)).arg(pacote).toStdString());
+            TClientDataSet ds;
+            ds.SetAppServer(&servidor);
+            ds.SetProviderName(Pede("T_MISTA", c.sql));
+            ds.PacketRecords = pacote;
+            QStringList lidas;
+            QString erro;
+            try {
+                for (ds.Open(); !ds.Eof(); ds.Next()) {
+                    data::TField* f = ds.Fields()[1];
+                    lidas << ds.Fields()[0]->AsString() + QLatin1Char('|') +
+                                 (f->IsNull() ? QStringLiteral("<null>")
+                                  : f->DataType() == data::ftDateTime ? QString::number(f->AsDateTime(), 'g', 15)
+                                                                       : f->AsString());
+                }
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            EXPECT_EQ(erro.toStdString(), c.erro);
+            // With packets of 100 the first packet holds the row: nothing is read.
+            EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(),
+                      (pacote == 1 ? c.antes : QStringList()).join(QLatin1Char(',')).toStdString());
+        }
 }
 
 TEST_F(Provedores, LookupCommands) {
