@@ -220,6 +220,9 @@ int main(int argc, char** argv) {
         app.AtivaProvedores(opcoes.value(banco));
         standins::AppServerStandin aud(QStringLiteral("aud"), log);
         standins::AtivaAuditoria(aud, opcoes.value(banco) + QStringLiteral(".auditoria"));
+        // Their files' pages in place before the first client comes, as in a server up for a while.
+        app.Provedores()->AquecePaginas();
+        aud.Provedores()->AquecePaginas();
         if (opcoes.isSet(versao)) app.SetVersao(opcoes.value(versao));
         if (opcoes.isSet(incompativel)) {
             standins::Falha f = standins::Falha::VersaoIncompativel();
