@@ -28,17 +28,10 @@ bool grandesPaginasAPedido() {
     return t.contains("[always]") || t.contains("[madvise]");
 }
 
-// A program that has run a while has had its stack deep: the pages of a
-// read's buffer on it are in place.
-[[gnu::noinline]] void usaPilha() {
-    volatile char pilha[256 << 10];
-    for (size_t i = 0; i < sizeof pilha; i += 4096) pilha[i] = 1;
-}
-
-// In the child: started as the program starts; with segundaTroca, the stack
-// used and a small exchange first (the connection made, the code of an
-// exchange run once), then one exchange whose reply is `tamanho` bytes; the
-// minor faults of the thread that receives it.
+// In the child: started as the program starts; with segundaTroca, a small
+// exchange first (the connection made, the code of an exchange run once),
+// then one exchange whose reply is `tamanho` bytes; the minor faults of the
+// thread that receives it.
 long faltasDaResposta(size_t tamanho, bool segundaTroca) {
     rtl::KeepFreedMemory();
     // The start-up's allocations (the framework's classes, the login): small blocks, each touched.
@@ -67,10 +60,7 @@ long faltasDaResposta(size_t tamanho, bool segundaTroca) {
     long faltas = -1;
     {
         remoting::TcpChannel canal(QStringLiteral("127.0.0.1"), escuta.Port());
-        if (segundaTroca) {
-            usaPilha();
-            if (canal.ExchangeBytes(std::string("16")).size() != 16) return -1;
-        }
+        if (segundaTroca && canal.ExchangeBytes(std::string("16")).size() != 16) return -1;
         rusage antes{}, depois{};
         getrusage(RUSAGE_THREAD, &antes);
         const QByteArray resposta = canal.ExchangeBytes(std::to_string(tamanho));
@@ -110,7 +100,8 @@ TEST(RemotingMemoria, AFreshProcesssFirstLargeReplyFaultsInAFewLargePages) {
 }
 
 // The memory of a fresh program's first fetch is the heap's reserve, written
-// at start: on its way in, a reply of 24 MiB finds every page in place.
+// at start: on its way in, a reply of 24 MiB finds every page in place, those
+// its first 64 KiB pass through too.
 TEST(RemotingMemoria, AFreshProcesssFirstLargeReplyLandsInPagesWrittenAtStart) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers bring their own allocator";
