@@ -6,10 +6,11 @@
 // read by sqlite3, at least 7 pairs, the order within a pair alternating;
 // each figure is the median of the pairs' ratios, with the machine's load
 // beside it: the client on a warmed stand-in, the client on a fresh stand-in
-// (a new program for each pair), and a plain floor (two processes on blocking
-// loopback sockets doing the same exchanges with the same sizes). Then the
-// first fetch of a fresh client process beside its second (--so-usuario stops
-// there).
+// (a new program for each pair, with the time it took to get ready), and a
+// plain floor (two processes on blocking loopback sockets doing the same
+// exchanges with the same sizes). Then the first fetch of a fresh client
+// process beside its second, with what its start cost up to it (--so-usuario
+// stops there).
 // Then a platform client dataset on a stand-in provider over loopback TCP, fetches
 // every row (packets of 100, then all at once) and reads every field; then
 // reads the same rows of the same database file with sqlite3 directly. Prints
@@ -521,14 +522,16 @@ public:
         p_.setArguments({QStringLiteral("--banco"), banco});
         p_.setStandardOutputFile(saida);
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p_.start();
-        if (!p_.waitForStarted(10000)) morre(QStringLiteral("OxStandins did not start: ") + p_.errorString());
         QElapsedTimer espera;
         espera.start();
+        p_.start();
+        if (!p_.waitForStarted(10000)) morre(QStringLiteral("OxStandins did not start: ") + p_.errorString());
         for (;;) {
             QFile f(saida);
             const QByteArray primeira = f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray();
             if (primeira.endsWith('\n')) {
+                Inicio = espera.nsecsElapsed() / 1e9;
+                CpuInicio = Cpu();
                 const QList<QByteArray> partes = primeira.trimmed().split(' ');
                 if (partes.size() != 3 || partes[0] != "PRONTO") morre(QStringLiteral("OxStandins said ") + QString::fromUtf8(primeira));
                 PortaGerenciador = partes[1].mid(partes[1].indexOf('=') + 1).toInt();
@@ -536,7 +539,7 @@ public:
                 return;
             }
             if (p_.state() != QProcess::Running || espera.elapsed() > 60000) morre(QStringLiteral("OxStandins did not get ready"));
-            QThread::msleep(10);
+            QThread::msleep(2);
         }
     }
     ~ProgramaStandins() {
@@ -579,6 +582,8 @@ public:
     }
     int PortaGerenciador = 0;
     int PortaServidor = 0;
+    double Inicio = 0;     // seconds from its start until it said it was ready
+    double CpuInicio = 0;  // its CPU time by then, in seconds
 
 private:
     QProcess p_;
@@ -768,12 +773,17 @@ QString faixa(const std::vector<double>& v) {
 }
 
 // A fresh client process (--primeira): logs in, fetches twice in packets of
-// TamanhoPacote as the user's path does, and prints for each fetch its wall
-// and CPU time, its page faults and the sums and digest it read.
+// TamanhoPacote as the user's path does, and prints its start-up's CPU time
+// and page faults (up to the first fetch), then for each fetch its wall and
+// CPU time, its page faults and the sums and digest it read.
 int primeiraBusca(const Opcoes& o) {
     ui::EnsureQtApplication();
     TamanhoPacote = static_cast<uint16_t>(o.pacotes.front());
     Sessao sessao(o.primeira);
+    rusage inicio{};
+    getrusage(RUSAGE_SELF, &inicio);
+    std::printf("%.6f %ld\n", inicio.ru_utime.tv_sec + inicio.ru_stime.tv_sec + (inicio.ru_utime.tv_usec + inicio.ru_stime.tv_usec) / 1e6,
+                inicio.ru_minflt);
     for (int i = 0; i < 2; ++i) {
         rusage r0{}, r1{};
         getrusage(RUSAGE_SELF, &r0);
@@ -849,8 +859,11 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
         }
         const QString cargaMeio = carga();
         // A fresh stand-in for each pair: its first requests are the client's wait too.
+        std::vector<double> inicioFresco, cpuInicioFresco;  // each fresh stand-in's start, until it is ready
         for (int i = 0; i < pares; ++i) {
             ProgramaStandins novo(o.programa, arquivo, pasta + QStringLiteral("/OxStandins.novo.out"));
+            inicioFresco.push_back(novo.Inicio);
+            cpuInicioFresco.push_back(novo.CpuInicio);
             Sessao sessao(novo.PortaGerenciador);
             Tempo s, c;
             if (i % 2 == 0) {
@@ -871,7 +884,8 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
         std::printf("                    plain floor (blocking sockets, 2 exchanges of the same sizes per packet, %lld bytes a packet):"
                     " %s; the client beyond it %s (goal <= 1.2x idle, <= 2x loaded)  load %s\n",
                     static_cast<long long>(bytes), qPrintable(faixa(chao)), qPrintable(faixa(alemDoChao)), qPrintable(cargaMeio));
-        std::printf("                    fresh stand-in for each pair: %s  load %s\n", qPrintable(faixa(fresco)), qPrintable(carga()));
+        std::printf("                    fresh stand-in for each pair: %s; its start until ready: %.0f ms, CPU %.0f ms  load %s\n",
+                    qPrintable(faixa(fresco)), 1000 * mediana(inicioFresco), 1000 * mediana(cpuInicioFresco), qPrintable(carga()));
         std::printf("                    one pass: %lld requests, %lld fetches, %lld right after an opcode 56\n",
                     static_cast<long long>(pedidos), static_cast<long long>(buscas), static_cast<long long>(buscasApos56));
         std::fflush(stdout);
@@ -879,6 +893,7 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
         // The first fetch of a fresh client process against its second, on the warmed stand-in.
         std::vector<double> cpuPrimeira, wallPrimeira;
         std::vector<double> faltas1, faltas2, sistema1, sistema2;  // page faults; the kernel's share of the CPU
+        std::vector<double> cpuInicio, faltasInicio;  // the process's start-up, up to its first fetch
         for (int i = 0; i < pares; ++i) {
             QProcess filho;
             filho.setProgram(QCoreApplication::applicationFilePath());
@@ -888,8 +903,11 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
             filho.start();
             if (!filho.waitForFinished(600000) || filho.exitCode() != 0) morre(QStringLiteral("the fresh client process failed"));
             const QList<QByteArray> l = filho.readAllStandardOutput().trimmed().split('\n');
-            if (l.size() != 2) morre(QStringLiteral("the fresh client process said ") + QString::fromUtf8(l.join('|')));
-            const QList<QByteArray> a = l[0].split(' '), b = l[1].split(' ');
+            if (l.size() != 3) morre(QStringLiteral("the fresh client process said ") + QString::fromUtf8(l.join('|')));
+            const QList<QByteArray> i0 = l[0].split(' '), a = l[1].split(' '), b = l[2].split(' ');
+            if (i0.size() != 2) morre(QStringLiteral("the fresh client process said ") + QString::fromUtf8(l[0]));
+            cpuInicio.push_back(i0[0].toDouble());
+            faltasInicio.push_back(i0[1].toDouble());
             if (a.size() != 9 || b.size() != 9 || a[3].toLongLong() != ref.linhas || a[4].toLongLong() != ref.inteiros ||
                 a[5].toLongLong() != ref.textos || a[8].toULongLong(nullptr, 16) != ref.resumo || a.mid(3, 3) != b.mid(3, 3) ||
                 a[8] != b[8])
@@ -902,9 +920,11 @@ void caminhoDoUsuario(const Opcoes& o, const QString& arquivo, const QString& pa
             sistema2.push_back(b[7].toDouble() / b[1].toDouble());
         }
         std::printf("                    first fetch of a fresh client process against its second: CPU %s (goal <= 1.3x), wall %s,"
-                    " page faults %.0f against %.0f, the kernel's share of the CPU %.0f%% against %.0f%%  load %s\n",
+                    " page faults %.0f against %.0f, the kernel's share of the CPU %.0f%% against %.0f%%; the process's start"
+                    " up to it (the login included): CPU %.0f ms, page faults %.0f  load %s\n",
                     qPrintable(faixa(cpuPrimeira)), qPrintable(faixa(wallPrimeira)), mediana(faltas1), mediana(faltas2),
-                    100 * mediana(sistema1), 100 * mediana(sistema2), qPrintable(carga()));
+                    100 * mediana(sistema1), 100 * mediana(sistema2), 1000 * mediana(cpuInicio), mediana(faltasInicio),
+                    qPrintable(carga()));
         std::fflush(stdout);
     }
     TamanhoPacote = tamanhoAntes;

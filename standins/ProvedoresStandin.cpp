@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace standins {
 
@@ -555,6 +557,39 @@ void ProvedoresStandin::Executa(const String& sql) {
         }
         if (rc != SQLITE_DONE) falha(QString::fromUtf8(sqlite3_errmsg(db_)));
     }
+}
+
+qint64 ProvedoresStandin::AquecePaginas() {
+    // On a virtual machine a page mapped in by the system still costs the
+    // process a fault of its own, unseen by it, at its first read: a fresh
+    // server's first fetch paid one for every page of rows it read.
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    QList<QByteArray> esquemas;
+    {
+        Stmt s;
+        s.st = prepara(QStringLiteral("PRAGMA database_list"), Variant());
+        while (sqlite3_step(s.st) == SQLITE_ROW) esquemas << reinterpret_cast<const char*>(sqlite3_column_text(s.st, 1));
+    }
+    const auto pagina = static_cast<qint64>(sysconf(_SC_PAGESIZE));
+    qint64 lidos = 0;
+    for (const QByteArray& esquema : esquemas) {
+        sqlite3_file* f = nullptr;
+        if (sqlite3_file_control(db_, esquema.constData(), SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+            f->pMethods->iVersion < 3)
+            continue;
+        sqlite3_int64 tamanho = 0;
+        if (f->pMethods->xFileSize(f, &tamanho) != SQLITE_OK || tamanho <= 0 || tamanho > INT_MAX) continue;
+        // The mapping SQLite reads through itself; none when the file is not mapped.
+        void* p = nullptr;
+        if (f->pMethods->xFetch(f, 0, static_cast<int>(tamanho), &p) != SQLITE_OK || !p) continue;
+        const auto* b = static_cast<const volatile unsigned char*>(p);
+        unsigned soma = 0;
+        for (qint64 i = 0; i < tamanho; i += pagina) soma += b[i];
+        (void)soma;
+        f->pMethods->xUnfetch(f, 0, p);
+        lidos += tamanho;
+    }
+    return lidos;
 }
 
 Variant ProvedoresStandin::Consulta(const String& sql) {

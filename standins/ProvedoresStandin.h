@@ -70,6 +70,9 @@ public:
     Variant Pacote(const String& sql, const Variant& params = Variant());
     // Reads a table's columns again at its next use (after its columns changed).
     void EsqueceTabela(const String& owner, const String& tabela);
+    // Each page of the database files read through the memory they are
+    // mapped to, as a server that has served a while has them; the bytes read.
+    qint64 AquecePaginas();
 
     // The numbered requests above (the whole request array).
     Variant Opcode(const Variant& pedido);

@@ -81,7 +81,8 @@ void WakeEvent::Reset() {
 // --------------------------------------------------------------- Socket
 
 Socket::Socket(Socket&& o) noexcept
-    : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), answerPending_(o.answerPending_), written_(o.written_),
+    : fd_(o.fd_), buf_(std::move(o.buf_)), pos_(o.pos_), chunk_(std::move(o.chunk_)), answerPending_(o.answerPending_),
+      written_(o.written_),
       writtenBefore_(o.writtenBefore_), readSinceWrite_(o.readSinceWrite_), blocking_(o.blocking_),
       recvTimeoutMs_(o.recvTimeoutMs_) {
     o.fd_ = -1;
@@ -98,6 +99,7 @@ Socket& Socket::operator=(Socket&& o) noexcept {
         fd_ = o.fd_;
         buf_ = std::move(o.buf_);
         pos_ = o.pos_;
+        chunk_ = std::move(o.chunk_);
         answerPending_ = o.answerPending_;
         written_ = o.written_;
         writtenBefore_ = o.writtenBefore_;
@@ -314,11 +316,12 @@ IoResult Socket::receiveSome(char* out, size_t max, size_t& got, Deadline d, int
 IoResult Socket::fill(Deadline d, int wakeFd) {
     if (fd_ < 0) return IoResult::Closed;
     if (pos_ > 0 && pos_ == buf_.size()) { buf_.clear(); pos_ = 0; }
-    char chunk[65536];
+    constexpr size_t kChunk = 65536;
+    if (!chunk_) chunk_ = std::make_unique_for_overwrite<char[]>(kChunk);
     size_t got = 0;
-    const IoResult r = receiveSome(chunk, sizeof chunk, got, d, wakeFd);
+    const IoResult r = receiveSome(chunk_.get(), kChunk, got, d, wakeFd);
     if (r == IoResult::Ok) {
-        buf_.append(chunk, got);
+        buf_.append(chunk_.get(), got);
         readSinceWrite_ += got;
     }
     return r;

@@ -4,6 +4,7 @@
 #include "rtl/SysUtils.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,10 @@ private:
     int fd_ = -1;
     std::string buf_;
     size_t pos_ = 0;
+    // What a read takes before it joins buf_: in the heap, whose pages a
+    // program holds from its start, not on a thread's stack, whose 64 KiB a
+    // first large reply would fault in page by page.
+    std::unique_ptr<char[]> chunk_;
     // Set by a write: the next read waits for the peer's answer, which cannot be there yet.
     bool answerPending_ = false;
     uint64_t written_ = 0;       // bytes written since the connection was made

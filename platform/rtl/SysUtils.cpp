@@ -595,6 +595,20 @@ void KeepFreedMemory() {
     void* volatile grow = malloc(mallinfo2().keepcost + (64 << 10));
     free(grow);
     AdviseHeapGrowth();
+    // Then each page of that free top written once, from here. Faulted in by
+    // the system alone, a page still costs a virtual machine a fault of its
+    // own at the program's first write to it, unseen by the process but paid
+    // in its time: a fresh process's first fetch paid one for each 4 KiB it
+    // filled. Taken as one block, so nothing else is in it while it is written.
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t top = mallinfo2().keepcost;
+    if (top > 2 * page) {
+        const size_t size = top - 2 * page;  // within the top: the heap does not grow again
+        if (auto* reserve = static_cast<volatile char*>(malloc(size))) {
+            for (size_t i = 0; i < size; i += page) reserve[i] = 0;
+            free(const_cast<char*>(reserve));
+        }
+    }
 }
 
 void AdviseHeapGrowth() {

@@ -18,7 +18,6 @@
 #include "standins/AuditoriaStandin.h"
 #include "standins/ConnectionManagerStandin.h"
 #include "rtl/Clock.h"
-#include "rtl/Heap.h"
 #include "rtl/SysUtils.h"
 
 #include <QCommandLineParser>
@@ -165,34 +164,18 @@ QString descreve(const Chamada& c) {
     return linha;
 }
 
-// The heap's first 32 MiB faulted in now, in large pages where the system
-// gives them, and kept when freed: a fresh server's first fetches (its packets,
-// the log filling up) then find their pages there, as a server running for a
-// while does, instead of faulting them in one by one while a client waits.
-void aqueceMemoria() {
-    constexpr size_t bloco = size_t(16) << 20;  // under the mapping threshold: from the heap
-    void* blocos[2] = {std::malloc(bloco), std::malloc(bloco)};
-    rtl::AdviseHeapGrowth();
-    for (void* b : blocos) {
-        if (!b) continue;
-        std::memset(b, 0, bloco);
-        asm volatile("" : : "r"(b) : "memory");  // written for its pages: not to be left out
-    }
-    for (void* b : blocos) std::free(b);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Every packet is built in fresh memory: kept when freed, the next one
-    // reuses it instead of faulting its pages in again.
+    // reuses it instead of faulting its pages in again; the heap's first
+    // 32 MiB are in place before the first client comes.
     rtl::KeepFreedMemory();
     // Every connection is a thread of its own: with an arena per thread, each
     // new one (a client's first fetch) built its packets in pages never touched,
     // and what the log keeps of each request spread them further. One heap for
     // all of them: what one connection freed serves the next.
     mallopt(M_ARENA_MAX, 1);
-    aqueceMemoria();
     QCoreApplication programa(argc, argv);
     QCommandLineParser opcoes;
     opcoes.setApplicationDescription(QStringLiteral("Substitutos do gerenciador de conexões e do servidor de aplicação"));
@@ -241,6 +224,9 @@ int main(int argc, char** argv) {
         app.AtivaProvedores(opcoes.value(banco));
         standins::AppServerStandin aud(QStringLiteral("aud"), log);
         standins::AtivaAuditoria(aud, opcoes.value(banco) + QStringLiteral(".auditoria"));
+        // Their files' pages in place before the first client comes, as in a server up for a while.
+        app.Provedores()->AquecePaginas();
+        aud.Provedores()->AquecePaginas();
         if (opcoes.isSet(versao)) app.SetVersao(opcoes.value(versao));
         if (opcoes.isSet(incompativel)) {
             standins::Falha f = standins::Falha::VersaoIncompativel();

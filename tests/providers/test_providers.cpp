@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <set>
 
@@ -568,6 +569,22 @@ TEST_F(Provedores, DefaultValuesByOpcode1) {
         EXPECT_EQ(r[0].AsInteger(), c.padrao);
         EXPECT_DOUBLE_EQ(r[1].AsDouble(), c.numero);
     }
+}
+
+// A server over files reads each page of them through the memory its
+// fetches read them from, every byte of both files, grown ones too.
+TEST(ProvedoresArquivo, EveryPageOfTheFilesIsReadWhereTheFetchesReadIt) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString banco = pasta.filePath(QStringLiteral("provedores.db"));
+    standins::ProvedoresStandin p(banco);
+    p.Executa(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM s WHERE i < 6000) "
+                             "INSERT INTO OXGLO.GLO_PESSOA SELECT i, printf('Pessoa %06d', i), NULL, 1, NULL, NULL, 'S' FROM s"));
+    const qint64 arquivos = QFileInfo(banco).size() + QFileInfo(banco + QStringLiteral(".oxglo")).size();
+    ASSERT_GT(QFileInfo(banco + QStringLiteral(".oxglo")).size(), 64 * 1024);
+    EXPECT_EQ(p.AquecePaginas(), arquivos);
+    // Read again, the rows are the same.
+    EXPECT_EQ(p.Consulta(QStringLiteral("SELECT COUNT(*) FROM OXGLO.GLO_PESSOA")).AsInteger(), 5001 + standins::ProvedoresStandin::RegistrosExemplo);
 }
 
 // ------------------------------------------------------------ over loopback TCP
