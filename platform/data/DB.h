@@ -936,6 +936,9 @@ private:
         if (sharedCount_) sharedSeen_ = *sharedCount_;
     }
     bool appendFetched(size_t had);  // false when the view needs a rebuild instead
+    // Fetches on demand until a record follows view position pos (-1: none),
+    // which stays on its record; false when no more come.
+    bool fetchPast(int& pos);
     void buildSortKeys();
     void reorder(const String& oldNames, const String& oldName);
     void compileFilter();

@@ -219,6 +219,53 @@ TEST_F(ClientDataSetTest, EveryFetchedRecordIsWalkedOnceInOrder) {
     EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 8);
 }
 
+// A Delete leaves the cursor on the record that followed, fetching the next
+// packet when the one deleted was the last fetched and the provider has more:
+// the rows left are all reachable, a walk from First meets each once, and the
+// deletions are sent with the next save.
+TEST_F(ClientDataSetTest, ADeleteOfTheLastFetchedRecordGoesOnToTheNextPacket) {
+    server.table = peoplePacket(4);
+    const struct {
+        const char* name;
+        int packet;
+        std::vector<int> deletes;  // RecNo of each Delete, in turn
+        int on;                    // ID under the cursor after them
+        int recNo;
+        int fetches;               // AS_GetRecords calls by then
+        std::vector<int> left;
+    } cases[] = {{"packets of 1, the first row", 1, {1}, 2, 1, 2, {2, 3, 4}},
+                 {"packets of 1, three rows in turn", 1, {1, 1, 1}, 4, 1, 4, {4}},
+                 {"packets of 2, both rows of the first", 2, {1, 1}, 3, 1, 2, {3, 4}},
+                 {"packets of 2, the second row", 2, {2}, 3, 2, 2, {1, 3, 4}},
+                 {"packets of 2, the last row of all", 2, {4}, 3, 3, 3, {1, 2, 3}},
+                 {"packets of 4, the last row: none come after it", 4, {4}, 3, 3, 2, {1, 2, 3}},
+                 {"every row at once, the last row", -1, {4}, 3, 3, 1, {1, 2, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds.Close();
+        server.getRecordsCalls = 0;
+        ds.PacketRecords = c.packet;
+        ds.Open();
+        for (int recNo : c.deletes) {
+            if (recNo > 1) ds.MoveBy(recNo - ds.RecNo());
+            ASSERT_EQ(ds.RecNo(), recNo);
+            ds.Delete();
+        }
+        EXPECT_FALSE(ds.Eof());
+        EXPECT_EQ(ds.RecNo(), c.recNo);
+        EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.on);
+        EXPECT_EQ(server.getRecordsCalls, c.fetches);
+        std::vector<int> walked;
+        for (ds.First(); !ds.Eof() && walked.size() < 10; ds.Next()) walked.push_back(ds.FieldByName("ID")->AsInteger());
+        EXPECT_EQ(walked, c.left);
+        EXPECT_EQ(ds.RecordCount(), static_cast<int>(c.left.size()));
+        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.deletes.size()));
+        QStringList deleted = describe(TDataPacket::FromVariant(ds.Delta()));
+        EXPECT_EQ(deleted.size(), static_cast<int>(c.deletes.size()));
+        EXPECT_EQ(deleted.filter("deleted").size(), deleted.size());
+    }
+}
+
 TEST_F(ClientDataSetTest, DeltaHoldsTheChangedRecordsWithTheirOriginals) {
     ds.Open();
     edits();

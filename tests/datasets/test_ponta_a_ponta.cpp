@@ -1052,3 +1052,64 @@ TEST_F(PontaAPonta, AFreshProgramHoldsItsTablesFileBeforeItsFirstClient) {
     }
     TamanhoPacote = tamanho;
 }
+
+// A Delete of the last row fetched while the server has more, in small
+// packets, the server killed and started again before it or not: the cursor
+// goes on to the next row, the rows left are met once each by a walk from the
+// first, and the save deletes just those rows, as sqlite3 reads the table.
+TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
+    const uint16_t tamanho = TamanhoPacote;
+    const QStringList linhas{"a|1|x", "b|2|y", "c|3|z", "d|4|w"};
+    const struct {
+        const char* nome;
+        int pacote;
+        std::vector<int> apaga;  // RecNo of each Delete, in turn
+        bool reinicia;           // before the last Delete
+        int em;                  // the row the cursor is on after them (index in linhas)
+    } casos[] = {{"packets of 1, the first row", 1, {1}, false, 1},
+                 {"packets of 2, both rows of the first", 2, {1, 1}, false, 2},
+                 {"packets of 2, the second row", 2, {2}, false, 2},
+                 {"packets of 1, the first row, restarted", 1, {1}, true, 1},
+                 {"packets of 2, the second row, restarted", 2, {2}, true, 2},
+                 {"packets of 2, both rows of the first, restarted", 2, {1, 1}, true, 2}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString tabela = QStringLiteral("T47_D%1").arg(++numero);
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A VARCHAR2(10), B NUMBER(9), C VARCHAR2(20)); "
+                                                   "INSERT INTO OXGLO.%1 VALUES ('a', 1, 'x'), ('b', 2, 'y'), ('c', 3, 'z'), "
+                                                   "('d', 4, 'w')")
+                                        .arg(tabela)),
+                  QStringLiteral("FEITO"));
+        const QString colunas = QStringLiteral("SELECT A, B, C FROM OXGLO.%1").arg(tabela);
+        ASSERT_EQ(noBanco(banco, colunas), linhas);
+        TamanhoPacote = static_cast<uint16_t>(c.pacote);
+        TOxClientDataSet ds;
+        abre(ds, tabela, QStringLiteral("SELECT * FROM OXGLO.%1").arg(tabela));
+        auto linha = [&] {
+            return QStringLiteral("%1|%2|%3").arg(ds.FieldByName(QStringLiteral("A"))->AsString(),
+                                                  ds.FieldByName(QStringLiteral("B"))->AsString(),
+                                                  ds.FieldByName(QStringLiteral("C"))->AsString());
+        };
+        QStringList esperado = linhas;
+        for (size_t i = 0; i < c.apaga.size(); ++i) {
+            ds.MoveBy(c.apaga[i] - ds.RecNo());
+            ASSERT_EQ(ds.RecNo(), c.apaga[i]);
+            if (c.reinicia && i + 1 == c.apaga.size()) {
+                ASSERT_NO_FATAL_FAILURE(reinicia(true));
+            }
+            ASSERT_EQ(linha().toStdString(), esperado[c.apaga[i] - 1].toStdString());
+            ds.Delete();
+            esperado.removeAt(c.apaga[i] - 1);
+        }
+        EXPECT_FALSE(ds.Eof());
+        EXPECT_EQ(linha().toStdString(), linhas[c.em].toStdString());
+        QStringList lidas;
+        for (ds.First(); !ds.Eof() && lidas.size() < 10; ds.Next()) lidas << linha();
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.apaga.size()));
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
+}
