@@ -900,6 +900,7 @@ int TClientDataSet::ChangeCount() const {
 TUpdateStatus TClientDataSet::UpdateStatus() const {
     if (!Active()) return usUnmodified;
     if (State() == dsInsert) return usInserted;
+    followShared();
     const TRecId id = CurrentId();
     return id < 0 ? usUnmodified : std::as_const(store_->recs).at(id).status;
 }
