@@ -1101,17 +1101,7 @@ int TDataSet::MoveBy(int distance) {
         bof_ = eof_ = false;
         int pos = cur_;
         while (distance > 0) {
-            if (pos + 1 >= static_cast<int>(view_.size())) {
-                // Fetch on demand: the next packet, when the store has one.
-                const size_t had = InternalRecordOrder().size();
-                if (InternalHasMore() && InternalFetchMore()) {
-                    if (!appendFetched(had)) {
-                        const TRecId here = pos >= 0 ? view_[static_cast<size_t>(pos)] : -1;
-                        Resync(here);
-                        pos = cur_;
-                    }
-                    if (pos + 1 < static_cast<int>(view_.size())) continue;
-                }
+            if (pos + 1 >= static_cast<int>(view_.size()) && !fetchPast(pos)) {
                 eof_ = true;
                 break;
             }
@@ -1134,6 +1124,19 @@ int TDataSet::MoveBy(int distance) {
         DoAfterScroll();
     }
     return moved;
+}
+
+bool TDataSet::fetchPast(int& pos) {
+    while (pos + 1 >= static_cast<int>(view_.size())) {
+        const size_t had = InternalRecordOrder().size();
+        if (!InternalHasMore() || !InternalFetchMore()) return false;
+        if (!appendFetched(had)) {
+            const TRecId here = pos >= 0 && pos < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(pos)] : -1;
+            Resync(here);
+            if (here >= 0) pos = cur_;
+        }
+    }
+    return true;
 }
 
 void TDataSet::SetRecNo(int n) {
@@ -1479,9 +1482,25 @@ void TDataSet::Delete() {
         OnDeleteError);
     buffer_.clear();
     SetState(dsBrowse);
-    if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
+    const bool wasLast = cur_ >= static_cast<int>(view_.size());
+    if (wasLast) cur_ = static_cast<int>(view_.size()) - 1;
     arrive(cur_);
     bof_ = eof_ = view_.empty();
+    // The last record fetched went while the provider has more: the cursor
+    // goes on to the next one, as a Next would, or the rows after it could
+    // not be reached.
+    if (wasLast && InternalHasMore()) {
+        int pos = cur_;
+        try {
+            arrive(fetchPast(pos) ? pos + 1 : pos);
+        } catch (...) {
+            arrive(std::min(pos, static_cast<int>(view_.size()) - 1));
+            bof_ = eof_ = view_.empty();
+            DataEvent(deDataSetChange, 0);
+            throw;
+        }
+        bof_ = eof_ = view_.empty();
+    }
     DataEvent(deDataSetChange, 0);
     DoAfterDelete();
     DoAfterScroll();

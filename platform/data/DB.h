@@ -683,8 +683,15 @@ public:
     void Next() { MoveBy(1); }
     void Prior() { MoveBy(-1); }
     virtual int MoveBy(int distance);
-    bool Bof() const { return bof_; }
-    bool Eof() const { return eof_; }
+    // Another cursor on the same records may have deleted the current one.
+    bool Bof() const {
+        followShared();
+        return bof_;
+    }
+    bool Eof() const {
+        followShared();
+        return eof_;
+    }
     bool IsEmpty() const;
     int RecordCount() const;
     // A field's value in the record at a 0-based position of the visible order;
@@ -868,6 +875,11 @@ protected:
         sharedSeen_ = sharedCount_ ? *sharedCount_ : 0;
     }
     bool SharedChanged() const { return sharedCount_ && *sharedCount_ != sharedSeen_; }
+    // Takes in what other cursors changed (in browse); false when the current
+    // record went with it: the cursor then stands on the record that followed.
+    bool followShared() const {
+        return !SharedChanged() || const_cast<TDataSet*>(this)->takeShared();
+    }
     TRecId CurrentId() const {  // -1 when none
         return cur_ >= 0 && cur_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(cur_)] : -1;
     }
@@ -922,11 +934,6 @@ private:
     bool inRange(const std::vector<int>& slotList, const std::vector<Variant>& low, const std::vector<Variant>& high,
                  TRecId id) const;
     bool needsFullResync() const;
-    // Takes in what other cursors changed (in browse); false when the current
-    // record went with it: the cursor then stands on the record that followed.
-    bool followShared() const {
-        return !SharedChanged() || const_cast<TDataSet*>(this)->takeShared();
-    }
     bool takeShared();
     // The current record's fields were read (not another's through a peek).
     void readCurrent() const {
@@ -936,6 +943,9 @@ private:
         if (sharedCount_) sharedSeen_ = *sharedCount_;
     }
     bool appendFetched(size_t had);  // false when the view needs a rebuild instead
+    // Fetches on demand until a record follows view position pos (-1: none),
+    // which stays on its record; false when no more come.
+    bool fetchPast(int& pos);
     void buildSortKeys();
     void reorder(const String& oldNames, const String& oldName);
     void compileFilter();

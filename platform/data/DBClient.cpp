@@ -813,13 +813,20 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         }
         return find(v, unchangedOnly);
     };
+    // The row each inserted record goes before, found while the rows hold the
+    // server's values: an edit laid back on it below changes them.
+    std::vector<TRecId> followers(kept.size(), -1);
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].status == usInserted && !kept[i].next.empty())
+            followers[i] = rowAt(kept[i].at, valuesOf(kept[i].next, nullRecord_), false);
     std::unordered_map<TRecId, size_t> placed;  // inserted records laid back, by their old place
-    for (const Kept& k : kept) {
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Kept& k = kept[i];
         const std::vector<Variant> orig = valuesOf(k.orig, nullRecord_);
         const TRecId found = k.status == usInserted ? -1 : rowAt(k.at, orig, true);
         switch (k.status) {
         case usInserted: {
-            TRecId before = k.next.empty() ? -1 : rowAt(k.at, valuesOf(k.next, nullRecord_), false);
+            TRecId before = followers[i];
             // After the records inserted before the same row that stood before it.
             if (before >= 0) {
                 auto it = std::find(store_->order.begin(), store_->order.end(), before);
@@ -893,6 +900,7 @@ int TClientDataSet::ChangeCount() const {
 TUpdateStatus TClientDataSet::UpdateStatus() const {
     if (!Active()) return usUnmodified;
     if (State() == dsInsert) return usInserted;
+    followShared();
     const TRecId id = CurrentId();
     return id < 0 ? usUnmodified : std::as_const(store_->recs).at(id).status;
 }

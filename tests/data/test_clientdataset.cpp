@@ -187,11 +187,14 @@ TEST_F(ClientDataSetTest, PacketsAreFetchedOnDemand) {
 TEST_F(ClientDataSetTest, EveryFetchedRecordIsWalkedOnceInOrder) {
     // Packets of 4 over 25 rows; the filter keeps the view apart from the store's order.
     struct Caso { const char* filter; std::vector<int> ids; };
-    std::vector<int> all(25), kept;
+    std::vector<int> all(25), kept, gap;
     for (int i = 0; i < 25; ++i) all[static_cast<size_t>(i)] = i + 1;
-    for (int i : all)
+    for (int i : all) {
         if (i > 3 && i != 17) kept.push_back(i);
-    for (const Caso& c : {Caso{"", all}, Caso{"ID > 3 and ID <> 17", kept}}) {
+        if (i <= 2 || i > 12) gap.push_back(i);
+    }
+    // The last: two whole packets that the filter hides come between two rows.
+    for (const Caso& c : {Caso{"", all}, Caso{"ID > 3 and ID <> 17", kept}, Caso{"ID <= 2 or ID > 12", gap}}) {
         SCOPED_TRACE(c.filter);
         ds.Close();
         ds.SetFilter(c.filter);
@@ -217,6 +220,53 @@ TEST_F(ClientDataSetTest, EveryFetchedRecordIsWalkedOnceInOrder) {
     EXPECT_EQ(ds.RecordCount(), 8);
     ds.Last();
     EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 8);
+}
+
+// A Delete leaves the cursor on the record that followed, fetching the next
+// packet when the one deleted was the last fetched and the provider has more:
+// the rows left are all reachable, a walk from First meets each once, and the
+// deletions are sent with the next save.
+TEST_F(ClientDataSetTest, ADeleteOfTheLastFetchedRecordGoesOnToTheNextPacket) {
+    server.table = peoplePacket(4);
+    const struct {
+        const char* name;
+        int packet;
+        std::vector<int> deletes;  // RecNo of each Delete, in turn
+        int on;                    // ID under the cursor after them
+        int recNo;
+        int fetches;               // AS_GetRecords calls by then
+        std::vector<int> left;
+    } cases[] = {{"packets of 1, the first row", 1, {1}, 2, 1, 2, {2, 3, 4}},
+                 {"packets of 1, three rows in turn", 1, {1, 1, 1}, 4, 1, 4, {4}},
+                 {"packets of 2, both rows of the first", 2, {1, 1}, 3, 1, 2, {3, 4}},
+                 {"packets of 2, the second row", 2, {2}, 3, 2, 2, {1, 3, 4}},
+                 {"packets of 2, the last row of all", 2, {4}, 3, 3, 3, {1, 2, 3}},
+                 {"packets of 4, the last row: none come after it", 4, {4}, 3, 3, 2, {1, 2, 3}},
+                 {"every row at once, the last row", -1, {4}, 3, 3, 1, {1, 2, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds.Close();
+        server.getRecordsCalls = 0;
+        ds.PacketRecords = c.packet;
+        ds.Open();
+        for (int recNo : c.deletes) {
+            if (recNo > 1) ds.MoveBy(recNo - ds.RecNo());
+            ASSERT_EQ(ds.RecNo(), recNo);
+            ds.Delete();
+        }
+        EXPECT_FALSE(ds.Eof());
+        EXPECT_EQ(ds.RecNo(), c.recNo);
+        EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.on);
+        EXPECT_EQ(server.getRecordsCalls, c.fetches);
+        std::vector<int> walked;
+        for (ds.First(); !ds.Eof() && walked.size() < 10; ds.Next()) walked.push_back(ds.FieldByName("ID")->AsInteger());
+        EXPECT_EQ(walked, c.left);
+        EXPECT_EQ(ds.RecordCount(), static_cast<int>(c.left.size()));
+        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.deletes.size()));
+        QStringList deleted = describe(TDataPacket::FromVariant(ds.Delta()));
+        EXPECT_EQ(deleted.size(), static_cast<int>(c.deletes.size()));
+        EXPECT_EQ(deleted.filter("deleted").size(), deleted.size());
+    }
 }
 
 TEST_F(ClientDataSetTest, DeltaHoldsTheChangedRecordsWithTheirOriginals) {
@@ -669,41 +719,59 @@ TEST_F(ClientDataSetTest, ClonedCursorSharesTheRecords) {
 }
 
 // A read-then-Next loop over a clone while the source deletes a record the
-// clone stands on, before or after the loop read it: the loop meets every
-// remaining row once, and one whose last record goes ends there.
+// clone stands on: after the clone stepped onto it (before the loop asked for
+// Eof), before the loop read it, or after: the loop meets every remaining row
+// once, and one whose last record goes ends there. The source fetched its
+// rows in one packet, or in packets of 2 to the end.
 TEST_F(ClientDataSetTest, AWalkOverACloneMeetsEachRowOnceWhenItsRecordGoes) {
     server.table = peoplePacket(4);
-    ds.Open();
+    enum When { AfterStep, BeforeRead, AfterRead };
     const struct {
         const char* name;
-        int on;           // RecNo of the clone when the source deletes that record
-        bool beforeRead;  // before the loop read it (the clone stepped onto it), or after
+        int on;     // RecNo of the clone when the source deletes that record
+        When when;
         QStringList expected;
-    } cases[] = {{"a record not read yet", 2, true, {"1", "3", "4"}},
-                 {"a record read", 2, false, {"1", "2", "3", "4"}},
-                 {"the last record read", 4, false, {"1", "2", "3", "4"}},
-                 {"the last but one read", 3, false, {"1", "2", "3", "4"}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TClientDataSet clone;
-        clone.CloneCursor(&ds, false);
-        auto deletes = [&] {
-            ASSERT_TRUE(ds.Locate("ID", c.on));
-            ds.Delete();
-        };
-        QStringList read;
-        bool done = false;
-        for (clone.First(); !clone.Eof() && read.size() < 10; clone.Next()) {
-            const bool here = !done && clone.RecNo() == c.on;
-            done = done || here;
-            if (here && c.beforeRead) deletes();
-            read << clone.FieldByName("ID")->AsString();
-            if (here && !c.beforeRead) deletes();
+    } cases[] = {{"a record stepped onto", 2, AfterStep, {"1", "3", "4"}},
+                 {"the last record stepped onto", 4, AfterStep, {"1", "2", "3"}},
+                 {"a record not read yet", 2, BeforeRead, {"1", "3", "4"}},
+                 {"a record read", 2, AfterRead, {"1", "2", "3", "4"}},
+                 {"the last record read", 4, AfterRead, {"1", "2", "3", "4"}},
+                 {"the last but one read", 3, AfterRead, {"1", "2", "3", "4"}}};
+    for (const int packet : {-1, 2}) {
+        ds.Close();
+        ds.PacketRecords = packet;
+        ds.Open();
+        ds.Last();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString("%1, packets of %2").arg(c.name).arg(packet).toStdString());
+            TClientDataSet clone;
+            clone.CloneCursor(&ds, false);
+            bool done = false;
+            auto deletes = [&](When when) {
+                if (done || when != c.when || clone.RecNo() != c.on) return;
+                done = true;
+                ASSERT_TRUE(ds.Locate("ID", c.on));
+                ds.Delete();
+                // The clone no longer stands on the record that went.
+                if (when != AfterRead) {
+                    EXPECT_NE(clone.UpdateStatus(), usDeleted);
+                }
+            };
+            QStringList read;
+            clone.First();
+            deletes(AfterStep);
+            while (!clone.Eof() && read.size() < 10) {
+                deletes(BeforeRead);
+                read << clone.FieldByName("ID")->AsString();
+                deletes(AfterRead);
+                clone.Next();
+                deletes(AfterStep);
+            }
+            EXPECT_EQ(read, c.expected);
+            EXPECT_TRUE(clone.Eof());
+            EXPECT_EQ(clone.FieldByName("ID")->AsString(), c.on == 4 ? "3" : "4");  // the last record left
+            ds.CancelUpdates();
         }
-        EXPECT_EQ(read, c.expected);
-        EXPECT_TRUE(clone.Eof());
-        EXPECT_EQ(clone.FieldByName("ID")->AsString(), c.on == 4 ? "3" : "4");  // the last record left
-        ds.CancelUpdates();
     }
 }
 

@@ -1138,6 +1138,135 @@ TEST_F(PontaAPonta, AProviderNameNeverServesAnotherTableAfterTheServerRestarts) 
     TamanhoPacote = tamanho;
 }
 
+// Changes pending on a table with rows alike, or with a key an edit changes,
+// laid back over the rows read anew: by a Reopen, or by a walk across a
+// restart of the server (killed) with nothing changed on it. An inserted
+// record comes back before the row that followed it even when an edit is
+// pending on that row too, several before one row in their order; each edit
+// on its own row; the walk goes on from the cursor's record, meets every row
+// once and raises nothing; the save then writes each change once, as sqlite3
+// reads the table.
+TEST_F(PontaAPonta, AnInsertComesBackBeforeItsRowWhenThatRowIsEditedToo) {
+    const uint16_t tamanho = TamanhoPacote;
+    struct Passo {
+        char tipo;  // 'E' edits C ("B=n" edits B), 'I' inserts "A|B|C" before the row, 'V' goes to the row
+        int linha;  // RecNo
+        const char* valor;
+    };
+    const QStringList quatro{"a|1|x", "d|2|dup", "d|2|dup", "u|3|uni"};
+    const QStringList quatroComChave{"a|1|x", "d|2|dup", "d|3|dup", "u|4|uni"};
+    const QStringList dez{"a|1|x", "d|2|dup", "d|2|dup", "d|2|dup", "u|3|uni", "e|4|e", "e|4|e", "z|5|z", "y|6|y", "x|7|x"};
+    QStringList dezComChave;
+    for (int i = 0; i < dez.size(); ++i) dezComChave << QStringLiteral("%1|%2|%3").arg(dez[i].section('|', 0, 0)).arg(i + 1).arg(dez[i].section('|', 2));
+    const struct {
+        const char* nome;
+        bool chave;
+        int pacote;
+        QStringList linhas;
+        std::vector<Passo> passos;
+        bool reinicia;  // else Reopen
+    } casos[] = {
+        {"an edited row, reopened", false, 100, quatro, {{'E', 4, "uni2"}, {'I', 4, "i1|10|ins1"}}, false},
+        {"a key edited, reopened", true, 100, quatroComChave, {{'E', 4, "B=33"}, {'I', 4, "i1|10|ins1"}}, false},
+        {"an edited copy, reopened", false, 100, quatro, {{'E', 3, "dupedit"}, {'I', 3, "i1|10|ins1"}}, false},
+        {"an edited copy, packets of 2, restarted", false, 2, dez, {{'E', 3, "dupedit"}, {'I', 3, "i1|10|ins1"}}, true},
+        {"two inserts before an edited row and one before row 2, restarted", false, 2, dez,
+         {{'E', 5, "uni2"}, {'I', 5, "i1|10|ins1"}, {'I', 6, "i2|11|ins2"}, {'I', 2, "i3|12|ins3"}, {'V', 3, ""}}, true},
+        {"inserts before two edited rows, reopened", false, 2, dez,
+         {{'E', 5, "uni2"}, {'I', 5, "i1|10|ins1"}, {'E', 10, "zz"}, {'I', 10, "i2|11|ins2"}, {'V', 4, ""}}, false},
+        {"inserts before two rows whose keys are edited, restarted", true, 2, dezComChave,
+         {{'E', 4, "B=40"}, {'I', 4, "i1|100|ins1"}, {'E', 7, "B=60"}, {'I', 7, "i2|101|ins2"}, {'I', 7, "i3|102|ins3"}, {'V', 2, ""}},
+         true}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A table of its own: the server keeps what it read of a table's columns.
+        const QString tabela = QStringLiteral("T47_%1").arg(++numero);
+        const QString consulta = QStringLiteral("SELECT * FROM OXGLO.%1").arg(tabela);
+        const QString colunas = QStringLiteral("SELECT A, B, C FROM OXGLO.%1").arg(tabela);
+        QStringList valores;
+        for (const QString& l : c.linhas) {
+            const QStringList v = l.split(QLatin1Char('|'));
+            valores << QStringLiteral("('%1', %2, '%3')").arg(v[0], v[1], v[2]);
+        }
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A VARCHAR2(10), B NUMBER(9)%2, C VARCHAR2(20)); "
+                                                   "INSERT INTO OXGLO.%1 VALUES %3")
+                                        .arg(tabela, c.chave ? QStringLiteral(" PRIMARY KEY") : QString(), valores.join(QLatin1Char(',')))),
+                  QStringLiteral("FEITO"));
+        QStringList esperado = noBanco(banco, colunas);
+        ASSERT_EQ(esperado, c.linhas);
+        TamanhoPacote = static_cast<uint16_t>(c.pacote);
+        TOxClientDataSet ds;
+        abre(ds, tabela, consulta);
+        ASSERT_EQ((ds.FieldByName(QStringLiteral("B"))->ProviderFlags & data::pfInKey) != 0, c.chave);
+        data::TField* a = ds.FieldByName(QStringLiteral("A"));
+        data::TField* b = ds.FieldByName(QStringLiteral("B"));
+        data::TField* cc = ds.FieldByName(QStringLiteral("C"));
+        auto linha = [&] { return QStringLiteral("%1|%2|%3").arg(a->AsString(), b->AsString(), cc->AsString()); };
+        int mudancas = 0;
+        std::vector<std::pair<QString, QString>> recusadas;  // an edit of a copy, and the row as it stays
+        for (const Passo& p : c.passos) {
+            ds.MoveBy(p.linha - ds.RecNo());
+            ASSERT_EQ(ds.RecNo(), p.linha);
+            const QString valor = QLatin1String(p.valor);
+            if (p.tipo == 'E') {
+                ds.Edit();
+                if (valor.startsWith(QLatin1String("B="))) b->SetAsInteger(valor.mid(2).toInt());
+                else cc->SetAsString(valor);
+                ds.Post();
+                QStringList v = esperado[p.linha - 1].split(QLatin1Char('|'));
+                const QString antes = v.join(QLatin1Char('|'));
+                v[valor.startsWith(QLatin1String("B=")) ? 1 : 2] = valor.startsWith(QLatin1String("B=")) ? valor.mid(2) : valor;
+                esperado[p.linha - 1] = v.join(QLatin1Char('|'));
+                // The server refuses a save of one of several exact copies.
+                if (!c.chave && c.linhas.count(antes) > 1) recusadas.emplace_back(esperado[p.linha - 1], antes);
+                ++mudancas;
+            } else if (p.tipo == 'I') {
+                const QStringList v = valor.split(QLatin1Char('|'));
+                ds.Insert();
+                a->SetAsString(v[0]);
+                b->SetAsInteger(v[1].toInt());
+                cc->SetAsString(v[2]);
+                ds.Post();
+                esperado.insert(p.linha - 1, valor);
+                ++mudancas;
+            }
+            ASSERT_EQ(linha(), esperado[p.linha - 1]);
+        }
+        const int aqui = ds.RecNo();
+        if (c.reinicia) ASSERT_NO_FATAL_FAILURE(reinicia(true));
+        else ds.Reopen();
+        // From the cursor's record to the end (across the restart), then from the first.
+        QStringList lidas;
+        QString erro;
+        try {
+            for (; !ds.Eof() && lidas.size() < 40; ds.Next()) lidas << linha();
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro.toStdString(), "");
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.mid(aqui - 1).join(QLatin1Char(',')).toStdString());
+        lidas.clear();
+        for (ds.First(); !ds.Eof() && lidas.size() < 40; ds.Next()) lidas << linha();
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.ChangeCount(), mudancas);
+        int recusado = 0;
+        try {
+            recusado = ds.ApplyUpdates(-1);
+        } catch (const EOxError&) {
+            recusado = 1;
+        }
+        EXPECT_EQ(recusado, recusadas.empty() ? 0 : 1);
+        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(recusadas.size()));
+        for (const auto& [editada, fica] : recusadas) esperado.replace(esperado.indexOf(editada), fica);
+        QStringList salvas = noBanco(banco, colunas);
+        salvas.sort();
+        esperado.sort();
+        EXPECT_EQ(salvas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
+}
+
 // The program's log, read after it was killed at once after the last reply:
 // every request answered has its line there, once, and from one client in the
 // order sent (each packet's registration before its fetch); so with two
@@ -1230,4 +1359,65 @@ TEST_F(PontaAPonta, StoredTimesInAnyFormSQLiteReadsAreReadAndTheirRowsSaved) {
     ds.Close();
     ds.Open();
     confere(ds, noBanco(banco, dias));
+}
+
+// A Delete of the last row fetched while the server has more, in small
+// packets, the server killed and started again before it or not: the cursor
+// goes on to the next row, the rows left are met once each by a walk from the
+// first, and the save deletes just those rows, as sqlite3 reads the table.
+TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
+    const uint16_t tamanho = TamanhoPacote;
+    const QStringList linhas{"a|1|x", "b|2|y", "c|3|z", "d|4|w"};
+    const struct {
+        const char* nome;
+        int pacote;
+        std::vector<int> apaga;  // RecNo of each Delete, in turn
+        bool reinicia;           // before the last Delete
+        int em;                  // the row the cursor is on after them (index in linhas)
+    } casos[] = {{"packets of 1, the first row", 1, {1}, false, 1},
+                 {"packets of 2, both rows of the first", 2, {1, 1}, false, 2},
+                 {"packets of 2, the second row", 2, {2}, false, 2},
+                 {"packets of 1, the first row, restarted", 1, {1}, true, 1},
+                 {"packets of 2, the second row, restarted", 2, {2}, true, 2},
+                 {"packets of 2, both rows of the first, restarted", 2, {1, 1}, true, 2}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString tabela = QStringLiteral("T47_D%1").arg(++numero);
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A VARCHAR2(10), B NUMBER(9), C VARCHAR2(20)); "
+                                                   "INSERT INTO OXGLO.%1 VALUES ('a', 1, 'x'), ('b', 2, 'y'), ('c', 3, 'z'), "
+                                                   "('d', 4, 'w')")
+                                        .arg(tabela)),
+                  QStringLiteral("FEITO"));
+        const QString colunas = QStringLiteral("SELECT A, B, C FROM OXGLO.%1").arg(tabela);
+        ASSERT_EQ(noBanco(banco, colunas), linhas);
+        TamanhoPacote = static_cast<uint16_t>(c.pacote);
+        TOxClientDataSet ds;
+        abre(ds, tabela, QStringLiteral("SELECT * FROM OXGLO.%1").arg(tabela));
+        auto linha = [&] {
+            return QStringLiteral("%1|%2|%3").arg(ds.FieldByName(QStringLiteral("A"))->AsString(),
+                                                  ds.FieldByName(QStringLiteral("B"))->AsString(),
+                                                  ds.FieldByName(QStringLiteral("C"))->AsString());
+        };
+        QStringList esperado = linhas;
+        for (size_t i = 0; i < c.apaga.size(); ++i) {
+            ds.MoveBy(c.apaga[i] - ds.RecNo());
+            ASSERT_EQ(ds.RecNo(), c.apaga[i]);
+            if (c.reinicia && i + 1 == c.apaga.size()) {
+                ASSERT_NO_FATAL_FAILURE(reinicia(true));
+            }
+            ASSERT_EQ(linha().toStdString(), esperado[c.apaga[i] - 1].toStdString());
+            ds.Delete();
+            esperado.removeAt(c.apaga[i] - 1);
+        }
+        EXPECT_FALSE(ds.Eof());
+        EXPECT_EQ(linha().toStdString(), linhas[c.em].toStdString());
+        QStringList lidas;
+        for (ds.First(); !ds.Eof() && lidas.size() < 10; ds.Next()) lidas << linha();
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.apaga.size()));
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
 }
