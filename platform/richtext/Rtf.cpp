@@ -1236,8 +1236,11 @@ private:
         // Written back as they came, without them, while they stay the level's.
         bf.clearProperty(kLiDoNivel);
         bf.clearProperty(kFiDoNivel);
-        if (li != g_.li) bf.setProperty(kLiDoNivel, li);
-        if (fi != g_.fi) bf.setProperty(kFiDoNivel, fi);
+        // An item of a list table that says no indents takes its level's,
+        // none where the level says none: written back without them.
+        const bool doNivel = ls > 0 && estilo;
+        if (li != g_.li || (doNivel && !(g_.ditos & kDitoLi))) bf.setProperty(kLiDoNivel, li);
+        if (fi != g_.fi || (doNivel && !(g_.ditos & kDitoFi))) bf.setProperty(kFiDoNivel, fi);
         bf.setAlignment(g_.alinhamento);
         // Indents in pixels of 96 dpi. An item's text starts at its left
         // indent, its number in the hanging first line before it.
@@ -1303,6 +1306,9 @@ private:
         palavrasNoBloco_ = 0;
         if (estilo) {
             if (li || fi) bf.setProperty(kFi, fi);
+            // A number that does not hang sits at the first line's indent and
+            // its text at the next default tab stop, as word processors show it.
+            if (fi >= 0) bf.setTextIndent((((li + fi) / 720 + 1) * 720 - li) / 15.0);
         } else if (g_.fi) {
             bf.setTextIndent(g_.fi / 15.0);
         }

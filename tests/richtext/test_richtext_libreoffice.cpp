@@ -180,6 +180,13 @@ const char* const kItensSemRecuo =
     "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
     "\\pard\\ls1\\ilvl12 twelve\\par\\pard\\ls1 plain\\par\\pard Last\\par}";
 
+// A list whose level says no indents: LibreOffice shows its numbers at
+// the margin, the text after them.
+const char* const kNivelSemRecuos =
+    "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\ls1 um\\par\\pard\\ls1 dois\\par\\pard Last\\par}";
+
 // List override tables where they do not belong: inside the colour table,
 // and holding a \par.
 const char* const kSubstituicoesNasCores =
@@ -532,6 +539,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
                                   {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr},
                                   {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
+                                  {"nivel-sem-recuos", kNivelSemRecuos, "Last", nullptr},
                                   {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
                                   {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr},
                                   {"substituicoes-depois-do-texto", kSubstituicoesDepoisDoTexto, "Last", nullptr},
