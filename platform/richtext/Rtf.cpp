@@ -432,7 +432,13 @@ public:
                     while (fimBrancosEstrela_ < s_.size() && (s_[fimBrancosEstrela_] == ' ' || s_[fimBrancosEstrela_] == '\r' ||
                                                               s_[fimBrancosEstrela_] == '\n'))
                         ++fimBrancosEstrela_;
-                    substituicoesAposEstrela_ = QByteArrayView(s_).sliced(fimBrancosEstrela_).startsWith("\\listoverridetable");
+                    // And before a word no reader knows: the group is skipped, kept by no one.
+                    qsizetype fimPalavra = fimBrancosEstrela_ + 1;
+                    while (fimPalavra < s_.size() && std::isalpha(static_cast<unsigned char>(s_[fimPalavra]))) ++fimPalavra;
+                    const QByteArray palavra = fimBrancosEstrela_ < s_.size() && s_[fimBrancosEstrela_] == '\\'
+                                                   ? s_.mid(fimBrancosEstrela_ + 1, fimPalavra - fimBrancosEstrela_ - 1)
+                                                   : QByteArray();
+                    substituicoesAposEstrela_ = palavra == "listoverridetable" || (!palavra.isEmpty() && !DestinoConhecido(palavra));
                 }
                 if (c == ' ' && pilha_.last().destino == Destino::Texto && substituicoesAposEstrela_) {
                     g_.destino = Destino::Texto;
@@ -931,8 +937,11 @@ private:
 
     bool CorDaTabela(int i) const { return i > 0 && i < cores_.size() && cores_[i].isValid(); }
 
-    // The first word of a group may choose where its content goes.
-    bool iniciaDestino(const QByteArray& w) {
+    static bool DestinoConhecido(const QByteArray& w) {
+        return w == "shppict" || w == "fldrslt" || Destinos().contains(w);
+    }
+
+    static const QHash<QByteArray, Destino>& Destinos() {
         static const QHash<QByteArray, Destino> destinos = [] {
             QHash<QByteArray, Destino> h;
             // Read for what they say and rebuilt by the writer.
@@ -953,6 +962,12 @@ private:
             for (const QByteArray& d : DoPreambulo()) h.insert(d, Destino::Guardar);
             return h;
         }();
+        return destinos;
+    }
+
+    // The first word of a group may choose where its content goes.
+    bool iniciaDestino(const QByteArray& w) {
+        const QHash<QByteArray, Destino>& destinos = Destinos();
         if (w == "shppict") {
             // The picture for readers that know shapes: read as a picture.
             g_.destino = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;

@@ -10,6 +10,7 @@
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/services/cOxClientDataSet.h"
+#include "richtext/Rtf.h"
 #include "ui/Screen.h"
 
 #include <QImage>
@@ -241,6 +242,12 @@ const QByteArray kSubstituicoesNaEntradaDaFonte = QByteArray("{\\rtf1\\ansi\\def
                                                   kSubstituicaoUm + "Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 const QByteArray kSubstituicoesNoNomeDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Ari") +
                                                kSubstituicaoUm + "al;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+
+// Optional groups with a space after \*: readers take the space for text
+// and skip the rest of one whose word they do not know.
+const char* const kGrupoDesconhecidoComEspaco =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\* \\generator G 1.0;}\\pard a{\\* \\x b}c "
+    "{\\* \\bkmkstart m}d{\\* \\bkmkend m} e{\\* \\y {\\z f}}g\\par\\pard Last\\par}";
 
 // Damaged memos that say something before the font table, and the memo
 // as the user sees each with the "." typed: a byte of a code page, where
@@ -555,6 +562,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
+                                  {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
                                    kByteAntesDasFontesVisto},
                                   {"fonte-antes-das-fontes", kFonteAntesDasFontes, nullptr, nullptr, false, {},
@@ -600,6 +608,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         // An optional table stays one, as word processors that skip it want.
         if (QString::fromLatin1(caso.memo).contains(QRegularExpression(QStringLiteral("\\{\\\\\\*\\s*\\\\listoverridetable")))) {
             EXPECT_TRUE(salvo.contains("{\\*\\listoverridetable")) << salvo.toStdString();
+        }
+        // Saved again unchanged, the memo stays as it is.
+        {
+            QTextDocument relido;
+            richtext::CarregaRtf(salvo, relido);
+            EXPECT_EQ(richtext::DocumentoParaRtf(relido).toStdString(), salvo.toStdString());
         }
         QFile d(pasta + '/' + caso.nome + "-depois.rtf");
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
