@@ -381,6 +381,14 @@ QChar CaractereDaPalavra(const QByteArray& w) {
     return QChar(caracteres.value(w, 0));
 }
 
+// "{\* \pn...}" as "{\*\pn...}": the white space after \* was read as text.
+QByteArray SemBrancoAposEstrela(QByteArray grupo) {
+    if (!grupo.startsWith("{\\*")) return grupo;
+    qsizetype i = 3;
+    while (i < grupo.size() && (grupo[i] == ' ' || grupo[i] == '\r' || grupo[i] == '\n')) ++i;
+    return grupo.remove(3, i - 3);
+}
+
 class LeitorRtf {
 public:
     LeitorRtf(const QByteArray& rtf, QTextDocument& doc) : s_(rtf), doc_(doc), cur_(&doc) {}
@@ -399,7 +407,7 @@ public:
                 pilha_.push_back(g_);
                 inicios_.push_back(inicioToken_);
                 grupoNovo_ = true;
-                estrela_ = false;
+                estrela_ = brancoAposEstrela_ = false;
                 continue;
             }
             if (c == '}') {
@@ -417,6 +425,7 @@ public:
             if (c == '\\') {
                 estrela_ = false;
                 controle();
+                brancoAposEstrela_ = false;
                 // After \* the next word still opens the group.
                 grupoNovo_ = estrela_;
                 continue;
@@ -438,8 +447,10 @@ public:
                     const QByteArray palavra = fimBrancosEstrela_ < s_.size() && s_[fimBrancosEstrela_] == '\\'
                                                    ? s_.mid(fimBrancosEstrela_ + 1, fimPalavra - fimBrancosEstrela_ - 1)
                                                    : QByteArray();
-                    substituicoesAposEstrela_ = palavra == "listoverridetable" || (!palavra.isEmpty() && !DestinoConhecido(palavra));
+                    substituicoesAposEstrela_ = palavra == "listoverridetable" || palavra == "pn" ||
+                                                (!palavra.isEmpty() && !DestinoConhecido(palavra));
                 }
+                brancoAposEstrela_ = true;
                 if (c == ' ' && pilha_.last().destino == Destino::Texto && substituicoesAposEstrela_) {
                     g_.destino = Destino::Texto;
                     caractere(QChar(' '), false);
@@ -527,6 +538,10 @@ private:
             return;
         case Destino::Pict: insereFigura(bruto()); return;
         case Destino::Pn:
+            if (pnDoProximo_) {
+                pnProximo_ = PnLido{pnEstilo_, pnNivel_, {pnPrefixo_, pnSufixo_}, SemBrancoAposEstrela(bruto())};
+                return;
+            }
             pnEstiloParagrafo_ = pnEstilo_;
             pnNivelParagrafo_ = pnNivel_;
             pnTextoParagrafo_ = {pnPrefixo_, pnSufixo_};
@@ -820,6 +835,7 @@ private:
             g_.ditos = 0;
             g_.paragrafoBruto.clear();
             pnEstiloParagrafo_ = 0;
+            pnProximo_.reset();
         } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
             g_.alinhamento = w == "qr" ? Qt::AlignRight : w == "qc" ? Qt::AlignHCenter : w == "qj" ? Qt::AlignJustify : Qt::AlignLeft;
             g_.ditos |= kDitoAlinhamento;
@@ -1022,6 +1038,8 @@ private:
         }
         if (*it == Destino::Pict) figura_ = Figura{};
         if (*it == Destino::Pn) {
+            // After "{\* " readers number with it only the paragraphs that follow.
+            pnDoProximo_ = brancoAposEstrela_;
             pnEstilo_ = QTextListFormat::ListDecimal;
             pnNivel_ = 0;
             pnPrefixo_.clear();
@@ -1409,6 +1427,13 @@ private:
         }
         if (fim.isEmpty()) {
             blocoPendente_ = true;
+            if (pnProximo_) {
+                pnEstiloParagrafo_ = pnProximo_->estilo;
+                pnNivelParagrafo_ = pnProximo_->nivel;
+                pnTextoParagrafo_ = pnProximo_->texto;
+                pnBrutoParagrafo_ = pnProximo_->bruto;
+                pnProximo_.reset();
+            }
             return;
         }
         QTextBlockFormat bf = cur_.blockFormat();
@@ -2121,6 +2146,14 @@ private:
     QString pnPrefixo_, pnSufixo_;
     std::pair<QString, QString> pnTextoParagrafo_;
     QByteArray pnBrutoParagrafo_;  // the paragraph's \pn group
+    // A \pn group read after "{\* ", for the paragraphs after this one.
+    struct PnLido {
+        int estilo, nivel;
+        std::pair<QString, QString> texto;
+        QByteArray bruto;
+    };
+    std::optional<PnLido> pnProximo_;
+    bool pnDoProximo_ = false, brancoAposEstrela_ = false;
     // Merging a table's cells may take a list's last paragraph, and the list with it.
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
@@ -2567,8 +2600,9 @@ private:
             const QByteArray pn = lista->format().property(kPn).toByteArray();
             if (!pn.isEmpty()) {
                 // An old numbering stays one.
-                out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn + "\\fi" + QByteArray::number(fi) +
-                       "\\li" + QByteArray::number(li);
+                out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn;
+                // None said, none written: \pard gave them.
+                if (fi || li) out += "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li);
             } else {
                 // A level past the list's is written as read while the item stays on the first.
                 const bool comoLido = bf.hasProperty(kNivelLido) && nivel == 0;

@@ -249,6 +249,14 @@ const char* const kGrupoDesconhecidoComEspaco =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\* \\generator G 1.0;}\\pard a{\\* \\x b}c "
     "{\\* \\bkmkstart m}d{\\* \\bkmkend m} e{\\* \\y {\\z f}}g\\par\\pard Last\\par}";
 
+// Old list groups with a space after \*: readers take the space for text
+// and the list for the paragraphs after it, up to the next \pard.
+const char* const kPnComEspaco =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+    "\\pard\\fi-200\\li200\\f0\\fs20{\\pntext\\f1\\'B7\\tab}um{\\* \\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\par"
+    "{\\pntext\\f1\\'B7\\tab}dois\\par\\pard tres\\par\\pard dec{\\* \\pn\\pnlvlbody\\pndec}\\par quatro\\par"
+    "\\pard Last\\par}";
+
 // Damaged memos that say something before the font table, and the memo
 // as the user sees each with the "." typed: a byte of a code page, where
 // the table gives the default font a Cyrillic character set, is the code
@@ -562,6 +570,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
+                                  {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
                                    kByteAntesDasFontesVisto},
