@@ -388,6 +388,14 @@ QChar CaractereDaPalavra(const QByteArray& w) {
     return QChar(caracteres.value(w, 0));
 }
 
+// "{\* \pn...}" as "{\*\pn...}": the white space after \* was read as text.
+QByteArray SemBrancoAposEstrela(QByteArray grupo) {
+    if (!grupo.startsWith("{\\*")) return grupo;
+    qsizetype i = 3;
+    while (i < grupo.size() && (grupo[i] == ' ' || grupo[i] == '\r' || grupo[i] == '\n')) ++i;
+    return grupo.remove(3, i - 3);
+}
+
 class LeitorRtf {
 public:
     LeitorRtf(const QByteArray& rtf, QTextDocument& doc) : s_(rtf), doc_(doc), cur_(&doc) {}
@@ -406,7 +414,7 @@ public:
                 pilha_.push_back(g_);
                 inicios_.push_back(inicioToken_);
                 grupoNovo_ = true;
-                estrela_ = false;
+                estrela_ = brancoAposEstrela_ = false;
                 continue;
             }
             if (c == '}') {
@@ -424,6 +432,7 @@ public:
             if (c == '\\') {
                 estrela_ = false;
                 controle();
+                brancoAposEstrela_ = false;
                 // After \* the next word still opens the group.
                 grupoNovo_ = estrela_;
                 continue;
@@ -439,8 +448,16 @@ public:
                     while (fimBrancosEstrela_ < s_.size() && (s_[fimBrancosEstrela_] == ' ' || s_[fimBrancosEstrela_] == '\r' ||
                                                               s_[fimBrancosEstrela_] == '\n'))
                         ++fimBrancosEstrela_;
-                    substituicoesAposEstrela_ = QByteArrayView(s_).sliced(fimBrancosEstrela_).startsWith("\\listoverridetable");
+                    // And before a word no reader knows: the group is skipped, kept by no one.
+                    qsizetype fimPalavra = fimBrancosEstrela_ + 1;
+                    while (fimPalavra < s_.size() && std::isalpha(static_cast<unsigned char>(s_[fimPalavra]))) ++fimPalavra;
+                    const QByteArray palavra = fimBrancosEstrela_ < s_.size() && s_[fimBrancosEstrela_] == '\\'
+                                                   ? s_.mid(fimBrancosEstrela_ + 1, fimPalavra - fimBrancosEstrela_ - 1)
+                                                   : QByteArray();
+                    substituicoesAposEstrela_ = palavra == "listoverridetable" || palavra == "pn" ||
+                                                (!palavra.isEmpty() && !DestinoConhecido(palavra));
                 }
+                brancoAposEstrela_ = true;
                 if (c == ' ' && pilha_.last().destino == Destino::Texto && substituicoesAposEstrela_) {
                     g_.destino = Destino::Texto;
                     caractere(QChar(' '), false);
@@ -528,6 +545,10 @@ private:
             return;
         case Destino::Pict: insereFigura(bruto()); return;
         case Destino::Pn:
+            if (pnDoProximo_) {
+                pnProximo_ = PnLido{pnEstilo_, pnNivel_, {pnPrefixo_, pnSufixo_}, SemBrancoAposEstrela(bruto())};
+                return;
+            }
             pnEstiloParagrafo_ = pnEstilo_;
             pnNivelParagrafo_ = pnNivel_;
             pnTextoParagrafo_ = {pnPrefixo_, pnSufixo_};
@@ -823,6 +844,7 @@ private:
             g_.ditos = 0;
             g_.paragrafoBruto.clear();
             pnEstiloParagrafo_ = 0;
+            pnProximo_.reset();
         } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
             g_.alinhamento = w == "qr" ? Qt::AlignRight : w == "qc" ? Qt::AlignHCenter : w == "qj" ? Qt::AlignJustify : Qt::AlignLeft;
             g_.ditos |= kDitoAlinhamento;
@@ -940,8 +962,11 @@ private:
 
     bool CorDaTabela(int i) const { return i > 0 && i < cores_.size() && cores_[i].isValid(); }
 
-    // The first word of a group may choose where its content goes.
-    bool iniciaDestino(const QByteArray& w) {
+    static bool DestinoConhecido(const QByteArray& w) {
+        return w == "shppict" || w == "fldrslt" || Destinos().contains(w);
+    }
+
+    static const QHash<QByteArray, Destino>& Destinos() {
         static const QHash<QByteArray, Destino> destinos = [] {
             QHash<QByteArray, Destino> h;
             // Read for what they say and rebuilt by the writer.
@@ -962,6 +987,12 @@ private:
             for (const QByteArray& d : DoPreambulo()) h.insert(d, Destino::Guardar);
             return h;
         }();
+        return destinos;
+    }
+
+    // The first word of a group may choose where its content goes.
+    bool iniciaDestino(const QByteArray& w) {
+        const QHash<QByteArray, Destino>& destinos = Destinos();
         if (w == "shppict") {
             // The picture for readers that know shapes: read as a picture.
             g_.destino = pilha_.isEmpty() ? Destino::Texto : pilha_.last().destino;
@@ -1016,6 +1047,8 @@ private:
         }
         if (*it == Destino::Pict) figura_ = Figura{};
         if (*it == Destino::Pn) {
+            // After "{\* " readers number with it only the paragraphs that follow.
+            pnDoProximo_ = brancoAposEstrela_;
             pnEstilo_ = QTextListFormat::ListDecimal;
             pnNivel_ = 0;
             pnPrefixo_.clear();
@@ -1245,8 +1278,11 @@ private:
         // Written back as they came, without them, while they stay the level's.
         bf.clearProperty(kLiDoNivel);
         bf.clearProperty(kFiDoNivel);
-        if (li != g_.li) bf.setProperty(kLiDoNivel, li);
-        if (fi != g_.fi) bf.setProperty(kFiDoNivel, fi);
+        // An item of a list table that says no indents takes its level's,
+        // none where the level says none: written back without them.
+        const bool doNivel = ls > 0 && estilo;
+        if (li != g_.li || (doNivel && !(g_.ditos & kDitoLi))) bf.setProperty(kLiDoNivel, li);
+        if (fi != g_.fi || (doNivel && !(g_.ditos & kDitoFi))) bf.setProperty(kFiDoNivel, fi);
         bf.setAlignment(g_.alinhamento);
         // Indents in pixels of 96 dpi. An item's text starts at its left
         // indent, its number in the hanging first line before it.
@@ -1323,6 +1359,9 @@ private:
         palavrasNoBloco_ = 0;
         if (estilo) {
             if (li || fi) bf.setProperty(kFi, fi);
+            // A number that does not hang sits at the first line's indent and
+            // its text at the next default tab stop, as word processors show it.
+            if (fi >= 0) bf.setTextIndent((((li + fi) / 720 + 1) * 720 - li) / 15.0);
         } else if (g_.fi) {
             bf.setTextIndent(g_.fi / 15.0);
         }
@@ -1408,6 +1447,13 @@ private:
         }
         if (fim.isEmpty()) {
             blocoPendente_ = true;
+            if (pnProximo_) {
+                pnEstiloParagrafo_ = pnProximo_->estilo;
+                pnNivelParagrafo_ = pnProximo_->nivel;
+                pnTextoParagrafo_ = pnProximo_->texto;
+                pnBrutoParagrafo_ = pnProximo_->bruto;
+                pnProximo_.reset();
+            }
             return;
         }
         QTextBlockFormat bf = cur_.blockFormat();
@@ -2120,6 +2166,14 @@ private:
     QString pnPrefixo_, pnSufixo_;
     std::pair<QString, QString> pnTextoParagrafo_;
     QByteArray pnBrutoParagrafo_;  // the paragraph's \pn group
+    // A \pn group read after "{\* ", for the paragraphs after this one.
+    struct PnLido {
+        int estilo, nivel;
+        std::pair<QString, QString> texto;
+        QByteArray bruto;
+    };
+    std::optional<PnLido> pnProximo_;
+    bool pnDoProximo_ = false, brancoAposEstrela_ = false;
     // Merging a table's cells may take a list's last paragraph, and the list with it.
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
@@ -2589,8 +2643,9 @@ private:
             const QByteArray pn = lista->format().property(kPn).toByteArray();
             if (!pn.isEmpty()) {
                 // An old numbering stays one.
-                out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn + "\\fi" + QByteArray::number(fi) +
-                       "\\li" + QByteArray::number(li);
+                out += "{\\pntext\\plain " + MarcaDoItem(b) + "\\tab}" + pn;
+                // None said, none written: \pard gave them.
+                if (fi || li) out += "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li);
             } else {
                 // A level past the list's is written as read while the item stays on the first.
                 const bool comoLido = bf.hasProperty(kNivelLido) && nivel == 0;

@@ -10,6 +10,7 @@
 #include "framework/controls/cOxDBGrid.h"
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/services/cOxClientDataSet.h"
+#include "richtext/Rtf.h"
 #include "ui/Screen.h"
 
 #include <QImage>
@@ -180,6 +181,13 @@ const char* const kItensSemRecuo =
     "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
     "\\pard\\ls1\\ilvl12 twelve\\par\\pard\\ls1 plain\\par\\pard Last\\par}";
 
+// A list whose level says no indents: LibreOffice shows its numbers at
+// the margin, the text after them.
+const char* const kNivelSemRecuos =
+    "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\ls1 um\\par\\pard\\ls1 dois\\par\\pard Last\\par}";
+
 // List override tables where they do not belong: inside the colour table,
 // and holding a \par.
 const char* const kSubstituicoesNasCores =
@@ -234,6 +242,20 @@ const QByteArray kSubstituicoesNaEntradaDaFonte = QByteArray("{\\rtf1\\ansi\\def
                                                   kSubstituicaoUm + "Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 const QByteArray kSubstituicoesNoNomeDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Ari") +
                                                kSubstituicaoUm + "al;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+
+// Optional groups with a space after \*: readers take the space for text
+// and skip the rest of one whose word they do not know.
+const char* const kGrupoDesconhecidoComEspaco =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\* \\generator G 1.0;}\\pard a{\\* \\x b}c "
+    "{\\* \\bkmkstart m}d{\\* \\bkmkend m} e{\\* \\y {\\z f}}g\\par\\pard Last\\par}";
+
+// Old list groups with a space after \*: readers take the space for text
+// and the list for the paragraphs after it, up to the next \pard.
+const char* const kPnComEspaco =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+    "\\pard\\fi-200\\li200\\f0\\fs20{\\pntext\\f1\\'B7\\tab}um{\\* \\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\par"
+    "{\\pntext\\f1\\'B7\\tab}dois\\par\\pard tres\\par\\pard dec{\\* \\pn\\pnlvlbody\\pndec}\\par quatro\\par"
+    "\\pard Last\\par}";
 
 // Damaged memos that say something before the font table, and the memo
 // as the user sees each with the "." typed: a byte of a code page, where
@@ -532,6 +554,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
                                   {"duas-tabelas-de-substituicao", kSubstituicoesEmDuasTabelas, "Last", nullptr},
                                   {"itens-sem-recuo", kItensSemRecuo, "Last", nullptr},
+                                  {"nivel-sem-recuos", kNivelSemRecuos, "Last", nullptr},
                                   {"substituicoes-nas-cores", kSubstituicoesNasCores, "Last", nullptr},
                                   {"par-nas-substituicoes", kParNasSubstituicoes, "Last", nullptr},
                                   {"substituicoes-depois-do-texto", kSubstituicoesDepoisDoTexto, "Last", nullptr},
@@ -547,6 +570,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
+                                  {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
+                                  {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
                                    kByteAntesDasFontesVisto},
                                   {"fonte-antes-das-fontes", kFonteAntesDasFontes, nullptr, nullptr, false, {},
@@ -592,6 +617,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         // An optional table stays one, as word processors that skip it want.
         if (QString::fromLatin1(caso.memo).contains(QRegularExpression(QStringLiteral("\\{\\\\\\*\\s*\\\\listoverridetable")))) {
             EXPECT_TRUE(salvo.contains("{\\*\\listoverridetable")) << salvo.toStdString();
+        }
+        // Saved again unchanged, the memo stays as it is.
+        {
+            QTextDocument relido;
+            richtext::CarregaRtf(salvo, relido);
+            EXPECT_EQ(richtext::DocumentoParaRtf(relido).toStdString(), salvo.toStdString());
         }
         QFile d(pasta + '/' + caso.nome + "-depois.rtf");
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
