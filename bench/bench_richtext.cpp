@@ -7,6 +7,8 @@
 //           text, until the window has laid it out;
 //   next    the editor already shown, the dataset moved to the record holding
 //           the text (the editor reloads it while shown).
+// With "tabela" as first argument the document is instead a table of rows of
+// two cells, the second one empty (7, 14, 27 and 54 KB unless given).
 #include "data/DBClient.h"
 #include "framework/forms/uFormEditRich2.h"
 #include "framework/services/cUtilPropriedades.h"
@@ -34,6 +36,13 @@ QByteArray Documento(int kb) {
     }
     rtf += "\\par}";
     return rtf;
+}
+
+// Rows of a table of two cells, the second empty, about `kb` KB.
+QByteArray Tabela(int kb) {
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+    while (rtf.size() < kb * 1024) rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl x\\cell\\pard\\intbl \\cell\\row\n";
+    return rtf + "}";
 }
 
 // A dataset of two records: a short memo, then the large one.
@@ -65,25 +74,28 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ui::EnsureQtApplication();
     ui::TApplication app;
+    const bool tabela = argc > 1 && QByteArray(argv[1]) == "tabela";
     std::vector<int> tamanhos;
-    for (int i = 1; i < argc; ++i) tamanhos.push_back(std::atoi(argv[i]));
-    if (tamanhos.empty()) tamanhos = {90, 180, 360, 720};
+    for (int i = tabela ? 2 : 1; i < argc; ++i) tamanhos.push_back(std::atoi(argv[i]));
+    if (tamanhos.empty()) tamanhos = tabela ? std::vector<int>{7, 14, 27, 54} : std::vector<int>{90, 180, 360, 720};
 
     ui::TForm dono;
     dono.SetBounds(0, 0, 640, 480);
     dono.Show();
-    std::printf("%6s %8s %10s %6s %10s %6s %10s %6s\n", "KB", "runs", "read ms/KB", "ratio", "open ms/KB", "ratio",
+    std::printf("%6s %8s %10s %6s %10s %6s %10s %6s\n", "KB", tabela ? "rows" : "runs", "read ms/KB", "ratio", "open ms/KB", "ratio",
                 "next ms/KB", "ratio");
     double base[3] = {0, 0, 0};
     for (int kb : tamanhos) {
-        const QByteArray rtf = Documento(kb);
+        const QByteArray rtf = tabela ? Tabela(kb) : Documento(kb);
         const double tamanho = rtf.size() / 1024.0;
         double ms[3];
         QElapsedTimer t;
         t.start();
+        qsizetype texto = 0;  // what the editor must show
         {
             QTextDocument doc;
             richtext::RtfParaDocumento(rtf, doc);
+            texto = doc.toPlainText().size();
         }
         ms[0] = MsPorKb(t, tamanho);
 
@@ -96,7 +108,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();  // the layout of what was loaded
         ms[1] = MsPorKb(t, tamanho);
         auto* editor = dynamic_cast<TFormEditRich*>(ProcuraFormClasse(TFormEditRich::StaticClassInfo()));
-        if (!editor || editor->oxDBRichEdit->Text().size() < kb * 100) {
+        if (!editor || editor->oxDBRichEdit->Text().size() < texto) {
             std::fprintf(stderr, "the editor did not show the memo\n");
             return 1;
         }
@@ -106,7 +118,7 @@ int main(int argc, char** argv) {
         ds.Next();
         QApplication::processEvents();
         ms[2] = MsPorKb(t, tamanho);
-        if (editor->oxDBRichEdit->Text().size() < kb * 100) {
+        if (editor->oxDBRichEdit->Text().size() < texto) {
             std::fprintf(stderr, "the editor did not reload the memo\n");
             return 1;
         }
@@ -118,7 +130,7 @@ int main(int argc, char** argv) {
         if (base[0] == 0)
             for (int i = 0; i < 3; ++i) base[i] = ms[i];
         std::printf("%6.0f %8lld %10.3f %6.2f %10.3f %6.2f %10.3f %6.2f\n", tamanho,
-                    static_cast<long long>(rtf.count("\\b")), ms[0], ms[0] / base[0], ms[1], ms[1] / base[1], ms[2],
+                    static_cast<long long>(rtf.count(tabela ? "\\row" : "\\b")), ms[0], ms[0] / base[0], ms[1], ms[1] / base[1], ms[2],
                     ms[2] / base[2]);
     }
     return 0;

@@ -3056,12 +3056,14 @@ QTextOption::WrapMode QuebraDoTexto(const QString& texto) {
 }
 
 // Replaces the document's content by what `monta` builds, laid out once at
-// the end: a window showing the document lays it out again on every change.
+// the end: a window showing the document lays it out again on every change,
+// the whole table around it for a change in a cell. Only a page of no size
+// stops that: an undefined one (QSizeF()) still lays out.
 void CarregaDocumento(QTextDocument& doc, const std::function<void()>& monta) {
     const bool desfazer = doc.isUndoRedoEnabled();
     const QSizeF pagina = doc.pageSize();
     doc.setUndoRedoEnabled(false);
-    doc.setPageSize(QSizeF());  // no page, no layout
+    doc.setPageSize(QSizeF(0, 0));
     doc.clear();
     try {
         monta();

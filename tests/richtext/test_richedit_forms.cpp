@@ -877,6 +877,85 @@ TEST_F(Editor, ADamagedFileOpenedShowsTheDocumentSaveAsWrites) {
     }
 }
 
+namespace {
+
+// `linhas` rows of a table whose second cell is empty: each row with its own
+// definition, or all after the first reusing it.
+QByteArray LinhasComCelulaVazia(int linhas, bool cadaLinhaDefinida) {
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+    for (int i = 0; i < linhas; ++i) {
+        if (cadaLinhaDefinida || i == 0) rtf += "\\trowd\\cellx1000\\cellx2000";
+        rtf += "\\pard\\intbl x\\cell\\pard\\intbl \\cell\\row\n";
+    }
+    return rtf + "}";
+}
+
+// What the shown document went through while `carrega` loaded it: how many
+// times its layout laid it out, and their work, each pass laying out again
+// the table it falls in (here the whole document).
+struct Trabalho {
+    int mudancas = 0;
+    qint64 caracteres = 0;
+};
+Trabalho TrabalhoDe(QTextDocument& doc, const std::function<void()>& carrega) {
+    Trabalho t;
+    const auto ligacao = QObject::connect(doc.documentLayout(), &QAbstractTextDocumentLayout::update,
+                                          [&](const QRectF&) { ++t.mudancas; });
+    carrega();
+    QObject::disconnect(ligacao);
+    t.caracteres = qint64(t.mudancas) * doc.characterCount();
+    return t;
+}
+
+}  // namespace
+
+// Tables with empty cells, opened from a file or shown as the record's memo
+// in the shown editor, load in time that grows with their size: four times
+// the rows cost about four times the work, and the editor lays the document
+// out once, not once per empty cell.
+TEST_F(Editor, TablesWithEmptyCellsLoadInWorkLinearInTheirRows) {
+    auto* f = Abre("OBS");
+    ASSERT_NE(f, nullptr);
+    QTextDocument& doc = f->oxDBRichEdit->Document();
+    const QString pasta = teste::PastaSaida("tabelas_vazias");
+    for (const bool definida : {true, false}) {
+        for (const bool arquivo : {true, false}) {
+            SCOPED_TRACE(std::string(definida ? "each row defined" : "rows reusing the first") +
+                         (arquivo ? ", opened from a file" : ", the record's memo"));
+            Trabalho t[2];
+            int i = 0;
+            for (const int linhas : {100, 400}) {
+                const QByteArray rtf = LinhasComCelulaVazia(linhas, definida);
+                t[i++] = TrabalhoDe(doc, [&] {
+                    if (arquivo) {
+                        QFile arq(pasta + QStringLiteral("/linhas%1.rtf").arg(linhas));
+                        ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+                        arq.write(rtf);
+                        arq.close();
+                        dialogos.dialogs.FilesToPick.push_back(arq.fileName());
+                        f->mi_Abrir->Click();
+                    } else {
+                        ASSERT_EQ(AbreMemo(rtf), f);
+                    }
+                });
+                // Each row shown with its two cells.
+                const QList<QTextFrame*> quadros = doc.rootFrame()->childFrames();
+                ASSERT_EQ(quadros.size(), 1);
+                const auto* tabela = qobject_cast<const QTextTable*>(quadros[0]);
+                ASSERT_NE(tabela, nullptr);
+                EXPECT_EQ(tabela->rows(), linhas);
+                EXPECT_EQ(tabela->columns(), 2);
+                EXPECT_EQ(tabela->cellAt(linhas - 1, 0).firstCursorPosition().block().text(), "x");
+            }
+            for (const Trabalho& u : t) EXPECT_LE(u.mudancas, 12);  // a few per load, none per row
+            EXPECT_LE(t[1].caracteres, t[0].caracteres * 9 / 2);
+        }
+    }
+    f->SetBounds(0, 0, 520, 480);
+    QCoreApplication::processEvents();
+    f->Handle()->grab().save(pasta + "/editor.png");
+}
+
 // ---------------------------------------------------------------- a field that is not a BLOB
 
 namespace {
