@@ -3,6 +3,7 @@
 
 #include "data/DataPacket.h"
 #include "remoting/Exceptions.h"
+#include "rtl/DateTimeParts.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -209,8 +210,8 @@ Variant dadosOcorrencia(ProvedoresStandin& p, int processo, int ocorrencia) {
 }
 
 String textoServidor(double d) {
-    const qint64 dias = static_cast<qint64>(std::floor(d));
-    const qint64 ms = std::llround((d - static_cast<double>(dias)) * 86400000.0);
+    int64_t dias = 0, ms = 0;
+    rtl::SplitDateTime(d, dias, ms);
     const QDateTime dt(QDate(1899, 12, 30).addDays(dias), QTime(0, 0).addMSecs(static_cast<int>(ms)));
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

@@ -7,6 +7,7 @@
 #include "rtl/SysUtils.h"
 #include "remoting/Dispatcher.h"
 #include "remoting/Exceptions.h"
+#include "rtl/DateTimeParts.h"
 
 #include <QDate>
 #include <algorithm>
@@ -39,12 +40,8 @@ const QDate kBaseData(1899, 12, 30);
 
 // The milliseconds kept: a time read with them is written back as it was.
 String textoData(rtl::TDateTime d) {
-    const qint64 total = std::llround(d * 86400000.0);
-    qint64 dias = total / 86400000, ms = total % 86400000;
-    if (ms < 0) {
-        ms += 86400000;
-        --dias;
-    }
+    int64_t dias = 0, ms = 0;
+    rtl::SplitDateTime(d, dias, ms);
     const QDateTime dt(kBaseData.addDays(dias), QTime(0, 0).addMSecs(static_cast<int>(ms)));
     if (ms == 0) return dt.toString(QStringLiteral("yyyy-MM-dd"));
     return dt.toString(ms % 1000 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -93,7 +90,7 @@ bool leDataSimples(const char* t, int n, double& out, bool& valida) {
         return false;
     }
     static const int64_t base = diasCivis(1899, 12, 30);
-    out = static_cast<double>(diasCivis(a, m, d) - base) + ms / 86400000.0;
+    out = rtl::DateTimeFromDays(diasCivis(a, m, d) - base, ms);
     return true;
 }
 
@@ -112,7 +109,8 @@ bool leData(sqlite3* db, const char* t, int n, double& out) {
         if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
             // SQLite holds the instant in whole milliseconds; 1899-12-30 is Julian day 2415018.5.
             const int64_t ms = std::llround(sqlite3_column_double(st, 0) * 86400000.0) - int64_t(24150185) * 8640000;
-            out = static_cast<double>(ms) / 86400000.0;
+            const int64_t dias = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+            out = rtl::DateTimeFromDays(dias, ms - dias * 86400000);
             ok = rtl::IsValidDateTime(out);
         }
     }

@@ -14,6 +14,7 @@
 #include "ado/SqlValues.h"
 
 #include "rtl/Clock.h"
+#include "rtl/DateTimeParts.h"
 
 #include <sqlite3.h>
 
@@ -529,7 +530,7 @@ private:
         const std::size_t bytes = std::size_t(sqlite3_column_bytes(st, c));
         DateParts p;
         if (dateColumn && ParseIsoDate(QString::fromUtf8(text, qsizetype(bytes)), p)) {
-            out.addDate(rtl::EncodeDate(p.y, p.m, p.d) + rtl::EncodeTime(p.h, p.mi, p.s, 0));
+            out.addDate(rtl::CombineDateTime(rtl::EncodeDate(p.y, p.m, p.d), rtl::EncodeTime(p.h, p.mi, p.s, 0)));
             return;
         }
         out.addText(text, bytes);

@@ -1,6 +1,7 @@
 // Real servers through unixODBC.
 #include "ado/Backend.h"
 #include "ado/MensagensAdo.h"
+#include "rtl/DateTimeParts.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -151,8 +152,8 @@ private:
             if (!dt.isValid()) return Variant(text);
             const QDate d = dt.date();
             const QTime tm = dt.time();
-            return Variant::FromDate(rtl::EncodeDate(d.year(), d.month(), d.day()) +
-                                     rtl::EncodeTime(tm.hour(), tm.minute(), tm.second(), 0));
+            return Variant::FromDate(rtl::CombineDateTime(rtl::EncodeDate(d.year(), d.month(), d.day()),
+                                                          rtl::EncodeTime(tm.hour(), tm.minute(), tm.second(), 0)));
         }
         default:
             return Variant(text);

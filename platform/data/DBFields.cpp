@@ -440,7 +440,7 @@ String TDateField::DefaultFormat() const { return rtl::FormatSettings().ShortDat
 
 Variant TDateField::Convert(const Variant& v) const {
     const Variant d = TDateTimeField::Convert(v);
-    return Variant::FromDate(std::floor(d.AsDouble()));
+    return Variant::FromDate(std::trunc(d.AsDouble()));
 }
 
 TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftTime); }

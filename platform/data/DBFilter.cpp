@@ -1,5 +1,6 @@
 #include "DBFilter.h"
 #include "MensagensDados.h"
+#include "rtl/DateTimeParts.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -433,7 +434,7 @@ bool TryTextToDateTime(const String& text, rtl::TDateTime& out) {
         bool ok1 = false, ok2 = false, ok3 = true;
         const int h = p[0].toInt(&ok1), mi = p[1].toInt(&ok2), s = p.size() == 3 ? p[2].toInt(&ok3) : 0;
         if (!ok1 || !ok2 || !ok3 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return false;
-        d += rtl::EncodeTime(h, mi, s, 0);
+        d = rtl::CombineDateTime(d, rtl::EncodeTime(h, mi, s, 0));
     }
     out = d;
     return true;

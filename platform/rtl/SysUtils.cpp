@@ -2,6 +2,7 @@
 #include "Heap.h"
 #include "MensagensRtl.h"
 #include "Clock.h"
+#include "rtl/DateTimeParts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -286,7 +287,24 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     return (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / 86400000.0;
 }
 
-bool IsValidDateTime(TDateTime dt) { return std::isfinite(dt) && dt >= MinDateTime && dt < MaxDateTime; }
+TDateTime CombineDateTime(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
+
+void SplitDateTime(TDateTime dt, int64_t& days, int64_t& msOfDay) {
+    const double whole = std::trunc(dt);
+    days = static_cast<int64_t>(whole);
+    msOfDay = std::llround(std::fabs(dt - whole) * 86400000.0);
+    if (msOfDay >= 86400000) {
+        msOfDay = 0;
+        days += dt < 0 ? -1 : 1;
+    }
+}
+
+TDateTime DateTimeFromDays(int64_t days, int64_t msOfDay) {
+    return CombineDateTime(static_cast<double>(days), static_cast<double>(msOfDay) / 86400000.0);
+}
+
+// The times of 1/1/0001 run from MinDateTime down to, not reaching, MinDateTime - 1.
+bool IsValidDateTime(TDateTime dt) { return std::isfinite(dt) && dt > MinDateTime - 1 && dt < MaxDateTime; }
 
 static void checkDateTime(TDateTime dt) {
     if (!IsValidDateTime(dt))
@@ -295,7 +313,7 @@ static void checkDateTime(TDateTime dt) {
 
 void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
     checkDateTime(dt);
-    int64_t t = static_cast<int64_t>(std::floor(dt)) + 693594 - 1;  // days since 1/1/0001, 0-based
+    int64_t t = static_cast<int64_t>(std::trunc(dt)) + 693594 - 1;  // days since 1/1/0001, 0-based
     // Gregorian decomposition
     int64_t n = t;
     int64_t y400 = n / 146097; n %= 146097;
@@ -331,7 +349,7 @@ String FormatDateTime(const String& format, TDateTime dt, const TFormatSettings&
     static const char* shortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     static const char* longMonths[] = {"January", "February", "March", "April", "May", "June", "July",
                                        "August", "September", "October", "November", "December"};
-    const int dow = static_cast<int>((static_cast<int64_t>(std::floor(dt)) - 1) % 7 + 7) % 7;  // 0 = Sunday
+    const int dow = static_cast<int>((static_cast<int64_t>(std::trunc(dt)) - 1) % 7 + 7) % 7;  // 0 = Sunday
     QString out;
     const QString f = format;
     bool lastWasHour = false;

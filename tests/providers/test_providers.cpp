@@ -406,6 +406,8 @@ TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
         {"2024-02-29 13:45:10", "2024-02-29 13:45:10"}, {"2000-02-29 23:59:59", "2000-02-29 23:59:59"},
         {"1900-02-28", "1900-02-28"}, {"1899-12-30", "1899-12-30"}, {"1899-12-29 12:00:00", "1899-12-29 12:00:00"},
         {"0001-01-01", "0001-01-01"}, {"9999-12-31 00:00:01", "9999-12-31 00:00:01"}, {"1600-03-01", "1600-03-01"},
+        {"1800-06-01 10:00:00", "1800-06-01 10:00:00"}, {"1899-12-29 12:00:00.500", "1899-12-29 12:00:00.500"},
+        {"0001-01-01 00:00:00.001", "0001-01-01 00:00:00.001"}, {"1900-01-01 06:00", "1900-01-01 06:00"},
         {"2024-01-01T10:20:30", "2024-01-01T10:20:30"}, {"2024-01-01 24:00:00", "2024-01-01 24:00:00"},
         {"2024-01-01 10:20", "2024-01-01 10:20"}, {"2020-01-01 10:00:00.500", "2020-01-01 10:00:00.500"},
         {"2020-01-01 10:00:00.123456", "2020-01-01 10:00:00.123456"}, {"2020-01-01T23:59:59.9999", "2020-01-01T23:59:59.9999"},
@@ -431,11 +433,40 @@ TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
             continue;
         }
         ASSERT_EQ(v.VarType(), rtl::varDate);
-        const double sqlite =
-            Valor(QStringLiteral("SELECT julianday('%1') - julianday('1899-12-30')").arg(QString::fromUtf8(c.lidoComo)).toUtf8().constData())
-                .AsDouble();
-        EXPECT_NEAR(v.AsDouble(), sqlite, 1e-9);
+        // Before 1899-12-30 the time counts away from zero: 1899-12-29 06:00 is -1.25.
+        const double dias = Valor(QStringLiteral("SELECT julianday(date('%1')) - julianday('1899-12-30')")
+                                      .arg(QString::fromUtf8(c.lidoComo)).toUtf8().constData()).AsDouble();
+        const double hora = Valor(QStringLiteral("SELECT julianday('%1') - julianday(date('%1'))")
+                                      .arg(QString::fromUtf8(c.lidoComo)).toUtf8().constData()).AsDouble();
+        EXPECT_NEAR(v.AsDouble(), dias < 0 ? dias - hora : dias + hora, 1e-9);
     }
+}
+
+// A time before 1899-12-30 reads, shows after Post, is written back and reads
+// again as it was typed.
+TEST_F(Provedores, ATimeBeforeTheBaseDayKeepsItsHourThroughPostApplyAndReopen) {
+    app.Provedores()->Executa(QStringLiteral("CREATE TABLE OXGLO.T_DATAS (ID NUMBER(9) PRIMARY KEY, D DATE); "
+                                             "INSERT INTO OXGLO.T_DATAS VALUES (1, '1899-12-29 12:00:00.500'), (2, '1900-01-01 06:00:00')"));
+    cds.SetProviderName(Pede("T_DATAS", "SELECT * FROM OXGLO.T_DATAS ORDER BY ID"));
+    cds.Open();
+    const auto texto = [this] {
+        QStringList r;
+        for (cds.First(); !cds.Eof(); cds.Next())
+            r << rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), cds.FieldByName(QStringLiteral("D"))->AsDateTime());
+        return r;
+    };
+    EXPECT_EQ(texto(), (QStringList{"1899-12-29 12:00:00.500", "1900-01-01 06:00:00.000"}));
+    ASSERT_TRUE(cds.Locate(QStringLiteral("ID"), Variant(1)));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("D"))->SetAsString(
+        rtl::FormatDateTime(rtl::FormatSettings().ShortDateFormat, rtl::EncodeDate(1800, 6, 1)) + QStringLiteral(" 10:00:00"));
+    cds.Post();
+    EXPECT_EQ(texto(), (QStringList{"1800-06-01 10:00:00.000", "1900-01-01 06:00:00.000"}));
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(Valor("SELECT D = '1800-06-01 10:00:00' FROM OXGLO.T_DATAS WHERE ID = 1").AsInteger(), 1);  // the stored text
+    cds.Close();
+    cds.Open();
+    EXPECT_EQ(texto(), (QStringList{"1800-06-01 10:00:00.000", "1900-01-01 06:00:00.000"}));
 }
 
 // A value its field cannot hold as it is is never read as another: a text or

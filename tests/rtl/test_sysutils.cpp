@@ -2,6 +2,7 @@
 #include "rtl/Clock.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Variant.h"
+#include "rtl/DateTimeParts.h"
 
 #include <gtest/gtest.h>
 #include <QDate>
@@ -42,12 +43,13 @@ TEST(Dates, DecodeCoversYearsOneTo9999AndRefusesTheRest) {
     const QDate base(1899, 12, 30);
     for (const QDate& q : {QDate(1, 1, 1), QDate(4, 2, 29), QDate(1600, 12, 31), QDate(9999, 12, 31)}) {
         int y, m, d;
-        DecodeDate(double(base.daysTo(q)) + 0.5, y, m, d);
+        const double days = double(base.daysTo(q));
+        DecodeDate(days < 0 ? days - 0.5 : days + 0.5, y, m, d);  // noon of that day
         EXPECT_EQ(QDate(y, m, d), q) << q.toString(Qt::ISODate).toStdString();
     }
     EXPECT_EQ(double(base.daysTo(QDate(1, 1, 1))), MinDateTime);
     EXPECT_EQ(double(base.daysTo(QDate(9999, 12, 31))) + 1, MaxDateTime);
-    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1568703643346.0, MaxDateTime, MinDateTime - 0.001, -1e300};
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1568703643346.0, MaxDateTime, MinDateTime - 1, -1e300};
     for (double v : bad) {
         EXPECT_FALSE(IsValidDateTime(v)) << v;
         int y, m, d, h, mi, s, ms;
@@ -55,6 +57,36 @@ TEST(Dates, DecodeCoversYearsOneTo9999AndRefusesTheRest) {
         EXPECT_THROW(DecodeTime(v, h, mi, s, ms), EConvertError) << v;
         EXPECT_THROW(DateTimeToStr(v), EConvertError) << v;
     }
+}
+
+// The whole part counts days from 1899-12-30 and the fraction is the time of
+// day as its absolute value: 1899-12-29 06:00 is -1.25, not -0.75.
+TEST(Dates, TimesBeforeTheBaseDayCountAwayFromZero) {
+    const QDate base(1899, 12, 30);
+    const struct { QDate day; int h, mi, s, ms; const char* text; } cases[] = {
+        {QDate(1800, 6, 1), 10, 0, 0, 0, "01/06/1800 10:00:00.000"},
+        {QDate(1899, 12, 29), 12, 0, 0, 500, "29/12/1899 12:00:00.500"},
+        {QDate(1, 1, 1), 0, 0, 0, 1, "01/01/0001 00:00:00.001"},
+        {QDate(1899, 12, 30), 0, 0, 0, 0, "30/12/1899 00:00:00.000"},
+        {QDate(1900, 1, 1), 6, 0, 0, 0, "01/01/1900 06:00:00.000"},
+    };
+    TFormatSettings fs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const double days = double(base.daysTo(c.day));
+        const double time = (((c.h * 60.0 + c.mi) * 60 + c.s) * 1000 + c.ms) / 86400000.0;
+        const double expected = days < 0 ? days - time : days + time;
+        const double encoded = CombineDateTime(EncodeDate(c.day.year(), c.day.month(), c.day.day()), EncodeTime(c.h, c.mi, c.s, c.ms));
+        EXPECT_DOUBLE_EQ(encoded, expected);
+        EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"), expected, fs), QString::fromUtf8(c.text));
+        int64_t d = 0, msOfDay = 0;
+        SplitDateTime(expected, d, msOfDay);
+        EXPECT_EQ(d, qint64(days));
+        EXPECT_EQ(msOfDay, ((c.h * 60 + c.mi) * 60 + c.s) * 1000 + c.ms);
+        EXPECT_DOUBLE_EQ(DateTimeFromDays(d, msOfDay), expected);
+    }
+    EXPECT_TRUE(IsValidDateTime(MinDateTime - 0.999));  // 01/01/0001 23:58:33.6
+    EXPECT_FALSE(IsValidDateTime(MinDateTime - 1));
 }
 
 TEST(StrToInt, PascalRules) {
