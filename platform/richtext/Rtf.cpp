@@ -2325,6 +2325,7 @@ public:
         const QVariant doPreambulo = doc_.property(kPreambuloFormata);
         emVigor_ = doPreambulo.isValid() ? formatoCaractere(doPreambulo.value<QTextFormat>().toCharFormat())
                                          : "\\plain" + PalavrasGuardadasDoPreambulo();
+        fonteDoPreambulo_ = FonteDasPalavras(emVigor_);
         // The body first: it names the fonts, colours and lists the header lists.
         QByteArray corpo;
         escreveQuadro(corpo, doc_.rootFrame(), false);
@@ -2440,7 +2441,13 @@ private:
 
     QByteArray palavraDeff() {
         if (doc_.property(kDeff).isValid()) return "\\deff" + QByteArray::number(deff_);
-        if (lido_) return {};
+        // The body leaves out the font the preamble put in force: unless the
+        // kept preamble says it, without \deff other readers would show that
+        // text in a default of their own.
+        if (lido_)
+            return fonteDoPreambulo_ >= 0 && FonteDasPalavras(doc_.property(kPreambulo).toByteArray()) < 0
+                       ? "\\deff" + QByteArray::number(fonteDoPreambulo_)
+                       : QByteArray();
         return "\\deff" + QByteArray::number(fonte(padrao_.family()));
     }
 
@@ -2949,6 +2956,15 @@ private:
         }
     }
 
+    // The number of the \f among character words, -1 if none.
+    static int FonteDasPalavras(const QByteArray& s) {
+        for (qsizetype i = s.indexOf("\\f"); i >= 0; i = s.indexOf("\\f", i + 1)) {
+            qsizetype j = i + 2;
+            if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) return LeParametro(s, j);
+        }
+        return -1;
+    }
+
     // The words that turn the character words `de` into `para`: those that
     // change, with the word that ends each one `para` lacks; all of `para`
     // after \plain where a word cannot be ended so.
@@ -3018,6 +3034,7 @@ private:
     QHash<int, QString> nomeLido_;  // the document's own font numbers
     Numeros fontes_, listas_, lss_;
     int deff_ = -1;
+    int fonteDoPreambulo_ = -1;  // the \f the preamble's words hold, -1: none
     bool lido_ = false;  // read from RTF
     QVector<QColor> cores_;
     QHash<QTextList*, int> lsDaLista_;

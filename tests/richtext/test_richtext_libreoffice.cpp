@@ -148,6 +148,16 @@ const char* const kCelulaOcultaComN = CELULA_ANTES "\\pard\\intbl\\plain\\f0\\fs
 // reader's own default font, not in the first of the table.
 const char* const kSemFontePadrao =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\pard plain one\\par\\pard two\\par}";
+// A later \f0 in such a memo names the first font of the table, the font
+// the text before it shows in too (a number the table defines only after
+// it names no font yet): both are seen in it, as the "Vista" memos say.
+const char* const kF0SemFontePadrao = "{\\rtf1\\f1{\\fonttbl{\\f0 Courier New;}}u\\par\\f0 d\\par}";
+const char* const kF0SemFontePadraoComF1 = "{\\rtf1\\ansi\\f1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Courier New;}}"
+                                          "\\pard\\fs24 um\\par\\pard\\f0 dois\\par}";
+const char* const kF0SemFontePadraoVista =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Courier New;}}\\pard\\f0 u\\par\\pard\\f0 d.\\par}";
+const char* const kF0SemFontePadraoComF1Vista = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Courier New;}}"
+                                               "\\pard\\f0\\fs24 um\\par\\pard\\f0\\fs24 dois.\\par}";
 
 // Damaged memos a word processor still reads: list items of levels past
 // the list's, a colour table inside the list table, a second list override
@@ -549,6 +559,10 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"vazios-libreoffice", vazios.readAll(), "Fim", nullptr},
                                   {"idioma-wordpad", kIdiomaWordPad, "Last", nullptr},
                                   {"sem-fonte-padrao", kSemFontePadrao, "two", nullptr},
+                                  {"f0-sem-fonte-padrao", kF0SemFontePadrao, nullptr, nullptr, false, {},
+                                   kF0SemFontePadraoVista},
+                                  {"f0-sem-fonte-padrao-com-f1", kF0SemFontePadraoComF1, nullptr, nullptr, false, {},
+                                   kF0SemFontePadraoComF1Vista},
                                   {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr},
                                   {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr},
                                   {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
