@@ -295,7 +295,7 @@ void SplitDateTime(TDateTime dt, int64_t& days, int64_t& msOfDay) {
     msOfDay = std::llround(std::fabs(dt - whole) * 86400000.0);
     if (msOfDay >= 86400000) {
         msOfDay = 0;
-        days += dt < 0 ? -1 : 1;
+        ++days;  // the next day is the later one on either side of the base day
     }
 }
 

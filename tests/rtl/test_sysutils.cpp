@@ -85,6 +85,17 @@ TEST(Dates, TimesBeforeTheBaseDayCountAwayFromZero) {
         EXPECT_EQ(msOfDay, ((c.h * 60 + c.mi) * 60 + c.s) * 1000 + c.ms);
         EXPECT_DOUBLE_EQ(DateTimeFromDays(d, msOfDay), expected);
     }
+    // Less than half a millisecond before midnight rounds to the next day's
+    // start, the later day on either side of the base day.
+    const double quase = (86400000.0 - 0.4) / 86400000.0;
+    for (const QDate dia : {QDate(1899, 12, 29), QDate(1900, 1, 1)}) {
+        SCOPED_TRACE(dia.toString(Qt::ISODate).toStdString());
+        const double days = double(base.daysTo(dia));
+        int64_t d = 0, msOfDay = -1;
+        SplitDateTime(days < 0 ? days - quase : days + quase, d, msOfDay);
+        EXPECT_EQ(d, qint64(base.daysTo(dia.addDays(1))));
+        EXPECT_EQ(msOfDay, 0);
+    }
     EXPECT_TRUE(IsValidDateTime(MinDateTime - 0.999));  // 01/01/0001 23:58:33.6
     EXPECT_FALSE(IsValidDateTime(MinDateTime - 1));
 }
