@@ -94,14 +94,17 @@ bool leDataSimples(const char* t, int n, double& out, bool& valida) {
     return true;
 }
 
-// A stored text as a date-time: the day of the calendar it starts with and
-// the time SQLite reads after it (seconds or not, their fractions to the
-// millisecond, 'T', 24:00, a zone), as SQLite's julianday reads the text.
-// False when it does not start with a valid day or SQLite reads no date in it.
+// A stored text as a date-time, as SQLite's julianday reads it: a day of the
+// calendar and the time after it (seconds or not, their fractions to the
+// millisecond, 'T', 24:00, a zone), or a time alone. False when SQLite reads
+// no date in it or one outside years 1 to 9999, for a day the calendar does
+// not have (julianday would roll 2023-02-30 over into March), and for "now",
+// which is the clock's, not a stored instant.
 bool leData(sqlite3* db, const char* t, int n, double& out) {
     bool valida = false;
     if (leDataSimples(t, n, out, valida)) return true;
-    if (!valida) return false;
+    if (!valida && n >= 10 && t[4] == '-' && t[7] == '-') return false;
+    if (n == 3 && qstrnicmp(t, "now", 3) == 0) return false;
     sqlite3_stmt* st = nullptr;
     bool ok = false;
     if (sqlite3_prepare_v2(db, "SELECT julianday(?1)", -1, &st, nullptr) == SQLITE_OK) {
@@ -118,8 +121,11 @@ bool leData(sqlite3* db, const char* t, int n, double& out) {
     return ok;
 }
 
+// The empty text in a date column is no date: NULL, as the ERP's database
+// stores an empty text.
 Variant dataDeTexto(sqlite3* db, const char* t, int n) {
     double d = 0;
+    if (n == 0) return Variant::Null();
     if (!leData(db, t, n, d)) return Variant(QString::fromUtf8(t, n));  // not a date: shown as stored
     return Variant::FromDate(d);
 }
@@ -258,8 +264,9 @@ std::optional<String> escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int
             const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);
             double d = 0;
-            if (!leData(sqlite3_db_handle(st), s, n, d)) w.AddUtf8(s, n);  // not a date: shown as stored
-            else w.AddDate(d);
+            if (n == 0) w.AddNull();  // no date, as in dataDeTexto
+            else if (leData(sqlite3_db_handle(st), s, n, d)) w.AddDate(d);
+            else return recusa(mensagens::kComoData);
         } else if (t != SQLITE_BLOB && rtl::IsValidDateTime(sqlite3_value_double(v))) {
             w.AddDate(sqlite3_value_double(v));
         } else {
@@ -1121,8 +1128,13 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
     };
     auto tipo = [&](int k) { return d.Fields[static_cast<size_t>(k)].DataType; };
     // The row's field k holds valor. A date matches whatever text of the same
-    // instant is stored ('T', without seconds...), as it was read.
+    // instant is stored ('T', without seconds...), as it was read; no date
+    // matches NULL and the empty text, both read as no date.
     auto igual = [&](int k, const Variant& valor, QStringList& cond, std::vector<std::pair<Variant, TFieldType>>& vs) {
+        if (tipo(k) == data::ftDateTime && valor.IsEmptyOrNull()) {
+            cond << QStringLiteral("(%1 IS NULL OR %1 = '')").arg(nomeCol(k));
+            return;
+        }
         if (tipo(k) == data::ftDateTime && valor.VarType() == rtl::varDate) {
             cond << QStringLiteral("(%1 IS ? OR julianday(%1) = julianday(?))").arg(nomeCol(k));
             vs.emplace_back(valor, tipo(k));

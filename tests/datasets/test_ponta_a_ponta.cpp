@@ -54,6 +54,18 @@ QStringList noBanco(const QString& banco, const QString& sql) {
     return out;
 }
 
+// Statements run with sqlite3 on the stand-in's files, beside the running program.
+void escreveNoBanco(const QString& banco, const QString& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(banco.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QByteArray tudo = QStringLiteral("ATTACH DATABASE '%1.oxglo' AS OXGLO; %2").arg(banco, sql).toUtf8();
+    char* erro = nullptr;
+    const int rc = sqlite3_exec(db, tudo.constData(), nullptr, nullptr, &erro);
+    EXPECT_EQ(rc, SQLITE_OK) << (erro ? erro : "");
+    sqlite3_free(erro);
+    sqlite3_close(db);
+}
+
 // One value: the first column of the first row.
 QString valorNoBanco(const QString& banco, const QString& sql) { return noBanco(banco, sql).value(0, QStringLiteral("<null>")); }
 
@@ -1419,5 +1431,111 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
         EXPECT_EQ(ds.ApplyUpdates(0), 0);
         EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
     }
+    TamanhoPacote = tamanho;
+}
+
+// Texts that SQLite's julianday reads no date in, written with sqlite3 into
+// columns declared DATE, DATETIME and TIMESTAMP among dates it reads, walked
+// reading every field, in packets of 100 and of 1. The fetch that reaches one
+// fails naming its column and row, at once and again when the walk goes on;
+// the rows before it read as julianday reads them, the empty text as no date
+// (NULL, as the ERP's database stores an empty text). Mended on the files,
+// the dataset reads every row when opened again, and rows whose date is the
+// empty text or NULL are found by their date when saved.
+TEST_F(PontaAPonta, ATextNoDateInADateColumnFailsTheFetchNamingItsColumnAndRow) {
+    const uint16_t tamanho = TamanhoPacote;
+    const struct {
+        const char *tipo, *texto;
+    } casos[] = {{"DATE", "abc"}, {"DATETIME", "2024-13-45"}, {"TIMESTAMP", "2023-02-30"}, {"DATE", "now"},
+                 {"TIMESTAMP", "2024-01-05 10:00 fim"}};
+    int n = 0;
+    for (const auto& c : casos)
+        for (const int pacote : {100, 1}) {
+            const QString tabela = QStringLiteral("F8_DATAS%1").arg(++n);
+            SCOPED_TRACE(QStringLiteral("%1 '%2', packets of %3").arg(QLatin1String(c.tipo), QLatin1String(c.texto)).arg(pacote).toStdString());
+            ASSERT_NO_FATAL_FAILURE(escreveNoBanco(
+                banco, QStringLiteral("CREATE TABLE OXGLO.%1 (ID NUMBER(9) PRIMARY KEY, NOME VARCHAR(20), D %2); "
+                                      "INSERT INTO OXGLO.%1 VALUES (1, 'um', '2024-01-05'), (2, 'dois', ''), (3, 'tres', NULL), "
+                                      "(4, 'quatro', '2024-02-10 10:30:00.250'), (5, 'cinco', '%3'), (6, 'seis', '2024-03-01')")
+                           .arg(tabela, QLatin1String(c.tipo), QLatin1String(c.texto))));
+            // "ID|NOME|days since 1899-12-30" as sqlite3 reads the rows.
+            const QString sql = QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY ID").arg(tabela);
+            const auto esperado = [&] {
+                return noBanco(banco, QStringLiteral("SELECT ID, NOME, julianday(D) - julianday('1899-12-30') FROM OXGLO.%1 ORDER BY ID")
+                                          .arg(tabela));
+            };
+            QStringList lidas;
+            const auto le = [&](TOxClientDataSet& ds) {
+                data::TField* d = ds.FieldByName(QStringLiteral("D"));
+                lidas << ds.FieldByName(QStringLiteral("ID"))->AsString() + QLatin1Char('|') +
+                             ds.FieldByName(QStringLiteral("NOME"))->AsString() + QLatin1Char('|') +
+                             (d->IsNull() ? QStringLiteral("<null>") : QString::number(d->AsDateTime(), 'f', 9));
+            };
+            const auto confere = [](const QStringList& obtidas, const QStringList& banco) {
+                ASSERT_EQ(obtidas.size(), banco.size()) << obtidas.join(QLatin1Char(',')).toStdString();
+                for (qsizetype i = 0; i < obtidas.size(); ++i) {
+                    SCOPED_TRACE(banco[i].toStdString());
+                    EXPECT_EQ(obtidas[i].section(QLatin1Char('|'), 0, 1), banco[i].section(QLatin1Char('|'), 0, 1));
+                    const QString a = obtidas[i].section(QLatin1Char('|'), 2), b = banco[i].section(QLatin1Char('|'), 2);
+                    if (b == QLatin1String("<null>")) EXPECT_EQ(a.toStdString(), "<null>");
+                    else EXPECT_NEAR(a.toDouble(), b.toDouble(), 1e-8);
+                }
+            };
+            TamanhoPacote = static_cast<uint16_t>(pacote);
+            TOxClientDataSet ds;
+            QString erro;
+            try {
+                ds.SetServidorRemoto(servidor.get());
+                ds.TableOwner = QStringLiteral("OXGLO");
+                ds.TableName = tabela;
+                ds.SQL().SetText(sql);
+                for (ds.Open(); !ds.Eof(); ds.Next()) le(ds);
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            const std::string falha = QStringLiteral("Coluna D, linha 5: o valor '%1' não se lê como data entre os anos 1 e 9999")
+                                          .arg(QLatin1String(c.texto))
+                                          .toStdString();
+            EXPECT_EQ(erro.toStdString(), falha);
+            // In packets of 100 the first holds row 5: nothing is read.
+            confere(lidas, pacote == 1 ? esperado().mid(0, 4) : QStringList());
+            if (pacote == 1) {
+                // The walk goes on: the same row fails the same way.
+                erro.clear();
+                try {
+                    ds.Next();
+                } catch (const rtl::Exception& e) {
+                    erro = e.Message;
+                }
+                EXPECT_EQ(erro.toStdString(), falha);
+            }
+            ASSERT_EQ(standins->Comando(QStringLiteral("sql UPDATE OXGLO.%1 SET D = '2024-02-20' WHERE ID = 5").arg(tabela)),
+                      QStringLiteral("FEITO"));
+            ds.Close();
+            lidas.clear();
+            for (ds.Open(); !ds.Eof(); ds.Next()) le(ds);
+            confere(lidas, esperado());
+            // Row 2's empty text given a date, row 3's NULL kept while its name changes.
+            ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), Variant(2)));
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("D"))->SetAsDateTime(45383);  // 2024-04-01
+            ds.Post();
+            ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), Variant(3)));
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("três"));
+            ds.FieldByName(QStringLiteral("D"))->SetAsDateTime(45384);
+            ds.Post();
+            erro.clear();
+            try {
+                EXPECT_EQ(ds.ApplyUpdates(0), 0);
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            EXPECT_EQ(erro.toStdString(), "");
+            EXPECT_EQ(noBanco(banco, QStringLiteral("SELECT ID, NOME, D FROM OXGLO.%1 WHERE ID IN (2, 3) ORDER BY ID").arg(tabela))
+                          .join(QLatin1Char(','))
+                          .toStdString(),
+                      "2|dois|2024-04-01,3|três|2024-04-02");
+        }
     TamanhoPacote = tamanho;
 }

@@ -395,12 +395,13 @@ TEST_F(Provedores, ExecuteRunsTheCommandWithParameters) {
 
 // A date column stored as text travels as the date-time SQLite reads in it
 // (days since 1899-12-30), its time to the millisecond in whatever form
-// SQLite reads it; a text that starts with no valid date travels as it is
-// stored.
-TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
+// SQLite reads it, a time alone as julianday reads it; the empty text travels
+// as no date. A text SQLite reads no date in, a day the calendar does not
+// have and "now" fail the fetch naming the column and the row.
+TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrFailTheFetch) {
     struct Caso {
         const char* guardado;
-        const char* lidoComo;  // what SQLite's julianday reads, or null: shown as stored
+        const char* lidoComo;  // what SQLite's julianday reads; null: no date, "" for the empty text
     };
     const Caso casos[] = {
         {"2024-02-29 13:45:10", "2024-02-29 13:45:10"}, {"2000-02-29 23:59:59", "2000-02-29 23:59:59"},
@@ -412,24 +413,36 @@ TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrAsStored) {
         {"2024-01-01 10:20", "2024-01-01 10:20"}, {"2020-01-01 10:00:00.500", "2020-01-01 10:00:00.500"},
         {"2020-01-01 10:00:00.123456", "2020-01-01 10:00:00.123456"}, {"2020-01-01T23:59:59.9999", "2020-01-01T23:59:59.9999"},
         {"2020-01-01 10:00:00 -03:00", "2020-01-01 10:00:00 -03:00"}, {"2020-01-01 10:00:00 ", "2020-01-01 10:00:00 "},
+        {"10:20:30", "10:20:30"}, {"", ""},
         {"2020-01-01 10:00:00 fim", nullptr}, {"2020-01-01 1:00", nullptr},
         {"1900-02-29", nullptr}, {"2023-02-29", nullptr}, {"2023-04-31", nullptr}, {"2023-13-01", nullptr},
         {"2023-00-10", nullptr}, {"0000-01-01", nullptr}, {"2024-1-01", nullptr}, {"2024-01-0a", nullptr},
-        {"Março", nullptr}, {"", nullptr},
+        {"Março", nullptr}, {"now", nullptr}, {" ", nullptr},
     };
     app.Provedores()->Executa(QStringLiteral("CREATE TABLE main.DATAS (N INTEGER, D DATE)"));
     int n = 0;
     for (const Caso& c : casos)
         app.Provedores()->Executa(QStringLiteral("INSERT INTO main.DATAS VALUES (%1, '%2')").arg(n++).arg(QString::fromUtf8(c.guardado)));
-    const TDataPacket p = TDataPacket::FromVariant(app.Provedores()->Pacote(QStringLiteral("SELECT D FROM main.DATAS ORDER BY N")));
-    ASSERT_EQ(p.Rows.size(), std::size(casos));
-    for (size_t i = 0; i < std::size(casos); ++i) {
-        const Caso& c = casos[i];
+    n = 0;
+    for (const Caso& c : casos) {
         SCOPED_TRACE(c.guardado);
-        const Variant& v = p.Rows[i].Values[0];
+        const QString sql = QStringLiteral("SELECT D FROM main.DATAS WHERE N = %1").arg(n++);
         if (!c.lidoComo) {
-            EXPECT_TRUE(v.IsString());
-            EXPECT_EQ(v.AsString(), QString::fromUtf8(c.guardado));
+            QString erro;
+            try {
+                app.Provedores()->Pacote(sql);
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            EXPECT_EQ(erro, QStringLiteral("Coluna D, linha 1: o valor '%1' não se lê como data entre os anos 1 e 9999")
+                                .arg(QString::fromUtf8(c.guardado)));
+            continue;
+        }
+        const TDataPacket p = TDataPacket::FromVariant(app.Provedores()->Pacote(sql));
+        ASSERT_EQ(p.Rows.size(), 1u);
+        const Variant& v = p.Rows[0].Values[0];
+        if (!*c.lidoComo) {
+            EXPECT_TRUE(v.IsNull());
             continue;
         }
         ASSERT_EQ(v.VarType(), rtl::varDate);
