@@ -281,13 +281,24 @@ bool TOxClientDataSet::renovaProvider(bool Igualdade) {
     return false;
 }
 
-bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
+bool TOxClientDataSet::ProviderEsquecido(const rtl::Exception& E) const {
     const String nome = ProviderName();
     if (nome.isEmpty() || !servidor_ || TableOwner.isEmpty() || TableName.isEmpty() ||
-        !nome.toUpper().startsWith(QLatin1String(ProviderTabela)) || !E.Message.contains(nome, Qt::CaseInsensitive) ||
+        !nome.toUpper().startsWith(QLatin1String(ProviderTabela)) ||
         (!E.Message.contains(QLatin1String("not found"), Qt::CaseInsensitive) &&
          !E.Message.contains(QStringLiteral("não encontrado"), Qt::CaseInsensitive)))
         return false;
+    // The name whole: PR_OXFASTSCRIPT_1 is not forgotten when PR_OXFASTSCRIPT_12 is.
+    for (qsizetype i = E.Message.indexOf(nome, 0, Qt::CaseInsensitive); i >= 0;
+         i = E.Message.indexOf(nome, i + 1, Qt::CaseInsensitive)) {
+        const qsizetype fim = i + nome.size();
+        if (fim == E.Message.size() || !(E.Message[fim].isLetterOrNumber() || E.Message[fim] == QLatin1Char('_'))) return true;
+    }
+    return false;
+}
+
+bool TOxClientDataSet::RenovaProviderEsquecido(const rtl::Exception& E) {
+    if (!ProviderEsquecido(E)) return false;
     const Variant r = ChamaServidor(servidor_, {OpcodeRequisicao(9), Variant(QLatin1String(ProviderTabela)), Variant(TableOwner), Variant(TableName)});
     ReplaceProvider(rtl::VarToStr(r));
     provedorSemCursor_ = true;

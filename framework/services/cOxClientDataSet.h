@@ -103,6 +103,9 @@ public:
     // provider (it restarted), takes a new one for the same table, keeping the
     // rows and their pending changes, and answers true: nothing was applied.
     bool RenovaProviderEsquecido(const rtl::Exception& E);
+    // The failure says the server no longer knows this dataset's table
+    // provider by its name: the request never ran.
+    bool ProviderEsquecido(const rtl::Exception& E) const;
     void SetParametros(const rtl::Variant& Valores);
     void AplicaPadrao();
     // Runs the command; a SELECT (or no SQL) opens the dataset instead.

@@ -128,6 +128,8 @@ private:
     void antesDeAbrir();
     void envia(const std::vector<rtl::Variant>& Valores);
     void liberaProvider();
+    // The copy's own table provider, asked with its SQL text.
+    void pedeProvider();
     bool existeLocal(data::TField* Campo);
     rtl::Variant maxLocal(data::TField* Campo);
 

@@ -150,7 +150,26 @@ void TOxCLookup::antesDeAbrir() {
 Variant TOxCLookup::DataRequest(const std::vector<Variant>& Valores) {
     Variant pedido = Variant::CreateArray(0, static_cast<int>(Valores.size()) - 1);
     for (size_t i = 0; i < Valores.size(); ++i) pedido[static_cast<int>(i)] = Valores[i];
+    try {
+        return atual_->DataRequest(pedido);
+    } catch (const rtl::Exception& e) {
+        // The server restarted and no longer knows the provider: the request
+        // never ran. The copy takes one of its own and sends it once more.
+        if (!atual_->ProviderEsquecido(e)) throw;
+    }
+    pedeProvider();
     return atual_->DataRequest(pedido);
+}
+
+void TOxCLookup::pedeProvider() {
+    if (!atual_->ServidorRemoto()) atual_->SetServidorRemoto(ServidorPadrao);
+    if (!atual_->ServidorRemoto()) throw EOxError(QStringLiteral("Nenhum servidor definido para o Lookup ") + Name());
+    atual_->BaseProvider = QLatin1String(ProviderTabela);
+    const Variant r = ChamaServidor(atual_->ServidorRemoto(),
+                                    {OpcodeRequisicao(9), Variant(QString::fromLatin1(ProviderTabela)), Variant(atual_->TableOwner),
+                                     Variant(atual_->TableName), Variant(atual_->SQL().Text())});
+    atual_->SetProviderName(rtl::VarToStr(r));
+    providerProprio_ = true;
 }
 
 void TOxCLookup::envia(const std::vector<Variant>& Valores) {
@@ -280,17 +299,7 @@ bool TOxCLookup::PreparaDataSetAtual(bool CopiaFiltro, bool UsaLookupDoMaster) {
     atual_->OnBeforeOpen = src->OnBeforeOpen;
     atual_->OnAfterOpen = src->OnAfterOpen;
 
-    if (atual_->ProviderName().isEmpty() && !atual_->TableOwner.isEmpty() && !atual_->TableName.isEmpty()) {
-        if (!atual_->ServidorRemoto()) atual_->SetServidorRemoto(ServidorPadrao);
-        if (!atual_->ServidorRemoto())
-            throw EOxError(QStringLiteral("Nenhum servidor definido para o Lookup ") + Name());
-        atual_->BaseProvider = QLatin1String(ProviderTabela);
-        const Variant r = ChamaServidor(atual_->ServidorRemoto(),
-                                        {OpcodeRequisicao(9), Variant(QString::fromLatin1(ProviderTabela)), Variant(atual_->TableOwner),
-                                         Variant(atual_->TableName), Variant(atual_->SQL().Text())});
-        atual_->SetProviderName(rtl::VarToStr(r));
-        providerProprio_ = true;
-    }
+    if (atual_->ProviderName().isEmpty() && !atual_->TableOwner.isEmpty() && !atual_->TableName.isEmpty()) pedeProvider();
 
     LiberaCampos(atual_);
     if (CopiaFiltro) CopiaCampos(src, atual_, false);

@@ -1539,3 +1539,86 @@ TEST_F(PontaAPonta, ATextNoDateInADateColumnFailsTheFetchNamingItsColumnAndRow) 
         }
     TamanhoPacote = tamanho;
 }
+
+// A lookup over an open table dataset whose provider the server forgot when it
+// was killed and started again: each question takes a provider of its own, as
+// when its copy has none, and is asked once more, answered as sqlite3 reads
+// the files; the sequence's next value is taken once, never twice.
+TEST_F(PontaAPonta, ALookupWhoseProviderTheRestartedServerForgotAsksANewOneOnce) {
+    classes::TComponent dono;
+    auto* fonte = new TOxClientDataSet(&dono);
+    fonte->SetName(QStringLiteral("CDS_Cidade_"));
+    fonte->SetPkFields(QStringLiteral("CID_IN_CODIGO"));
+    abre(*fonte, QStringLiteral("GLO_CIDADE"), QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"));
+    ASSERT_TRUE(fonte->ProviderName().startsWith(QLatin1String("PR_OXFASTSCRIPT_")));
+    auto* fonteDados = new TOxDataSource(&dono);
+    fonteDados->SetDataSet(fonte);
+    auto* lk = new TOxCLookup(&dono);
+    lk->SetName(QStringLiteral("LK_Cidade"));
+    lk->SetLookupSource(fonteDados);
+    lk->SetPrioridade(QStringLiteral("CID_ST_NOME"));
+    TOxClientDataSet alvo;
+    alvo.FieldDefs().Add(QStringLiteral("CID_IN_CODIGO"), data::ftInteger, 0);
+    alvo.FieldDefs().Add(QStringLiteral("CID_ST_NOME"), data::ftString, 60);
+    alvo.CreateDataSet();
+    alvo.Append();
+    data::TField* codigo = alvo.FieldByName(QStringLiteral("CID_IN_CODIGO"));
+    const auto poe = [&](int valor) {
+        RestauraFlag r(AtualizandoCampos);
+        AtualizandoCampos = true;
+        codigo->SetAsInteger(valor);
+    };
+    const auto sequencia = [&] { return valorNoBanco(banco, QStringLiteral("SELECT VALOR FROM SEQUENCIAS WHERE NOME = 'SEQ_GLO_CIDADE'")); };
+    const auto cidade = [&](const QString& condicao) {
+        return valorNoBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO || '|' || CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE ") + condicao);
+    };
+    const struct {
+        const char* nome;
+        std::function<QString()> pergunta, noBanco;
+    } casos[] = {
+        {"E, a code that exists", [&] { poe(2); return QString::number(lk->ExisteValor(codigo)); },
+         [&] { return valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) > 0 FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 2")); }},
+        {"E, a code that does not", [&] { poe(9); return QString::number(lk->ExisteValor(codigo)); },
+         [&] { return valorNoBanco(banco, QStringLiteral("SELECT COUNT(*) > 0 FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 9")); }},
+        {"P", [&] {
+             const bool achou = lk->ProcuraValor(QStringLiteral("Joinville"), &alvo, QStringLiteral("CID_ST_NOME"),
+                                                 QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"), QStringLiteral("CID_IN_CODIGO;CID_ST_NOME"));
+             return QStringLiteral("%1 %2|%3").arg(int(achou)).arg(codigo->AsString(), alvo.FieldByName(QStringLiteral("CID_ST_NOME"))->AsString());
+         },
+         [&] { return QStringLiteral("1 ") + cidade(QStringLiteral("CID_ST_NOME = 'Joinville'")); }},
+        {"L", [&] {
+             poe(3);
+             const bool achou = lk->LocalizaChave(&alvo, QStringLiteral("CID_IN_CODIGO"), String());
+             TOxClientDataSet* c = lk->DataSetAtual();
+             return QStringLiteral("%1 %2|%3").arg(int(achou)).arg(c->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString(),
+                                                              c->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString());
+         },
+         [&] { return QStringLiteral("1 ") + cidade(QStringLiteral("CID_IN_CODIGO = 3")); }},
+        {"M", [&] {
+             Variant proxima;
+             lk->BuscaMaxPk(&alvo, proxima);
+             return rtl::VarToStr(proxima);
+         },
+         [&] { return valorNoBanco(banco, QStringLiteral("SELECT MAX(CID_IN_CODIGO) + 1 FROM OXGLO.GLO_CIDADE")); }},
+        {"S", [&] {
+             const QString antes = sequencia();
+             lk->SequenceName = QStringLiteral("SEQ_GLO_CIDADE");
+             Variant proxima;
+             lk->BuscaMaxPk(&alvo, proxima);
+             lk->SequenceName.clear();
+             return QStringLiteral("%1 %2").arg(rtl::VarToStr(proxima)).arg(sequencia().toInt() - antes.toInt());
+         },
+         [&] { return QStringLiteral("%1 1").arg(sequencia().toInt() + 1); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NO_FATAL_FAILURE(reinicia(true));
+        QString resposta;
+        try {
+            resposta = c.pergunta();
+        } catch (const rtl::Exception& e) {
+            resposta = e.Message;
+        }
+        EXPECT_EQ(resposta.toStdString(), c.noBanco().toStdString());
+    }
+}
