@@ -187,7 +187,10 @@ void TOxCLookup::envia(const std::vector<Variant>& Valores) {
 }
 
 void TOxCLookup::liberaProvider() {
-    if (!atual_ || !providerProprio_) return;
+    if (!atual_) return;
+    // A provider the copy renewed on its own while opening is its own too.
+    TOxClientDataSet* src = fonteOx();
+    if (!providerProprio_ && (!src || atual_->ProviderName() == src->ProviderName())) return;
     providerProprio_ = false;
     const String nome = atual_->ProviderName();
     if (!nome.contains(QLatin1String(ProviderTabela))) return;
@@ -294,6 +297,9 @@ bool TOxCLookup::PreparaDataSetAtual(bool CopiaFiltro, bool UsaLookupDoMaster) {
     atual_->PacketRecords = src->PacketRecords;
     atual_->SetServidorRemoto(src->ServidorRemoto());
     atual_->SetProviderName(src->ProviderName());
+    // How the source's provider was asked: the copy asks for a new one the
+    // same way when the server has forgotten it.
+    atual_->BaseProvider = src->BaseProvider;
     atual_->BeforeOpen = src->BeforeOpen;
     atual_->OnCalcFields = src->OnCalcFields;
     atual_->OnBeforeOpen = src->OnBeforeOpen;

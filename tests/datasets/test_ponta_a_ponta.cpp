@@ -1543,7 +1543,8 @@ TEST_F(PontaAPonta, ATextNoDateInADateColumnFailsTheFetchNamingItsColumnAndRow) 
 // A lookup over an open table dataset whose provider the server forgot when it
 // was killed and started again: each question takes a provider of its own, as
 // when its copy has none, and is asked once more, answered as sqlite3 reads
-// the files; the sequence's next value is taken once, never twice.
+// the files; the sequence's next value is taken once, never twice. The copy
+// the search window opens takes a new provider as the source would.
 TEST_F(PontaAPonta, ALookupWhoseProviderTheRestartedServerForgotAsksANewOneOnce) {
     classes::TComponent dono;
     auto* fonte = new TOxClientDataSet(&dono);
@@ -1600,6 +1601,20 @@ TEST_F(PontaAPonta, ALookupWhoseProviderTheRestartedServerForgotAsksANewOneOnce)
              return rtl::VarToStr(proxima);
          },
          [&] { return valorNoBanco(banco, QStringLiteral("SELECT MAX(CID_IN_CODIGO) + 1 FROM OXGLO.GLO_CIDADE")); }},
+        {"the copy opened", [&] {
+             lk->AbreDataSet();
+             QStringList linhas;
+             TOxClientDataSet* c = lk->DataSetAtual();
+             for (c->First(); !c->Eof(); c->Next())
+                 linhas << c->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsString() + QLatin1Char('|') +
+                               c->FieldByName(QStringLiteral("CID_ST_NOME"))->AsString();
+             c->Close();
+             return linhas.join(QLatin1Char(','));
+         },
+         [&] {
+             return noBanco(banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO"))
+                 .join(QLatin1Char(','));
+         }},
         {"S", [&] {
              const QString antes = sequencia();
              lk->SequenceName = QStringLiteral("SEQ_GLO_CIDADE");
