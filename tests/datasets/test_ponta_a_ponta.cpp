@@ -1637,3 +1637,35 @@ TEST_F(PontaAPonta, ALookupWhoseProviderTheRestartedServerForgotAsksANewOneOnce)
         EXPECT_EQ(resposta.toStdString(), c.noBanco().toStdString());
     }
 }
+
+// A command run on a table provider the server forgot when it was killed and
+// started again is not run: the failure reaches the caller, again at a second
+// try, and the table stays as it was. Opened again, the dataset takes a new
+// provider, and the command then runs once.
+TEST_F(PontaAPonta, ACommandOnAProviderTheRestartedServerForgotIsNotRunUntilTheDatasetOpensAgain) {
+    const QString selecao = QStringLiteral("SELECT * FROM OXGLO.GLO_CIDADE ORDER BY CID_IN_CODIGO");
+    const QString comando = QStringLiteral("UPDATE OXGLO.GLO_CIDADE SET CID_RE_ALIQUOTA = CID_RE_ALIQUOTA + 1 WHERE CID_IN_CODIGO = 1");
+    const QString aliquota = QStringLiteral("SELECT CID_RE_ALIQUOTA FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO = 1");
+    const QString antes = valorNoBanco(banco, aliquota);
+    TOxClientDataSet ds;
+    abre(ds, QStringLiteral("GLO_CIDADE"), selecao);
+    const String nome = ds.ProviderName();
+    ASSERT_NO_FATAL_FAILURE(reinicia(true));
+    ds.SQL().SetText(comando);
+    for (int vez = 0; vez < 2; ++vez) {
+        QString erro;
+        try {
+            ds.ExecutaSQL();
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro, QStringLiteral("Provedor não encontrado: ") + nome);
+        EXPECT_EQ(valorNoBanco(banco, aliquota), antes);
+    }
+    ds.SQL().SetText(selecao);
+    ds.Open();
+    EXPECT_NE(ds.ProviderName(), nome);
+    ds.SQL().SetText(comando);
+    ds.ExecutaSQL();
+    EXPECT_DOUBLE_EQ(valorNoBanco(banco, aliquota).toDouble(), antes.toDouble() + 1);
+}
