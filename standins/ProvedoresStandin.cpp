@@ -494,9 +494,12 @@ void ProvedoresStandin::reservaNomes() {
     constexpr int64_t bloco = 1000;
     const int64_t ate = seq_ + bloco;
     // Straight to the file, not through Executa: no cursor reads this table,
-    // so none has to read its rest first.
-    const QByteArray sql = QStringLiteral("DELETE FROM main.PROVEDORES_EMITIDOS; INSERT INTO main.PROVEDORES_EMITIDOS "
-                                          "VALUES (%1)").arg(ate).toUtf8();
+    // so none has to read its rest first. One statement, so one transaction:
+    // each costs the file several waits for the disk, and the start makes one
+    // for each database.
+    const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO main.PROVEDORES_EMITIDOS (rowid, ULTIMO) VALUES (1, %1)")
+                               .arg(ate)
+                               .toUtf8();
     char* erro = nullptr;
     if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
         const String msg = QString::fromUtf8(erro ? erro : sqlite3_errmsg(db_));
