@@ -223,24 +223,32 @@ Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
     }
 }
 
+// Why column i's value was refused: what it holds, and what the field's
+// type reads a value as (como).
+String recusa(sqlite3_stmt* st, int i, const char* como) {
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    const String valor = sqlite3_value_type(v) == SQLITE_BLOB
+                             ? mensagens::Texto(mensagens::kValorBinario).arg(sqlite3_value_bytes(v))
+                             : QLatin1Char('\'') +
+                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).left(40) +
+                                   QLatin1Char('\'');
+    return mensagens::Texto(mensagens::kValorNaoCabe).arg(valor, mensagens::Texto(como));
+}
+
 // What leValor reads, written straight into a packet without a Variant. A
 // value that the field's type cannot hold as it is (a text or a fraction in a
 // whole-number field, a day outside years 1 to 9999...) is not turned into
-// another: the reason is returned and nothing is written.
-std::optional<String> escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
+// another: nothing is written and what the type reads a value as is returned
+// (for recusa); nullptr when written. Run for every value of every row: the
+// reason's text is made only for a value refused.
+const char* escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
     // One lookup of the column's value; it stays valid until the next step.
     sqlite3_value* v = sqlite3_column_value(st, i);
     const int t = sqlite3_value_type(v);
     if (t == SQLITE_NULL) {
         w.AddNull();
-        return std::nullopt;
+        return nullptr;
     }
-    auto comoTexto = [&] { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)); };
-    auto recusa = [&](const char* como) -> std::optional<String> {
-        const String valor = t == SQLITE_BLOB ? mensagens::Texto(mensagens::kValorBinario).arg(sqlite3_value_bytes(v))
-                                              : QLatin1Char('\'') + comoTexto().left(40) + QLatin1Char('\'');
-        return mensagens::Texto(mensagens::kValorNaoCabe).arg(valor, mensagens::Texto(como));
-    };
     // Beyond 2^53 a double no longer holds every whole number.
     constexpr double exato = 9007199254740992.0;
     switch (tipo) {
@@ -250,15 +258,15 @@ std::optional<String> escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int
         } else if (const double d = sqlite3_value_double(v); t == SQLITE_FLOAT && d == std::trunc(d) && std::fabs(d) <= exato) {
             w.AddInteger(static_cast<int64_t>(d));
         } else {
-            return recusa(mensagens::kComoInteiro);
+            return mensagens::kComoInteiro;
         }
-        return std::nullopt;
+        return nullptr;
     case data::ftFloat:
         if (t == SQLITE_FLOAT || (t == SQLITE_INTEGER && std::llabs(sqlite3_value_int64(v)) <= int64_t(exato)))
             w.AddDouble(sqlite3_value_double(v));
         else
-            return recusa(mensagens::kComoNumero);
-        return std::nullopt;
+            return mensagens::kComoNumero;
+        return nullptr;
     case data::ftDateTime:
         if (t == SQLITE_TEXT) {
             const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -270,21 +278,21 @@ std::optional<String> escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int
         } else if (t != SQLITE_BLOB && rtl::IsValidDateTime(sqlite3_value_double(v))) {
             w.AddDate(sqlite3_value_double(v));
         } else {
-            return recusa(mensagens::kComoData);
+            return mensagens::kComoData;
         }
-        return std::nullopt;
+        return nullptr;
     case data::ftBlob: {
-        if (t != SQLITE_BLOB && t != SQLITE_TEXT) return recusa(mensagens::kComoBinario);
+        if (t != SQLITE_BLOB && t != SQLITE_TEXT) return mensagens::kComoBinario;
         const char* b = static_cast<const char*>(sqlite3_value_blob(v));
         w.AddLatin1(b, sqlite3_value_bytes(v));
-        return std::nullopt;
+        return nullptr;
     }
     default: {
         // A number reads as the text SQLite gives it; bytes are no text.
-        if (t == SQLITE_BLOB) return recusa(mensagens::kComoTexto);
+        if (t == SQLITE_BLOB) return mensagens::kComoTexto;
         const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
         w.AddUtf8(s, sqlite3_value_bytes(v));
-        return std::nullopt;
+        return nullptr;
     }
     }
 }
@@ -493,9 +501,12 @@ void ProvedoresStandin::reservaNomes() {
     constexpr int64_t bloco = 1000;
     const int64_t ate = seq_ + bloco;
     // Straight to the file, not through Executa: no cursor reads this table,
-    // so none has to read its rest first.
-    const QByteArray sql = QStringLiteral("DELETE FROM main.PROVEDORES_EMITIDOS; INSERT INTO main.PROVEDORES_EMITIDOS "
-                                          "VALUES (%1)").arg(ate).toUtf8();
+    // so none has to read its rest first. One statement, so one transaction:
+    // each costs the file several waits for the disk, and the start makes one
+    // for each database.
+    const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO main.PROVEDORES_EMITIDOS (rowid, ULTIMO) VALUES (1, %1)")
+                               .arg(ate)
+                               .toUtf8();
     char* erro = nullptr;
     if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
         const String msg = QString::fromUtf8(erro ? erro : sqlite3_errmsg(db_));
@@ -797,13 +808,13 @@ Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bo
         const int64_t linha = proximoId;
         w->BeginRow(data::usUnmodified, proximoId++);
         for (int i = 0; i < n; ++i)
-            if (const std::optional<String> erro = escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)])) {
+            if (const char* como = escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)])) {
                 // The row stays the cursor's next: a fetch that needs it meets the same failure.
                 --proximoId;
                 falha(mensagens::Texto(mensagens::kValorIlegivel)
                           .arg(QString::fromUtf8(sqlite3_column_name(st, i)))
                           .arg(linha)
-                          .arg(*erro));
+                          .arg(recusa(st, i, como)));
             }
         w->EndRow();
         if (fins) fins->push_back(w->Size());

@@ -6,16 +6,18 @@
 
 namespace standins {
 
-void CallLog::Add(Chamada c) {
+void CallLog::Add(const String& peer, const String& metodo, const remoting::Params& parametros) {
     std::lock_guard<std::mutex> g(lock_);
-    if (eco_) eco_(c);
-    entries_.push_back(std::move(c));
+    if (eco_) eco_(peer, metodo, parametros);
+    if (!guarda_) return;
+    entries_.push_back(Chamada{peer, metodo, parametros});
     if (entries_.size() > MaxEntradas) entries_.pop_front();
 }
 
-void CallLog::SetEco(std::function<void(const Chamada&)> eco) {
+void CallLog::SetEco(Eco eco, bool guarda) {
     std::lock_guard<std::mutex> g(lock_);
     eco_ = std::move(eco);
+    guarda_ = guarda;
 }
 
 std::vector<Chamada> CallLog::Entries() const {
@@ -130,8 +132,9 @@ void Standin::ExecutaDeOutroUsuario(const String&) {
 }
 
 void Standin::Registra(const String& servico, const String& metodo, remoting::MethodHandler h) {
-    dispatcher_.Register(servico, metodo, [this, servico, metodo, h](const remoting::Params& in, remoting::Params& out) {
-        const std::optional<Falha> falha = antes(servico, metodo, in);
+    const String nome = servico + QLatin1Char('.') + metodo;
+    dispatcher_.Register(servico, metodo, [this, nome, metodo, h](const remoting::Params& in, remoting::Params& out) {
+        const std::optional<Falha> falha = antes(nome, metodo, in);
         if (!falha) {
             h(in, out);
             return;
@@ -165,9 +168,8 @@ void Standin::Registra(const String& servico, const String& metodo, remoting::Me
     });
 }
 
-std::optional<Falha> Standin::antes(const String& servico, const String& metodo, const remoting::Params& in) {
-    const String nome = servico + QLatin1Char('.') + metodo;
-    log_->Add(Chamada{nome_, nome, in});
+std::optional<Falha> Standin::antes(const String& nome, const String& metodo, const remoting::Params& in) {
+    log_->Add(nome_, nome, in);
     int atraso = 0;
     std::optional<Falha> falha;
     {

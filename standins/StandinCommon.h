@@ -30,20 +30,25 @@ struct Chamada {
 class CallLog {
 public:
     static constexpr size_t MaxEntradas = 10000;
-    void Add(Chamada c);
+    // A request as it comes, before it runs.
+    void Add(const String& peer, const String& metodo, const remoting::Params& parametros);
     std::vector<Chamada> Entries() const;
     // "Peer:Service.Method" for every entry, in order.
     QStringList Resumo() const;
     // Entries of one method ("Service.Method", case ignored).
     std::vector<Chamada> Of(const String& metodo) const;
     void Clear();
-    // Called with every entry as it is added (the stand-ins program prints them).
-    void SetEco(std::function<void(const Chamada&)> eco);
+    // Called with every request as it is added, in order (the stand-ins
+    // program prints them). guarda false: the requests are only echoed, not
+    // kept, where nothing reads them back.
+    using Eco = std::function<void(const String& peer, const String& metodo, const remoting::Params& parametros)>;
+    void SetEco(Eco eco, bool guarda = true);
 
 private:
     mutable std::mutex lock_;
     std::deque<Chamada> entries_;
-    std::function<void(const Chamada&)> eco_;
+    Eco eco_;
+    bool guarda_ = true;
 };
 
 // A failure sent under any class name with any fields, as the real servers do.
@@ -121,8 +126,8 @@ protected:
     mutable std::mutex lock_;  // guards the state of the derived peers
 
 private:
-    // Logs the request and takes its queued failure, if any.
-    std::optional<Falha> antes(const String& servico, const String& metodo, const remoting::Params& in);
+    // Logs the request ("Service.Method") and takes its queued failure, if any.
+    std::optional<Falha> antes(const String& nome, const String& metodo, const remoting::Params& in);
     std::mutex atrasadosLock_;
     std::vector<std::function<void()>> atrasados_;
     String nome_;

@@ -199,8 +199,23 @@ VariantList VariantList::FromValue(const Value& v) {
 namespace {
 // Names equal but for case; names of another length never are, so most are
 // told apart without comparing a character (a request looks up each of its
-// parameters by name).
-bool sameName(const String& a, const String& b) { return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0; }
+// parameters by name). ASCII, as names nearly always are, is compared here:
+// Qt's case folding costs more than the rest of a lookup; anything else goes
+// to Qt.
+bool sameName(const String& a, const String& b) {
+    if (a.size() != b.size()) return false;
+    const auto* x = a.utf16();
+    const auto* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t p = x[i], q = y[i];
+        if (p == q) continue;
+        if (p >= 0x80 || q >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (p >= 'A' && p <= 'Z') p += 'a' - 'A';
+        if (q >= 'A' && q <= 'Z') q += 'a' - 'A';
+        if (p != q) return false;
+    }
+    return true;
+}
 }  // namespace
 
 Params& Params::Add(const String& name, const Value& value, ParamFlag flag) {

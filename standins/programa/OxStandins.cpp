@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,13 +40,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-using standins::Chamada;
+using rtl::String;
 
-QString descreve(const Chamada& c);
+void descreve(std::string& linha, const String& peer, const String& metodo, const remoting::Params& parametros);
 
 // Standard output. A request's line is written as the request arrives, before
 // it runs: the line of every request answered is out of the program before
@@ -76,25 +78,35 @@ public:
         escritor_.join();
         if (propria_) ::close(semEspera_);
     }
-    void Pedido(const Chamada& c) { escreve((descreve(c) + QLatin1Char('\n')).toUtf8()); }
-    void Agora(const QString& linha) { escreve((linha + QLatin1Char('\n')).toUtf8()); }
+    void Pedido(const String& peer, const String& metodo, const remoting::Params& parametros) {
+        // Made in a buffer the thread keeps: a request's line costs no allocation.
+        thread_local std::string linha;
+        linha.clear();
+        descreve(linha, peer, metodo, parametros);
+        linha.push_back('\n');
+        escreve(linha.data(), static_cast<qsizetype>(linha.size()));
+    }
+    void Agora(const QString& linha) {
+        const QByteArray bytes = (linha + QLatin1Char('\n')).toUtf8();
+        escreve(bytes.constData(), bytes.size());
+    }
 
 private:
     // Out now when nothing waits before it and the output takes it; the rest
     // of it goes after what waits.
-    void escreve(const QByteArray& linha) {
+    void escreve(const char* linha, qsizetype tamanho) {
         std::lock_guard<std::mutex> g(m_);
         qsizetype feito = 0;
         if (atrasadas_.isEmpty() && !escrevendo_ && semEspera_ >= 0) {
-            while (feito < linha.size()) {
-                const ssize_t n = ::write(semEspera_, linha.constData() + feito, static_cast<size_t>(linha.size() - feito));
+            while (feito < tamanho) {
+                const ssize_t n = ::write(semEspera_, linha + feito, static_cast<size_t>(tamanho - feito));
                 if (n > 0) feito += n;
                 else if (n < 0 && errno == EINTR) continue;
                 else break;  // full, or a failure the writer meets again
             }
         }
-        if (feito < linha.size()) {
-            atrasadas_.append(linha.constData() + feito, linha.size() - feito);
+        if (feito < tamanho) {
+            atrasadas_.append(linha + feito, tamanho - feito);
             acorda_.notify_one();
         }
     }
@@ -134,34 +146,77 @@ Saida& saida() {
 
 void imprime(const QString& linha) { saida().Agora(linha); }
 
+// s appended as UTF-8; names, methods and opcodes are ASCII and need no conversion.
+void poe(std::string& linha, QStringView s) {
+    const char16_t* c = s.utf16();
+    const size_t n = static_cast<size_t>(s.size());
+    for (size_t i = 0; i < n; ++i)
+        if (c[i] >= 0x80) {
+            const QByteArray utf8 = s.toUtf8();
+            linha.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+            return;
+        }
+    const size_t antes = linha.size();
+    linha.resize(antes + n);
+    for (size_t i = 0; i < n; ++i) linha[antes + i] = static_cast<char>(c[i]);
+}
+
+// The parameter's name is qual (ASCII letters), in any case.
+bool chamado(const String& nome, std::string_view qual) {
+    if (static_cast<size_t>(nome.size()) != qual.size()) return false;
+    const auto* c = nome.utf16();
+    for (size_t i = 0; i < qual.size(); ++i)
+        if (c[i] >= 0x80 || std::tolower(c[i]) != std::tolower(static_cast<unsigned char>(qual[i]))) return false;
+    return true;
+}
+
 // "peer Service.Method", with the opcode or the provider of a data request.
-QString descreve(const Chamada& c) {
-    QString linha = c.Peer + QLatin1Char(' ') + c.Metodo;
-    if (const remoting::Param* p = c.Parametros.Find(QStringLiteral("ProviderName")); p && p->Val.IsScalar()) {
-        const QString provider = p->Val.AsVariant().AsString();
-        if (!provider.isEmpty()) linha += QLatin1Char(' ') + provider;
+// Made on every request before it runs, so the parameters are looked at in
+// one pass and the line goes straight into bytes.
+void descreve(std::string& linha, const String& peer, const String& metodo, const remoting::Params& parametros) {
+    const remoting::Param *provedor = nullptr, *data = nullptr, *delta = nullptr, *owner = nullptr;
+    for (const remoting::Param& p : parametros.List()) {
+        // The first of a name counts, as a lookup by name finds it.
+        if (!provedor && chamado(p.Name, "ProviderName")) provedor = &p;
+        else if (!data && chamado(p.Name, "Data")) data = &p;
+        else if (!delta && chamado(p.Name, "Delta")) delta = &p;
+        else if (!owner && chamado(p.Name, "OwnerData")) owner = &p;
     }
-    if (const remoting::Param* d = c.Parametros.Find(QStringLiteral("Data")); d && d->Val.IsScalar()) {
-        const rtl::Variant dados = d->Val.AsVariant();
-        if (dados.IsArray() && dados.Count() > 0 && !dados[dados.LowBound()].IsArray())
-            linha += QLatin1Char(' ') + rtl::VarToStr(dados[dados.LowBound()]);
-    }
-    // A combined apply: the shape of its delta array and its owner data.
-    if (const remoting::Param* d = c.Parametros.Find(QStringLiteral("Delta")); d && d->Val.IsScalar()) {
-        const rtl::Variant v = d->Val.AsVariant();
-        if (v.IsArray() && (v.VarType() & 0x0FFF) == rtl::varVariant) {
-            QStringList partes;
-            for (int i = v.LowBound(); i <= v.HighBound(); ++i)
-                partes << (v[i].IsNull() ? QStringLiteral("Null") : v[i].IsEmpty() ? QStringLiteral("vazio")
-                                                                                      : QStringLiteral("pacote"));
-            linha += QStringLiteral(" Delta[%1..%2]=%3").arg(v.LowBound()).arg(v.HighBound()).arg(partes.join(QLatin1Char(',')));
+    poe(linha, peer);
+    linha.push_back(' ');
+    poe(linha, metodo);
+    if (provedor && provedor->Val.IsScalar()) {
+        const QString nome = provedor->Val.AsVariant().AsString();
+        if (!nome.isEmpty()) {
+            linha.push_back(' ');
+            poe(linha, nome);
         }
     }
-    if (const remoting::Param* o = c.Parametros.Find(QStringLiteral("OwnerData")); o && o->Val.IsScalar()) {
-        const rtl::Variant v = o->Val.AsVariant();
-        if (v.IsString()) linha += QStringLiteral(" OwnerData=") + v.AsString();
+    if (data && data->Val.IsScalar()) {
+        const rtl::Variant& dados = data->Val.AsVariant();
+        if (dados.IsArray() && dados.Count() > 0 && !dados[dados.LowBound()].IsArray()) {
+            linha.push_back(' ');
+            poe(linha, rtl::VarToStr(dados[dados.LowBound()]));
+        }
     }
-    return linha;
+    // A combined apply: the shape of its delta array and its owner data.
+    if (delta && delta->Val.IsScalar()) {
+        const rtl::Variant& v = delta->Val.AsVariant();
+        if (v.IsArray() && (v.VarType() & 0x0FFF) == rtl::varVariant) {
+            linha += " Delta[" + std::to_string(v.LowBound()) + ".." + std::to_string(v.HighBound()) + "]=";
+            for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
+                if (i > v.LowBound()) linha.push_back(',');
+                linha += v[i].IsNull() ? "Null" : v[i].IsEmpty() ? "vazio" : "pacote";
+            }
+        }
+    }
+    if (owner && owner->Val.IsScalar()) {
+        const rtl::Variant& v = owner->Val.AsVariant();
+        if (v.IsString()) {
+            linha += " OwnerData=";
+            poe(linha, v.AsString());
+        }
+    }
 }
 
 }  // namespace
@@ -217,7 +272,10 @@ int main(int argc, char** argv) {
     }
 
     auto log = std::make_shared<standins::CallLog>();
-    log->SetEco([](const Chamada& c) { saida().Pedido(c); });
+    // Nothing reads the requests back here: only their lines are kept, on the output.
+    log->SetEco([](const String& peer, const String& metodo, const remoting::Params& parametros) {
+        saida().Pedido(peer, metodo, parametros);
+    }, false);
     try {
         standins::ConnectionManagerStandin cm(QStringLiteral("cm"), log);
         standins::AppServerStandin app(QStringLiteral("app"), log);
