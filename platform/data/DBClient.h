@@ -112,8 +112,10 @@ public:
     // Closes and opens again, reading the data anew; the pending changes are
     // laid over the new data and stay pending, each on the row at its own place
     // when that row still holds its values (else on the first row with its key),
-    // an inserted record before the row that followed it; the cursor stays on
-    // its record when that record still exists.
+    // an inserted record before the row that followed it (so too one inserted
+    // and saved since the data was read: the server's row of it is moved
+    // there); the cursor stays on its record when that record still exists,
+    // and stands on a row even when the changes hide every row read so far.
     void Reopen();
     // Where the cursor stands: its record's values by field name and its RecNo.
     // Without a key, as PlaceOf notes it: the non-BLOB values of the rows from
