@@ -247,6 +247,14 @@ TClientDataSet::~TClientDataSet() {
 void TClientDataSet::Notification(TComponent* component, classes::TOperation operation) {
     TDataSet::Notification(component, operation);
     if (operation == classes::opRemove && component == remoteServer_) remoteServer_ = nullptr;
+    if (operation == classes::opRemove && component == cloneSource_) cloneSource_ = nullptr;
+}
+
+void TClientDataSet::setCloneSource(TClientDataSet* source) {
+    if (source == cloneSource_) return;
+    if (cloneSource_) cloneSource_->RemoveFreeNotification(this);
+    cloneSource_ = source;
+    if (source) source->FreeNotification(this);
 }
 
 void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
@@ -341,6 +349,7 @@ void TClientDataSet::InternalOpen() {
 void TClientDataSet::InternalClose() {
     // The records belong to the open dataset, as with a data packet.
     FollowChanges(nullptr);
+    setCloneSource(nullptr);
     store_.reset();
     pending_.reset();
     lastHeader_.reset();
@@ -1116,9 +1125,21 @@ int TClientDataSet::fetchPacket(bool first) {
     return rows;
 }
 
-bool TClientDataSet::InternalHasMore() const { return hasMore_ && FetchOnDemand; }
+bool TClientDataSet::InternalHasMore() const {
+    // A clone's rows come while its source's do, and while they are still its own.
+    if (cloneSource_)
+        return FetchOnDemand && cloneSource_->Active() && cloneSource_->store_ == store_ && cloneSource_->InternalHasMore();
+    return hasMore_ && FetchOnDemand;
+}
 
 bool TClientDataSet::InternalFetchMore() {
+    if (cloneSource_) {
+        if (!InternalHasMore()) return false;
+        const std::shared_ptr<Store> shared = store_;
+        const size_t had = shared->order.size();
+        cloneSource_->InternalFetchMore();
+        return store_ == shared && shared->order.size() > had;
+    }
     if (!hasMore_) return false;
     return fetchPacket(false) > 0;
 }
@@ -1343,6 +1364,7 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
     }
     store_ = source->store_;
     created_ = true;
+    setCloneSource(source);
     if (!reset && keepSettings) {
         SetFilter(source->Filter());
         SetFilterOptions(source->FilterOptions());

@@ -173,7 +173,8 @@ public:
                   const String& caseInsFields = String());
     void DeleteIndex(const String& name);
 
-    // Shares the source's records (not its pending edit) with its own cursor.
+    // Shares the source's records (not its pending edit) with its own cursor;
+    // a walk past the rows fetched has the source fetch the next packets.
     void CloneCursor(TClientDataSet* source, bool reset, bool keepSettings = false);
 
     TReconcileErrorEvent OnReconcileError;
@@ -267,6 +268,9 @@ private:
     TParams params_;
     TCustomRemoteServer* remoteServer_ = nullptr;
     IAppServer* appServer_ = nullptr;
+    // A clone's source: the cursor that fetches the shared records' packets.
+    TClientDataSet* cloneSource_ = nullptr;
+    void setCloneSource(TClientDataSet* source);
     TAttributes optional_;
     std::vector<Variant> nullRecord_;
     mutable std::vector<Variant> unpacked_;  // the record InternalRecordValues last unpacked

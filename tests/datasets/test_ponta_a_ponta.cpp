@@ -1519,3 +1519,70 @@ TEST_F(PontaAPonta, AWalkWithoutAKeyGoesOnAfterItsFetchedRowsWentOrItsInsertWasS
     }
     TamanhoPacote = tamanho;
 }
+
+// A read-then-Next loop over one cursor of a table fetched in packets of 2
+// while another cursor on the same records (its source, or a clone of it)
+// deletes the record the loop stands on after the loop asked for Eof and
+// before it read the fields. The loop reads the record that followed, fetched
+// when it was not yet (as after a Delete of its own), and goes on: it meets
+// every row left once, never the one before again. A record gone with none
+// left after it reads no values, and the loop ends. A clone walks the rows
+// its source has not fetched yet too. The source's save then deletes the row
+// once, as sqlite3 reads the table.
+TEST_F(PontaAPonta, ALoopOverACloneMeetsEveryRowLeftOnceWhenTheOtherCursorDeletesItsRecord) {
+    const uint16_t tamanho = TamanhoPacote;
+    const QStringList dez{"a|1|x", "b|2|y", "c|3|z", "d|4|w", "e|5|v", "f|6|u", "g|7|t", "h|8|s", "i|9|r", "j|10|q"};
+    const struct {
+        const char* nome;
+        bool laco;       // the loop walks the clone (else the source, and the clone deletes)
+        bool tudo;       // the source fetched every row before the loop
+        int em;          // RecNo of the loop's record that goes; 0: none goes
+        QStringList lidas;
+    } casos[] = {
+        {"the clone walks past what its source fetched", true, false, 0, dez},
+        {"the clone's last row, deleted by the source, which had fetched all", true, true, 10, dez.mid(0, 9) << "||"},
+        {"the clone's row, the last the source fetched, deleted by the source", true, false, 2,
+         QStringList{dez[0]} + dez.mid(2)},
+        {"the source's row, the last it fetched, deleted through the clone", false, false, 2, QStringList{dez[0]} + dez.mid(2)},
+        {"the source's row in a packet, deleted through the clone", false, false, 3, dez.mid(0, 2) + dez.mid(3)}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet ds;
+        const QString colunas = abreABC(ds, QStringLiteral("T47_C%1").arg(++numero), dez, false, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.tudo) ds.Last();
+        ds.First();
+        TOxClientDataSet clone;
+        clone.CloneCursor(&ds, false);
+        TOxClientDataSet& laco = c.laco ? clone : ds;
+        TOxClientDataSet& outro = c.laco ? ds : clone;
+        auto linha = [&] {
+            return QStringLiteral("%1|%2|%3").arg(laco.FieldByName(QStringLiteral("A"))->AsString(),
+                                                  laco.FieldByName(QStringLiteral("B"))->AsString(),
+                                                  laco.FieldByName(QStringLiteral("C"))->AsString());
+        };
+        QStringList lidas;
+        QString erro;
+        try {
+            for (laco.First(); !laco.Eof() && lidas.size() < 20; laco.Next()) {
+                if (laco.RecNo() == c.em && lidas.size() == c.em - 1) {
+                    outro.SetRecNo(c.em);
+                    ASSERT_EQ(outro.RecNo(), c.em);
+                    outro.Delete();
+                }
+                lidas << linha();
+            }
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro.toStdString(), "");
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), c.lidas.join(QLatin1Char(',')).toStdString());
+        QStringList esperado = dez;
+        if (c.em > 0) esperado.removeAt(c.em - 1);
+        EXPECT_EQ(ds.ChangeCount(), c.em > 0 ? 1 : 0);
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
+}
