@@ -274,7 +274,7 @@ const char* escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TField
             double d = 0;
             if (n == 0) w.AddNull();  // no date, as in dataDeTexto
             else if (leData(sqlite3_db_handle(st), s, n, d)) w.AddDate(d);
-            else return recusa(mensagens::kComoData);
+            else return mensagens::kComoData;
         } else if (t != SQLITE_BLOB && rtl::IsValidDateTime(sqlite3_value_double(v))) {
             w.AddDate(sqlite3_value_double(v));
         } else {

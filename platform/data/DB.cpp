@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <exception>
 
 namespace data {
 
@@ -454,6 +455,7 @@ bool TDataSet::FieldIsNull(const TField* field) const {
     if (const TCellView* c = cachedCell(field)) return c->IsEmptyOrNull();
     followShared();
     readCurrent();
+    if (readsNothing()) return true;
     // Slot() is where this very field sits.
     const int slot = field->Slot();
     // The common case, a stored field of the current record in browse: asked of the store.
@@ -470,6 +472,7 @@ bool TDataSet::FieldIsNull(const TField* field) const {
 bool TDataSet::CurrentCell(const TField* field, TCellView& out) const {
     followShared();
     readCurrent();
+    if (readsNothing()) return false;
     const int slot = field->Slot();
     // Only where GetFieldValue asks the store for the current record (see there).
     if (slot < 0 || peekBuf_ || peekId_ >= 0 || state_ != dsBrowse ||
@@ -494,7 +497,7 @@ Variant TDataSet::GetFieldValue(const TField* field) const {
     followShared();
     readCurrent();
     const int slot = field->Slot();
-    if (slot < 0) return Variant::Null();
+    if (slot < 0 || readsNothing()) return Variant::Null();
     // The common case first, as in FieldIsNull.
     if (!peekBuf_ && peekId_ < 0 && state_ == dsBrowse &&
         (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)) {
@@ -700,13 +703,17 @@ bool TDataSet::takeShared() {
     const TRecId keep = CurrentId();
     const bool atEnd = eof_, atStart = bof_;
     seenShared();  // a filter that reads fields while the view is built does not come back here
-    std::vector<TRecId> after;
-    if (keep >= 0) after.assign(view_.begin() + cur_ + 1, view_.end());
+    std::vector<TRecId> after, before;
+    if (keep >= 0) {
+        after.assign(view_.begin() + cur_ + 1, view_.end());
+        before.assign(view_.begin(), view_.begin() + cur_);
+    }
     Resync(keep);
     const bool kept = keep < 0 || CurrentId() == keep;
+    std::exception_ptr failed;
     if (!kept) {
         // The record went: the cursor goes to the first of those that followed it
-        // that is still there, or to the last record when none is.
+        // that is still there.
         std::unordered_map<TRecId, int> at;
         at.reserve(view_.size());
         for (size_t i = 0; i < view_.size(); ++i) at.emplace(view_[i], static_cast<int>(i));
@@ -716,6 +723,25 @@ bool TDataSet::takeShared() {
                 cur_ = it->second;
                 break;
             }
+        // None is: the record after the nearest one before it that is still
+        // there (rows fetched since come there), unless that one was met before.
+        if (cur_ < 0) {
+            int prev = -1;
+            for (auto it = before.rbegin(); it != before.rend() && prev < 0; ++it)
+                if (const auto p = at.find(*it); p != at.end()) prev = p->second;
+            const auto next = static_cast<size_t>(prev + 1);
+            if (next < view_.size() && std::find(before.begin(), before.end(), view_[next]) == before.end())
+                cur_ = static_cast<int>(next);
+        }
+        // Nothing after it yet: the rows still to come, as after a Delete of its own.
+        if (cur_ < 0 && InternalHasMore()) {
+            int pos = static_cast<int>(view_.size()) - 1;
+            try {
+                if (fetchPast(pos)) cur_ = pos + 1;
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        }
     }
     // None followed it: the cursor is past the end, on the last record, and a
     // Next goes on to the rows still to be fetched, if any.
@@ -727,6 +753,11 @@ bool TDataSet::takeShared() {
     DataEvent(deDataSetChange, 0);
     // Set after the links were told: what they read is not the caller's reading.
     onSuccessor_ = !kept && !pastEnd && !view_.empty();
+    // With none left after it, a read of the record gone must not read the one
+    // before it as if it were the next: there is no record until the caller
+    // asks for Eof or moves.
+    goneAtEnd_ = pastEnd && eof_ && !view_.empty();
+    if (failed) std::rethrow_exception(failed);
     return kept;
 }
 
@@ -766,9 +797,16 @@ void TDataSet::FetchAll() {
     if (any && Active()) Resync(CurrentId());
 }
 
+void TDataSet::recordGone() const {
+    // Told so, the caller knows where the cursor stands: on the record after it, or the last one.
+    goneAtEnd_ = false;
+    DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
+}
+
 void TDataSet::arrive(int pos) {
     cur_ = pos;
     onSuccessor_ = false;
+    goneAtEnd_ = false;
     // Calculated values are worked out again whenever the cursor comes to a record.
     const TRecId id = CurrentId();
     if (hasCalc_ && id >= 0) calcCache_.erase(id);
@@ -1309,7 +1347,7 @@ void TDataSet::Edit() {
     }
     CheckBrowseMode();
     // The record shown went through another cursor: not another one edited in its place.
-    if (!followShared()) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
+    if (!followShared()) recordGone();
     if (view_.empty()) {
         Insert();
         return;
@@ -1465,7 +1503,7 @@ void TDataSet::Delete() {
         if (CurrentId() != editing) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
     }
     // The record shown went through another cursor: not another one deleted in its place.
-    if (!followShared()) DatabaseError(mensagens::Texto(mensagens::kRegistroNaoEncontrado));
+    if (!followShared()) recordGone();
     if (view_.empty()) DatabaseError(mensagens::Texto(mensagens::kConjuntoVazio));
     if (readOnly_) DatabaseError(mensagens::Texto(mensagens::kSomenteLeitura));
     DataEvent(deCheckBrowseMode, 0);

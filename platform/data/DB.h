@@ -686,10 +686,12 @@ public:
     // Another cursor on the same records may have deleted the current one.
     bool Bof() const {
         followShared();
+        goneAtEnd_ = false;
         return bof_;
     }
     bool Eof() const {
         followShared();
+        goneAtEnd_ = false;
         return eof_;
     }
     bool IsEmpty() const;
@@ -925,7 +927,7 @@ public:
     const TCellView* cachedCell(const TField* f) const {
         const int slot = fields_.SlotOf(f);
         const auto s = static_cast<size_t>(slot);
-        if (slot < 0 || s >= cellsRead_.size() || cellsRead_[s] != 1 || state_ != dsBrowse || peekBuf_ || peekId_ >= 0 ||
+        if (slot < 0 || s >= cellsRead_.size() || cellsRead_[s] != 1 || state_ != dsBrowse || peekBuf_ || peekId_ >= 0 || goneAtEnd_ ||
             CurrentId() != cellsId_ || StoredRecordChanges.load(std::memory_order_relaxed) != cellsAt_)
             return nullptr;
         return &cells_[s];
@@ -965,6 +967,12 @@ private:
     // The current record went: the cursor stands on the one after it, which a
     // Next then lands on; once its fields are read, Next moves past it.
     mutable bool onSuccessor_ = false;
+    // The current record went with none after it: its fields read nothing
+    // (not the record before it) until the cursor moves or Eof is asked.
+    mutable bool goneAtEnd_ = false;
+    // The current record went through another cursor: raised as not found.
+    [[noreturn]] void recordGone() const;
+    bool readsNothing() const { return goneAtEnd_ && !peekBuf_ && peekId_ < 0 && state_ == dsBrowse; }
     bool bof_ = true, eof_ = true;
     std::vector<Variant> buffer_;  // the record being edited or inserted
     std::vector<Variant> keyBuffer_;

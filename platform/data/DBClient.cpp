@@ -169,6 +169,9 @@ struct TClientDataSet::Store {
     Table recs;
     std::vector<TRecId> order;    // live records
     std::vector<TRecId> deleted;  // logged deletions of records that came from the data
+    // Records inserted here and saved: the server holds them at a place of its
+    // own, not where they stand among the rows fetched.
+    std::unordered_set<TRecId> saved;
     std::vector<Undo> undo;
     TRecId next = 1;
 
@@ -244,6 +247,14 @@ TClientDataSet::~TClientDataSet() {
 void TClientDataSet::Notification(TComponent* component, classes::TOperation operation) {
     TDataSet::Notification(component, operation);
     if (operation == classes::opRemove && component == remoteServer_) remoteServer_ = nullptr;
+    if (operation == classes::opRemove && component == cloneSource_) cloneSource_ = nullptr;
+}
+
+void TClientDataSet::setCloneSource(TClientDataSet* source) {
+    if (source == cloneSource_) return;
+    if (cloneSource_) cloneSource_->RemoveFreeNotification(this);
+    cloneSource_ = source;
+    if (source) source->FreeNotification(this);
 }
 
 void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
@@ -338,6 +349,7 @@ void TClientDataSet::InternalOpen() {
 void TClientDataSet::InternalClose() {
     // The records belong to the open dataset, as with a data packet.
     FollowChanges(nullptr);
+    setCloneSource(nullptr);
     store_.reset();
     pending_.reset();
     lastHeader_.reset();
@@ -702,23 +714,33 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
     // the same place from the server (copies alike would otherwise take it),
     // an inserted one before the row that followed it.
     struct Kept {
-        TUpdateStatus status;
+        TUpdateStatus status = usUnmodified;
         std::vector<std::pair<String, Variant>> cur, orig;
         int at = -1;   // the place among the server's rows of the row, or of the one that followed
         size_t seq = 0;  // an inserted record's place among the records
         std::vector<std::pair<String, Variant>> next;  // the values of the row that followed
+        bool saved = false;  // inserted and saved: cur holds what the server holds
     };
     std::vector<Kept> kept;
-    if (const std::vector<TRecId> changed = changedInOrder(); !changed.empty()) {
+    // With records inserted and saved: the old data's rows from the server, in
+    // its order, and the slots of their fields by name.
+    std::shared_ptr<const Store> old = store_ && !store_->saved.empty() ? store_ : nullptr;
+    std::vector<TRecId> oldServed;
+    std::vector<std::pair<String, int>> oldSlots;
+    const std::vector<TRecId> changed = changedInOrder();
+    if (!changed.empty() || old) {
         const Store& st = *store_;
-        auto fromServer = [&](TRecId id) { return std::as_const(st.recs).at(id).status != usInserted; };
+        auto fromServer = [&](TRecId id) {
+            return std::as_const(st.recs).at(id).status != usInserted && !st.saved.count(id);
+        };
         // Ids count up as rows come: the server's rows in id order are in its order.
-        std::vector<TRecId> served;
+        std::vector<TRecId>& served = oldServed;
         for (TRecId id : st.order)
             if (fromServer(id)) served.push_back(id);
         for (TRecId id : st.deleted)
             if (fromServer(id)) served.push_back(id);
         std::sort(served.begin(), served.end());
+        for (int slot : dataSlots()) oldSlots.emplace_back(Fields().SlotField(slot)->FieldName(), slot);
         auto placeOf = [&](TRecId id) {
             const auto it = std::lower_bound(served.begin(), served.end(), id);
             return it != served.end() && *it == id ? static_cast<int>(it - served.begin()) : -1;
@@ -729,13 +751,8 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
             if (fromServer(st.order[i])) after = st.order[i];
             else inserted[st.order[i]] = {i, after};
         }
-        for (TRecId id : changed) {
-            const Store::Rec& r = std::as_const(st.recs).at(id);
-            const TPackedValues& orig = std::as_const(st.recs).orig(id);
-            Kept k{r.status, valuesByName(r.cur), valuesByName(orig.empty() ? r.cur : orig)};
-            if (r.status != usInserted) {
-                k.at = placeOf(id);
-            } else if (const auto it = inserted.find(id); it != inserted.end()) {
+        auto follows = [&](Kept& k, TRecId id) {
+            if (const auto it = inserted.find(id); it != inserted.end()) {
                 k.seq = it->second.first;
                 if (const TRecId n = it->second.second; n >= 0) {
                     k.at = placeOf(n);
@@ -743,20 +760,41 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
                     k.next = valuesByName(o.empty() ? std::as_const(st.recs).at(n).cur : o);
                 }
             }
+        };
+        for (TRecId id : st.order) {
+            if (!st.saved.count(id)) continue;
+            const Store::Rec& r = std::as_const(st.recs).at(id);
+            const TPackedValues& orig = std::as_const(st.recs).orig(id);
+            Kept k{};
+            k.status = usInserted;
+            k.cur = valuesByName(orig.empty() ? r.cur : orig);
+            k.saved = true;
+            follows(k, id);
+            kept.push_back(std::move(k));
+        }
+        for (TRecId id : changed) {
+            const Store::Rec& r = std::as_const(st.recs).at(id);
+            const TPackedValues& orig = std::as_const(st.recs).orig(id);
+            Kept k{};
+            k.status = r.status;
+            k.cur = valuesByName(r.cur);
+            k.orig = valuesByName(orig.empty() ? r.cur : orig);
+            if (r.status != usInserted) k.at = placeOf(id);
+            else follows(k, id);
             kept.push_back(std::move(k));
         }
     }
     // Should the new data not come, the old stays with its changes.
-    const Variant before = kept.empty() ? Variant() : Data();
+    const Variant before = changed.empty() ? Variant() : Data();
     Close();
     try {
         Open();
     } catch (...) {
-        if (!kept.empty()) SetData(before);
+        if (!changed.empty()) SetData(before);
         throw;
     }
     // Data that came back with its own log (a file saved at the close) has them already.
-    if (!store_ || (!kept.empty() && ChangeCount() > 0)) return;
+    if (!store_ || (!changed.empty() && ChangeCount() > 0)) return;
 
     const std::vector<int> keys = keySlots();
     auto valuesOf = [this](const std::vector<std::pair<String, Variant>>& named, const std::vector<Variant>& base) {
@@ -820,26 +858,75 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         if (kept[i].status == usInserted && !kept[i].next.empty())
             followers[i] = rowAt(kept[i].at, valuesOf(kept[i].next, nullRecord_), false);
     std::unordered_map<TRecId, size_t> placed;  // inserted records laid back, by their old place
+    // Where an inserted record goes: before the row that followed it, after
+    // the records inserted before that row that stood before it.
+    auto placeFor = [&](size_t i) {
+        TRecId before = followers[i];
+        if (before >= 0) {
+            auto it = std::find(store_->order.begin(), store_->order.end(), before);
+            while (it != store_->order.begin()) {
+                const auto p = placed.find(*(it - 1));
+                if (p == placed.end() || p->second < kept[i].seq) break;
+                --it;
+            }
+            before = it == store_->order.end() ? -1 : *it;
+        }
+        return before;
+    };
+    // A record inserted and saved comes with the new data at the server's own
+    // place: that row goes where the record stood, so that a walk meets it
+    // there and not a second time. It is the first row alike that is not at
+    // the place of an old row alike (the server's order keeps those).
+    {
+        std::vector<int> oldKeys;  // the old slot of each key slot, -1 when the field is new
+        for (int k : keys) {
+            const String name = Fields().SlotField(k)->FieldName();
+            const auto s = std::find_if(oldSlots.begin(), oldSlots.end(), [&](const auto& p) { return p.first == name; });
+            oldKeys.push_back(s == oldSlots.end() ? -1 : s->second);
+        }
+        auto sameAsOld = [&](size_t at, TRecId id) {
+            if (!old || at >= oldServed.size()) return false;
+            const Store::Rec& o = std::as_const(old->recs).at(oldServed[at]);
+            const TPackedValues& oo = std::as_const(old->recs).orig(oldServed[at]);
+            const TPackedValues& ov = oo.empty() ? o.cur : oo;
+            const Store::Rec& r = std::as_const(store_->recs).at(id);
+            for (size_t j = 0; j < keys.size(); ++j)
+                if (oldKeys[j] < 0 || CompareValues(ov.at(static_cast<size_t>(oldKeys[j])), r.cur.at(static_cast<size_t>(keys[j]))) != 0)
+                    return false;
+            return true;
+        };
+        std::vector<TRecId> copies(kept.size(), -1);
+        std::unordered_set<TRecId> taken;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (!kept[i].saved) continue;
+            const std::vector<Variant> v = valuesOf(kept[i].cur, nullRecord_);
+            for (size_t at = 0; copies[i] < 0;) {
+                for (; at < store_->order.size() && copies[i] < 0; ++at) {
+                    const TRecId id = store_->order[at];
+                    if (!taken.count(id) && sameKeys(id, v) && !sameAsOld(at, id)) copies[i] = id;
+                }
+                if (copies[i] < 0 && (!hasMore_ || fetchPacket(false) == 0)) break;
+            }
+            if (copies[i] >= 0) taken.insert(copies[i]);
+        }
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (copies[i] < 0) continue;
+            store_->eraseFrom(store_->order, copies[i]);
+            store_->placeBefore(copies[i], placeFor(i));
+            placed[copies[i]] = kept[i].seq;
+            st.saved.insert(copies[i]);
+        }
+    }
+    old.reset();
     for (size_t i = 0; i < kept.size(); ++i) {
         const Kept& k = kept[i];
+        if (k.saved) continue;
         const std::vector<Variant> orig = valuesOf(k.orig, nullRecord_);
         const TRecId found = k.status == usInserted ? -1 : rowAt(k.at, orig, true);
         switch (k.status) {
-        case usInserted: {
-            TRecId before = followers[i];
-            // After the records inserted before the same row that stood before it.
-            if (before >= 0) {
-                auto it = std::find(store_->order.begin(), store_->order.end(), before);
-                while (it != store_->order.begin()) {
-                    const auto p = placed.find(*(it - 1));
-                    if (p == placed.end() || p->second < k.seq) break;
-                    --it;
-                }
-                before = it == store_->order.end() ? -1 : *it;
-            }
-            placed[InternalInsertRecord(before, valuesOf(k.cur, nullRecord_))] = k.seq;
+        case usInserted:
+            placed[InternalInsertRecord(placeFor(i), valuesOf(k.cur, nullRecord_))] = k.seq;
             break;
-        }
         case usModified: {
             const TRecId id = found >= 0 ? found : keptAside(orig);
             Store::Rec& r = st.recs.at(id);
@@ -859,6 +946,13 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         }
     }
     if (!kept.empty()) DataChanged(-1);
+    // The changes laid back may leave none of the rows read so far: the next
+    // ones come, as the cursor needs a row to stand on.
+    while (Active() && IsEmpty() && hasMore_ && FetchOnDemand) {
+        const size_t had = store_->order.size();
+        if (fetchPacket(false) == 0) break;
+        RecordsFetched(had);
+    }
     if (place.values.empty() || !Active()) return;
     // Back where it stood: a walk through the rows meets none twice and skips none.
     if (hasKeyFields()) {
@@ -916,7 +1010,9 @@ void TClientDataSet::merge(TRecId id) {
     if (it->second.status == usDeleted) {
         store_->eraseFrom(store_->deleted, id);
         store_->recs.erase(id);
+        store_->saved.erase(id);
     } else {
+        if (it->second.status == usInserted) store_->saved.insert(id);
         it->second.status = usUnmodified;
         store_->recs.dropOrig(id);
     }
@@ -1029,9 +1125,21 @@ int TClientDataSet::fetchPacket(bool first) {
     return rows;
 }
 
-bool TClientDataSet::InternalHasMore() const { return hasMore_ && FetchOnDemand; }
+bool TClientDataSet::InternalHasMore() const {
+    // A clone's rows come while its source's do, and while they are still its own.
+    if (cloneSource_)
+        return FetchOnDemand && cloneSource_->Active() && cloneSource_->store_ == store_ && cloneSource_->InternalHasMore();
+    return hasMore_ && FetchOnDemand;
+}
 
 bool TClientDataSet::InternalFetchMore() {
+    if (cloneSource_) {
+        if (!InternalHasMore()) return false;
+        const std::shared_ptr<Store> shared = store_;
+        const size_t had = shared->order.size();
+        cloneSource_->InternalFetchMore();
+        return store_ == shared && shared->order.size() > had;
+    }
     if (!hasMore_) return false;
     return fetchPacket(false) > 0;
 }
@@ -1256,6 +1364,7 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
     }
     store_ = source->store_;
     created_ = true;
+    setCloneSource(source);
     if (!reset && keepSettings) {
         SetFilter(source->Filter());
         SetFilterOptions(source->FilterOptions());

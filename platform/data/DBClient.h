@@ -112,8 +112,10 @@ public:
     // Closes and opens again, reading the data anew; the pending changes are
     // laid over the new data and stay pending, each on the row at its own place
     // when that row still holds its values (else on the first row with its key),
-    // an inserted record before the row that followed it; the cursor stays on
-    // its record when that record still exists.
+    // an inserted record before the row that followed it (so too one inserted
+    // and saved since the data was read: the server's row of it is moved
+    // there); the cursor stays on its record when that record still exists,
+    // and stands on a row even when the changes hide every row read so far.
     void Reopen();
     // Where the cursor stands: its record's values by field name and its RecNo.
     // Without a key, as PlaceOf notes it: the non-BLOB values of the rows from
@@ -171,7 +173,8 @@ public:
                   const String& caseInsFields = String());
     void DeleteIndex(const String& name);
 
-    // Shares the source's records (not its pending edit) with its own cursor.
+    // Shares the source's records (not its pending edit) with its own cursor;
+    // a walk past the rows fetched has the source fetch the next packets.
     void CloneCursor(TClientDataSet* source, bool reset, bool keepSettings = false);
 
     TReconcileErrorEvent OnReconcileError;
@@ -265,6 +268,9 @@ private:
     TParams params_;
     TCustomRemoteServer* remoteServer_ = nullptr;
     IAppServer* appServer_ = nullptr;
+    // A clone's source: the cursor that fetches the shared records' packets.
+    TClientDataSet* cloneSource_ = nullptr;
+    void setCloneSource(TClientDataSet* source);
     TAttributes optional_;
     std::vector<Variant> nullRecord_;
     mutable std::vector<Variant> unpacked_;  // the record InternalRecordValues last unpacked

@@ -734,6 +734,8 @@ TEST_F(ClientDataSetTest, AWalkOverACloneMeetsEachRowOnceWhenItsRecordGoes) {
     } cases[] = {{"a record stepped onto", 2, AfterStep, {"1", "3", "4"}},
                  {"the last record stepped onto", 4, AfterStep, {"1", "2", "3"}},
                  {"a record not read yet", 2, BeforeRead, {"1", "3", "4"}},
+                 // None left after it: its read reads no values, not the record before it.
+                 {"the last record not read yet", 4, BeforeRead, {"1", "2", "3", ""}},
                  {"a record read", 2, AfterRead, {"1", "2", "3", "4"}},
                  {"the last record read", 4, AfterRead, {"1", "2", "3", "4"}},
                  {"the last but one read", 3, AfterRead, {"1", "2", "3", "4"}}};

@@ -13,6 +13,7 @@
 #include "tests/conexao/ProcessoStandins.h"
 
 #include <algorithm>
+#include <functional>
 #include <QDate>
 #include <QRegularExpression>
 #include <QDir>
@@ -163,6 +164,44 @@ protected:
                                         .arg(ate)
                                         .arg(prefixo)),
                   QStringLiteral("FEITO"));
+    }
+    // A table of three columns A, B (the key when chave), C holding the rows
+    // "A|B|C", opened whole in packets of pacote; its columns' query for sqlite3.
+    QString abreABC(TOxClientDataSet& ds, const QString& tabela, const QStringList& linhas, bool chave, int pacote) {
+        tabelaABC(tabela, linhas, chave);
+        if (HasFatalFailure()) return QString();
+        TamanhoPacote = static_cast<uint16_t>(pacote);
+        abre(ds, tabela, QStringLiteral("SELECT * FROM OXGLO.%1").arg(tabela));
+        EXPECT_EQ((ds.FieldByName(QStringLiteral("B"))->ProviderFlags & data::pfInKey) != 0, chave);
+        return QStringLiteral("SELECT A, B, C FROM OXGLO.%1").arg(tabela);
+    }
+    void tabelaABC(const QString& tabela, const QStringList& linhas, bool chave) {
+        QStringList valores;
+        for (const QString& l : linhas) {
+            const QStringList v = l.split(QLatin1Char('|'));
+            valores << QStringLiteral("('%1', %2, '%3')").arg(v[0], v[1], v[2]);
+        }
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A VARCHAR2(10), B NUMBER(9)%2, C VARCHAR2(20)); "
+                                                   "INSERT INTO OXGLO.%1 VALUES %3")
+                                        .arg(tabela, chave ? QStringLiteral(" PRIMARY KEY") : QString(), valores.join(QLatin1Char(',')))),
+                  QStringLiteral("FEITO"));
+        ASSERT_EQ(noBanco(banco, QStringLiteral("SELECT A, B, C FROM OXGLO.%1").arg(tabela)), linhas);
+    }
+    // A walk from the cursor's record (RecNo aqui) to the end, raising
+    // nothing, then one from the first: each meets the rows expected, once.
+    static void caminhos(TOxClientDataSet& ds, const std::function<QString()>& linha, const QStringList& esperado, int aqui) {
+        QStringList lidas;
+        QString erro;
+        try {
+            for (; !ds.Eof() && lidas.size() < 40; ds.Next()) lidas << linha();
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro.toStdString(), "");
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.mid(std::max(aqui, 1) - 1).join(QLatin1Char(',')).toStdString());
+        lidas.clear();
+        for (ds.First(); !ds.Eof() && lidas.size() < 40; ds.Next()) lidas << linha();
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
     }
     static Variant Op(int n) { return Variant::Typed(rtl::varByte, n); }
     static String provedor(TOxProvedorRemoto& s, const QString& sql) {
@@ -1193,24 +1232,10 @@ TEST_F(PontaAPonta, AnInsertComesBackBeforeItsRowWhenThatRowIsEditedToo) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         // A table of its own: the server keeps what it read of a table's columns.
-        const QString tabela = QStringLiteral("T47_%1").arg(++numero);
-        const QString consulta = QStringLiteral("SELECT * FROM OXGLO.%1").arg(tabela);
-        const QString colunas = QStringLiteral("SELECT A, B, C FROM OXGLO.%1").arg(tabela);
-        QStringList valores;
-        for (const QString& l : c.linhas) {
-            const QStringList v = l.split(QLatin1Char('|'));
-            valores << QStringLiteral("('%1', %2, '%3')").arg(v[0], v[1], v[2]);
-        }
-        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A VARCHAR2(10), B NUMBER(9)%2, C VARCHAR2(20)); "
-                                                   "INSERT INTO OXGLO.%1 VALUES %3")
-                                        .arg(tabela, c.chave ? QStringLiteral(" PRIMARY KEY") : QString(), valores.join(QLatin1Char(',')))),
-                  QStringLiteral("FEITO"));
-        QStringList esperado = noBanco(banco, colunas);
-        ASSERT_EQ(esperado, c.linhas);
-        TamanhoPacote = static_cast<uint16_t>(c.pacote);
         TOxClientDataSet ds;
-        abre(ds, tabela, consulta);
-        ASSERT_EQ((ds.FieldByName(QStringLiteral("B"))->ProviderFlags & data::pfInKey) != 0, c.chave);
+        const QString colunas = abreABC(ds, QStringLiteral("T47_%1").arg(++numero), c.linhas, c.chave, c.pacote);
+        ASSERT_FALSE(HasFatalFailure());
+        QStringList esperado = c.linhas;
         data::TField* a = ds.FieldByName(QStringLiteral("A"));
         data::TField* b = ds.FieldByName(QStringLiteral("B"));
         data::TField* cc = ds.FieldByName(QStringLiteral("C"));
@@ -1249,18 +1274,7 @@ TEST_F(PontaAPonta, AnInsertComesBackBeforeItsRowWhenThatRowIsEditedToo) {
         if (c.reinicia) ASSERT_NO_FATAL_FAILURE(reinicia(true));
         else ds.Reopen();
         // From the cursor's record to the end (across the restart), then from the first.
-        QStringList lidas;
-        QString erro;
-        try {
-            for (; !ds.Eof() && lidas.size() < 40; ds.Next()) lidas << linha();
-        } catch (const rtl::Exception& e) {
-            erro = e.Message;
-        }
-        EXPECT_EQ(erro.toStdString(), "");
-        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.mid(aqui - 1).join(QLatin1Char(',')).toStdString());
-        lidas.clear();
-        for (ds.First(); !ds.Eof() && lidas.size() < 40; ds.Next()) lidas << linha();
-        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        caminhos(ds, linha, esperado, aqui);
         EXPECT_EQ(ds.ChangeCount(), mudancas);
         int recusado = 0;
         try {
@@ -1395,17 +1409,9 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
     int numero = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString tabela = QStringLiteral("T47_D%1").arg(++numero);
-        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A VARCHAR2(10), B NUMBER(9), C VARCHAR2(20)); "
-                                                   "INSERT INTO OXGLO.%1 VALUES ('a', 1, 'x'), ('b', 2, 'y'), ('c', 3, 'z'), "
-                                                   "('d', 4, 'w')")
-                                        .arg(tabela)),
-                  QStringLiteral("FEITO"));
-        const QString colunas = QStringLiteral("SELECT A, B, C FROM OXGLO.%1").arg(tabela);
-        ASSERT_EQ(noBanco(banco, colunas), linhas);
-        TamanhoPacote = static_cast<uint16_t>(c.pacote);
         TOxClientDataSet ds;
-        abre(ds, tabela, QStringLiteral("SELECT * FROM OXGLO.%1").arg(tabela));
+        const QString colunas = abreABC(ds, QStringLiteral("T47_D%1").arg(++numero), linhas, false, c.pacote);
+        ASSERT_FALSE(HasFatalFailure());
         auto linha = [&] {
             return QStringLiteral("%1|%2|%3").arg(ds.FieldByName(QStringLiteral("A"))->AsString(),
                                                   ds.FieldByName(QStringLiteral("B"))->AsString(),
@@ -1668,4 +1674,163 @@ TEST_F(PontaAPonta, ACommandOnAProviderTheRestartedServerForgotIsNotRunUntilTheD
     ds.SQL().SetText(comando);
     ds.ExecutaSQL();
     EXPECT_DOUBLE_EQ(valorNoBanco(banco, aliquota).toDouble(), antes.toDouble() + 1);
+}
+
+// A table without a key walked in small packets after changes that leave the
+// rows fetched so far unlike the server's: every row fetched before the
+// cursor deleted (so the rows read anew show nothing before the rows still to
+// come), or a row inserted and saved (which the server then holds at its own
+// place, not where the dataset shows it). The rows are read anew by a Reopen,
+// or by the walk itself across a restart of the server (killed), nothing
+// changed on it: the walk goes on from the cursor's record and meets every
+// row once, raising nothing; a walk from the first meets them all once; the
+// save writes each change once, as sqlite3 reads the table.
+TEST_F(PontaAPonta, AWalkWithoutAKeyGoesOnAfterItsFetchedRowsWentOrItsInsertWasSaved) {
+    const uint16_t tamanho = TamanhoPacote;
+    struct Passo {
+        char tipo;  // 'D' deletes the row, 'I' inserts "A|B|C" before it, 'V' goes to it, 'S' saves, 'R' restarts, 'O' reopens
+        int linha;  // RecNo
+        const char* valor;
+    };
+    const QStringList dez{"a|1|x", "b|2|y", "c|3|z", "d|4|w", "e|5|v", "f|6|u", "g|7|t", "h|8|s", "i|9|r", "j|10|q"};
+    const struct {
+        const char* nome;
+        int pacote;
+        std::vector<Passo> passos;
+    } casos[] = {
+        {"packets of 1, the first row deleted, reopened", 1, {{'D', 1, ""}, {'O', 0, ""}}},
+        {"packets of 1, the first row deleted, restarted", 1, {{'D', 1, ""}, {'R', 0, ""}}},
+        {"packets of 1, the first two rows deleted, restarted twice", 1, {{'D', 1, ""}, {'R', 0, ""}, {'D', 1, ""}, {'R', 0, ""}}},
+        {"packets of 2, both rows of the first deleted, reopened", 2, {{'D', 1, ""}, {'D', 1, ""}, {'O', 0, ""}}},
+        {"packets of 2, an insert saved after a restart", 2, {{'V', 4, ""}, {'I', 4, "n|11|novo"}, {'R', 0, ""}, {'S', 0, ""}}},
+        {"packets of 2, an insert saved, then restarted", 2, {{'V', 3, ""}, {'I', 3, "n|11|novo"}, {'S', 0, ""}, {'V', 5, ""}, {'R', 0, ""}}},
+        {"packets of 2, an insert saved after a restart, then reopened", 2,
+         {{'V', 4, ""}, {'I', 4, "n|11|novo"}, {'R', 0, ""}, {'S', 0, ""}, {'V', 5, ""}, {'O', 0, ""}}},
+        {"packets of 2, two inserts saved, reopened, a row deleted, restarted", 2,
+         {{'V', 4, ""}, {'I', 4, "n|11|novo"}, {'I', 2, "m|12|outro"}, {'S', 0, ""}, {'O', 0, ""}, {'D', 1, ""}, {'V', 6, ""}, {'R', 0, ""}}}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet ds;
+        const QString colunas = abreABC(ds, QStringLiteral("T47_N%1").arg(++numero), dez, false, c.pacote);
+        ASSERT_FALSE(HasFatalFailure());
+        data::TField* a = ds.FieldByName(QStringLiteral("A"));
+        data::TField* b = ds.FieldByName(QStringLiteral("B"));
+        data::TField* cc = ds.FieldByName(QStringLiteral("C"));
+        auto linha = [&] { return QStringLiteral("%1|%2|%3").arg(a->AsString(), b->AsString(), cc->AsString()); };
+        QStringList esperado = dez;
+        int pendentes = 0;
+        for (const Passo& p : c.passos) {
+            if (p.linha > 0) {
+                ds.MoveBy(p.linha - ds.RecNo());
+                ASSERT_EQ(ds.RecNo(), p.linha);
+                ASSERT_EQ(linha().toStdString(), esperado[p.linha - 1].toStdString());
+            }
+            switch (p.tipo) {
+            case 'D':
+                ds.Delete();
+                esperado.removeAt(p.linha - 1);
+                ++pendentes;
+                break;
+            case 'I': {
+                const QStringList v = QString::fromLatin1(p.valor).split(QLatin1Char('|'));
+                ds.Insert();
+                a->SetAsString(v[0]);
+                b->SetAsInteger(v[1].toInt());
+                cc->SetAsString(v[2]);
+                ds.Post();
+                esperado.insert(p.linha - 1, QLatin1String(p.valor));
+                ++pendentes;
+                break;
+            }
+            case 'S':
+                ASSERT_EQ(ds.ApplyUpdates(0), 0);
+                pendentes = 0;
+                break;
+            case 'R': ASSERT_NO_FATAL_FAILURE(reinicia(true)); break;
+            case 'O': ds.Reopen(); break;
+            default: break;
+            }
+            ASSERT_EQ(ds.ChangeCount(), pendentes);
+        }
+        // From the cursor's record to the end, then from the first.
+        const int aqui = ds.RecNo();
+        EXPECT_GE(aqui, 1);
+        caminhos(ds, linha, esperado, aqui);
+        EXPECT_EQ(ds.ChangeCount(), pendentes);
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(ds.ChangeCount(), 0);
+        QStringList salvas = noBanco(banco, colunas);
+        salvas.sort();
+        esperado.sort();
+        EXPECT_EQ(salvas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
+}
+
+// A read-then-Next loop over one cursor of a table fetched in packets of 2
+// while another cursor on the same records (its source, or a clone of it)
+// deletes the record the loop stands on after the loop asked for Eof and
+// before it read the fields. The loop reads the record that followed, fetched
+// when it was not yet (as after a Delete of its own), and goes on: it meets
+// every row left once, never the one before again. A record gone with none
+// left after it reads no values, and the loop ends. A clone walks the rows
+// its source has not fetched yet too. The source's save then deletes the row
+// once, as sqlite3 reads the table.
+TEST_F(PontaAPonta, ALoopOverACloneMeetsEveryRowLeftOnceWhenTheOtherCursorDeletesItsRecord) {
+    const uint16_t tamanho = TamanhoPacote;
+    const QStringList dez{"a|1|x", "b|2|y", "c|3|z", "d|4|w", "e|5|v", "f|6|u", "g|7|t", "h|8|s", "i|9|r", "j|10|q"};
+    const struct {
+        const char* nome;
+        bool laco;       // the loop walks the clone (else the source, and the clone deletes)
+        bool tudo;       // the source fetched every row before the loop
+        int em;          // RecNo of the loop's record that goes; 0: none goes
+        QStringList lidas;
+    } casos[] = {
+        {"the clone walks past what its source fetched", true, false, 0, dez},
+        {"the clone's last row, deleted by the source, which had fetched all", true, true, 10, dez.mid(0, 9) << "||"},
+        {"the clone's row, the last the source fetched, deleted by the source", true, false, 2,
+         QStringList{dez[0]} + dez.mid(2)},
+        {"the source's row, the last it fetched, deleted through the clone", false, false, 2, QStringList{dez[0]} + dez.mid(2)},
+        {"the source's row in a packet, deleted through the clone", false, false, 3, dez.mid(0, 2) + dez.mid(3)}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TOxClientDataSet ds;
+        const QString colunas = abreABC(ds, QStringLiteral("T47_C%1").arg(++numero), dez, false, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.tudo) ds.Last();
+        ds.First();
+        TOxClientDataSet clone;
+        clone.CloneCursor(&ds, false);
+        TOxClientDataSet& laco = c.laco ? clone : ds;
+        TOxClientDataSet& outro = c.laco ? ds : clone;
+        auto linha = [&] {
+            return QStringLiteral("%1|%2|%3").arg(laco.FieldByName(QStringLiteral("A"))->AsString(),
+                                                  laco.FieldByName(QStringLiteral("B"))->AsString(),
+                                                  laco.FieldByName(QStringLiteral("C"))->AsString());
+        };
+        QStringList lidas;
+        QString erro;
+        try {
+            for (laco.First(); !laco.Eof() && lidas.size() < 20; laco.Next()) {
+                if (laco.RecNo() == c.em && lidas.size() == c.em - 1) {
+                    outro.SetRecNo(c.em);
+                    ASSERT_EQ(outro.RecNo(), c.em);
+                    outro.Delete();
+                }
+                lidas << linha();
+            }
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro.toStdString(), "");
+        EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), c.lidas.join(QLatin1Char(',')).toStdString());
+        QStringList esperado = dez;
+        if (c.em > 0) esperado.removeAt(c.em - 1);
+        EXPECT_EQ(ds.ChangeCount(), c.em > 0 ? 1 : 0);
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
 }
