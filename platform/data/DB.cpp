@@ -593,6 +593,22 @@ void TDataSet::SetActive(bool v) {
         if (!sortKeys_.empty() || rangeOn_) FetchAll();
         masterChangedQuiet();
         Resync(-1);
+        // A filter that hides the first packets: the rows still to come may be shown.
+        if (int pos = -1; view_.empty() && InternalHasMore()) {
+            try {
+                fetchPast(pos);
+            } catch (...) {
+                state_ = dsInactive;
+                view_.clear();
+                calcCache_.clear();
+                try {
+                    InternalClose();
+                } catch (...) {
+                }
+                fields_.FixSlots(false);
+                throw;
+            }
+        }
         cur_ = view_.empty() ? -1 : 0;
         bof_ = true;
         eof_ = view_.empty();
@@ -1067,6 +1083,9 @@ void TDataSet::First() {
     CheckBrowseMode();
     followShared();
     DoBeforeScroll();
+    // Nothing fetched is shown (deleted, or hidden by a filter): the rows still
+    // to come may be.
+    if (int pos = -1; view_.empty()) fetchPast(pos);
     arrive(view_.empty() ? -1 : 0);
     bof_ = true;
     eof_ = view_.empty();
@@ -1497,6 +1516,10 @@ void TDataSet::Delete() {
             arrive(std::min(pos, static_cast<int>(view_.size()) - 1));
             bof_ = eof_ = view_.empty();
             DataEvent(deDataSetChange, 0);
+            // The record went and its deletion stays pending: whoever follows
+            // deletions (totals) hears of it; only the move after it failed.
+            DoAfterDelete();
+            DoAfterScroll();
             throw;
         }
         bof_ = eof_ = view_.empty();

@@ -1669,3 +1669,73 @@ TEST_F(PontaAPonta, ACommandOnAProviderTheRestartedServerForgotIsNotRunUntilTheD
     ds.ExecutaSQL();
     EXPECT_DOUBLE_EQ(valorNoBanco(banco, aliquota).toDouble(), antes.toDouble() + 1);
 }
+
+// Rows 1 to 10 in packets of 1 or 2, with nothing of what was fetched shown:
+// the only row fetched deleted while the fetch of the next one fails, or a
+// filter that hides the first packets. First goes on fetching until a row is
+// shown, so a walk from it meets every row left once, as sqlite3 reads them,
+// before the save and after it. The failed delete stays, and its after-delete
+// and after-scroll events fire, the totals following it.
+TEST_F(PontaAPonta, FirstFetchesOnWhileNothingFetchedIsShown) {
+    const uint16_t tamanho = TamanhoPacote;
+    const struct {
+        const char* nome;
+        int pacote;
+        const char* filtro;
+        bool apaga;          // the first row, while the next packet's fetch fails
+        bool caminhaAntes;   // a walk before the save
+    } casos[] = {{"packets of 1, the delete's fetch fails, walked and saved", 1, "", true, true},
+                 {"packets of 1, the delete's fetch fails, saved and walked", 1, "", true, false},
+                 {"packets of 1, a filter hides the first four", 1, "A > 4", false, true},
+                 {"packets of 2, a filter hides the first two packets", 2, "A > 4", false, true}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString tabela = QStringLiteral("T47_F%1").arg(++numero);
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A NUMBER(9) PRIMARY KEY, B VARCHAR2(10)); "
+                                                   "INSERT INTO OXGLO.%1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                                   "SELECT i + 1 FROM n WHERE i < 10) SELECT i, 'b' || i FROM n")
+                                        .arg(tabela)),
+                  QStringLiteral("FEITO"));
+        const QString onde = *c.filtro ? QStringLiteral(" WHERE ") + QString::fromLatin1(c.filtro) : QString();
+        const QString restantes = QStringLiteral("SELECT A FROM OXGLO.%1%2 ORDER BY A").arg(tabela, onde);
+        TamanhoPacote = static_cast<uint16_t>(c.pacote);
+        TOxClientDataSet ds;
+        ds.SetFilter(QString::fromLatin1(c.filtro));
+        ds.SetFiltered(*c.filtro != 0);
+        int depoisDeApagar = 0, depoisDeRolar = 0;
+        abre(ds, tabela, QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY A").arg(tabela));
+        ds.OnAfterDelete = [&](data::TDataSet*) { ++depoisDeApagar; };
+        ds.OnAfterScroll = [&](data::TDataSet*) { ++depoisDeRolar; };
+        const auto caminha = [&] {
+            QStringList lidas;
+            for (ds.First(); !ds.Eof() && lidas.size() < 20; ds.Next()) lidas << ds.FieldByName(QStringLiteral("A"))->AsString();
+            return lidas.join(QLatin1Char(',')).toStdString();
+        };
+        QStringList esperado = noBanco(banco, restantes);
+        ASSERT_FALSE(ds.Eof());
+        if (!c.apaga) EXPECT_EQ(ds.FieldByName(QStringLiteral("A"))->AsString(), esperado.value(0));
+        if (c.apaga) {
+            ASSERT_EQ(ds.FieldByName(QStringLiteral("A"))->AsInteger(), 1);
+            ASSERT_EQ(standins->Comando(QStringLiteral("falha AS_GetRecords EOxError|ORA-01555: snapshot too old")),
+                      QStringLiteral("FEITO"));
+            QString erro;
+            try {
+                ds.Delete();
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            EXPECT_TRUE(erro.contains(QStringLiteral("ORA-01555: snapshot too old"))) << erro.toStdString();
+            EXPECT_EQ(ds.ChangeCount(), 1);
+            EXPECT_EQ(depoisDeApagar, 1);
+            EXPECT_EQ(depoisDeRolar, 1);
+            esperado.removeFirst();
+        }
+        if (c.caminhaAntes) EXPECT_EQ(caminha(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(noBanco(banco, restantes).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(caminha(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(caminha(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
+}
