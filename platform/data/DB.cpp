@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 
 namespace data {
 
@@ -30,6 +31,14 @@ int CompareValues(const Variant& a, const Variant& b, bool caseInsensitive) {
     } catch (const rtl::Exception&) {
         const int c = a.AsString().compare(b.AsString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    // Date-times by the instant: the whole part is the day and, before
+    // 30/12/1899, the fraction counts the time of day away from zero.
+    if ((a.VarType() == rtl::varDate || b.VarType() == rtl::varDate) && !a.IsString() && !b.IsString()) {
+        const double dx = std::trunc(x), dy = std::trunc(y);
+        if (dx != dy) return dx < dy ? -1 : 1;
+        x = std::fabs(x - dx);
+        y = std::fabs(y - dy);
     }
     return x < y ? -1 : (x > y ? 1 : 0);
 }

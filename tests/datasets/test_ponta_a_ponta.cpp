@@ -1739,3 +1739,39 @@ TEST_F(PontaAPonta, FirstFetchesOnWhileNothingFetchedIsShown) {
     }
     TamanhoPacote = tamanho;
 }
+
+// Date-times on both sides of 30/12/1899, written with sqlite3: ordered by
+// the date field, and filtered by it, they follow the instants as SQLite's
+// julianday orders them, not the stored numbers (before the base day the
+// time of day counts away from zero).
+TEST_F(PontaAPonta, DateTimesBeforeTheBaseDaySortAndFilterByTheirInstant) {
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql CREATE TABLE OXGLO.T47_DAT (ID NUMBER(9) PRIMARY KEY, D TIMESTAMP); INSERT INTO OXGLO.T47_DAT VALUES "
+                  "(1, '1800-06-01 10:00:00'), (2, '1700-03-04 05:06:07'), (3, '1899-12-30 06:00:00'), "
+                  "(4, '1899-12-29 12:00:00.500'), (5, '1900-01-01'), (6, '2020-05-06 07:08:09'), (7, '1800-06-01'), "
+                  "(8, '1899-12-29'), (9, '1899-12-28 23:59:59'), (10, '1899-12-30'), (19, '1899-12-29 02:00:00'), "
+                  "(20, '1899-12-29 21:00:00'), (21, '1800-06-01 23:00:00'), (22, '1800-06-01 01:00:00')")),
+              QStringLiteral("FEITO"));
+    TOxClientDataSet ds;
+    abre(ds, QStringLiteral("T47_DAT"), QStringLiteral("SELECT * FROM OXGLO.T47_DAT ORDER BY ID"));
+    ds.SetIndexFieldNames(QStringLiteral("D"));
+    const struct { const char* filtro; const char* onde; } casos[] = {
+        {"", ""},
+        {"D >= '1899-12-29 06:00:00'", "julianday(D) >= julianday('1899-12-29 06:00:00')"},
+        {"D > '1800-06-01 12:00:00'", "julianday(D) > julianday('1800-06-01 12:00:00')"},
+        {"D < '1800-06-01 12:00:00'", "julianday(D) < julianday('1800-06-01 12:00:00')"},
+        {"D <= '1899-12-29 12:00:00'", "julianday(D) <= julianday('1899-12-29 12:00:00')"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.filtro);
+        ds.SetFilter(QString::fromLatin1(c.filtro));
+        ds.SetFiltered(*c.filtro != 0);
+        QStringList lidos;
+        for (ds.First(); !ds.Eof() && lidos.size() < 20; ds.Next()) lidos << ds.FieldByName(QStringLiteral("ID"))->AsString();
+        const QString onde = *c.onde ? QStringLiteral(" WHERE ") + QString::fromLatin1(c.onde) : QString();
+        EXPECT_EQ(lidos.join(QLatin1Char(',')).toStdString(),
+                  noBanco(banco, QStringLiteral("SELECT ID FROM OXGLO.T47_DAT%1 ORDER BY julianday(D)").arg(onde))
+                      .join(QLatin1Char(','))
+                      .toStdString());
+    }
+}
