@@ -1684,8 +1684,11 @@ TEST_F(PontaAPonta, FirstFetchesOnWhileNothingFetchedIsShown) {
         const char* filtro;
         bool apaga;          // the first row, while the next packet's fetch fails
         bool caminhaAntes;   // a walk before the save
+        bool mata = false;   // the server killed before the delete and started again after it
     } casos[] = {{"packets of 1, the delete's fetch fails, walked and saved", 1, "", true, true},
                  {"packets of 1, the delete's fetch fails, saved and walked", 1, "", true, false},
+                 {"packets of 1, the server killed at the delete, walked and saved", 1, "", true, true, true},
+                 {"packets of 1, the server killed at the delete, saved and walked", 1, "", true, false, true},
                  {"packets of 1, a filter hides the first four", 1, "A > 4", false, true},
                  {"packets of 2, a filter hides the first two packets", 2, "A > 4", false, true}};
     int numero = 0;
@@ -1717,15 +1720,24 @@ TEST_F(PontaAPonta, FirstFetchesOnWhileNothingFetchedIsShown) {
         if (!c.apaga) EXPECT_EQ(ds.FieldByName(QStringLiteral("A"))->AsString(), esperado.value(0));
         if (c.apaga) {
             ASSERT_EQ(ds.FieldByName(QStringLiteral("A"))->AsInteger(), 1);
-            ASSERT_EQ(standins->Comando(QStringLiteral("falha AS_GetRecords EOxError|ORA-01555: snapshot too old")),
-                      QStringLiteral("FEITO"));
+            const QStringList portas = standins->MesmasPortas();
+            if (c.mata) standins->Mata();
+            else
+                ASSERT_EQ(standins->Comando(QStringLiteral("falha AS_GetRecords EOxError|ORA-01555: snapshot too old")),
+                          QStringLiteral("FEITO"));
             QString erro;
             try {
                 ds.Delete();
             } catch (const rtl::Exception& e) {
                 erro = e.Message;
             }
-            EXPECT_TRUE(erro.contains(QStringLiteral("ORA-01555: snapshot too old"))) << erro.toStdString();
+            if (c.mata) {
+                EXPECT_FALSE(erro.isEmpty());
+                standins = std::make_unique<ProcessoStandins>(banco, portas);
+                ASSERT_EQ(standins->PortaServidor, portas.at(3).toInt());
+            } else {
+                EXPECT_TRUE(erro.contains(QStringLiteral("ORA-01555: snapshot too old"))) << erro.toStdString();
+            }
             EXPECT_EQ(ds.ChangeCount(), 1);
             EXPECT_EQ(depoisDeApagar, 1);
             EXPECT_EQ(depoisDeRolar, 1);
