@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace data {
@@ -31,6 +32,14 @@ int CompareValues(const Variant& a, const Variant& b, bool caseInsensitive) {
     } catch (const rtl::Exception&) {
         const int c = a.AsString().compare(b.AsString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    // Date-times by the instant: the whole part is the day and, before
+    // 30/12/1899, the fraction counts the time of day away from zero.
+    if ((a.VarType() == rtl::varDate || b.VarType() == rtl::varDate) && !a.IsString() && !b.IsString()) {
+        const double dx = std::trunc(x), dy = std::trunc(y);
+        if (dx != dy) return dx < dy ? -1 : 1;
+        x = std::fabs(x - dx);
+        y = std::fabs(y - dy);
     }
     return x < y ? -1 : (x > y ? 1 : 0);
 }
@@ -596,6 +605,22 @@ void TDataSet::SetActive(bool v) {
         if (!sortKeys_.empty() || rangeOn_) FetchAll();
         masterChangedQuiet();
         Resync(-1);
+        // A filter that hides the first packets: the rows still to come may be shown.
+        if (int pos = -1; view_.empty() && InternalHasMore()) {
+            try {
+                fetchPast(pos);
+            } catch (...) {
+                state_ = dsInactive;
+                view_.clear();
+                calcCache_.clear();
+                try {
+                    InternalClose();
+                } catch (...) {
+                }
+                fields_.FixSlots(false);
+                throw;
+            }
+        }
         cur_ = view_.empty() ? -1 : 0;
         bof_ = true;
         eof_ = view_.empty();
@@ -1105,6 +1130,9 @@ void TDataSet::First() {
     CheckBrowseMode();
     followShared();
     DoBeforeScroll();
+    // Nothing fetched is shown (deleted, or hidden by a filter): the rows still
+    // to come may be.
+    if (int pos = -1; view_.empty()) fetchPast(pos);
     arrive(view_.empty() ? -1 : 0);
     bof_ = true;
     eof_ = view_.empty();
@@ -1535,6 +1563,10 @@ void TDataSet::Delete() {
             arrive(std::min(pos, static_cast<int>(view_.size()) - 1));
             bof_ = eof_ = view_.empty();
             DataEvent(deDataSetChange, 0);
+            // The record went and its deletion stays pending: whoever follows
+            // deletions (totals) hears of it; only the move after it failed.
+            DoAfterDelete();
+            DoAfterScroll();
             throw;
         }
         bof_ = eof_ = view_.empty();

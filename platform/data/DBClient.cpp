@@ -314,6 +314,8 @@ void TClientDataSet::EmptyDataSet() {
     store_->order.clear();
     store_->deleted.clear();
     store_->undo.clear();
+    // Emptied, it stays empty: the provider's rows still to come are not asked for.
+    hasMore_ = false;
     DataChanged(-1);
 }
 

@@ -3,6 +3,7 @@
 // stand-ins program over TCP as the operator types.
 #include "framework/forms/uFormCxConsulta.h"
 #include "framework/controls/cOxDBEditConsulta.h"
+#include "framework/controls/cOxDBGrid.h"
 #include "framework/forms/uDataModuleStyles.h"
 #include "framework/forms/uFormPadraoCxGrid.h"
 #include "framework/services/cOxConsulta.h"
@@ -570,6 +571,43 @@ TEST_F(CxConsultaServidor, GridModeBringsTheNextPacketsWhenTheUserReachesTheEnd)
             j.FocadaVisivel();
         }
     }
+}
+
+// Packets of 1: the only row fetched deleted while the fetch of the next one
+// fails; the delete stays pending. A list grid shown over the dataset then
+// lists the rows left, as sqlite3 reads them, not only its titles.
+TEST_F(CxConsultaServidor, AListGridOverADatasetWhoseFetchedRowsWentShowsTheRowsLeft) {
+    ASSERT_EQ(standins->Comando(QStringLiteral("sql INSERT INTO OXGLO.GLO_CIDADE VALUES (4, 'Cidade 4', 'PR', NULL), "
+                                               "(5, 'Cidade 5', 'PR', NULL)")),
+              QStringLiteral("FEITO"));
+    const QStringList restantes = LinhasNoBanco(
+        banco, QStringLiteral("SELECT CID_IN_CODIGO, CID_ST_NOME FROM OXGLO.GLO_CIDADE WHERE CID_IN_CODIGO <> 1 ORDER BY CID_IN_CODIGO"));
+    ASSERT_EQ(restantes.size(), 4);
+    const PacoteDe pacote(1);
+    cds->Open();
+    ASSERT_EQ(cds->FieldByName(QStringLiteral("CID_IN_CODIGO"))->AsInteger(), 1);
+    ASSERT_EQ(standins->Comando(QStringLiteral("falha AS_GetRecords EOxError|ORA-01555: snapshot too old")), QStringLiteral("FEITO"));
+    EXPECT_THROW(cds->Delete(), rtl::Exception);
+    EXPECT_EQ(cds->ChangeCount(), 1);
+    auto* f = new ui::TForm(dono.get());
+    f->SetCaption(QStringLiteral("Cidades"));
+    f->SetBounds(0, 0, 420, 220);
+    auto* fonte = new data::TDataSource(f);
+    fonte->SetDataSet(cds);
+    auto* g = new TOxDBGrid(f);
+    g->SetParent(f);
+    g->SetAlign(ui::alClient);
+    g->SetDataSource(fonte);
+    f->Show();
+    QApplication::processEvents();
+    auto* v = qobject_cast<QAbstractItemView*>(g->Handle());
+    ASSERT_NE(v, nullptr);
+    QStringList linhas;
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        linhas << v->model()->index(r, 0).data().toString() + QLatin1Char('|') + v->model()->index(r, 1).data().toString();
+    EXPECT_EQ(linhas, restantes);
+    f->Handle()->grab().toImage().save(QStringLiteral("grade_lista_apagada.png"));
+    delete f;
 }
 
 TEST_F(CxConsultaServidor, BarredSyntheticRowBeepsAndStaysOpen) {

@@ -269,6 +269,38 @@ TEST_F(ClientDataSetTest, ADeleteOfTheLastFetchedRecordGoesOnToTheNextPacket) {
     }
 }
 
+// 25 rows in packets of 4 under filters that hide the first packets whole:
+// the open fetches on until a row is shown and stands on it; a failure of
+// that fetch fails the open, which leaves the dataset closed, and the next
+// open reads the rows anew.
+TEST_F(ClientDataSetTest, AnOpenFetchesOnPastPacketsItsFilterHidesWhole) {
+    const struct { const char* filter; int first, fetches; } cases[] = {
+        {"ID > 9", 10, 3}, {"ID = 25", 25, 7}, {"ID > 30", 0, 7}};
+    ds.PacketRecords = 4;
+    ds.SetFiltered(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ds.Close();
+        ds.SetFilter(c.filter);
+        server.getRecordsCalls = 0;
+        server.cutLaterPackets = 3;
+        EXPECT_THROW(ds.Open(), rtl::EDatabaseError);
+        EXPECT_FALSE(ds.Active());
+        server.cutLaterPackets = 0;
+        server.getRecordsCalls = 0;
+        ds.Open();
+        EXPECT_EQ(server.getRecordsCalls, c.fetches);
+        EXPECT_EQ(ds.Eof(), c.first == 0);
+        EXPECT_EQ(ds.RecNo(), c.first == 0 ? -1 : 1);
+        if (c.first) EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.first);
+        std::vector<int> walked, expected;
+        for (ds.First(); !ds.Eof() && walked.size() < 30; ds.Next()) walked.push_back(ds.FieldByName("ID")->AsInteger());
+        for (int id = 1; id <= 25; ++id)
+            if (id >= (c.first ? c.first : 26) && (c.first != 25 || id == 25)) expected.push_back(id);
+        EXPECT_EQ(walked, expected);
+    }
+}
+
 TEST_F(ClientDataSetTest, DeltaHoldsTheChangedRecordsWithTheirOriginals) {
     ds.Open();
     edits();

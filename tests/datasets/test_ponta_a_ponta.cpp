@@ -1768,6 +1768,88 @@ TEST_F(PontaAPonta, AWalkWithoutAKeyGoesOnAfterItsFetchedRowsWentOrItsInsertWasS
     TamanhoPacote = tamanho;
 }
 
+// Rows 1 to 10 in packets of 1 or 2, with nothing of what was fetched shown:
+// the only row fetched deleted while the fetch of the next one fails, or a
+// filter that hides the first packets. First goes on fetching until a row is
+// shown, so a walk from it meets every row left once, as sqlite3 reads them,
+// before the save and after it. The failed delete stays, and its after-delete
+// and after-scroll events fire, the totals following it.
+TEST_F(PontaAPonta, FirstFetchesOnWhileNothingFetchedIsShown) {
+    const uint16_t tamanho = TamanhoPacote;
+    const struct {
+        const char* nome;
+        int pacote;
+        const char* filtro;
+        bool apaga;          // the first row, while the next packet's fetch fails
+        bool caminhaAntes;   // a walk before the save
+        bool mata = false;   // the server killed before the delete and started again after it
+    } casos[] = {{"packets of 1, the delete's fetch fails, walked and saved", 1, "", true, true},
+                 {"packets of 1, the delete's fetch fails, saved and walked", 1, "", true, false},
+                 {"packets of 1, the server killed at the delete, walked and saved", 1, "", true, true, true},
+                 {"packets of 1, the server killed at the delete, saved and walked", 1, "", true, false, true},
+                 {"packets of 1, a filter hides the first four", 1, "A > 4", false, true},
+                 {"packets of 2, a filter hides the first two packets", 2, "A > 4", false, true}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString tabela = QStringLiteral("T47_F%1").arg(++numero);
+        ASSERT_EQ(standins->Comando(QStringLiteral("sql CREATE TABLE OXGLO.%1 (A NUMBER(9) PRIMARY KEY, B VARCHAR2(10)); "
+                                                   "INSERT INTO OXGLO.%1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                                   "SELECT i + 1 FROM n WHERE i < 10) SELECT i, 'b' || i FROM n")
+                                        .arg(tabela)),
+                  QStringLiteral("FEITO"));
+        const QString onde = *c.filtro ? QStringLiteral(" WHERE ") + QString::fromLatin1(c.filtro) : QString();
+        const QString restantes = QStringLiteral("SELECT A FROM OXGLO.%1%2 ORDER BY A").arg(tabela, onde);
+        TamanhoPacote = static_cast<uint16_t>(c.pacote);
+        TOxClientDataSet ds;
+        ds.SetFilter(QString::fromLatin1(c.filtro));
+        ds.SetFiltered(*c.filtro != 0);
+        int depoisDeApagar = 0, depoisDeRolar = 0;
+        abre(ds, tabela, QStringLiteral("SELECT * FROM OXGLO.%1 ORDER BY A").arg(tabela));
+        ds.OnAfterDelete = [&](data::TDataSet*) { ++depoisDeApagar; };
+        ds.OnAfterScroll = [&](data::TDataSet*) { ++depoisDeRolar; };
+        const auto caminha = [&] {
+            QStringList lidas;
+            for (ds.First(); !ds.Eof() && lidas.size() < 20; ds.Next()) lidas << ds.FieldByName(QStringLiteral("A"))->AsString();
+            return lidas.join(QLatin1Char(',')).toStdString();
+        };
+        QStringList esperado = noBanco(banco, restantes);
+        ASSERT_FALSE(ds.Eof());
+        if (!c.apaga) EXPECT_EQ(ds.FieldByName(QStringLiteral("A"))->AsString(), esperado.value(0));
+        if (c.apaga) {
+            ASSERT_EQ(ds.FieldByName(QStringLiteral("A"))->AsInteger(), 1);
+            const QStringList portas = standins->MesmasPortas();
+            if (c.mata) standins->Mata();
+            else
+                ASSERT_EQ(standins->Comando(QStringLiteral("falha AS_GetRecords EOxError|ORA-01555: snapshot too old")),
+                          QStringLiteral("FEITO"));
+            QString erro;
+            try {
+                ds.Delete();
+            } catch (const rtl::Exception& e) {
+                erro = e.Message;
+            }
+            if (c.mata) {
+                EXPECT_FALSE(erro.isEmpty());
+                standins = std::make_unique<ProcessoStandins>(banco, portas);
+                ASSERT_EQ(standins->PortaServidor, portas.at(3).toInt());
+            } else {
+                EXPECT_TRUE(erro.contains(QStringLiteral("ORA-01555: snapshot too old"))) << erro.toStdString();
+            }
+            EXPECT_EQ(ds.ChangeCount(), 1);
+            EXPECT_EQ(depoisDeApagar, 1);
+            EXPECT_EQ(depoisDeRolar, 1);
+            esperado.removeFirst();
+        }
+        if (c.caminhaAntes) EXPECT_EQ(caminha(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        EXPECT_EQ(noBanco(banco, restantes).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(caminha(), esperado.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(caminha(), esperado.join(QLatin1Char(',')).toStdString());
+    }
+    TamanhoPacote = tamanho;
+}
+
 // A read-then-Next loop over one cursor of a table fetched in packets of 2
 // while another cursor on the same records (its source, or a clone of it)
 // deletes the record the loop stands on after the loop asked for Eof and
@@ -1833,4 +1915,40 @@ TEST_F(PontaAPonta, ALoopOverACloneMeetsEveryRowLeftOnceWhenTheOtherCursorDelete
         EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
     }
     TamanhoPacote = tamanho;
+}
+
+// Date-times on both sides of 30/12/1899, written with sqlite3: ordered by
+// the date field, and filtered by it, they follow the instants as SQLite's
+// julianday orders them, not the stored numbers (before the base day the
+// time of day counts away from zero).
+TEST_F(PontaAPonta, DateTimesBeforeTheBaseDaySortAndFilterByTheirInstant) {
+    ASSERT_EQ(standins->Comando(QStringLiteral(
+                  "sql CREATE TABLE OXGLO.T47_DAT (ID NUMBER(9) PRIMARY KEY, D TIMESTAMP); INSERT INTO OXGLO.T47_DAT VALUES "
+                  "(1, '1800-06-01 10:00:00'), (2, '1700-03-04 05:06:07'), (3, '1899-12-30 06:00:00'), "
+                  "(4, '1899-12-29 12:00:00.500'), (5, '1900-01-01'), (6, '2020-05-06 07:08:09'), (7, '1800-06-01'), "
+                  "(8, '1899-12-29'), (9, '1899-12-28 23:59:59'), (10, '1899-12-30'), (19, '1899-12-29 02:00:00'), "
+                  "(20, '1899-12-29 21:00:00'), (21, '1800-06-01 23:00:00'), (22, '1800-06-01 01:00:00')")),
+              QStringLiteral("FEITO"));
+    TOxClientDataSet ds;
+    abre(ds, QStringLiteral("T47_DAT"), QStringLiteral("SELECT * FROM OXGLO.T47_DAT ORDER BY ID"));
+    ds.SetIndexFieldNames(QStringLiteral("D"));
+    const struct { const char* filtro; const char* onde; } casos[] = {
+        {"", ""},
+        {"D >= '1899-12-29 06:00:00'", "julianday(D) >= julianday('1899-12-29 06:00:00')"},
+        {"D > '1800-06-01 12:00:00'", "julianday(D) > julianday('1800-06-01 12:00:00')"},
+        {"D < '1800-06-01 12:00:00'", "julianday(D) < julianday('1800-06-01 12:00:00')"},
+        {"D <= '1899-12-29 12:00:00'", "julianday(D) <= julianday('1899-12-29 12:00:00')"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.filtro);
+        ds.SetFilter(QString::fromLatin1(c.filtro));
+        ds.SetFiltered(*c.filtro != 0);
+        QStringList lidos;
+        for (ds.First(); !ds.Eof() && lidos.size() < 20; ds.Next()) lidos << ds.FieldByName(QStringLiteral("ID"))->AsString();
+        const QString onde = *c.onde ? QStringLiteral(" WHERE ") + QString::fromLatin1(c.onde) : QString();
+        EXPECT_EQ(lidos.join(QLatin1Char(',')).toStdString(),
+                  noBanco(banco, QStringLiteral("SELECT ID FROM OXGLO.T47_DAT%1 ORDER BY julianday(D)").arg(onde))
+                      .join(QLatin1Char(','))
+                      .toStdString());
+    }
 }
