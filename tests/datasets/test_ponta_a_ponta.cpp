@@ -54,18 +54,6 @@ QStringList noBanco(const QString& banco, const QString& sql) {
     return out;
 }
 
-// Statements run with sqlite3 on the stand-in's files, beside the running program.
-void escreveNoBanco(const QString& banco, const QString& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(banco.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const QByteArray tudo = QStringLiteral("ATTACH DATABASE '%1.oxglo' AS OXGLO; %2").arg(banco, sql).toUtf8();
-    char* erro = nullptr;
-    const int rc = sqlite3_exec(db, tudo.constData(), nullptr, nullptr, &erro);
-    EXPECT_EQ(rc, SQLITE_OK) << (erro ? erro : "");
-    sqlite3_free(erro);
-    sqlite3_close(db);
-}
-
 // One value: the first column of the first row.
 QString valorNoBanco(const QString& banco, const QString& sql) { return noBanco(banco, sql).value(0, QStringLiteral("<null>")); }
 
@@ -1453,7 +1441,7 @@ TEST_F(PontaAPonta, ATextNoDateInADateColumnFailsTheFetchNamingItsColumnAndRow) 
         for (const int pacote : {100, 1}) {
             const QString tabela = QStringLiteral("F8_DATAS%1").arg(++n);
             SCOPED_TRACE(QStringLiteral("%1 '%2', packets of %3").arg(QLatin1String(c.tipo), QLatin1String(c.texto)).arg(pacote).toStdString());
-            ASSERT_NO_FATAL_FAILURE(escreveNoBanco(
+            ASSERT_NO_FATAL_FAILURE(EscreveNoBanco(
                 banco, QStringLiteral("CREATE TABLE OXGLO.%1 (ID NUMBER(9) PRIMARY KEY, NOME VARCHAR(20), D %2); "
                                       "INSERT INTO OXGLO.%1 VALUES (1, 'um', '2024-01-05'), (2, 'dois', ''), (3, 'tres', NULL), "
                                       "(4, 'quatro', '2024-02-10 10:30:00.250'), (5, 'cinco', '%3'), (6, 'seis', '2024-03-01')")
