@@ -1657,3 +1657,44 @@ TEST_F(PontaAPonta, ACommandOnAProviderTheRestartedServerForgotIsNotRunUntilTheD
     ds.ExecutaSQL();
     EXPECT_DOUBLE_EQ(valorNoBanco(banco, aliquota).toDouble(), antes.toDouble() + 1);
 }
+
+// Another user changes a row the dataset holds a change to, and sqlite3 leaves
+// a text that is no date in its date column: the save is refused, and the
+// server's copy of the row it sends back with the refusal is read as a fetch
+// reads it: the save fails naming the column and the row, and none of it stays
+// (the other row's change neither), instead of the refusal carrying the stored
+// text as the row's date. The date mended, the same save stores the other row
+// and is refused for that one as usual.
+TEST_F(PontaAPonta, TheServersCopyOfARefusedRowReadsItsDateAsTheFetchDoes) {
+    ASSERT_NO_FATAL_FAILURE(EscreveNoBanco(
+        banco, QStringLiteral("CREATE TABLE OXGLO.F8_RECUSA (ID NUMBER(9) PRIMARY KEY, NOME VARCHAR(20), D DATE); "
+                              "INSERT INTO OXGLO.F8_RECUSA VALUES (1, 'um', '2024-01-05'), (2, 'dois', '2024-01-06 10:00:00')")));
+    const QString linhas = QStringLiteral("SELECT ID, NOME, D FROM OXGLO.F8_RECUSA ORDER BY ID");
+    TOxClientDataSet ds;
+    ds.SetName(QStringLiteral("CDS_Recusa_"));
+    abre(ds, QStringLiteral("F8_RECUSA"), linhas);
+    for (const auto& [id, nome] : {std::pair{1, "uno"}, std::pair{2, "two"}}) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), Variant(id)));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("NOME"))->SetAsString(QString::fromLatin1(nome));
+        ds.Post();
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        EscreveNoBanco(banco, QStringLiteral("UPDATE OXGLO.F8_RECUSA SET NOME = 'outro', D = 'abc' WHERE ID = 2")));
+    const auto salva = [&] {
+        try {
+            ds.ApplyUpdates(-1);
+        } catch (const rtl::Exception& e) {
+            return e.Message;
+        }
+        return QString();
+    };
+    EXPECT_EQ(salva().toStdString(), "Coluna D, linha ID = 2: o valor 'abc' não se lê como data entre os anos 1 e 9999");
+    EXPECT_EQ(noBanco(banco, linhas), (QStringList{"1|um|2024-01-05", "2|outro|abc"}));
+    EXPECT_EQ(ds.ChangeCount(), 2);
+
+    ASSERT_NO_FATAL_FAILURE(EscreveNoBanco(banco, QStringLiteral("UPDATE OXGLO.F8_RECUSA SET D = '2024-03-01' WHERE ID = 2")));
+    EXPECT_EQ(salva().toStdString(), "E17:Alterar|CDS_Recusa_|Registro não encontrado ou alterado por outro usuário");
+    EXPECT_EQ(noBanco(banco, linhas), (QStringList{"1|uno|2024-01-05", "2|outro|2024-03-01"}));
+    EXPECT_EQ(ds.ChangeCount(), 1);
+}
