@@ -528,7 +528,7 @@ void TDBSpinDateEdit::CloseUp(bool Aceito, rtl::TDateTime Dia) {
     if (!Aceito) return;
     // A record that cannot be edited takes no date.
     if (Field() && !link_.Edit()) return;
-    SetDate(Dia);
+    SetText(rtl::DateToStr(Dia));  // 30/12/1899 too: a day taken is never "no date"
     if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->selectAll();
 }
 
