@@ -63,7 +63,8 @@ void TFormEdicaoPessoa::Liga(data::TDataSource* fonte) {
         }
         e->SetName(QStringLiteral("Ed_") + QString::fromLatin1(c.campo));
         e->SetParent(Ts_Geral);
-        e->SetBounds(90, top, c.tipo == 0 ? 250 : 110, 21);
+        // A date wide enough for a time after it.
+        e->SetBounds(90, top, c.tipo == 0 ? 250 : c.tipo == 2 ? 150 : 110, 21);
         e->SetTabStop(true);
         top += 30;
     }

@@ -121,15 +121,6 @@ bool leData(sqlite3* db, const char* t, int n, double& out) {
     return ok;
 }
 
-// The empty text in a date column is no date: NULL, as the ERP's database
-// stores an empty text.
-Variant dataDeTexto(sqlite3* db, const char* t, int n) {
-    double d = 0;
-    if (n == 0) return Variant::Null();
-    if (!leData(db, t, n, d)) return Variant(QString::fromUtf8(t, n));  // not a date: shown as stored
-    return Variant::FromDate(d);
-}
-
 // The patterns of names and declared types, compiled when the server starts
 // (ProvedoresStandin's constructor asks for them), not by the first request
 // that needs them while its client waits.
@@ -195,60 +186,25 @@ TFieldType tipoDoValor(int tipoSqlite, int& tamanho) {
     }
 }
 
-Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo) {
-    const int t = sqlite3_column_type(st, i);
-    if (t == SQLITE_NULL) return Variant::Null();
-    switch (tipo) {
-    case data::ftInteger: case data::ftSmallint: case data::ftLargeint: {
-        const sqlite3_int64 v = sqlite3_column_int64(st, i);
-        if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int>(v));
-        return Variant(static_cast<int64_t>(v));
-    }
-    case data::ftFloat: return Variant(sqlite3_column_double(st, i));
-    case data::ftDateTime:
-        if (t == SQLITE_TEXT)
-            return dataDeTexto(sqlite3_db_handle(st), reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                               sqlite3_column_bytes(st, i));
-        return Variant::FromDate(sqlite3_column_double(st, i));
-    case data::ftBlob: {
-        // Blobs travel as one character per byte.
-        const int n = sqlite3_column_bytes(st, i);
-        const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
-        return Variant(QString::fromLatin1(b, n));
-    }
-    default: {
-        const int n = sqlite3_column_bytes(st, i);
-        return Variant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), n));
-    }
-    }
-}
-
-// Why column i's value was refused: what it holds, and what the field's
-// type reads a value as (como).
-String recusa(sqlite3_stmt* st, int i, const char* como) {
-    sqlite3_value* v = sqlite3_column_value(st, i);
-    const String valor = sqlite3_value_type(v) == SQLITE_BLOB
-                             ? mensagens::Texto(mensagens::kValorBinario).arg(sqlite3_value_bytes(v))
-                             : QLatin1Char('\'') +
-                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).left(40) +
-                                   QLatin1Char('\'');
-    return mensagens::Texto(mensagens::kValorNaoCabe).arg(valor, mensagens::Texto(como));
-}
-
-// What leValor reads, written straight into a packet without a Variant. A
-// value that the field's type cannot hold as it is (a text or a fraction in a
-// whole-number field, a day outside years 1 to 9999...) is not turned into
-// another: nothing is written and what the type reads a value as is returned
-// (for recusa); nullptr when written. Run for every value of every row: the
-// reason's text is made only for a value refused.
-const char* escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
-    // One lookup of the column's value; it stays valid until the next step.
-    sqlite3_value* v = sqlite3_column_value(st, i);
+// How every reader of the server reads a column's value as a field of type
+// tipo: a fetch into its packet, a single-value query, the copy of a refused
+// row. A value that the field's type cannot hold as it is (a text or a
+// fraction in a whole-number field, a day outside years 1 to 9999, a text no
+// date is read in...) is not turned into another: the reason is returned and
+// nothing is given to the destination (a packet writer, or a Variant's).
+template <class Destino>
+std::optional<String> converteValor(Destino& w, sqlite3_value* v, sqlite3* db, TFieldType tipo) {
     const int t = sqlite3_value_type(v);
     if (t == SQLITE_NULL) {
         w.AddNull();
-        return nullptr;
+        return std::nullopt;
     }
+    auto comoTexto = [&] { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)); };
+    auto recusa = [&](const char* como) -> std::optional<String> {
+        const String valor = t == SQLITE_BLOB ? mensagens::Texto(mensagens::kValorBinario).arg(sqlite3_value_bytes(v))
+                                              : QLatin1Char('\'') + comoTexto().left(40) + QLatin1Char('\'');
+        return mensagens::Texto(mensagens::kValorNaoCabe).arg(valor, mensagens::Texto(como));
+    };
     // Beyond 2^53 a double no longer holds every whole number.
     constexpr double exato = 9007199254740992.0;
     switch (tipo) {
@@ -258,43 +214,69 @@ const char* escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TField
         } else if (const double d = sqlite3_value_double(v); t == SQLITE_FLOAT && d == std::trunc(d) && std::fabs(d) <= exato) {
             w.AddInteger(static_cast<int64_t>(d));
         } else {
-            return mensagens::kComoInteiro;
+            return recusa(mensagens::kComoInteiro);
         }
-        return nullptr;
+        return std::nullopt;
     case data::ftFloat:
         if (t == SQLITE_FLOAT || (t == SQLITE_INTEGER && std::llabs(sqlite3_value_int64(v)) <= int64_t(exato)))
             w.AddDouble(sqlite3_value_double(v));
         else
-            return mensagens::kComoNumero;
-        return nullptr;
+            return recusa(mensagens::kComoNumero);
+        return std::nullopt;
     case data::ftDateTime:
         if (t == SQLITE_TEXT) {
             const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);
             double d = 0;
-            if (n == 0) w.AddNull();  // no date, as in dataDeTexto
-            else if (leData(sqlite3_db_handle(st), s, n, d)) w.AddDate(d);
-            else return mensagens::kComoData;
+            if (n == 0) w.AddNull();  // no date, as the ERP's database stores the empty text
+            else if (leData(db, s, n, d)) w.AddDate(d);
+            else return recusa(mensagens::kComoData);
         } else if (t != SQLITE_BLOB && rtl::IsValidDateTime(sqlite3_value_double(v))) {
             w.AddDate(sqlite3_value_double(v));
         } else {
-            return mensagens::kComoData;
+            return recusa(mensagens::kComoData);
         }
-        return nullptr;
+        return std::nullopt;
     case data::ftBlob: {
-        if (t != SQLITE_BLOB && t != SQLITE_TEXT) return mensagens::kComoBinario;
+        if (t != SQLITE_BLOB && t != SQLITE_TEXT) return recusa(mensagens::kComoBinario);
         const char* b = static_cast<const char*>(sqlite3_value_blob(v));
         w.AddLatin1(b, sqlite3_value_bytes(v));
-        return nullptr;
+        return std::nullopt;
     }
     default: {
         // A number reads as the text SQLite gives it; bytes are no text.
-        if (t == SQLITE_BLOB) return mensagens::kComoTexto;
+        if (t == SQLITE_BLOB) return recusa(mensagens::kComoTexto);
         const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
         w.AddUtf8(s, sqlite3_value_bytes(v));
-        return nullptr;
+        return std::nullopt;
     }
     }
+}
+
+// A column's value straight into a packet without a Variant.
+std::optional<String> escreveValor(data::TPacketWriter& w, sqlite3_stmt* st, int i, TFieldType tipo) {
+    // One lookup of the column's value; it stays valid until the next step.
+    return converteValor(w, sqlite3_column_value(st, i), sqlite3_db_handle(st), tipo);
+}
+
+// A value read as a Variant, as converteValor's destination.
+struct ValorLido {
+    Variant v;
+    void AddNull() { v = Variant::Null(); }
+    void AddInteger(int64_t i) { v = i >= INT32_MIN && i <= INT32_MAX ? Variant(static_cast<int>(i)) : Variant(i); }
+    void AddDouble(double d) { v = Variant(d); }
+    void AddDate(double d) { v = Variant::FromDate(d); }
+    void AddUtf8(const char* s, qsizetype n) { v = Variant(QString::fromUtf8(s, n)); }
+    void AddLatin1(const char* s, qsizetype n) { v = Variant(QString::fromLatin1(s, n)); }
+};
+
+// Column i of the current row as a Variant; a value its type cannot hold
+// fails as a fetch fails on it, naming the column and the row (linha).
+Variant leValor(sqlite3_stmt* st, int i, TFieldType tipo, const String& linha = QStringLiteral("1")) {
+    ValorLido l;
+    if (const std::optional<String> erro = converteValor(l, sqlite3_column_value(st, i), sqlite3_db_handle(st), tipo))
+        falha(mensagens::Texto(mensagens::kValorIlegivel).arg(QString::fromUtf8(sqlite3_column_name(st, i)), linha, *erro));
+    return l.v;
 }
 
 void bindValor(sqlite3_stmt* st, int i, const Variant& v, TFieldType tipo = data::ftUnknown) {
@@ -808,13 +790,13 @@ Variant ProvedoresStandin::le(sqlite3_stmt* st, const Provedor* p, int count, bo
         const int64_t linha = proximoId;
         w->BeginRow(data::usUnmodified, proximoId++);
         for (int i = 0; i < n; ++i)
-            if (const char* como = escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)])) {
+            if (const std::optional<String> erro = escreveValor(*w, st, i, (*tipos)[static_cast<size_t>(i)])) {
                 // The row stays the cursor's next: a fetch that needs it meets the same failure.
                 --proximoId;
                 falha(mensagens::Texto(mensagens::kValorIlegivel)
                           .arg(QString::fromUtf8(sqlite3_column_name(st, i)))
                           .arg(linha)
-                          .arg(recusa(st, i, como)));
+                          .arg(*erro));
             }
         w->EndRow();
         if (fins) fins->push_back(w->Size());
@@ -1166,8 +1148,12 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
                                                                         cond.join(QStringLiteral(" AND "))), Variant());
         for (size_t i = 0; i < vs.size(); ++i) bindValor(s.st, static_cast<int>(i) + 1, vs[i].first, vs[i].second);
         if (sqlite3_step(s.st) != SQLITE_ROW) return Variant::Null();
+        // The row is named by its key, as the user knows it.
+        QStringList linha;
+        for (int k : chave) linha << nomeCol(k) + QStringLiteral(" = ") + rtl::VarToStr(orig[static_cast<size_t>(k)]);
         Variant out = Variant::CreateArray(0, static_cast<int>(d.Fields.size()) - 1);
-        for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k) out[k] = leValor(s.st, k, tipo(k));
+        for (int k = 0; k < static_cast<int>(d.Fields.size()); ++k)
+            out[k] = leValor(s.st, k, tipo(k), linha.join(QStringLiteral(", ")));
         return out;
     };
     const String naoAchado = mensagens::Texto(mensagens::kRegistroAlterado);
@@ -1237,7 +1223,16 @@ Variant ProvedoresStandin::ApplyUpdates(const String& nome, const Variant& delta
             const int codigo = e.Message == naoAchado || e.Message == varios ? 0 : sqlite3_extended_errcode(db_);
             Executa(QStringLiteral("ROLLBACK TO LINHA; RELEASE LINHA"));
             const std::vector<Variant>& orig = r.Status == data::usModified ? r.Original : r.Values;
-            const Variant cur = r.Status == data::usInserted ? Variant::Null() : atual(orig);
+            Variant cur;
+            try {
+                cur = r.Status == data::usInserted ? Variant::Null() : atual(orig);
+            } catch (...) {
+                // A row the server cannot read fails the save, as it fails a
+                // fetch; the rows already applied go with it, as the client
+                // keeps them all pending.
+                Executa(QStringLiteral("ROLLBACK TO APLICA; RELEASE APLICA"));
+                throw;
+            }
             recusas.push_back(Variant::Of({Variant(r.RowId), Variant(e.Message), Variant(codigo), cur}));
         }
     }

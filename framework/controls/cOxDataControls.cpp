@@ -1,6 +1,7 @@
 #include "framework/controls/cOxDataControls.h"
 
 #include "classes/DataModule.h"
+#include "data/DBFilter.h"
 #include "framework/controls/cOxDBEditConsulta.h"
 #include "framework/services/cOxClientDataSet.h"
 #include "framework/services/cOxDataAccess.h"
@@ -13,6 +14,7 @@
 #include "ui/Forms.h"
 #include "ui/MsgCtrls.h"
 #include "ui/Screen.h"
+#include "rtl/DateTimeParts.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -443,9 +445,16 @@ TDBSpinDateEdit::~TDBSpinDateEdit() {
     delete c;
 }
 
+bool TDBSpinDateEdit::LeDataHora(rtl::TDateTime& d) const {
+    return data::filter::TryTextToDateTime(Text(), d) && rtl::IsValidDateTime(d);
+}
+
 rtl::TDateTime TDBSpinDateEdit::Date() const {
     rtl::TDateTime d = 0;
-    return rtl::TryStrToDate(Text(), d) ? d : 0;
+    if (!LeDataHora(d)) return 0;
+    int64_t dia = 0, ms = 0;
+    rtl::SplitDateTime(d, dia, ms);
+    return static_cast<rtl::TDateTime>(dia);
 }
 
 void TDBSpinDateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? String() : rtl::DateToStr(d)); }
@@ -466,13 +475,18 @@ void TDBSpinDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         DropDown();
         return;
     }
-    // Up and Down spin the date a day on or back (from today without one).
+    // Up and Down spin the shown day on or back keeping its time (from today
+    // without one). 30/12/1899 is shown as a day, not taken for no date.
     if ((Key == 0x26 || Key == 0x28) && !(Shift & (ssAlt | ssCtrl)) && !ReadOnly) {
         const int passo = Key == 0x26 ? 1 : -1;
         Key = 0;
+        rtl::TDateTime atual = 0;
+        int64_t dia = static_cast<int64_t>(rtl::Date()), ms = 0;
+        if (LeDataHora(atual)) rtl::SplitDateTime(atual, dia, ms);
+        const rtl::TDateTime novo = rtl::DateTimeFromDays(dia + passo, ms);
+        if (!rtl::IsValidDateTime(novo)) return;  // before 01/01/0001 or after 31/12/9999
         if (Field() && !link_.Edit()) return;
-        const rtl::TDateTime d = Date();
-        SetDate(std::floor(d != 0 ? d : rtl::Date()) + passo);
+        SetText(ms != 0 ? rtl::DateTimeToStr(novo) : rtl::DateToStr(novo));
     }
 }
 
@@ -514,7 +528,7 @@ void TDBSpinDateEdit::CloseUp(bool Aceito, rtl::TDateTime Dia) {
     if (!Aceito) return;
     // A record that cannot be edited takes no date.
     if (Field() && !link_.Edit()) return;
-    SetDate(Dia);
+    SetText(rtl::DateToStr(Dia));  // 30/12/1899 too: a day taken is never "no date"
     if (auto* e = qobject_cast<QLineEdit*>(peerOrNull())) e->selectAll();
 }
 

@@ -233,8 +233,11 @@ public:
     // its first day of the week (0 Sunday .. 6 Saturday).
     ui::TColor CalendarioDomingoSabado = ui::clRed, CalendarioCor = ui::clWhite;
     int PrimeiroDiaSemana = 1;
+    // The day shown (a time after it dropped); 0 without one.
     rtl::TDateTime Date() const;
     void SetDate(rtl::TDateTime d);
+    // The date and time shown; false when the text holds none.
+    bool LeDataHora(rtl::TDateTime& d) const;
     // Opens the calendar on the edit's date (today without one).
     void DropDown();
     // Closes it; with a day the record is put in edit and the text takes it.

@@ -9,10 +9,23 @@
 #include <QStringList>
 #include <string>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #ifndef PROGRAMA_STANDINS
 #error "PROGRAMA_STANDINS must name the built stand-ins program"
 #endif
+
+// Statements run with sqlite3 on the stand-in's files, beside the running program.
+inline void EscreveNoBanco(const QString& banco, const QString& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(banco.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QByteArray tudo = QStringLiteral("ATTACH DATABASE '%1.oxglo' AS OXGLO; %2").arg(banco, sql).toUtf8();
+    char* erro = nullptr;
+    const int rc = sqlite3_exec(db, tudo.constData(), nullptr, nullptr, &erro);
+    EXPECT_EQ(rc, SQLITE_OK) << (erro ? erro : "");
+    sqlite3_free(erro);
+    sqlite3_close(db);
+}
 
 class ProcessoStandins {
 public:

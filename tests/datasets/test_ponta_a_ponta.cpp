@@ -55,18 +55,6 @@ QStringList noBanco(const QString& banco, const QString& sql) {
     return out;
 }
 
-// Statements run with sqlite3 on the stand-in's files, beside the running program.
-void escreveNoBanco(const QString& banco, const QString& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(banco.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const QByteArray tudo = QStringLiteral("ATTACH DATABASE '%1.oxglo' AS OXGLO; %2").arg(banco, sql).toUtf8();
-    char* erro = nullptr;
-    const int rc = sqlite3_exec(db, tudo.constData(), nullptr, nullptr, &erro);
-    EXPECT_EQ(rc, SQLITE_OK) << (erro ? erro : "");
-    sqlite3_free(erro);
-    sqlite3_close(db);
-}
-
 // One value: the first column of the first row.
 QString valorNoBanco(const QString& banco, const QString& sql) { return noBanco(banco, sql).value(0, QStringLiteral("<null>")); }
 
@@ -1459,7 +1447,7 @@ TEST_F(PontaAPonta, ATextNoDateInADateColumnFailsTheFetchNamingItsColumnAndRow) 
         for (const int pacote : {100, 1}) {
             const QString tabela = QStringLiteral("F8_DATAS%1").arg(++n);
             SCOPED_TRACE(QStringLiteral("%1 '%2', packets of %3").arg(QLatin1String(c.tipo), QLatin1String(c.texto)).arg(pacote).toStdString());
-            ASSERT_NO_FATAL_FAILURE(escreveNoBanco(
+            ASSERT_NO_FATAL_FAILURE(EscreveNoBanco(
                 banco, QStringLiteral("CREATE TABLE OXGLO.%1 (ID NUMBER(9) PRIMARY KEY, NOME VARCHAR(20), D %2); "
                                       "INSERT INTO OXGLO.%1 VALUES (1, 'um', '2024-01-05'), (2, 'dois', ''), (3, 'tres', NULL), "
                                       "(4, 'quatro', '2024-02-10 10:30:00.250'), (5, 'cinco', '%3'), (6, 'seis', '2024-03-01')")
@@ -1951,4 +1939,45 @@ TEST_F(PontaAPonta, DateTimesBeforeTheBaseDaySortAndFilterByTheirInstant) {
                       .join(QLatin1Char(','))
                       .toStdString());
     }
+}
+
+// Another user changes a row the dataset holds a change to, and sqlite3 leaves
+// a text that is no date in its date column: the save is refused, and the
+// server's copy of the row it sends back with the refusal is read as a fetch
+// reads it: the save fails naming the column and the row, and none of it stays
+// (the other row's change neither), instead of the refusal carrying the stored
+// text as the row's date. The date mended, the same save stores the other row
+// and is refused for that one as usual.
+TEST_F(PontaAPonta, TheServersCopyOfARefusedRowReadsItsDateAsTheFetchDoes) {
+    ASSERT_NO_FATAL_FAILURE(EscreveNoBanco(
+        banco, QStringLiteral("CREATE TABLE OXGLO.F8_RECUSA (ID NUMBER(9) PRIMARY KEY, NOME VARCHAR(20), D DATE); "
+                              "INSERT INTO OXGLO.F8_RECUSA VALUES (1, 'um', '2024-01-05'), (2, 'dois', '2024-01-06 10:00:00')")));
+    const QString linhas = QStringLiteral("SELECT ID, NOME, D FROM OXGLO.F8_RECUSA ORDER BY ID");
+    TOxClientDataSet ds;
+    ds.SetName(QStringLiteral("CDS_Recusa_"));
+    abre(ds, QStringLiteral("F8_RECUSA"), linhas);
+    for (const auto& [id, nome] : {std::pair{1, "uno"}, std::pair{2, "two"}}) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), Variant(id)));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("NOME"))->SetAsString(QString::fromLatin1(nome));
+        ds.Post();
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        EscreveNoBanco(banco, QStringLiteral("UPDATE OXGLO.F8_RECUSA SET NOME = 'outro', D = 'abc' WHERE ID = 2")));
+    const auto salva = [&] {
+        try {
+            ds.ApplyUpdates(-1);
+        } catch (const rtl::Exception& e) {
+            return e.Message;
+        }
+        return QString();
+    };
+    EXPECT_EQ(salva().toStdString(), "Coluna D, linha ID = 2: o valor 'abc' não se lê como data entre os anos 1 e 9999");
+    EXPECT_EQ(noBanco(banco, linhas), (QStringList{"1|um|2024-01-05", "2|outro|abc"}));
+    EXPECT_EQ(ds.ChangeCount(), 2);
+
+    ASSERT_NO_FATAL_FAILURE(EscreveNoBanco(banco, QStringLiteral("UPDATE OXGLO.F8_RECUSA SET D = '2024-03-01' WHERE ID = 2")));
+    EXPECT_EQ(salva().toStdString(), "E17:Alterar|CDS_Recusa_|Registro não encontrado ou alterado por outro usuário");
+    EXPECT_EQ(noBanco(banco, linhas), (QStringList{"1|uno|2024-01-05", "2|outro|2024-03-01"}));
+    EXPECT_EQ(ds.ChangeCount(), 1);
 }

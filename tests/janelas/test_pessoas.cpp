@@ -21,10 +21,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTime>
 
 using namespace teste;
 
@@ -175,6 +177,63 @@ TEST_F(Pessoas, APasteOrACalculatorResultTheLimitCannotHoldIsRefused) {
     EXPECT_EQ(mostrados, (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50"), QStringLiteral("1.234,56")}));
     FechaGravando();
     EXPECT_EQ(LimiteNoBanco(1).toDouble(), 1234.56);
+}
+
+// "Cadastro" of person 1 written with sqlite3, with a time or without, on
+// either side of 30/12/1899; in the dialog of "Editar" Up or Down pressed on
+// it: the edit shows the day on or back with the time kept, Tab writes it into
+// the field, and OK and closing store it. 30/12/1899 is a day like any other:
+// shown, spun on from, and stored. The days come from QDate::addDays.
+TEST_F(Pessoas, UpAndDownOnCadastroSpinTheShownDayAndKeepItsTime) {
+    const struct {
+        const char* guardado;  // as sqlite3 writes it
+        int tecla, vezes;
+    } casos[] = {{"1800-06-01 10:00:00", Qt::Key_Up, 1},   {"1800-06-01 10:00:00", Qt::Key_Down, 1},
+                 {"1899-12-29 12:00:00", Qt::Key_Up, 2},   {"1899-12-31 06:00:00", Qt::Key_Down, 2},
+                 {"2024-02-28 23:59:59", Qt::Key_Up, 1},   {"0001-01-02 00:00:01", Qt::Key_Down, 1},
+                 {"1899-12-29", Qt::Key_Up, 1},            {"1899-12-31", Qt::Key_Down, 2},
+                 {"1899-12-29", Qt::Key_Up, 2},            {"2025-12-31", Qt::Key_Up, 1}};
+    const QDate base(1899, 12, 30);
+    for (const auto& c : casos) {
+        const QString guardado = QString::fromLatin1(c.guardado);
+        SCOPED_TRACE(QStringLiteral("%1, %2 x%3").arg(guardado, c.tecla == Qt::Key_Up ? "Up" : "Down").arg(c.vezes).toStdString());
+        ASSERT_NO_FATAL_FAILURE(EscreveNoBanco(
+            banco, QStringLiteral("UPDATE OXGLO.GLO_PESSOA SET PES_DT_CADASTRO = '%1' WHERE PES_IN_CODIGO = 1").arg(guardado)));
+        janela.reset(CriaForm<TFormPessoas>(nullptr));
+        Ativa(janela.get());
+        Perguntas.clear();
+        esperas.clear();
+        const QDate dia = QDate::fromString(guardado.left(10), QStringLiteral("yyyy-MM-dd"))
+                              .addDays(c.tecla == Qt::Key_Up ? c.vezes : -c.vezes);
+        const QString hora = guardado.mid(11);
+        const QString mostra = dia.toString(QStringLiteral("dd/MM/yyyy")) + (hora.isEmpty() ? QString() : QLatin1Char(' ') + hora);
+        // Days from 30/12/1899, the time of day counted away from zero.
+        const double dias = double(base.daysTo(dia));
+        const double fracao = hora.isEmpty() ? 0 : QTime(0, 0).secsTo(QTime::fromString(hora, QStringLiteral("HH:mm:ss"))) / 86400.0;
+        QString antes, depois, noCampo;
+        const int r = Edita([&](TFormEdicaoPessoa* d, TOxDBNumEdit*) {
+            auto* cadastro = dynamic_cast<TOxDBDateEdit*>(d->FindComponent(QStringLiteral("Ed_PES_DT_CADASTRO")));
+            ASSERT_NE(cadastro, nullptr);
+            CliqueJanela(cadastro);
+            antes = cadastro->Text();
+            if (&c == &casos[0]) d->Handle()->grab().save(QStringLiteral("data_antes_do_giro.png"));
+            for (int i = 0; i < c.vezes; ++i) Tecla(d, c.tecla);
+            depois = cadastro->Text();
+            if (&c == &casos[0]) d->Handle()->grab().save(QStringLiteral("data_depois_do_giro.png"));
+            Tecla(d, Qt::Key_Tab);
+            data::TField* f = janela->CL_Pessoa_->FieldByName(QStringLiteral("PES_DT_CADASTRO"));
+            noCampo = f->IsNull() ? QStringLiteral("<null>") : QString::number(f->AsDateTime(), 'f', 8);
+            CliqueJanela(d->Bo_OK);
+        });
+        EXPECT_EQ(r, ui::mrOk);
+        EXPECT_EQ(antes.left(10).toStdString(),
+                  QDate::fromString(guardado.left(10), QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("dd/MM/yyyy")).toStdString());
+        EXPECT_EQ(depois.toStdString(), mostra.toStdString());
+        EXPECT_EQ(noCampo.toStdString(), QString::number(dias < 0 ? dias - fracao : dias + fracao, 'f', 8).toStdString());
+        FechaGravando();
+        EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT PES_DT_CADASTRO FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 1")),
+                  QStringList{dia.toString(QStringLiteral("yyyy-MM-dd")) + (hora.isEmpty() ? QString() : QLatin1Char(' ') + hora)});
+    }
 }
 
 // Message 1 of the server, "O campo "%0" de %1 é obrigatório.", with the

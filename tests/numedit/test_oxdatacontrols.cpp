@@ -629,6 +629,33 @@ TEST_F(BoundControlsTest, DateEditCalendarDropsDownFromTheButtonAndTakesTheDayCh
     }
 }
 
+// 30/12/1899 taken in the calendar is that day, shown and written into the
+// field, not taken for no date; Up goes on from it to the next day.
+TEST_F(BoundControlsTest, TheCalendarsDayBeforeTheFirstOf1900IsADay) {
+    auto* d = liga<TOxDBDateEdit>("DtData", "DATA", 10);
+    auto* e = liga<TOxDBEdit>("EdNome", "NOME", 40);
+    mostra();
+    d->SetText(QStringLiteral("31/12/1899"));
+    foca(d);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+    QApplication::processEvents();
+    auto* cal = qobject_cast<QCalendarWidget*>(d->JanelaCalendario());
+    ASSERT_NE(cal, nullptr);
+    QWidget* dias = cal->findChild<QAbstractItemView*>();
+    ASSERT_NE(dias, nullptr);
+    QTest::keyClick(dias, Qt::Key_Left);
+    QTest::keyClick(dias, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(d->Text(), "30/12/1899");
+    foca(e);
+    data::TField* f = ds->FieldByName("DATA");
+    EXPECT_FALSE(f->IsNull());
+    EXPECT_EQ(f->AsDateTime(), 0.0);  // days since 30/12/1899
+    foca(d);
+    QTest::keyClick(janela->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(d->Text(), "31/12/1899");
+}
+
 // What forms, filters and the designer read and write by name on each control.
 TEST_F(BoundControlsTest, EachControlPublishesItsPropertiesAndEvents) {
     RegistraClassesOxDBEditConsulta();

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
+#include <sqlite3.h>
 #include <set>
 
 using data::TClientDataSet;
@@ -453,6 +455,60 @@ TEST_F(Provedores, DateTextsTravelAsTheDaysSQLiteCountsOrFailTheFetch) {
                                       .arg(QString::fromUtf8(c.lidoComo)).toUtf8().constData()).AsDouble();
         EXPECT_NEAR(v.AsDouble(), dias < 0 ? dias - hora : dias + hora, 1e-9);
     }
+}
+
+// A single-value query of a date column, on rows sqlite3 wrote into the
+// server's file, reads the value as a fetch of the same row does: a text
+// SQLite reads a date in as that date (days from 1899-12-30, as julianday
+// counts them), the empty text as no date, and a text that is no date, a day
+// the calendar lacks or "now" fails naming the column and the row, with the
+// fetch's own words, instead of coming back as the stored text.
+TEST_F(Provedores, ASingleValueQueryReadsADateColumnAsTheFetchDoes) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("consulta.db"));
+    standins::ProvedoresStandin pv(arquivo);
+    const char* const guardados[] = {"2024-02-29 13:45:10", "1800-06-01 10:00", "", "abc", "2023-02-30", "now"};
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(arquivo.toUtf8().constData(), &db), SQLITE_OK);
+    QString sql = QStringLiteral("CREATE TABLE DATAS (N INTEGER, D DATE);");
+    for (int i = 0; i < int(std::size(guardados)); ++i)
+        sql += QStringLiteral("INSERT INTO DATAS VALUES (%1, '%2');").arg(i).arg(QLatin1String(guardados[i]));
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < int(std::size(guardados)); ++i) {
+        const QString guardado = QLatin1String(guardados[i]);
+        SCOPED_TRACE(guardado.toStdString());
+        // What sqlite3 reads: days from 1899-12-30, or NULL for no date.
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT julianday(D) - julianday('1899-12-30') FROM DATAS WHERE N = ?1", -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_int(st, 1, i);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const bool data = sqlite3_column_type(st, 0) != SQLITE_NULL && guardado != QLatin1String("now") &&
+                          guardado != QLatin1String("2023-02-30");
+        const double dias = sqlite3_column_double(st, 0);
+        sqlite3_finalize(st);
+        Variant v;
+        QString erro;
+        try {
+            v = pv.Consulta(QStringLiteral("SELECT D FROM main.DATAS WHERE N = %1").arg(i));
+        } catch (const rtl::Exception& e) {
+            erro = e.Message;
+        }
+        if (guardado.isEmpty()) {
+            EXPECT_TRUE(v.IsNull());
+        } else if (data) {
+            ASSERT_EQ(v.VarType(), rtl::varDate) << erro.toStdString();
+            // sqlite3 counts on through the day; the date-time's whole part is
+            // the day and its fraction the time, away from zero before 1899-12-30.
+            const double dia = std::floor(dias), hora = dias - dia;
+            EXPECT_NEAR(v.AsDouble(), dia < 0 ? dia - hora : dia + hora, 1e-8);
+        } else {
+            EXPECT_EQ(erro.toStdString(),
+                      QStringLiteral("Coluna D, linha 1: o valor '%1' não se lê como data entre os anos 1 e 9999").arg(guardado).toStdString());
+        }
+    }
+    sqlite3_close(db);
 }
 
 // A time before 1899-12-30 reads, shows after Post, is written back and reads
