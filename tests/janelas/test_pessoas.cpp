@@ -4,6 +4,7 @@
 // system, the real message boxes read and answered, and what was stored read
 // from the stand-ins' SQLite file.
 #include "app/JanelaPessoas.h"
+#include "app/JanelasFramework.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/controls/uFormCalc.h"
@@ -45,7 +46,7 @@ protected:
         TOxServidoresCliente tabela;
         tabela.Servers[0] = TOxServidorConfig{QStringLiteral("127.0.0.1"), standins->PortaGerenciador, false};
         ConectaBalanceador(tabela);
-        UsuarioLogado = 7;
+        IniciaSessao(7);
         janela.reset(CriaForm<TFormPessoas>(nullptr));
         Ativa(janela.get());
     }
