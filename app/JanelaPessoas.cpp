@@ -47,6 +47,9 @@ void TFormEdicaoPessoa::Liga(data::TDataSource* fonte) {
         ui::TWinControl* e = nullptr;
         if (c.tipo == 1) {
             auto* n = new TOxDBNumEdit(this);
+            // Codes are whole numbers, as the search bar takes them: no decimals.
+            data::TField* f = fonte->DataSet() ? fonte->DataSet()->FindField(QString::fromLatin1(c.campo)) : nullptr;
+            if (f && TFormPadraoPrimManutencao::CodigoTipo(f) == QLatin1String(";I")) n->SetDecimalFigures(0);
             n->SetDataSource(fonte);
             n->SetDataField(QString::fromLatin1(c.campo));
             e = n;

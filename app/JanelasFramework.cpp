@@ -344,6 +344,13 @@ const std::map<QString, Janela>& janelas() {
 
 }  // namespace
 
+void IniciaSessao(int Usuario) {
+    UsuarioLogado = Usuario;
+    TOxClientDataSet* org = DM_Geral->DataSet(QStringLiteral("CL_Org_Atual_"));
+    org->Close();
+    org->Open();
+}
+
 int ExecutaJanelas(int argc, char** argv) {
     rtl::KeepFreedMemory();
     PreparaAmbienteQt();
@@ -384,7 +391,7 @@ int ExecutaJanelas(int argc, char** argv) {
     int status = 0;
     ui::RunGuarded(ui::Application, [&] {
         OxLoadBalance()->Connect(opcoes.value(usuario).toInt(), opcoes.value(nome), opcoes.value(senha));
-        UsuarioLogado = opcoes.value(usuario).toInt();
+        IniciaSessao(opcoes.value(usuario).toInt());
         it->second.abre();
         status = -1;
     });

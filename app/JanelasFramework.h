@@ -5,3 +5,8 @@
 #pragma once
 
 int ExecutaJanelas(int argc, char** argv);
+
+// What the program does once the user is logged in, as a host of the
+// framework: the user's code where the framework reads it, and the first
+// active organisation (by its order) as the company at work.
+void IniciaSessao(int Usuario);

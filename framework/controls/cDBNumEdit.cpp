@@ -147,8 +147,18 @@ void ToxCustomDBNumEdit::KeyPress(QChar& Key) {
 void ToxCustomDBNumEdit::DoExit() {
     if (link_.DataSource() && link_.Field() && campoDifere()) {
         const double v = Value();
-        if (!link_.Editing()) link_.Edit();
-        link_.Field()->SetAsFloat(v);
+        try {
+            if (!link_.Editing()) link_.Edit();
+            link_.Field()->SetAsFloat(v);
+        } catch (...) {
+            // Going into edit mode reloaded the old value: the edit shows the
+            // number the field refused and stays modified, so that posting
+            // tries it again and fails the same way instead of storing the old one.
+            SetValue(v);
+            link_.SetModified();
+            TNumberEdit::DoExit();
+            throw;
+        }
     }
     TNumberEdit::DoExit();
 }

@@ -47,8 +47,9 @@ TOxBitBtn* botao(classes::TComponent* dono, TWinControl* pai, const char* nome, 
     return b;
 }
 
-// The type code a searched field's item ends with.
-String codigoTipo(const data::TField* f) {
+}  // namespace
+
+String TFormPadraoPrimManutencao::CodigoTipo(const data::TField* f) {
     if (f->DataType() == data::ftMemo) return QStringLiteral(";M");
     if (dynamic_cast<const data::TStringField*>(f)) return QStringLiteral(";S");
     switch (f->DataType()) {
@@ -59,9 +60,6 @@ String codigoTipo(const data::TField* f) {
     default: return String();
     }
 }
-
-
-}  // namespace
 
 const QStringList& TFormPadraoPrimManutencao::Condicoes() {
     static const QStringList c{QStringLiteral("que Inicie com"), QStringLiteral("Igual a"), QStringLiteral("que Contenha"),
@@ -444,7 +442,7 @@ void TFormPadraoPrimManutencao::CarregaCamposProcurar(data::TDataSet* DataSet) {
         String coluna = nome;
         if (tabela.contains(QLatin1Char('.'))) coluna = tabela;
         else if (!tabela.isEmpty()) coluna = tabela + QLatin1Char('.') + nome;
-        itens << f->DisplayLabel() + QLatin1Char('\t') + coluna + codigoTipo(f);
+        itens << f->DisplayLabel() + QLatin1Char('\t') + coluna + CodigoTipo(f);
     }
     itens.sort();
     Cb_Procurar->Items = itens;

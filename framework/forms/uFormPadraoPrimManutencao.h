@@ -131,6 +131,10 @@ public:
 
     // The nine search conditions; their index is the condition code.
     static const QStringList& Condicoes();
+    // The type code of a field's search item: ";S" text, ";M" memo, ";D"
+    // date, ";I" whole number (integer fields and number fields named with
+    // "_IN_"), ";F" other numbers, empty for the rest.
+    static String CodigoTipo(const data::TField* f);
     // The working dataset (the registered master's).
     data::TDataSet* DataSetTrabalho() const;
 

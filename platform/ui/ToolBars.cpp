@@ -43,9 +43,12 @@ String TMSOfficeCaption::TextoBarra() const {
 void TMSOfficeCaption::Repaint() {
     auto* form = dynamic_cast<TControl*>(Owner());
     if (!Enabled || !form || !form->HandleAllocated()) return;
-    // An empty bar leaves the form's own caption.
-    const String texto = TextoBarra();
-    form->Handle()->setWindowTitle(texto.isEmpty() ? form->Caption() : texto);
+    // Where the bar names no company text, the form's own caption stands
+    // first: a dialog without a title of its own still says what it is.
+    QStringList partes;
+    if ((!CompanyText.Visible || CompanyText.Caption.isEmpty()) && !form->Caption().isEmpty()) partes << form->Caption();
+    if (const String texto = TextoBarra(); !texto.isEmpty()) partes << texto;
+    form->Handle()->setWindowTitle(partes.join(QLatin1Char(' ')));
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 // English and Portuguese word lists are Debian's (wamerican, wbrazilian).
 #include "tests/Desktop.h"
 
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 struct Saida {
@@ -23,14 +26,19 @@ struct Saida {
     QString erros;
 };
 
+// The stand-ins' file of the README's command below.
+QString bancoRoda() {
+    static QTemporaryDir pasta;
+    return pasta.filePath(QStringLiteral("standins.db"));
+}
+
 // The README's command with the window's arguments; MENSAGENS as the README shows.
 Saida roda(const QStringList& argumentos, const QString& mensagens = {}, const QString& imagem = {}) {
-    static QTemporaryDir pasta;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULA_BUILD"), QStringLiteral("1"));
     env.insert(QStringLiteral("BUILD"), QStringLiteral(PASTA_BUILD));
-    env.insert(QStringLiteral("BANCO"), pasta.filePath(QStringLiteral("standins.db")));
+    env.insert(QStringLiteral("BANCO"), bancoRoda());
     env.insert(QStringLiteral("GERENCIADOR"), QStringLiteral("0"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!mensagens.isEmpty()) env.insert(QStringLiteral("MENSAGENS"), mensagens);
@@ -59,6 +67,35 @@ TEST(Janelas, TheReadmesCommandOpensThePeoplesWindowAndShowsItsRows) {
     bool achou = false;
     for (const QString& l : s.linhas) achou |= l.startsWith(QStringLiteral("linha: 1|Pessoa 001|2|"));
     EXPECT_TRUE(achou) << s.linhas.join('\n').toStdString();
+}
+
+// The people's window and its edit dialog are titled by their own caption (the
+// dialog's "Pessoa", the window's dataset title "Pessoas") followed by the
+// company at work, the first active organisation of the stand-ins' table by
+// its order, and the working period, this month of this year.
+TEST(Janelas, TheTitlesNameTheWindowAndTheActiveCompany) {
+    const QDate antes = QDate::currentDate();
+    const Saida edicao = roda({QStringLiteral("edicao")});
+    const Saida manutencao = roda({QStringLiteral("manutencao")});
+    const QDate depois = QDate::currentDate();
+    ASSERT_EQ(edicao.status, 0) << edicao.erros.toStdString();
+    ASSERT_EQ(manutencao.status, 0) << manutencao.erros.toStdString();
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {bancoRoda() + QStringLiteral(".oxglo"),
+                                             QStringLiteral("SELECT ORG_ST_FANTASIA FROM GLO_ORGANIZACAO WHERE "
+                                                            "FIL_CH_STATUS = 'A' ORDER BY ORG_ST_ORDEM LIMIT 1")});
+    ASSERT_TRUE(sqlite.waitForFinished(20000));
+    const QString empresa = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(empresa.isEmpty()) << sqlite.readAllStandardError().toStdString();
+    auto periodo = [&](QDate d) {
+        return QStringLiteral("[%1 - %2/%3]").arg(empresa, QStringLiteral("JanFevMarAbrMaiJunJulAgoSetOutNovDez").mid((d.month() - 1) * 3, 3)).arg(d.year());
+    };
+    // A month that turns while the programs run makes either month right.
+    for (const auto& [saida, legenda] : {std::pair{&edicao, "Pessoa"}, std::pair{&manutencao, "Pessoas"}}) {
+        const QString titulo = saida->linhas.filter(QStringLiteral("janela: ")).value(0);
+        const QString esperado = QStringLiteral("janela: %1 ").arg(QString::fromLatin1(legenda));
+        if (titulo != esperado + periodo(depois)) EXPECT_EQ(titulo, esperado + periodo(antes));
+    }
 }
 
 QSet<QString> palavras(const char* arquivo) {

@@ -4,6 +4,7 @@
 // system, the real message boxes read and answered, and what was stored read
 // from the stand-ins' SQLite file.
 #include "app/JanelaPessoas.h"
+#include "app/JanelasFramework.h"
 #include "framework/controls/cOxDataControls.h"
 #include "framework/controls/cOxStandard.h"
 #include "framework/controls/uFormCalc.h"
@@ -31,6 +32,7 @@
 using namespace teste;
 
 inline void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height(); }
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("] [")).toStdString() << ']'; }
 
 namespace {
@@ -46,7 +48,7 @@ protected:
         TOxServidoresCliente tabela;
         tabela.Servers[0] = TOxServidorConfig{QStringLiteral("127.0.0.1"), standins->PortaGerenciador, false};
         ConectaBalanceador(tabela);
-        UsuarioLogado = 7;
+        IniciaSessao(7);
         janela.reset(CriaForm<TFormPessoas>(nullptr));
         Ativa(janela.get());
     }
@@ -316,7 +318,7 @@ TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
         EXPECT_EQ(caixas.Textos, QStringList{Obrigatorio(c.recusado)});
         ASSERT_TRUE(aberto) << "the dialog closed on OK with the name empty";
         if (c.codigo)
-            EXPECT_EQ(mostrados, (QStringList{QString::number(c.codigo) + QStringLiteral(",00"), QString(),
+            EXPECT_EQ(mostrados, (QStringList{QString::number(c.codigo), QString(),
                                               QStringLiteral("77,00")}));
         else EXPECT_EQ(mostrados.value(1), QString());
         EXPECT_EQ(noMeio, antes);
@@ -341,6 +343,127 @@ TEST_F(Pessoas, AnEmptyNameIsRefusedOnOKWithTheDialogKeptOpen) {
         EXPECT_EQ(salvo[0], QString::fromUtf8(c.caso));
         EXPECT_EQ(salvo[1].toDouble(), 77.0);
     }
+}
+
+// A value the field refuses when the user leaves its edit (a code beyond
+// NUMBER(9), a name longer than its 80 characters, a date that does not
+// exist), typed into person 1 and left by a click on OK or first by Tab: the
+// field's error is shown, and each OK after it shows it again with the dialog
+// kept open and what was typed still in the edit; nothing reaches the
+// database. Cancela then leaves the person as before, with nothing to save on
+// closing the window.
+TEST_F(Pessoas, AValueTheFieldRefusesKeepsTheDialogOpenOnEveryOK) {
+    const struct {
+        const char* campo;
+        QString digitado, mostrado, erro;
+        bool tab;  // left with Tab before OK
+    } casos[] = {
+        {"Ed_PES_IN_CODIGO", QStringLiteral("99999999999"), QStringLiteral("99.999.999.999"),
+         QStringLiteral("99999999999 não é um valor válido para o campo 'PES_IN_CODIGO'."), false},
+        {"Ed_PES_IN_CODIGO", QStringLiteral("99999999999"), QStringLiteral("99.999.999.999"),
+         QStringLiteral("99999999999 não é um valor válido para o campo 'PES_IN_CODIGO'."), true},
+        {"Ed_CID_IN_CODIGO", QStringLiteral("3000000000"), QStringLiteral("3.000.000.000"),
+         QStringLiteral("3000000000 não é um valor válido para o campo 'CID_IN_CODIGO'."), false},
+        {"Ed_PES_ST_NOME", QString(81, QLatin1Char('n')), QString(81, QLatin1Char('n')),
+         QStringLiteral("O valor do campo 'PES_ST_NOME' é maior que o seu tamanho 80."), false},
+        {"Ed_PES_DT_CADASTRO", QStringLiteral("31/02/2020"), QStringLiteral("31/02/2020"),
+         QStringLiteral("'31/02/2020' não é um valor de data válido para o campo 'PES_DT_CADASTRO'."), true},
+    };
+    const QString pessoas = QStringLiteral("SELECT * FROM OXGLO.GLO_PESSOA ORDER BY PES_IN_CODIGO");
+    const QStringList antes = LinhasNoBanco(banco, pessoas);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + (c.tab ? " Tab" : ""));
+        janela.reset(CriaForm<TFormPessoas>(nullptr));
+        Ativa(janela.get());
+        Perguntas.clear();
+        esperas.clear();
+        LeitorCaixas caixas;
+        QStringList mostrados, abertos;
+        const int r = Dialogo(janela->Bo_Propriedades, [&](TFormEdicaoPessoa* d) {
+            auto* e = dynamic_cast<ui::TWinControl*>(d->FindComponent(QString::fromLatin1(c.campo)));
+            ASSERT_NE(e, nullptr);
+            auto* linha = qobject_cast<QLineEdit*>(e->Handle());
+            ASSERT_NE(linha, nullptr);
+            CliqueJanela(e);
+            linha->selectAll();
+            Tecla(d, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+            Digita(d, c.digitado);
+            if (c.tab) {
+                Tecla(d, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                if (d->Handle()->isVisible()) Ativa(d);
+            }
+            for (int vez = 0; vez < 2; ++vez) {
+                CliqueJanela(d->Bo_OK);
+                QCoreApplication::processEvents();
+                if (!d->Handle()->isVisible() || d->ModalResult() != ui::mrNone) return;
+                Ativa(d);
+                abertos << QString::number(vez);
+                mostrados << linha->text();
+            }
+            EXPECT_EQ(LinhasNoBanco(banco, pessoas), antes);
+            CliqueJanela(d->Bo_Cancela);
+        });
+        EXPECT_EQ(abertos, (QStringList{QStringLiteral("0"), QStringLiteral("1")})) << "the dialog closed on OK";
+        EXPECT_EQ(r, ui::mrCancel);
+        EXPECT_GE(caixas.Textos.size(), 2);
+        for (const QString& t : caixas.Textos) EXPECT_EQ(t, c.erro);
+        EXPECT_EQ(mostrados, QStringList(abertos.size(), c.mostrado));
+        EXPECT_EQ(janela->CL_Pessoa_->State(), data::dsBrowse);
+        Responde("No");  // only if asked, which it must not be
+        janela->Close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Perguntas, QStringList()) << "nothing is left to save";
+        EXPECT_EQ(LinhasNoBanco(banco, pessoas), antes);
+    }
+}
+
+// Codes are whole numbers (NUMBER(9), "_IN_" in their names): the dialog of
+// "Editar" shows person 1's code and city as the database holds them, without
+// decimals, and the limit with its two; in the dialog of "Inserir" a comma
+// typed into the code is ignored, and the code saved is the digits typed.
+TEST_F(Pessoas, CodesShowAsWholeNumbersInTheDialog) {
+    const QStringList pessoa1 = LinhasNoBanco(banco, QStringLiteral("SELECT PES_IN_CODIGO, CID_IN_CODIGO, PES_RE_LIMITE "
+                                                                    "FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 1"))
+                                    .value(0)
+                                    .split(QLatin1Char('|'));
+    ASSERT_EQ(pessoa1.size(), 3);
+    QStringList mostrados;
+    auto textos = [&](TFormEdicaoPessoa* d) {
+        QStringList t;
+        for (const char* nome : {"Ed_PES_IN_CODIGO", "Ed_CID_IN_CODIGO", "Ed_PES_RE_LIMITE"})
+            t << qobject_cast<QLineEdit*>(dynamic_cast<ui::TWinControl*>(d->FindComponent(QString::fromLatin1(nome)))->Handle())
+                     ->text();
+        return t;
+    };
+    EXPECT_EQ(Dialogo(janela->Bo_Propriedades,
+                      [&](TFormEdicaoPessoa* d) {
+                          mostrados = textos(d);
+                          CliqueJanela(d->Bo_Cancela);
+                      }),
+              ui::mrCancel);
+    EXPECT_EQ(mostrados, (QStringList{pessoa1[0], pessoa1[1], QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                                                  .toString(pessoa1[2].toDouble(), 'f', 2)}));
+    QString codigoDigitado;
+    LeitorCaixas caixas;
+    EXPECT_EQ(Dialogo(janela->Bo_Adicionar,
+                      [&](TFormEdicaoPessoa* d) {
+                          auto* codigo = dynamic_cast<TOxDBNumEdit*>(d->FindComponent(QStringLiteral("Ed_PES_IN_CODIGO")));
+                          auto* nome = dynamic_cast<TOxDBEdit*>(d->FindComponent(QStringLiteral("Ed_PES_ST_NOME")));
+                          CliqueJanela(codigo);
+                          codigo->SelectAll();
+                          Digita(d, QStringLiteral("98,7"));
+                          codigoDigitado = codigo->Text();
+                          CliqueJanela(nome);
+                          Digita(d, QStringLiteral("Inteiro"));
+                          CliqueJanela(d->Bo_OK);
+                      }),
+              ui::mrOk);
+    EXPECT_EQ(codigoDigitado, QStringLiteral("987"));
+    EXPECT_EQ(caixas.Textos, QStringList());
+    FechaGravando();
+    EXPECT_EQ(LinhasNoBanco(banco, QStringLiteral("SELECT PES_ST_NOME FROM OXGLO.GLO_PESSOA WHERE PES_IN_CODIGO = 987")),
+              QStringList{QStringLiteral("Inteiro")});
 }
 
 // The window's layout as the window system shows it: every control of the
