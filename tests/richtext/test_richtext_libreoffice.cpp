@@ -90,6 +90,15 @@ const char* const kListas =
     "{\\pntext\\f0 2.\\tab}second\\par\r\n"
     "\\pard\\sa200\\sl276\\slmult1 Last\\par\r\n}\r\n";
 
+// The same lists after Enter at the end of "item one" and of "first", "novo"
+// and "mais" typed, and "." at the end once the memo is opened again:
+// each new item joins its list.
+const QByteArray kListasComItensNovos =
+    QByteArray(kListas)
+        .replace("item one\\par\r\n", "item one\\par\r\n{\\pntext\\f1\\'B7\\tab}novo\\par\r\n")
+        .replace("{\\pntext\\f0 2.\\tab}second", "{\\pntext\\f0 2.\\tab}mais\\par\r\n{\\pntext\\f0 3.\\tab}second")
+        .replace(" Last\\par", " Last.\\par");
+
 // An empty cell and the empty paragraph a section break ends before a
 // first table, in the document's default font and size.
 const char* const kCelulaVazia =
@@ -545,6 +554,18 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
             for (const auto& [tecla, texto] : digita) teste::TeclaJanela(w, tecla, texto);
         };
     };
+    // Ctrl+Home, then per step: Down so many times, End, Enter and the text typed.
+    const auto itensNovos = [](std::vector<std::pair<int, QString>> passos) {
+        return [passos](QWidget* w) {
+            teste::TeclaJanela(w, Qt::Key_Home, {}, Qt::ControlModifier);
+            for (const auto& [abaixo, texto] : passos) {
+                for (int i = 0; i < abaixo; ++i) teste::TeclaJanela(w, Qt::Key_Down);
+                teste::TeclaJanela(w, Qt::Key_End);
+                teste::TeclaJanela(w, Qt::Key_Return, "\r");
+                for (const QChar ch : texto) teste::TeclaJanela(w, Qt::Key_A + (ch.unicode() - 'a'), ch);
+            }
+        };
+    };
     const std::vector<std::pair<int, QString>> abaixo{{Qt::Key_Down, {}}},
         celulaAoLado{{Qt::Key_Right, {}}, {Qt::Key_End, {}}, {Qt::Key_Right, {}}}, letraN{{Qt::Key_N, "N"}},
         doisEnter{{Qt::Key_Return, "\r"}, {Qt::Key_Return, "\r"}};
@@ -584,6 +605,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
+                                  {"itens-novos-nas-listas", kListas, nullptr, nullptr, true,
+                                   itensNovos({{1, "novo"}, {3, "mais"}}), kListasComItensNovos.constData()},
                                   {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
@@ -613,8 +636,14 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         QByteArray salvo = EditaComoUsuario(caso.memo, pasta + '/' + caso.nome, caso.alvo, caso.coluna, caso.teclas);
         ASSERT_FALSE(salvo.isEmpty());
         if (caso.deNovo) {
+            const QByteArray primeiro = salvo;
             salvo = EditaComoUsuario(salvo, pasta + '/' + caso.nome);
             ASSERT_FALSE(salvo.isEmpty());
+            // The second save is the first with the typed "." and nothing else.
+            qsizetype k = 0;
+            while (k < primeiro.size() && k < salvo.size() && primeiro[k] == salvo[k]) ++k;
+            EXPECT_EQ(QByteArray(salvo).remove(k, 1).toStdString(), primeiro.toStdString());
+            EXPECT_EQ(salvo.mid(k, 1), ".");
         }
         if (caso.coluna) {
             // Each row keeps its definition as the memo gives it.
@@ -656,6 +685,13 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
             QFile t(caminho + ".linhas");  // to read when they differ
             if (t.open(QIODevice::WriteOnly)) t.write(linhas.join('\n').toUtf8());
         }
+        // Override tables moved on saving, and old list groups said once per
+        // list, give LibreOffice no list style the memo did not have.
+        const auto estilosDeLista = [](const QString& caminho) {
+            QFile f(caminho);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count("<text:list-style ") : -1;
+        };
+        EXPECT_LE(estilosDeLista(lidos[n + i]), estilosDeLista(lidos[i]));
         if (casos[i].esperado) {
             EXPECT_TRUE(a == b) << Diferenca(a, b);
             continue;
@@ -677,13 +713,5 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         }
         EXPECT_EQ(b.size(), a.size());
         EXPECT_TRUE(a == b) << Diferenca(a, b);
-        // Override tables moved on saving give LibreOffice no list style the memo did not have.
-        if (casos[i].nome.startsWith(QLatin1String("substituicoes"))) {
-            const auto estilosDeLista = [](const QString& caminho) {
-                QFile f(caminho);
-                return f.open(QIODevice::ReadOnly) ? f.readAll().count("<text:list-style ") : -1;
-            };
-            EXPECT_EQ(estilosDeLista(lidos[n + i]), estilosDeLista(lidos[i]));
-        }
     }
 }
