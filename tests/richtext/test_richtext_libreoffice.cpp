@@ -276,6 +276,22 @@ const char* const kPnComEspaco =
     "{\\pntext\\f1\\'B7\\tab}dois\\par\\pard tres\\par\\pard dec{\\* \\pn\\pnlvlbody\\pndec}\\par quatro\\par"
     "\\pard Last\\par}";
 
+// Groups with a space after \* at a paragraph's start: old list groups,
+// a bookmark and groups no reader knows. Word processors take the space for
+// text apart from the text after it, and keep the paragraph's indents and
+// spacing as they stand at the group, the words after it being the next
+// paragraphs' (an alignment word after it gives them to this one too).
+const char* const kEstrelaComEspacoNoParagrafo =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+    "\\pard{\\pntext\\f1\\'B7\\tab}{\\* \\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 item one\\par"
+    "{\\pntext\\f1\\'B7\\tab}item two\\par"
+    "\\pard{\\* \\pn\\pnlvlbody\\pndec}\\li300\\sa100 um\\par dois\\par"
+    "\\pard\\li300{\\* \\pn\\pnlvlbody\\pndec} tres\\par quatro\\par"
+    "\\pard{\\* \\bkmkstart m}\\li300 cinco\\par"
+    "\\pard\\li200{\\* \\x}\\li300 seis{\\* \\y}\\li400 b\\par"
+    "\\pard{\\* \\x}\\li300 sete{\\* \\y}\\qc\\ri300 b\\par"
+    "\\pard Last\\par}";
+
 // Damaged memos that say something before the font table, and the memo
 // as the user sees each with the "." typed: a byte of a code page, where
 // the table gives the default font a Cyrillic character set, is the code
@@ -608,6 +624,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"itens-novos-nas-listas", kListas, nullptr, nullptr, true,
                                    itensNovos({{1, "novo"}, {3, "mais"}}), kListasComItensNovos.constData()},
                                   {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
+                                  {"estrela-com-espaco-no-paragrafo", kEstrelaComEspacoNoParagrafo, "Last", nullptr},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
                                    kByteAntesDasFontesVisto},
