@@ -567,16 +567,22 @@ private:
             listasBrutas_ = interior(semCortes(inicio, pos_));
             return;
         case Destino::Pict: insereFigura(bruto()); return;
-        case Destino::Pn:
+        case Destino::Pn: {
+            // Numbers that say no start start at 1, as the editor shows them
+            // and WordPad counts; some readers count from 0 otherwise.
+            QByteArray pn = bruto();
+            if (!pnInicioDito_ && pnEstilo_ != QTextListFormat::ListDisc && pnEstilo_ != kPnContinua)
+                pn.insert(pn.size() - 1, "\\pnstart1");
             if (pnDoProximo_) {
-                pnProximo_ = PnLido{pnEstilo_, pnNivel_, {pnPrefixo_, pnSufixo_}, SemBrancoAposEstrela(bruto())};
+                pnProximo_ = PnLido{pnEstilo_, pnNivel_, {pnPrefixo_, pnSufixo_}, SemBrancoAposEstrela(pn)};
                 return;
             }
             pnEstiloParagrafo_ = pnEstilo_;
             pnNivelParagrafo_ = pnNivel_;
             pnTextoParagrafo_ = {pnPrefixo_, pnSufixo_};
-            pnBrutoParagrafo_ = bruto();
+            pnBrutoParagrafo_ = pn;
             return;
+        }
         case Destino::Guardar:
             if (palavraGuardada_ == "fldinst") {
                 g_.campo = bruto();  // the field's state: its result carries the instruction
@@ -786,6 +792,7 @@ private:
                 pnEstilo_ = QTextListFormat::ListDecimal;
                 pnNivel_ = std::clamp(p - 1, 0, 8);
             } else if (w == "pnlvlbody" || w == "pndec") pnEstilo_ = QTextListFormat::ListDecimal;
+            else if (w == "pnstart") pnInicioDito_ = true;
             else if (w == "pntxtb") g_.pnTexto = 'b';
             else if (w == "pntxta") g_.pnTexto = 'a';
             else if (w == "pnucrm") pnEstilo_ = QTextListFormat::ListUpperRoman;
@@ -1076,6 +1083,7 @@ private:
         if (*it == Destino::Pn) {
             // After "{\* " readers number with it only the paragraphs that follow.
             pnDoProximo_ = brancoAposEstrela_;
+            pnInicioDito_ = false;
             pnEstilo_ = QTextListFormat::ListDecimal;
             pnNivel_ = 0;
             pnPrefixo_.clear();
@@ -2209,7 +2217,7 @@ private:
         QByteArray bruto;
     };
     std::optional<PnLido> pnProximo_;
-    bool pnDoProximo_ = false, brancoAposEstrela_ = false;
+    bool pnDoProximo_ = false, brancoAposEstrela_ = false, pnInicioDito_ = false;
     std::optional<Recuos> recuosFixos_;  // the paragraph's, fixed by a "{\* " group read with its space
     // Merging a table's cells may take a list's last paragraph, and the list with it.
     QPointer<QTextList> listaPn_;

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTextList>
 #include <QTextTable>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -292,6 +293,15 @@ const char* const kEstrelaComEspacoNoParagrafo =
     "\\pard{\\* \\x}\\li300 sete{\\* \\y}\\qc\\ri300 b\\par"
     "\\pard Last\\par}";
 
+// A memo as the user sees it with "." typed at its end: old numbered
+// lists that say no start start at 1, as the editor shows them and
+// WordPad counts (LibreOffice would count from 0).
+QByteArray DesdeUm(const char* memo) {
+    return QByteArray(memo).replace("\\pndec}", "\\pndec\\pnstart1}").replace("Last\\par}", "Last.\\par}");
+}
+const QByteArray kPnComEspacoVisto = DesdeUm(kPnComEspaco),
+                 kEstrelaComEspacoNoParagrafoVisto = DesdeUm(kEstrelaComEspacoNoParagrafo);
+
 // Damaged memos that say something before the font table, and the memo
 // as the user sees each with the "." typed: a byte of a code page, where
 // the table gives the default font a Cyrillic character set, is the code
@@ -419,6 +429,14 @@ protected:
                     EXPECT_EQ(it.fragment().charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
             }
         if (coluna) verificaAsCelulas(doc, memo, static_cast<QTextEdit*>(w));
+        // Old numbered lists that say no start show 1 first.
+        for (const auto& [semInicio, primeiro] : {std::pair{kPnComEspaco, "quatro"},
+                                                  std::pair{kEstrelaComEspacoNoParagrafo, "dois"},
+                                                  std::pair{kEstrelaComEspacoNoParagrafo, "quatro"}})
+            if (memo == semInicio) {
+                const QTextBlock b = doc.find(primeiro).block();
+                EXPECT_TRUE(b.textList() && b.textList()->itemText(b) == "1") << primeiro;
+            }
         if (teclas) {
             teclas(w);
         } else if (coluna) {
@@ -623,8 +641,9 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"itens-novos-nas-listas", kListas, nullptr, nullptr, true,
                                    itensNovos({{1, "novo"}, {3, "mais"}}), kListasComItensNovos.constData()},
-                                  {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
-                                  {"estrela-com-espaco-no-paragrafo", kEstrelaComEspacoNoParagrafo, "Last", nullptr},
+                                  {"pn-com-espaco", kPnComEspaco, nullptr, nullptr, false, {}, kPnComEspacoVisto.constData()},
+                                  {"estrela-com-espaco-no-paragrafo", kEstrelaComEspacoNoParagrafo, nullptr, nullptr, false, {},
+                                   kEstrelaComEspacoNoParagrafoVisto.constData()},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
                                    kByteAntesDasFontesVisto},
