@@ -99,6 +99,12 @@ const QByteArray kListasComItensNovos =
         .replace("item one\\par\r\n", "item one\\par\r\n{\\pntext\\f1\\'B7\\tab}novo\\par\r\n")
         .replace("{\\pntext\\f0 2.\\tab}second", "{\\pntext\\f0 2.\\tab}mais\\par\r\n{\\pntext\\f0 3.\\tab}second")
         .replace(" Last\\par", " Last.\\par");
+// And after Enter at the end of each list's last item.
+const QByteArray kListasComItensNoFim =
+    QByteArray(kListas)
+        .replace("item two\\par\r\n", "item two\\par\r\n{\\pntext\\f1\\'B7\\tab}novo\\par\r\n")
+        .replace("second\\par\r\n", "second\\par\r\n{\\pntext\\f0 3.\\tab}mais\\par\r\n")
+        .replace(" Last\\par", " Last.\\par");
 
 // An empty cell and the empty paragraph a section break ends before a
 // first table, in the document's default font and size.
@@ -641,6 +647,8 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"itens-novos-nas-listas", kListas, nullptr, nullptr, true,
                                    itensNovos({{1, "novo"}, {3, "mais"}}), kListasComItensNovos.constData()},
+                                  {"itens-no-fim-das-listas", kListas, nullptr, nullptr, true,
+                                   itensNovos({{2, "novo"}, {3, "mais"}}), kListasComItensNoFim.constData()},
                                   {"pn-com-espaco", kPnComEspaco, nullptr, nullptr, false, {}, kPnComEspacoVisto.constData()},
                                   {"estrela-com-espaco-no-paragrafo", kEstrelaComEspacoNoParagrafo, nullptr, nullptr, false, {},
                                    kEstrelaComEspacoNoParagrafoVisto.constData()},
