@@ -41,9 +41,12 @@ protected:
             if (digitado != atual) setCurrentCharFormat(digitado);
         }
         // Enter on an empty paragraph outside a list makes a new line in its
-        // formats; Qt would only drop them there and make no line.
+        // formats; Qt would only drop them there and make no line. In a list
+        // item the new item takes the item's formats and the item keeps its
+        // space after, which Qt takes away: items alike stay one list when saved.
+        const bool vazio = c.block().length() == 1;
         if (e == QKeySequence::InsertParagraphSeparator && !isReadOnly() && !c.hasSelection() &&
-            c.block().length() == 1 && !c.currentList()) {
+            vazio == !c.currentList()) {
             c = textCursor();
             c.insertBlock(c.blockFormat(), c.charFormat());
             setTextCursor(c);

@@ -47,6 +47,9 @@ constexpr int kOculto = QTextFormat::UserProperty + 10;     // char: the hidden 
 constexpr int kVazioOculto = QTextFormat::UserProperty + 40;  // char: an empty paragraph's or cell's, read hidden
 constexpr int kPalavraVertical = QTextFormat::UserProperty + 41;  // char: the \up or \dn that raised or lowered it
 constexpr int kRiscoDuplo = QTextFormat::UserProperty + 42;  // char: the strikeout came as \striked1
+// char: a space read apart from the text around it (\u32, or after "{\* "): readers
+// take two spaces of one run for other characters, and two apart for spaces
+constexpr int kEspacoApartado = QTextFormat::UserProperty + 43;
 constexpr int kFimBloco = QTextFormat::UserProperty + 11;   // block: the break words that ended it, as read
 constexpr int kParagrafoBruto = QTextFormat::UserProperty + 12;  // block: tab stops, borders, keep words as read
 constexpr int kCaractereBruto = QTextFormat::UserProperty + 13;  // char: script, language and style words as read
@@ -156,6 +159,7 @@ struct EstadoCaractere {
     int espacamento = 0;   // between letters, twips
     bool corAutomatica = false;  // \cf0 said it
     QByteArray bruto;      // the words the editor does not show (\lang, \af, \dbch, \cs...), in order
+    bool apartado = false;  // a space read apart (kEspacoApartado)
     bool operator==(const EstadoCaractere&) const = default;
 };
 
@@ -180,6 +184,18 @@ struct EstadoGrupo {
     Destino destino = Destino::Texto;
     int profundidadeDestino = 0;  // the depth of the group that chose the destination
     QByteArray campo;             // the field instruction group the text belongs to
+    bool espacoAposEstrela = false;  // a "{\* " group in the text
+};
+
+// A paragraph's indents and spacing.
+struct Recuos {
+    int li = 0, fi = 0, ri = 0, sb = 0, sa = 0, sl = 0;
+    bool slmult = false;
+    int ditos = 0;
+    static Recuos De(const EstadoGrupo& g) { return {g.li, g.fi, g.ri, g.sb, g.sa, g.sl, g.slmult, g.ditos}; }
+    void Aplica(EstadoGrupo& g) const {
+        g.li = li, g.fi = fi, g.ri = ri, g.sb = sb, g.sa = sa, g.sl = sl, g.slmult = slmult, g.ditos = ditos;
+    }
 };
 
 // One picture group being read.
@@ -458,9 +474,12 @@ public:
                                                 (!palavra.isEmpty() && !DestinoConhecido(palavra));
                 }
                 brancoAposEstrela_ = true;
+                if (c == ' ' && pilha_.last().destino == Destino::Texto) g_.espacoAposEstrela = true;
                 if (c == ' ' && pilha_.last().destino == Destino::Texto && substituicoesAposEstrela_) {
                     g_.destino = Destino::Texto;
+                    g_.car.apartado = true;
                     caractere(QChar(' '), false);
+                    g_.car.apartado = false;
                     g_.destino = Destino::Ignorar;
                 }
                 continue;
@@ -498,6 +517,10 @@ private:
         const EstadoGrupo fechando = g_;
         g_ = pilha_.takeLast();
         pular_ = 0;
+        // Word processors keep the paragraph's indents and spacing as they
+        // stand at such a group: those said after it are the next paragraphs'
+        // (an alignment word after it gives them to this one too).
+        if (fechando.espacoAposEstrela && g_.destino == Destino::Texto && !recuosFixos_) recuosFixos_ = Recuos::De(g_);
         const bool proprio = fechando.profundidadeDestino == pilha_.size() + 1;
         // The group's bytes, taken only where they are kept (never for every group).
         const auto bruto = [&] { return s_.mid(inicio, pos_ - inicio); };
@@ -544,16 +567,22 @@ private:
             listasBrutas_ = interior(semCortes(inicio, pos_));
             return;
         case Destino::Pict: insereFigura(bruto()); return;
-        case Destino::Pn:
+        case Destino::Pn: {
+            // Numbers that say no start start at 1, as the editor shows them
+            // and WordPad counts; some readers count from 0 otherwise.
+            QByteArray pn = bruto();
+            if (!pnInicioDito_ && pnEstilo_ != QTextListFormat::ListDisc && pnEstilo_ != kPnContinua)
+                pn.insert(pn.size() - 1, "\\pnstart1");
             if (pnDoProximo_) {
-                pnProximo_ = PnLido{pnEstilo_, pnNivel_, {pnPrefixo_, pnSufixo_}, SemBrancoAposEstrela(bruto())};
+                pnProximo_ = PnLido{pnEstilo_, pnNivel_, {pnPrefixo_, pnSufixo_}, SemBrancoAposEstrela(pn)};
                 return;
             }
             pnEstiloParagrafo_ = pnEstilo_;
             pnNivelParagrafo_ = pnNivel_;
             pnTextoParagrafo_ = {pnPrefixo_, pnSufixo_};
-            pnBrutoParagrafo_ = bruto();
+            pnBrutoParagrafo_ = pn;
             return;
+        }
         case Destino::Guardar:
             if (palavraGuardada_ == "fldinst") {
                 g_.campo = bruto();  // the field's state: its result carries the instruction
@@ -699,7 +728,9 @@ private:
         }
         if (w == "u") {
             pular_ = 0;
+            g_.car.apartado = p == ' ';
             caractere(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), true);
+            g_.car.apartado = false;
             // One that shows nothing before the text starts skips nothing: the
             // preamble is kept as read and would swallow what is written after it.
             pular_ = conteudo_ || g_.destino != Destino::Texto ? g_.uc : 0;
@@ -761,6 +792,7 @@ private:
                 pnEstilo_ = QTextListFormat::ListDecimal;
                 pnNivel_ = std::clamp(p - 1, 0, 8);
             } else if (w == "pnlvlbody" || w == "pndec") pnEstilo_ = QTextListFormat::ListDecimal;
+            else if (w == "pnstart") pnInicioDito_ = true;
             else if (w == "pntxtb") g_.pnTexto = 'b';
             else if (w == "pntxta") g_.pnTexto = 'a';
             else if (w == "pnucrm") pnEstilo_ = QTextListFormat::ListUpperRoman;
@@ -845,9 +877,11 @@ private:
             g_.paragrafoBruto.clear();
             pnEstiloParagrafo_ = 0;
             pnProximo_.reset();
+            recuosFixos_.reset();
         } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
             g_.alinhamento = w == "qr" ? Qt::AlignRight : w == "qc" ? Qt::AlignHCenter : w == "qj" ? Qt::AlignJustify : Qt::AlignLeft;
             g_.ditos |= kDitoAlinhamento;
+            recuosFixos_.reset();
         }
         else if (w == "intbl") g_.naTabela = true;
         else if (w == "ls") {
@@ -1049,6 +1083,7 @@ private:
         if (*it == Destino::Pn) {
             // After "{\* " readers number with it only the paragraphs that follow.
             pnDoProximo_ = brancoAposEstrela_;
+            pnInicioDito_ = false;
             pnEstilo_ = QTextListFormat::ListDecimal;
             pnNivel_ = 0;
             pnPrefixo_.clear();
@@ -1154,6 +1189,7 @@ private:
         }
         if (e.riscado) cf.setFontStrikeOut(true);
         if (e.riscado && e.riscoDuplo) cf.setProperty(kRiscoDuplo, true);
+        if (e.apartado) cf.setProperty(kEspacoApartado, true);
         if (e.maiusculas) cf.setFontCapitalization(QFont::AllUppercase);
         else if (e.versaletes) cf.setFontCapitalization(QFont::SmallCaps);
         if (e.espacamento) {
@@ -1245,6 +1281,14 @@ private:
 
     // `porPar`: a \par ends it, the next one goes on in its paragraph words.
     void fechaBloco(bool porPar = false) {
+        if (recuosFixos_) {
+            const Recuos depois = Recuos::De(g_);
+            recuosFixos_->Aplica(g_);
+            recuosFixos_.reset();
+            fechaBloco(porPar);
+            depois.Aplica(g_);
+            return;
+        }
         // An \ls that no override table read so far names (\ls0 among
         // them) takes the paragraph out of any list, as readers read it;
         // written as \ls0, it says so wherever the table is written.
@@ -2173,7 +2217,8 @@ private:
         QByteArray bruto;
     };
     std::optional<PnLido> pnProximo_;
-    bool pnDoProximo_ = false, brancoAposEstrela_ = false;
+    bool pnDoProximo_ = false, brancoAposEstrela_ = false, pnInicioDito_ = false;
+    std::optional<Recuos> recuosFixos_;  // the paragraph's, fixed by a "{\* " group read with its space
     // Merging a table's cells may take a list's last paragraph, and the list with it.
     QPointer<QTextList> listaPn_;
     std::map<std::pair<int, int>, QPointer<QTextList>> listasAbertas_;
@@ -2734,6 +2779,13 @@ private:
     // from them goes in a group of its own.
     void escreveCorrida(QByteArray& out, const QTextCharFormat& f, const QString& texto, bool& proprio) {
         const QByteArray palavras = formatoCaractere(FormatoDoDigitado(f));
+        const auto escreve = [&] {
+            if (!f.boolProperty(kEspacoApartado)) return EscreveTexto(out, texto);
+            for (const QChar ch : texto) {
+                if (ch == QLatin1Char(' ')) out += "\\u32?";
+                else EscreveTexto(out, QString(ch));
+            }
+        };
         if (proprio) {
             out += palavras + ' ';
             emVigor_ = palavras;
@@ -2741,7 +2793,7 @@ private:
         proprio = false;
         if (palavras == emVigor_) {
             TerminaPalavra(out);
-            EscreveTexto(out, texto);
+            escreve();
             // A paragraph ending raised or lowered is split there by some readers.
             if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript ||
                 f.verticalAlignment() == QTextCharFormat::AlignSubScript) {
@@ -2750,7 +2802,7 @@ private:
             }
         } else {
             out += '{' + MudancaDePalavras(emVigor_, palavras) + ' ';
-            EscreveTexto(out, texto);
+            escreve();
             out += '}';
         }
     }
@@ -3045,6 +3097,7 @@ private:
 
 QTextCharFormat FormatoDoDigitado(QTextCharFormat f) {
     f.clearProperty(kVazioOculto);
+    f.clearProperty(kEspacoApartado);
     return f;
 }
 

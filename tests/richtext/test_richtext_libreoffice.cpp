@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTextList>
 #include <QTextTable>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -89,6 +90,21 @@ const char* const kListas =
     "\\fi-360\\li720\\sa200\\sl276\\slmult1 first\\par\r\n"
     "{\\pntext\\f0 2.\\tab}second\\par\r\n"
     "\\pard\\sa200\\sl276\\slmult1 Last\\par\r\n}\r\n";
+
+// The same lists after Enter at the end of "item one" and of "first", "novo"
+// and "mais" typed, and "." at the end once the memo is opened again:
+// each new item joins its list.
+const QByteArray kListasComItensNovos =
+    QByteArray(kListas)
+        .replace("item one\\par\r\n", "item one\\par\r\n{\\pntext\\f1\\'B7\\tab}novo\\par\r\n")
+        .replace("{\\pntext\\f0 2.\\tab}second", "{\\pntext\\f0 2.\\tab}mais\\par\r\n{\\pntext\\f0 3.\\tab}second")
+        .replace(" Last\\par", " Last.\\par");
+// And after Enter at the end of each list's last item.
+const QByteArray kListasComItensNoFim =
+    QByteArray(kListas)
+        .replace("item two\\par\r\n", "item two\\par\r\n{\\pntext\\f1\\'B7\\tab}novo\\par\r\n")
+        .replace("second\\par\r\n", "second\\par\r\n{\\pntext\\f0 3.\\tab}mais\\par\r\n")
+        .replace(" Last\\par", " Last.\\par");
 
 // An empty cell and the empty paragraph a section break ends before a
 // first table, in the document's default font and size.
@@ -267,6 +283,31 @@ const char* const kPnComEspaco =
     "{\\pntext\\f1\\'B7\\tab}dois\\par\\pard tres\\par\\pard dec{\\* \\pn\\pnlvlbody\\pndec}\\par quatro\\par"
     "\\pard Last\\par}";
 
+// Groups with a space after \* at a paragraph's start: old list groups,
+// a bookmark and groups no reader knows. Word processors take the space for
+// text apart from the text after it, and keep the paragraph's indents and
+// spacing as they stand at the group, the words after it being the next
+// paragraphs' (an alignment word after it gives them to this one too).
+const char* const kEstrelaComEspacoNoParagrafo =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+    "\\pard{\\pntext\\f1\\'B7\\tab}{\\* \\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 item one\\par"
+    "{\\pntext\\f1\\'B7\\tab}item two\\par"
+    "\\pard{\\* \\pn\\pnlvlbody\\pndec}\\li300\\sa100 um\\par dois\\par"
+    "\\pard\\li300{\\* \\pn\\pnlvlbody\\pndec} tres\\par quatro\\par"
+    "\\pard{\\* \\bkmkstart m}\\li300 cinco\\par"
+    "\\pard\\li200{\\* \\x}\\li300 seis{\\* \\y}\\li400 b\\par"
+    "\\pard{\\* \\x}\\li300 sete{\\* \\y}\\qc\\ri300 b\\par"
+    "\\pard Last\\par}";
+
+// A memo as the user sees it with "." typed at its end: old numbered
+// lists that say no start start at 1, as the editor shows them and
+// WordPad counts (LibreOffice would count from 0).
+QByteArray DesdeUm(const char* memo) {
+    return QByteArray(memo).replace("\\pndec}", "\\pndec\\pnstart1}").replace("Last\\par}", "Last.\\par}");
+}
+const QByteArray kPnComEspacoVisto = DesdeUm(kPnComEspaco),
+                 kEstrelaComEspacoNoParagrafoVisto = DesdeUm(kEstrelaComEspacoNoParagrafo);
+
 // Damaged memos that say something before the font table, and the memo
 // as the user sees each with the "." typed: a byte of a code page, where
 // the table gives the default font a Cyrillic character set, is the code
@@ -394,6 +435,14 @@ protected:
                     EXPECT_EQ(it.fragment().charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
             }
         if (coluna) verificaAsCelulas(doc, memo, static_cast<QTextEdit*>(w));
+        // Old numbered lists that say no start show 1 first.
+        for (const auto& [semInicio, primeiro] : {std::pair{kPnComEspaco, "quatro"},
+                                                  std::pair{kEstrelaComEspacoNoParagrafo, "dois"},
+                                                  std::pair{kEstrelaComEspacoNoParagrafo, "quatro"}})
+            if (memo == semInicio) {
+                const QTextBlock b = doc.find(primeiro).block();
+                EXPECT_TRUE(b.textList() && b.textList()->itemText(b) == "1") << primeiro;
+            }
         if (teclas) {
             teclas(w);
         } else if (coluna) {
@@ -545,6 +594,18 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
             for (const auto& [tecla, texto] : digita) teste::TeclaJanela(w, tecla, texto);
         };
     };
+    // Ctrl+Home, then per step: Down so many times, End, Enter and the text typed.
+    const auto itensNovos = [](std::vector<std::pair<int, QString>> passos) {
+        return [passos](QWidget* w) {
+            teste::TeclaJanela(w, Qt::Key_Home, {}, Qt::ControlModifier);
+            for (const auto& [abaixo, texto] : passos) {
+                for (int i = 0; i < abaixo; ++i) teste::TeclaJanela(w, Qt::Key_Down);
+                teste::TeclaJanela(w, Qt::Key_End);
+                teste::TeclaJanela(w, Qt::Key_Return, "\r");
+                for (const QChar ch : texto) teste::TeclaJanela(w, Qt::Key_A + (ch.unicode() - 'a'), ch);
+            }
+        };
+    };
     const std::vector<std::pair<int, QString>> abaixo{{Qt::Key_Down, {}}},
         celulaAoLado{{Qt::Key_Right, {}}, {Qt::Key_End, {}}, {Qt::Key_Right, {}}}, letraN{{Qt::Key_N, "N"}},
         doisEnter{{Qt::Key_Return, "\r"}, {Qt::Key_Return, "\r"}};
@@ -584,7 +645,13 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
-                                  {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
+                                  {"itens-novos-nas-listas", kListas, nullptr, nullptr, true,
+                                   itensNovos({{1, "novo"}, {3, "mais"}}), kListasComItensNovos.constData()},
+                                  {"itens-no-fim-das-listas", kListas, nullptr, nullptr, true,
+                                   itensNovos({{2, "novo"}, {3, "mais"}}), kListasComItensNoFim.constData()},
+                                  {"pn-com-espaco", kPnComEspaco, nullptr, nullptr, false, {}, kPnComEspacoVisto.constData()},
+                                  {"estrela-com-espaco-no-paragrafo", kEstrelaComEspacoNoParagrafo, nullptr, nullptr, false, {},
+                                   kEstrelaComEspacoNoParagrafoVisto.constData()},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
                                    kByteAntesDasFontesVisto},
@@ -613,8 +680,14 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         QByteArray salvo = EditaComoUsuario(caso.memo, pasta + '/' + caso.nome, caso.alvo, caso.coluna, caso.teclas);
         ASSERT_FALSE(salvo.isEmpty());
         if (caso.deNovo) {
+            const QByteArray primeiro = salvo;
             salvo = EditaComoUsuario(salvo, pasta + '/' + caso.nome);
             ASSERT_FALSE(salvo.isEmpty());
+            // The second save is the first with the typed "." and nothing else.
+            qsizetype k = 0;
+            while (k < primeiro.size() && k < salvo.size() && primeiro[k] == salvo[k]) ++k;
+            EXPECT_EQ(QByteArray(salvo).remove(k, 1).toStdString(), primeiro.toStdString());
+            EXPECT_EQ(salvo.mid(k, 1), ".");
         }
         if (caso.coluna) {
             // Each row keeps its definition as the memo gives it.
@@ -656,6 +729,13 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
             QFile t(caminho + ".linhas");  // to read when they differ
             if (t.open(QIODevice::WriteOnly)) t.write(linhas.join('\n').toUtf8());
         }
+        // Override tables moved on saving, and old list groups said once per
+        // list, give LibreOffice no list style the memo did not have.
+        const auto estilosDeLista = [](const QString& caminho) {
+            QFile f(caminho);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count("<text:list-style ") : -1;
+        };
+        EXPECT_LE(estilosDeLista(lidos[n + i]), estilosDeLista(lidos[i]));
         if (casos[i].esperado) {
             EXPECT_TRUE(a == b) << Diferenca(a, b);
             continue;
@@ -677,13 +757,5 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
         }
         EXPECT_EQ(b.size(), a.size());
         EXPECT_TRUE(a == b) << Diferenca(a, b);
-        // Override tables moved on saving give LibreOffice no list style the memo did not have.
-        if (casos[i].nome.startsWith(QLatin1String("substituicoes"))) {
-            const auto estilosDeLista = [](const QString& caminho) {
-                QFile f(caminho);
-                return f.open(QIODevice::ReadOnly) ? f.readAll().count("<text:list-style ") : -1;
-            };
-            EXPECT_EQ(estilosDeLista(lidos[n + i]), estilosDeLista(lidos[i]));
-        }
     }
 }
