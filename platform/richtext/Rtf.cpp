@@ -180,6 +180,7 @@ struct EstadoGrupo {
     Destino destino = Destino::Texto;
     int profundidadeDestino = 0;  // the depth of the group that chose the destination
     QByteArray campo;             // the field instruction group the text belongs to
+    int idSubstituicao = -1;      // the list an override table's group names; \ls ties to it only inside
 };
 
 // One picture group being read.
@@ -517,7 +518,8 @@ private:
             // otherwise by word processors (its levels' tab and number
             // characters): kept apart, it is written before the list table.
             if (fechando.destino == Destino::Substituicoes && pilha_.size() == fechando.profundidadeDestino &&
-                !listas_.contains(idSubstituicao_) && bruto().startsWith("{\\listoverride")) {
+                fechando.idSubstituicao >= 0 && !listas_.contains(fechando.idSubstituicao) &&
+                bruto().startsWith("{\\listoverride")) {
                 cortes_.push_back({inicio, pos_});
                 substituicoesAntes_ += bruto();
             }
@@ -751,8 +753,11 @@ private:
             }
             return;
         case Destino::Substituicoes:
-            if (w == "listid") idSubstituicao_ = p;
-            else if (w == "ls") lsParaLista_[p] = idSubstituicao_;
+            // As readers take them, the words of one override hold in its group
+            // only: an \ls in a group of its own ties no list.
+            if (w == "listoverride") g_.idSubstituicao = -1;
+            else if (w == "listid") g_.idSubstituicao = p;
+            else if (w == "ls" && g_.idSubstituicao >= 0) lsParaLista_[p] = g_.idSubstituicao;
             return;
         case Destino::Pn:
             if (w == "pnlvlblt") pnEstilo_ = QTextListFormat::ListDisc;
@@ -2156,7 +2161,7 @@ private:
     qsizetype profTextoNivel_ = 0;
     QString textoNivel_;
     QHash<int, int> lsParaLista_;
-    int idSubstituicao_ = -1, maxListId_ = 0, profListaAberta_ = -1;
+    int maxListId_ = 0, profListaAberta_ = -1;
     Lista lista_;
     // The old paragraph numbering: a list style, or none (0), or a paragraph
     // continuing an item; its level, and the texts before and after a number.
