@@ -181,6 +181,7 @@ struct EstadoGrupo {
     int profundidadeDestino = 0;  // the depth of the group that chose the destination
     QByteArray campo;             // the field instruction group the text belongs to
     int idSubstituicao = -1;      // the list an override table's group names; \ls ties to it only inside
+    bool falt = false;            // inside a font entry's alternative name ({\*\falt ...})
 };
 
 // One picture group being read.
@@ -644,6 +645,7 @@ private:
                 // An optional destination we do not know is skipped whole.
                 if (grupoNovo_) {
                     defineDestino(Destino::Ignorar);
+                    g_.falt = false;
                     estrela_ = true;
                 }
                 break;
@@ -1005,6 +1007,13 @@ private:
             return true;
         }
         if (w == "fldrslt") return false;  // the result of a field shows as text
+        // A font's alternative name is no font name and skipped, but what
+        // readers find inside it still counts (a list override table).
+        if (w == "falt" && g_.destino == Destino::Ignorar && !pilha_.isEmpty() &&
+            pilha_.last().destino == Destino::Fontes) {
+            g_.falt = true;
+            return true;
+        }
         const auto it = destinos.constFind(w);
         if (it == destinos.cend()) return false;
         // Inside a group already skipped or kept whole, or a picture, nothing opens (this
@@ -1019,17 +1028,20 @@ private:
             defineDestino(*it);
             return true;
         }
-        if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
+        const bool naFalt = *it == Destino::Substituicoes && pai == Destino::Ignorar && pilha_.last().falt;
+        if (!naFalt && (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict)) return true;
         // Inside the font, colour or list tables, or an old list's words,
         // nothing opens: the writer keeps them or their entries as read
         // (the old list's with each item), and a picture, colours or
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text. A colour table inside the list table is
         // read as readers read it, and cut from the list table kept.
-        // So is a list override table inside the font, colour or list table.
+        // So is a list override table inside the font, colour or list table,
+        // or a font's alternative name.
         const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
         const bool substituicoesNasTabelas =
-            *it == Destino::Substituicoes && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas);
+            naFalt || (*it == Destino::Substituicoes &&
+                       (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas));
         if (!coresNaLista && !substituicoesNasTabelas &&
             (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
              pai == Destino::Substituicoes || pai == Destino::Pn || (*it == Destino::Pict && pai != Destino::Texto))) {

@@ -212,8 +212,9 @@ const char* const kParNasSubstituicoes =
 
 // One list and its override table where readers still find it: after the
 // first items (which it does not number), inside the list's own group,
-// inside the font table, inside the style sheet, and with a space after \*;
-// and none at all, where no item is numbered.
+// inside the font table (also in a font's alternative name), inside the
+// style sheet, and with a space after \*; and none at all, where no item is
+// numbered.
 const char* const kListaUm =
     "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
     "{\\levelnumbers\\'01;}\\fi-360\\li720}";
@@ -250,6 +251,8 @@ const QByteArray kSubstituicoesNasInformacoesDepoisDoTexto = QByteArray("{\\rtf1
                                                              kSubstituicaoUm + "}" + kItensEFim;
 const QByteArray kSubstituicoesNaEntradaDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil") +
                                                   kSubstituicaoUm + "Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kSubstituicoesNoNomeAlternativo = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil{\\*\\falt ") +
+                                                  kSubstituicaoUm + "}Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 const QByteArray kSubstituicoesNoNomeDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Ari") +
                                                kSubstituicaoUm + "al;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 
@@ -583,6 +586,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                    "Last", nullptr},
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
+                                  {"substituicoes-no-nome-alternativo", kSubstituicoesNoNomeAlternativo, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
                                   {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
