@@ -2949,7 +2949,11 @@ private:
                 semQuebra.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             // A paragraph a table cut short was never given its alignment: left, as it shows.
             if (!semQuebra.hasProperty(QTextFormat::BlockAlignment)) semQuebra.setAlignment(Qt::AlignLeft);
-            const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado;
+            // One whose character words were a change came after a \pard:
+            // gone on without one, readers give its end mark the words of the
+            // paragraph before as well.
+            const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado &&
+                                  bf.intProperty(kFormatoProprio) != 1;
             // An empty one a second break ended right after a table says only
             // \pard, unless it is a list item or has paragraph words of its own.
             QTextBlockFormat proprio = semQuebra;
