@@ -51,10 +51,8 @@ constexpr int kFimBloco = QTextFormat::UserProperty + 11;   // block: the break 
 constexpr int kParagrafoBruto = QTextFormat::UserProperty + 12;  // block: tab stops, borders, keep words as read
 constexpr int kCaractereBruto = QTextFormat::UserProperty + 13;  // char: script, language and style words as read
 constexpr int kCorAutomatica = QTextFormat::UserProperty + 14;  // char: \\cf0 said so
-constexpr int kFormatoProprio = QTextFormat::UserProperty + 15;  // block: its character words were its own
 constexpr int kDitos = QTextFormat::UserProperty + 16;  // block: which defaults it said (kDito*)
 constexpr int kDitoLi = 1, kDitoRi = 2, kDitoFi = 4, kDitoAlinhamento = 8;
-constexpr int kFimCaractere = QTextFormat::UserProperty + 17;  // block: the character format in force at its end
 constexpr int kNumeroFonte = QTextFormat::UserProperty + 18;  // char: its \\f number as read
 constexpr int kColunasDasLinhas = QTextFormat::UserProperty + 19;  // table: per row, the column of each defined cell
 constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column boundaries as read, twips
