@@ -255,6 +255,11 @@ const QByteArray kSubstituicoesNoNomeAlternativo = QByteArray("{\\rtf1\\ansi\\de
                                                   kSubstituicaoUm + "}Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 const QByteArray kSubstituicoesNoNomeDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Ari") +
                                                kSubstituicaoUm + "al;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+// An \ls in a group apart from the override that names the list: word
+// processors number nothing with it.
+const QByteArray kLsForaDaSubstituicao = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
+                                         "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0}{\\ls1}}" +
+                                         kItens + kItensEFim;
 
 // Optional groups with a space after \*: readers take the space for text
 // and skip the rest of one whose word they do not know.
@@ -588,6 +593,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-alternativo", kSubstituicoesNoNomeAlternativo, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
+                                  {"ls-fora-da-substituicao", kLsForaDaSubstituicao, "Last", nullptr},
                                   {"pn-com-espaco", kPnComEspaco, "Last", nullptr},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
