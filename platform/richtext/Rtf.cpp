@@ -54,10 +54,8 @@ constexpr int kFimBloco = QTextFormat::UserProperty + 11;   // block: the break 
 constexpr int kParagrafoBruto = QTextFormat::UserProperty + 12;  // block: tab stops, borders, keep words as read
 constexpr int kCaractereBruto = QTextFormat::UserProperty + 13;  // char: script, language and style words as read
 constexpr int kCorAutomatica = QTextFormat::UserProperty + 14;  // char: \\cf0 said so
-constexpr int kFormatoProprio = QTextFormat::UserProperty + 15;  // block: its character words were its own
 constexpr int kDitos = QTextFormat::UserProperty + 16;  // block: which defaults it said (kDito*)
 constexpr int kDitoLi = 1, kDitoRi = 2, kDitoFi = 4, kDitoAlinhamento = 8;
-constexpr int kFimCaractere = QTextFormat::UserProperty + 17;  // block: the character format in force at its end
 constexpr int kNumeroFonte = QTextFormat::UserProperty + 18;  // char: its \\f number as read
 constexpr int kColunasDasLinhas = QTextFormat::UserProperty + 19;  // table: per row, the column of each defined cell
 constexpr int kBordas = QTextFormat::UserProperty + 20;  // table: its column boundaries as read, twips
@@ -185,6 +183,8 @@ struct EstadoGrupo {
     int profundidadeDestino = 0;  // the depth of the group that chose the destination
     QByteArray campo;             // the field instruction group the text belongs to
     bool espacoAposEstrela = false;  // a "{\* " group in the text
+    int idSubstituicao = -1;      // the list an override table's group names; \ls ties to it only inside
+    bool falt = false;            // inside a font entry's alternative name ({\*\falt ...})
 };
 
 // A paragraph's indents and spacing.
@@ -540,7 +540,8 @@ private:
             // otherwise by word processors (its levels' tab and number
             // characters): kept apart, it is written before the list table.
             if (fechando.destino == Destino::Substituicoes && pilha_.size() == fechando.profundidadeDestino &&
-                !listas_.contains(idSubstituicao_) && bruto().startsWith("{\\listoverride")) {
+                fechando.idSubstituicao >= 0 && !listas_.contains(fechando.idSubstituicao) &&
+                bruto().startsWith("{\\listoverride")) {
                 cortes_.push_back({inicio, pos_});
                 substituicoesAntes_ += bruto();
             }
@@ -671,6 +672,7 @@ private:
                 // An optional destination we do not know is skipped whole.
                 if (grupoNovo_) {
                     defineDestino(Destino::Ignorar);
+                    g_.falt = false;
                     estrela_ = true;
                 }
                 break;
@@ -782,8 +784,11 @@ private:
             }
             return;
         case Destino::Substituicoes:
-            if (w == "listid") idSubstituicao_ = p;
-            else if (w == "ls") lsParaLista_[p] = idSubstituicao_;
+            // As readers take them, the words of one override hold in its group
+            // only: an \ls in a group of its own ties no list.
+            if (w == "listoverride") g_.idSubstituicao = -1;
+            else if (w == "listid") g_.idSubstituicao = p;
+            else if (w == "ls" && g_.idSubstituicao >= 0) lsParaLista_[p] = g_.idSubstituicao;
             return;
         case Destino::Pn:
             if (w == "pnlvlblt") pnEstilo_ = QTextListFormat::ListDisc;
@@ -1034,6 +1039,13 @@ private:
             return true;
         }
         if (w == "fldrslt") return false;  // the result of a field shows as text
+        // A font's alternative name is no font name and skipped, but what
+        // readers find inside it still counts (a list override table).
+        if (w == "falt" && g_.destino == Destino::Ignorar && !pilha_.isEmpty() &&
+            pilha_.last().destino == Destino::Fontes) {
+            g_.falt = true;
+            return true;
+        }
         const auto it = destinos.constFind(w);
         if (it == destinos.cend()) return false;
         // Inside a group already skipped or kept whole, or a picture, nothing opens (this
@@ -1048,17 +1060,20 @@ private:
             defineDestino(*it);
             return true;
         }
-        if (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict) return true;
+        const bool naFalt = *it == Destino::Substituicoes && pai == Destino::Ignorar && pilha_.last().falt;
+        if (!naFalt && (pai == Destino::Ignorar || pai == Destino::Guardar || pai == Destino::Pict)) return true;
         // Inside the font, colour or list tables, or an old list's words,
         // nothing opens: the writer keeps them or their entries as read
         // (the old list's with each item), and a picture, colours or
         // fonts inside would count again each time it is saved. A picture
         // shows only in the text. A colour table inside the list table is
         // read as readers read it, and cut from the list table kept.
-        // So is a list override table inside the font, colour or list table.
+        // So is a list override table inside the font, colour or list table,
+        // or a font's alternative name.
         const bool coresNaLista = *it == Destino::Cores && pai == Destino::Listas;
         const bool substituicoesNasTabelas =
-            *it == Destino::Substituicoes && (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas);
+            naFalt || (*it == Destino::Substituicoes &&
+                       (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas));
         if (!coresNaLista && !substituicoesNasTabelas &&
             (pai == Destino::Fontes || pai == Destino::Cores || pai == Destino::Listas ||
              pai == Destino::Substituicoes || pai == Destino::Pn || (*it == Destino::Pict && pai != Destino::Texto))) {
@@ -2200,7 +2215,7 @@ private:
     qsizetype profTextoNivel_ = 0;
     QString textoNivel_;
     QHash<int, int> lsParaLista_;
-    int idSubstituicao_ = -1, maxListId_ = 0, profListaAberta_ = -1;
+    int maxListId_ = 0, profListaAberta_ = -1;
     Lista lista_;
     // The old paragraph numbering: a list style, or none (0), or a paragraph
     // continuing an item; its level, and the texts before and after a number.
@@ -2984,7 +2999,11 @@ private:
                 semQuebra.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             // A paragraph a table cut short was never given its alignment: left, as it shows.
             if (!semQuebra.hasProperty(QTextFormat::BlockAlignment)) semQuebra.setAlignment(Qt::AlignLeft);
-            const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado;
+            // One whose character words were a change came after a \pard:
+            // gone on without one, readers give its end mark the words of the
+            // paragraph before as well.
+            const bool continua = depoisDeQuebra && !naTabela && !b.textList() && semQuebra == quebrado &&
+                                  bf.intProperty(kFormatoProprio) != 1;
             // An empty one a second break ended right after a table says only
             // \pard, unless it is a list item or has paragraph words of its own.
             QTextBlockFormat proprio = semQuebra;

@@ -25,6 +25,13 @@ class QTextDocument;
 
 namespace richtext {
 
+// Block properties that only note how the RTF read said a paragraph's end
+// mark, so that the writer says it so again: whether its character words
+// were its own (1: a change, 2: said whole after those of the paragraph
+// before), and the character format in force at its end. Nothing shows them.
+inline constexpr int kFormatoProprio = QTextFormat::UserProperty + 15;
+inline constexpr int kFimCaractere = QTextFormat::UserProperty + 17;
+
 // True when the bytes start like an RTF document ("{\rtf").
 bool PareceRtf(const QByteArray& dados);
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,14 @@ inline void FalhaFuzz(const char* harness, const char* oque, const QByteArray& e
     if (!a.isEmpty() || !b.isEmpty())
         std::fprintf(stderr, "first:\n%s\nsecond:\n%s\n", legivel(a).constData(), legivel(b).constData());
     std::abort();
+}
+
+// A document's description without the block properties that note how its
+// paragraphs' end marks were said.
+inline QString SemNotasDaMarcaDeFim(QString descricao) {
+    for (const int p : {richtext::kFormatoProprio, richtext::kFimCaractere})
+        descricao.remove(QRegularExpression(QStringLiteral("(?<=[ ;])%1=[^;]*;").arg(p, 0, 16)));
+    return descricao;
 }
 
 using Carga = void (*)(const QByteArray&, QTextDocument&);
@@ -56,7 +65,10 @@ inline int ConfereIdaEVolta(const char* harness, Carga carrega, const uint8_t* d
         FalhaFuzz(harness, "what the writer wrote does not read", rtf, e.Message, QString::fromLatin1(escrito.left(4000)));
     }
     const QString antes = DescreveDocumento(doc), depois = DescreveDocumento(relido);
-    if (antes != depois)
+    // How the end marks were said is the writer's note, not the document: the
+    // same in the editor and written again to the same text (below), it is
+    // the same document to every reader.
+    if (SemNotasDaMarcaDeFim(antes) != SemNotasDaMarcaDeFim(depois))
         FalhaFuzz(harness, "read back to another document", rtf, antes,
                   depois + "\nwritten:\n" + QString::fromLatin1(escrito.left(4000)));
     // Saved again unchanged, it is the same text.

@@ -228,8 +228,9 @@ const char* const kParNasSubstituicoes =
 
 // One list and its override table where readers still find it: after the
 // first items (which it does not number), inside the list's own group,
-// inside the font table, inside the style sheet, and with a space after \*;
-// and none at all, where no item is numbered.
+// inside the font table (also in a font's alternative name), inside the
+// style sheet, and with a space after \*; and none at all, where no item is
+// numbered.
 const char* const kListaUm =
     "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
     "{\\levelnumbers\\'01;}\\fi-360\\li720}";
@@ -266,8 +267,15 @@ const QByteArray kSubstituicoesNasInformacoesDepoisDoTexto = QByteArray("{\\rtf1
                                                              kSubstituicaoUm + "}" + kItensEFim;
 const QByteArray kSubstituicoesNaEntradaDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil") +
                                                   kSubstituicaoUm + "Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+const QByteArray kSubstituicoesNoNomeAlternativo = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil{\\*\\falt ") +
+                                                  kSubstituicaoUm + "}Arial;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
 const QByteArray kSubstituicoesNoNomeDaFonte = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Ari") +
                                                kSubstituicaoUm + "al;}}" + kListaUm + "\\listid1}}" + kItens + kItensEFim;
+// An \ls in a group apart from the override that names the list: word
+// processors number nothing with it.
+const QByteArray kLsForaDaSubstituicao = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}") + kListaUm +
+                                         "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0}{\\ls1}}" +
+                                         kItens + kItensEFim;
 
 // Optional groups with a space after \*: readers take the space for text
 // and skip the rest of one whose word they do not know.
@@ -644,7 +652,9 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                    "Last", nullptr},
                                   {"substituicoes-na-entrada-da-fonte", kSubstituicoesNaEntradaDaFonte, "Last", nullptr},
                                   {"substituicoes-no-nome-da-fonte", kSubstituicoesNoNomeDaFonte, "Last", nullptr},
+                                  {"substituicoes-no-nome-alternativo", kSubstituicoesNoNomeAlternativo, "Last", nullptr},
                                   {"sem-substituicoes", kSemSubstituicoes, "Last", nullptr},
+                                  {"ls-fora-da-substituicao", kLsForaDaSubstituicao, "Last", nullptr},
                                   {"itens-novos-nas-listas", kListas, nullptr, nullptr, true,
                                    itensNovos({{1, "novo"}, {3, "mais"}}), kListasComItensNovos.constData()},
                                   {"itens-no-fim-das-listas", kListas, nullptr, nullptr, true,
