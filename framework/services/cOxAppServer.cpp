@@ -139,9 +139,27 @@ data::IAppServer* TOxConexaoAppServer::AppServerOf() { return appServer_.get(); 
 
 // ------------------------------------------------------------ reconcile errors
 
+namespace {
+
+// Who the refused record belongs to: the component's name, or for a dataset
+// made without one its title, its table or its provider. An empty name
+// would leave the message's placeholder showing.
+String NomeDoConjunto(data::TClientDataSet* DataSet) {
+    if (!DataSet) return String();
+    if (!DataSet->Name().isEmpty()) return DataSet->Name();
+    if (auto* ox = dynamic_cast<TOxClientDataSet*>(DataSet)) {
+        if (!ox->Titulo.trimmed().isEmpty()) return ox->Titulo;
+        if (!ox->TableName.isEmpty())
+            return ox->TableOwner.isEmpty() ? ox->TableName : ox->TableOwner + QLatin1Char('.') + ox->TableName;
+    }
+    return DataSet->ProviderName();
+}
+
+}  // namespace
+
 void ErroAtualizacao(data::TClientDataSet* DataSet, data::EReconcileError& E, data::TUpdateKind UpdateKind,
                      data::TReconcileAction&) {
     const char* tipo = UpdateKind == data::ukInsert ? "Inserir" : UpdateKind == data::ukDelete ? "Excluir" : "Alterar";
     throw EOxError::CreateNumero(
-        17, Variant::Of({Variant(QString::fromLatin1(tipo)), Variant(DataSet ? DataSet->Name() : String()), Variant(E.Message)}));
+        17, Variant::Of({Variant(QString::fromLatin1(tipo)), Variant(NomeDoConjunto(DataSet)), Variant(E.Message)}));
 }

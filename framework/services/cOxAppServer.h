@@ -71,6 +71,7 @@ inline rtl::Variant OpcodeRequisicao(int opcode) {
 
 // The reconcile handler of the framework's datasets (TOxClientDataSet installs it): a record the server
 // refused raises numbered error 17 with [the kind ("Alterar", "Inserir" or
-// "Excluir"), the dataset's name, the server's text].
+// "Excluir"), the dataset's name (its title or table when it has none), the
+// server's text].
 void ErroAtualizacao(data::TClientDataSet* DataSet, data::EReconcileError& E, data::TUpdateKind UpdateKind,
                      data::TReconcileAction& Action);

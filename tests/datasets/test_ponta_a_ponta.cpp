@@ -113,6 +113,17 @@ protected:
         ds.SQL().SetText(sql);
         ds.Open();
     }
+    // The row at RecNo linha deleted, or its name edited to "editado" and posted.
+    static void mudaLinha(TOxClientDataSet& ds, int linha, bool apaga) {
+        ds.SetRecNo(linha);
+        if (apaga) {
+            ds.Delete();
+        } else {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("editado"));
+            ds.Post();
+        }
+    }
     // People 1 to 1000, and the same rows in GLO_PESSOA_AVULSA, a table with no primary key.
     void milPessoas() {
         ASSERT_EQ(standins->Comando(QStringLiteral(
@@ -672,14 +683,7 @@ TEST_F(PontaAPonta, SavingOneOfSeveralExactCopiesWritesNoneAndIsRefused) {
         TOxClientDataSet ds;
         ds.SetName(QStringLiteral("CDS_Avulsa_"));
         abre(ds, QStringLiteral("GLO_PESSOA_AVULSA"), kSemChave);
-        ds.SetRecNo(c.linha);
-        if (c.apaga) {
-            ds.Delete();
-        } else {
-            ds.Edit();
-            ds.FieldByName(QStringLiteral("PES_ST_NOME"))->SetAsString(QStringLiteral("editado"));
-            ds.Post();
-        }
+        mudaLinha(ds, c.linha, c.apaga);
         QString erro;
         try {
             EXPECT_EQ(ds.ApplyUpdates(-1), c.recusado ? 1 : 0);
@@ -702,6 +706,80 @@ TEST_F(PontaAPonta, SavingOneOfSeveralExactCopiesWritesNoneAndIsRefused) {
         ds.Close();
         ASSERT_EQ(prepara(), QStringLiteral("FEITO"));
     }
+}
+
+// The server's own texts for numbered messages, fetched as the error dialog
+// fetches them (opcode 63); the dialog itself is not shown.
+class TextosDoServidor : public IServicoErros {
+public:
+    explicit TextosDoServidor(TOxRemoteServer* s) : servidor_(s) {}
+    String TextoMensagem(int Numero) override {
+        const Variant r = ChamaServidor(servidor_, {OpcodeRequisicao(63), Variant(Numero)});
+        return rtl::VarToStr(r[4]);
+    }
+    int MostraDialogoErro(const TDadosDialogoErro&) override { return 1; }
+
+private:
+    TOxRemoteServer* servidor_;
+};
+
+// A refused save names the record's kind, the dataset and the server's reason
+// in the server's message 17 "Não foi possível %0 o registro de %1: %2"; a
+// dataset made without a component name is named by its title or its table,
+// never by the bare placeholder. Each dataset saves twice: the refusal stays.
+TEST_F(PontaAPonta, ARefusedSaveNamesItsDatasetInTheServersMessage) {
+    ASSERT_NO_FATAL_FAILURE(milPessoas());
+    ASSERT_EQ(copias({{20, 25}}), QStringLiteral("FEITO"));
+    TextosDoServidor textos(servidor.get());
+    SetServicoErros(&textos);
+    const QString varios = QStringLiteral("A gravação atingiria 6 registros, não só um");
+    const QString alterado = QStringLiteral("Registro não encontrado ou alterado por outro usuário");
+    const struct {
+        const char* caso;
+        const char* nome;
+        const char* titulo;
+        int linha;  // RecNo
+        bool apaga, outroUsuario;
+        QString esperado;
+    } casos[] = {
+        {"named, edit of a copy", "CDS_Avulsa_", "Pessoas avulsas", 22, false, false,
+         QStringLiteral("Não foi possível Alterar o registro de CDS_Avulsa_: ") + varios},
+        {"unnamed with a title, edit of a copy", "", "Pessoas avulsas", 22, false, false,
+         QStringLiteral("Não foi possível Alterar o registro de Pessoas avulsas: ") + varios},
+        {"unnamed without a title, edit of a copy", "", "", 23, false, false,
+         QStringLiteral("Não foi possível Alterar o registro de OXGLO.GLO_PESSOA_AVULSA: ") + varios},
+        {"unnamed without a title, delete of a copy", "", "", 21, true, false,
+         QStringLiteral("Não foi possível Excluir o registro de OXGLO.GLO_PESSOA_AVULSA: ") + varios},
+        {"unnamed with a title, row changed by another user", "", "Pessoas avulsas", 30, false, true,
+         QStringLiteral("Não foi possível Alterar o registro de Pessoas avulsas: ") + alterado},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        TOxClientDataSet ds;
+        ds.SetName(QString::fromLatin1(c.nome));
+        ds.Titulo = QString::fromUtf8(c.titulo);
+        abre(ds, QStringLiteral("GLO_PESSOA_AVULSA"), kSemChave);
+        if (c.outroUsuario)
+            ASSERT_EQ(standins->Comando(QStringLiteral("sql UPDATE OXGLO.GLO_PESSOA_AVULSA SET PES_ST_NOME = 'outro' "
+                                                       "WHERE PES_IN_CODIGO = %1").arg(c.linha)),
+                      QStringLiteral("FEITO"));
+        mudaLinha(ds, c.linha, c.apaga);
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            QString erro;
+            try {
+                ds.ApplyUpdates(-1);
+            } catch (const EOxError& e) {
+                EXPECT_EQ(e.NumeroErro, 17);
+                erro = e.Message;
+            }
+            EXPECT_EQ(erro.toStdString(), c.esperado.toStdString());
+            EXPECT_EQ(ds.ChangeCount(), 1);
+        }
+        ds.Close();
+        ASSERT_EQ(copias({{20, 25}}), QStringLiteral("FEITO"));
+    }
+    SetServicoErros(&erros);
 }
 
 // A walk over the table without a key, with rows alike, a change pending and
