@@ -404,6 +404,15 @@ QChar CaractereDaPalavra(const QByteArray& w) {
     return QChar(caracteres.value(w, 0));
 }
 
+// A word readers know that opens no group of its own.
+bool PalavraComum(const QByteArray& w) {
+    static const QSet<QByteArray> palavras{"par",  "pard",  "plain", "sect",    "sectd",   "page",    "column",
+                                           "cell", "row",   "nestcell", "nestrow", "intbl", "u",     "uc",
+                                           "field", "shppict", "fldrslt", "ltrmark", "rtlmark", "zwj", "zwnj"};
+    return palavras.contains(w) || PalavraDeCaractere(w) || PalavraDeParagrafo(w) || PalavraDeParagrafoSimples(w) ||
+           PalavraDaLinha(w) || !CaractereDaPalavra(w).isNull();
+}
+
 // "{\* \pn...}" as "{\*\pn...}": the white space after \* was read as text.
 QByteArray SemBrancoAposEstrela(QByteArray grupo) {
     if (!grupo.startsWith("{\\*")) return grupo;
@@ -471,10 +480,23 @@ public:
                                                    ? s_.mid(fimBrancosEstrela_ + 1, fimPalavra - fimBrancosEstrela_ - 1)
                                                    : QByteArray();
                     substituicoesAposEstrela_ = palavra == "listoverridetable" || palavra == "pn" ||
-                                                (!palavra.isEmpty() && !DestinoConhecido(palavra));
+                                                (!palavra.isEmpty() && !DestinoConhecido(palavra) && !PalavraComum(palavra));
+                    // Before a word they know that opens nothing, a character, text or the
+                    // group's end, the \* counts for nothing: the group is an ordinary one.
+                    grupoComumAposEstrela_ = !substituicoesAposEstrela_ && !Destinos().contains(palavra);
                 }
                 brancoAposEstrela_ = true;
                 if (c == ' ' && pilha_.last().destino == Destino::Texto) g_.espacoAposEstrela = true;
+                if (grupoComumAposEstrela_ && pilha_.last().destino == Destino::Texto) {
+                    g_.destino = Destino::Texto;
+                    g_.profundidadeDestino = pilha_.last().profundidadeDestino;
+                    if (c == ' ') {
+                        g_.car.apartado = true;
+                        caractere(QChar(' '), false);
+                        g_.car.apartado = false;
+                    }
+                    continue;
+                }
                 if (c == ' ' && pilha_.last().destino == Destino::Texto && substituicoesAposEstrela_) {
                     g_.destino = Destino::Texto;
                     g_.car.apartado = true;
@@ -2240,6 +2262,7 @@ private:
     QByteArray listasBrutas_, substituicoesBrutas_, substituicoesAntes_;
     qsizetype fimBrancosEstrela_ = -1;  // where the white space after a \* ends
     bool substituicoesAposEstrela_ = false;
+    bool grupoComumAposEstrela_ = false;
     bool substituicoesOpcionais_ = false;  // the override table came as {\*\listoverridetable
     // Tables.
     QTextTable* tabela_ = nullptr;

@@ -282,6 +282,12 @@ const QByteArray kLsForaDaSubstituicao = QByteArray("{\\rtf1\\ansi\\deff0{\\font
 const char* const kGrupoDesconhecidoComEspaco =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\* \\generator G 1.0;}\\pard a{\\* \\x b}c "
     "{\\* \\bkmkstart m}d{\\* \\bkmkend m} e{\\* \\y {\\z f}}g\\par\\pard Last\\par}";
+// And before a word they know that opens nothing, a character, text or
+// nothing: the group is an ordinary one, its words apply and its text shows.
+const char* const kGrupoComEspacoComum =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard a{\\* \\b x}b\\par"
+    " a{\\* \\i\\ul x}b\\par a{\\* \\v x}b\\par a{\\* \\field{\\*\\fldinst HYPERLINK \"http://x.y/\"}{\\fldrslt y}}b\\par"
+    " a{\\* \\u66 x}b\\par a{\\* \\'41x}b\\par a{\\* }b{\\* x}c{\\* \\x d}e\\par\\pard Last\\par}";
 
 // Old list groups with a space after \*: readers take the space for text
 // and the list for the paragraphs after it, up to the next \pard.
@@ -663,6 +669,7 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                   {"estrela-com-espaco-no-paragrafo", kEstrelaComEspacoNoParagrafo, nullptr, nullptr, false, {},
                                    kEstrelaComEspacoNoParagrafoVisto.constData()},
                                   {"grupo-desconhecido-com-espaco", kGrupoDesconhecidoComEspaco, "Last", nullptr},
+                                  {"grupo-com-espaco-comum", kGrupoComEspacoComum, "Last", nullptr},
                                   {"byte-antes-das-fontes", kByteAntesDasFontes, nullptr, nullptr, false, {},
                                    kByteAntesDasFontesVisto},
                                   {"fonte-antes-das-fontes", kFonteAntesDasFontes, nullptr, nullptr, false, {},
