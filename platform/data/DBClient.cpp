@@ -179,15 +179,26 @@ struct TClientDataSet::Store {
     // Where a deleted record goes back: before its old neighbour. One that was
     // the last goes before the records that came after it (later packets, rows
     // appended), not after them; those are the ids from laterFrom on at the end.
-    TRecId neighbourOf(const Undo& u) const {
+    TRecId neighbourOf(const Undo& u) const { return neighbourIn(u, order); }
+    static TRecId neighbourIn(const Undo& u, const std::vector<TRecId>& in) {
         if (u.before >= 0 || u.laterFrom <= 0) return u.before;
-        auto it = order.end();
-        while (it != order.begin() && *(it - 1) >= u.laterFrom) --it;
-        return it == order.end() ? -1 : *it;
+        auto it = in.end();
+        while (it != in.begin() && *(it - 1) >= u.laterFrom) --it;
+        return it == in.end() ? -1 : *it;
     }
-    void placeBefore(TRecId id, TRecId before) {
-        const auto it = before < 0 ? order.end() : std::find(order.begin(), order.end(), before);
-        order.insert(it, id);
+    void placeBefore(TRecId id, TRecId before) { placeIn(order, id, before); }
+    static void placeIn(std::vector<TRecId>& in, TRecId id, TRecId before) {
+        const auto it = before < 0 ? in.end() : std::find(in.begin(), in.end(), before);
+        in.insert(it, id);
+    }
+    // The live records with the logged deletions of rows from the data back
+    // where they stood.
+    std::vector<TRecId> orderWithDeleted() const {
+        std::vector<TRecId> all = order;
+        for (auto u = undo.rbegin(); u != undo.rend(); ++u)
+            if (u->kind == ukDelete && u->prevStatus != usInserted && std::find(all.begin(), all.end(), u->id) == all.end())
+                placeIn(all, u->id, neighbourIn(*u, all));
+        return all;
     }
     // Undoes the last logged change; the record it touched, or -1.
     bool undoOne(TRecId& touched) {
@@ -747,11 +758,14 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
             const auto it = std::lower_bound(served.begin(), served.end(), id);
             return it != served.end() && *it == id ? static_cast<int>(it - served.begin()) : -1;
         };
+        // The row that followed an inserted record may since be deleted: it
+        // still marks the place, as rows fetched after it do not.
         std::unordered_map<TRecId, std::pair<size_t, TRecId>> inserted;  // seq, the server's row after it
+        const std::vector<TRecId> all = st.orderWithDeleted();
         TRecId after = -1;
-        for (size_t i = st.order.size(); i-- > 0;) {
-            if (fromServer(st.order[i])) after = st.order[i];
-            else inserted[st.order[i]] = {i, after};
+        for (size_t i = all.size(); i-- > 0;) {
+            if (fromServer(all[i])) after = all[i];
+            else inserted[all[i]] = {i, after};
         }
         auto follows = [&](Kept& k, TRecId id) {
             if (const auto it = inserted.find(id); it != inserted.end()) {

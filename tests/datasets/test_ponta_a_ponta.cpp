@@ -1379,6 +1379,7 @@ TEST_F(PontaAPonta, StoredTimesInAnyFormSQLiteReadsAreReadAndTheirRowsSaved) {
 // packets, the server killed and started again before it or not: the cursor
 // goes on to the next row, the rows left are met once each by a walk from the
 // first, and the save deletes just those rows, as sqlite3 reads the table.
+// An insert pending before the row deleted keeps its place.
 TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
     const uint16_t tamanho = TamanhoPacote;
     const QStringList linhas{"a|1|x", "b|2|y", "c|3|z", "d|4|w"};
@@ -1388,12 +1389,14 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
         std::vector<int> apaga;  // RecNo of each Delete, in turn
         bool reinicia;           // before the last Delete
         int em;                  // the row the cursor is on after them (index in linhas)
+        int insere = 0;          // RecNo a pending insert goes before, first (0: none)
     } casos[] = {{"packets of 1, the first row", 1, {1}, false, 1},
                  {"packets of 2, both rows of the first", 2, {1, 1}, false, 2},
                  {"packets of 2, the second row", 2, {2}, false, 2},
                  {"packets of 1, the first row, restarted", 1, {1}, true, 1},
                  {"packets of 2, the second row, restarted", 2, {2}, true, 2},
-                 {"packets of 2, both rows of the first, restarted", 2, {1, 1}, true, 2}};
+                 {"packets of 2, both rows of the first, restarted", 2, {1, 1}, true, 2},
+                 {"packets of 2, an insert before the second row, that row, restarted", 2, {3}, true, 2, 2}};
     int numero = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1406,6 +1409,15 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
                                                   ds.FieldByName(QStringLiteral("C"))->AsString());
         };
         QStringList esperado = linhas;
+        if (c.insere > 0) {
+            ds.MoveBy(c.insere - ds.RecNo());
+            ds.Insert();
+            ds.FieldByName(QStringLiteral("A"))->SetAsString(QStringLiteral("i"));
+            ds.FieldByName(QStringLiteral("B"))->SetAsInteger(50);
+            ds.FieldByName(QStringLiteral("C"))->SetAsString(QStringLiteral("novo"));
+            ds.Post();
+            esperado.insert(c.insere - 1, QStringLiteral("i|50|novo"));
+        }
         for (size_t i = 0; i < c.apaga.size(); ++i) {
             ds.MoveBy(c.apaga[i] - ds.RecNo());
             ASSERT_EQ(ds.RecNo(), c.apaga[i]);
@@ -1421,9 +1433,12 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
         QStringList lidas;
         for (ds.First(); !ds.Eof() && lidas.size() < 10; ds.Next()) lidas << linha();
         EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
-        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.apaga.size()));
+        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.apaga.size()) + (c.insere > 0 ? 1 : 0));
         EXPECT_EQ(ds.ApplyUpdates(0), 0);
-        EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        QStringList salvas = noBanco(banco, colunas);
+        salvas.sort();
+        esperado.sort();
+        EXPECT_EQ(salvas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
     }
     TamanhoPacote = tamanho;
 }
