@@ -259,13 +259,73 @@ void TClientDataSet::Notification(TComponent* component, classes::TOperation ope
     TDataSet::Notification(component, operation);
     if (operation == classes::opRemove && component == remoteServer_) remoteServer_ = nullptr;
     if (operation == classes::opRemove && component == cloneSource_) cloneSource_ = nullptr;
+    if (operation == classes::opRemove) clones_.erase(std::remove(clones_.begin(), clones_.end(), component), clones_.end());
 }
 
 void TClientDataSet::setCloneSource(TClientDataSet* source) {
     if (source == cloneSource_) return;
-    if (cloneSource_) cloneSource_->RemoveFreeNotification(this);
+    if (cloneSource_) {
+        auto& c = cloneSource_->clones_;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        cloneSource_->RemoveFreeNotification(this);
+    }
     cloneSource_ = source;
-    if (source) source->FreeNotification(this);
+    if (source) {
+        source->clones_.push_back(this);
+        source->FreeNotification(this);
+    }
+}
+
+void TClientDataSet::clonesFollow(const std::shared_ptr<Store>& from) {
+    if (!from || from == store_ || !Active()) return;
+    const std::vector<TClientDataSet*> clones = clones_;
+    for (TClientDataSet* c : clones) {
+        if (std::find(clones_.begin(), clones_.end(), c) == clones_.end()) continue;
+        try {
+            c->followSource(from);
+        } catch (...) {
+            // The clone keeps the records it had.
+        }
+    }
+}
+
+void TClientDataSet::followSource(const std::shared_ptr<Store>& from) {
+    TClientDataSet* source = cloneSource_;
+    // An edit in progress stays on the records it began on.
+    if (!source || store_ != from || !Active() || State() != dsBrowse) return;
+    // The records line up slot by slot only while the source has the same fields.
+    if (Fields().SlotCount() != source->Fields().SlotCount()) return;
+    for (int i = 0; i < Fields().SlotCount(); ++i) {
+        const TField* mine = Fields().SlotField(i);
+        const TField* theirs = source->Fields().SlotField(i);
+        if (!mine || !theirs || mine->FieldName().compare(theirs->FieldName(), Qt::CaseInsensitive) != 0) return;
+    }
+    // The record it stands on, by the source's key values; gone, the first
+    // record after its place that is still there.
+    const std::vector<int> keys = source->keySlots();
+    const TRecId was = CurrentId();
+    std::vector<Variant> values;
+    if (was >= 0)
+        for (int k : keys) values.push_back(std::as_const(from->recs).at(was).cur.at(static_cast<size_t>(k)));
+    store_ = source->store_;
+    const Store& st = *store_;
+    TRecId keep = -1;
+    if (was >= 0) {
+        const std::vector<TRecId> all = st.orderWithDeleted();
+        auto it = std::find_if(all.begin(), all.end(), [&](TRecId id) {
+            const Store::Rec& r = std::as_const(st.recs).at(id);
+            for (size_t j = 0; j < keys.size(); ++j)
+                if (CompareValues(r.cur.at(static_cast<size_t>(keys[j])), values[j]) != 0) return false;
+            return true;
+        });
+        for (; it != all.end() && keep < 0; ++it)
+            if (std::find(st.order.begin(), st.order.end(), *it) != st.order.end()) keep = *it;
+    }
+    const std::shared_ptr<const uint64_t> changes(store_, &store_->recs.Changes());
+    FollowChanges(changes);
+    source->FollowChanges(changes);
+    DataChanged(keep);
+    clonesFollow(from);
 }
 
 void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
@@ -722,6 +782,12 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         return;
     }
     CheckBrowseMode();
+    // The clones follow once the new data is in, however this ends.
+    struct Follow {
+        TClientDataSet* ds;
+        std::shared_ptr<Store> from;
+        ~Follow() { ds->clonesFollow(from); }
+    } follow{this, store_};
     // The changes by field name, as the fields may be made anew.
     // Each goes back to its own place: a changed row to the row that came at
     // the same place from the server (copies alike would otherwise take it),

@@ -1920,6 +1920,56 @@ TEST_F(PontaAPonta, ALoopOverACloneMeetsEveryRowLeftOnceWhenTheOtherCursorDelete
     TamanhoPacote = tamanho;
 }
 
+// A clone standing on the last row its source fetched, in packets of 2; the
+// server killed and started again; the source deletes that row, and its fetch
+// of the next packet, meeting the new server, reads the rows anew. The clone
+// follows the rows read anew: walked from the first and from the last, it
+// meets each row left once and not the deleted one, and a step on from where
+// it stands reads the row that followed the deleted one. The source's save
+// deletes the row once.
+TEST_F(PontaAPonta, ACloneFollowsItsSourceWhenTheSourceReadsItsRowsAnew) {
+    const uint16_t tamanho = TamanhoPacote;
+    const QStringList dez{"a|1|x", "b|2|y", "c|3|z", "d|4|w", "e|5|v", "f|6|u", "g|7|t", "h|8|s", "i|9|r", "j|10|q"};
+    TOxClientDataSet ds;
+    const QString colunas = abreABC(ds, QStringLiteral("T47_CR"), dez, true, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    TOxClientDataSet clone;
+    clone.CloneCursor(&ds, false);
+    auto linha = [](TOxClientDataSet& d) {
+        return QStringLiteral("%1|%2|%3").arg(d.FieldByName(QStringLiteral("A"))->AsString(),
+                                              d.FieldByName(QStringLiteral("B"))->AsString(),
+                                              d.FieldByName(QStringLiteral("C"))->AsString());
+    };
+    clone.SetRecNo(2);
+    ASSERT_EQ(linha(clone).toStdString(), dez[1].toStdString());
+    ASSERT_NO_FATAL_FAILURE(reinicia(true));
+    ds.SetRecNo(2);
+    ASSERT_EQ(linha(ds).toStdString(), dez[1].toStdString());
+    ds.Delete();
+    QStringList esperado = dez;
+    esperado.removeAt(1);
+    EXPECT_EQ(linha(ds).toStdString(), dez[2].toStdString());
+    // The clone's row went and none after it is read yet: it stands on the one
+    // before, and a step on reads the row that followed the deleted one.
+    EXPECT_EQ(linha(clone).toStdString(), dez[0].toStdString());
+    clone.Next();
+    EXPECT_EQ(linha(clone).toStdString(), dez[2].toStdString());
+    QStringList lidas;
+    for (clone.First(); !clone.Eof() && lidas.size() < 20; clone.Next()) lidas << linha(clone);
+    EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    QStringList paraTras;
+    for (clone.Last(); !clone.Bof() && paraTras.size() < 20; clone.Prior()) paraTras.prepend(linha(clone));
+    EXPECT_EQ(paraTras.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(clone.ChangeCount(), 1);
+    EXPECT_EQ(ds.ApplyUpdates(0), 0);
+    EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    lidas.clear();
+    for (clone.First(); !clone.Eof() && lidas.size() < 20; clone.Next()) lidas << linha(clone);
+    EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    TamanhoPacote = tamanho;
+}
+
 // Date-times on both sides of 30/12/1899, written with sqlite3: ordered by
 // the date field, and filtered by it, they follow the instants as SQLite's
 // julianday orders them, not the stored numbers (before the base day the
