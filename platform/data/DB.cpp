@@ -1162,8 +1162,14 @@ int TDataSet::MoveBy(int distance) {
         --distance;
         moved = 1;
     }
+    // Past the last record after it went: a step back is the record before it.
+    const bool steppedBack = goneAtEnd_ && distance < 0;
+    if (steppedBack) {
+        ++distance;
+        moved = -1;
+    }
     DoBeforeScroll();
-    if ((distance > 0 && !eof_) || (distance < 0 && !bof_) || stepped) {
+    if ((distance > 0 && !eof_) || (distance < 0 && !bof_) || stepped || steppedBack) {
         bof_ = eof_ = false;
         int pos = cur_;
         while (distance > 0) {

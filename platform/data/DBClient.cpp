@@ -179,15 +179,26 @@ struct TClientDataSet::Store {
     // Where a deleted record goes back: before its old neighbour. One that was
     // the last goes before the records that came after it (later packets, rows
     // appended), not after them; those are the ids from laterFrom on at the end.
-    TRecId neighbourOf(const Undo& u) const {
+    TRecId neighbourOf(const Undo& u) const { return neighbourIn(u, order); }
+    static TRecId neighbourIn(const Undo& u, const std::vector<TRecId>& in) {
         if (u.before >= 0 || u.laterFrom <= 0) return u.before;
-        auto it = order.end();
-        while (it != order.begin() && *(it - 1) >= u.laterFrom) --it;
-        return it == order.end() ? -1 : *it;
+        auto it = in.end();
+        while (it != in.begin() && *(it - 1) >= u.laterFrom) --it;
+        return it == in.end() ? -1 : *it;
     }
-    void placeBefore(TRecId id, TRecId before) {
-        const auto it = before < 0 ? order.end() : std::find(order.begin(), order.end(), before);
-        order.insert(it, id);
+    void placeBefore(TRecId id, TRecId before) { placeIn(order, id, before); }
+    static void placeIn(std::vector<TRecId>& in, TRecId id, TRecId before) {
+        const auto it = before < 0 ? in.end() : std::find(in.begin(), in.end(), before);
+        in.insert(it, id);
+    }
+    // The live records with the logged deletions of rows from the data back
+    // where they stood.
+    std::vector<TRecId> orderWithDeleted() const {
+        std::vector<TRecId> all = order;
+        for (auto u = undo.rbegin(); u != undo.rend(); ++u)
+            if (u->kind == ukDelete && u->prevStatus != usInserted && std::find(all.begin(), all.end(), u->id) == all.end())
+                placeIn(all, u->id, neighbourIn(*u, all));
+        return all;
     }
     // Undoes the last logged change; the record it touched, or -1.
     bool undoOne(TRecId& touched) {
@@ -248,13 +259,73 @@ void TClientDataSet::Notification(TComponent* component, classes::TOperation ope
     TDataSet::Notification(component, operation);
     if (operation == classes::opRemove && component == remoteServer_) remoteServer_ = nullptr;
     if (operation == classes::opRemove && component == cloneSource_) cloneSource_ = nullptr;
+    if (operation == classes::opRemove) clones_.erase(std::remove(clones_.begin(), clones_.end(), component), clones_.end());
 }
 
 void TClientDataSet::setCloneSource(TClientDataSet* source) {
     if (source == cloneSource_) return;
-    if (cloneSource_) cloneSource_->RemoveFreeNotification(this);
+    if (cloneSource_) {
+        auto& c = cloneSource_->clones_;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        cloneSource_->RemoveFreeNotification(this);
+    }
     cloneSource_ = source;
-    if (source) source->FreeNotification(this);
+    if (source) {
+        source->clones_.push_back(this);
+        source->FreeNotification(this);
+    }
+}
+
+void TClientDataSet::clonesFollow(const std::shared_ptr<Store>& from) {
+    if (!from || from == store_ || !Active()) return;
+    const std::vector<TClientDataSet*> clones = clones_;
+    for (TClientDataSet* c : clones) {
+        if (std::find(clones_.begin(), clones_.end(), c) == clones_.end()) continue;
+        try {
+            c->followSource(from);
+        } catch (...) {
+            // The clone keeps the records it had.
+        }
+    }
+}
+
+void TClientDataSet::followSource(const std::shared_ptr<Store>& from) {
+    TClientDataSet* source = cloneSource_;
+    // An edit in progress stays on the records it began on.
+    if (!source || store_ != from || !Active() || State() != dsBrowse) return;
+    // The records line up slot by slot only while the source has the same fields.
+    if (Fields().SlotCount() != source->Fields().SlotCount()) return;
+    for (int i = 0; i < Fields().SlotCount(); ++i) {
+        const TField* mine = Fields().SlotField(i);
+        const TField* theirs = source->Fields().SlotField(i);
+        if (!mine || !theirs || mine->FieldName().compare(theirs->FieldName(), Qt::CaseInsensitive) != 0) return;
+    }
+    // The record it stands on, by the source's key values; gone, the first
+    // record after its place that is still there.
+    const std::vector<int> keys = source->keySlots();
+    const TRecId was = CurrentId();
+    std::vector<Variant> values;
+    if (was >= 0)
+        for (int k : keys) values.push_back(std::as_const(from->recs).at(was).cur.at(static_cast<size_t>(k)));
+    store_ = source->store_;
+    const Store& st = *store_;
+    TRecId keep = -1;
+    if (was >= 0) {
+        const std::vector<TRecId> all = st.orderWithDeleted();
+        auto it = std::find_if(all.begin(), all.end(), [&](TRecId id) {
+            const Store::Rec& r = std::as_const(st.recs).at(id);
+            for (size_t j = 0; j < keys.size(); ++j)
+                if (CompareValues(r.cur.at(static_cast<size_t>(keys[j])), values[j]) != 0) return false;
+            return true;
+        });
+        for (; it != all.end() && keep < 0; ++it)
+            if (std::find(st.order.begin(), st.order.end(), *it) != st.order.end()) keep = *it;
+    }
+    const std::shared_ptr<const uint64_t> changes(store_, &store_->recs.Changes());
+    FollowChanges(changes);
+    source->FollowChanges(changes);
+    DataChanged(keep);
+    clonesFollow(from);
 }
 
 void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
@@ -711,6 +782,12 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
         return;
     }
     CheckBrowseMode();
+    // The clones follow once the new data is in, however this ends.
+    struct Follow {
+        TClientDataSet* ds;
+        std::shared_ptr<Store> from;
+        ~Follow() { ds->clonesFollow(from); }
+    } follow{this, store_};
     // The changes by field name, as the fields may be made anew.
     // Each goes back to its own place: a changed row to the row that came at
     // the same place from the server (copies alike would otherwise take it),
@@ -747,11 +824,14 @@ void TClientDataSet::ReopenAt(const TPlace& place, bool exact) {
             const auto it = std::lower_bound(served.begin(), served.end(), id);
             return it != served.end() && *it == id ? static_cast<int>(it - served.begin()) : -1;
         };
+        // The row that followed an inserted record may since be deleted: it
+        // still marks the place, as rows fetched after it do not.
         std::unordered_map<TRecId, std::pair<size_t, TRecId>> inserted;  // seq, the server's row after it
+        const std::vector<TRecId> all = st.orderWithDeleted();
         TRecId after = -1;
-        for (size_t i = st.order.size(); i-- > 0;) {
-            if (fromServer(st.order[i])) after = st.order[i];
-            else inserted[st.order[i]] = {i, after};
+        for (size_t i = all.size(); i-- > 0;) {
+            if (fromServer(all[i])) after = all[i];
+            else inserted[all[i]] = {i, after};
         }
         auto follows = [&](Kept& k, TRecId id) {
             if (const auto it = inserted.find(id); it != inserted.end()) {

@@ -270,7 +270,12 @@ private:
     IAppServer* appServer_ = nullptr;
     // A clone's source: the cursor that fetches the shared records' packets.
     TClientDataSet* cloneSource_ = nullptr;
+    std::vector<TClientDataSet*> clones_;  // the cursors cloned from this one
     void setCloneSource(TClientDataSet* source);
+    // The source read its records anew (from): the clones on its old ones
+    // take the new ones.
+    void clonesFollow(const std::shared_ptr<Store>& from);
+    void followSource(const std::shared_ptr<Store>& from);
     TAttributes optional_;
     std::vector<Variant> nullRecord_;
     mutable std::vector<Variant> unpacked_;  // the record InternalRecordValues last unpacked

@@ -809,6 +809,42 @@ TEST_F(ClientDataSetTest, AWalkOverACloneMeetsEachRowOnceWhenItsRecordGoes) {
     }
 }
 
+// The source deletes the clone's record, the last; the clone, with no look at
+// where it stands, steps back: it comes to the record
+// that stood before the one that went, then goes on back from there. The
+// source fetched its rows in one packet, or in packets of 2 to the end.
+TEST_F(ClientDataSetTest, AStepBackFromACloneWhoseLastRecordWentComesToTheRecordBeforeIt) {
+    server.table = peoplePacket(7);
+    const struct {
+        const char* name;
+        std::vector<int> moves;
+        QStringList expected;  // ID after each move
+    } cases[] = {{"Prior", {-1, -1}, {"6", "5"}},
+                 {"MoveBy(-2)", {-2}, {"5"}}};
+    for (const int packet : {-1, 2}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString("%1, packets of %2").arg(c.name).arg(packet).toStdString());
+            ds.Close();
+            ds.PacketRecords = packet;
+            ds.Open();
+            ds.Last();
+            TClientDataSet clone;
+            clone.CloneCursor(&ds, false);
+            clone.Last();
+            ASSERT_EQ(clone.RecNo(), 7);
+            ds.Delete();
+            QStringList read;
+            for (const int m : c.moves) {
+                clone.MoveBy(m);
+                read << clone.FieldByName("ID")->AsString();
+            }
+            EXPECT_EQ(read, c.expected);
+            EXPECT_FALSE(clone.Bof());
+            EXPECT_FALSE(clone.Eof());
+        }
+    }
+}
+
 // A cloned cursor walks the records its source holds now, whichever cursor
 // changed them: each step writes down the rows it leaves and both cursors
 // must walk exactly those, none of them deleted.

@@ -1457,6 +1457,7 @@ TEST_F(PontaAPonta, StoredTimesInAnyFormSQLiteReadsAreReadAndTheirRowsSaved) {
 // packets, the server killed and started again before it or not: the cursor
 // goes on to the next row, the rows left are met once each by a walk from the
 // first, and the save deletes just those rows, as sqlite3 reads the table.
+// An insert pending before the row deleted keeps its place.
 TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
     const uint16_t tamanho = TamanhoPacote;
     const QStringList linhas{"a|1|x", "b|2|y", "c|3|z", "d|4|w"};
@@ -1466,12 +1467,14 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
         std::vector<int> apaga;  // RecNo of each Delete, in turn
         bool reinicia;           // before the last Delete
         int em;                  // the row the cursor is on after them (index in linhas)
+        int insere = 0;          // RecNo a pending insert goes before, first (0: none)
     } casos[] = {{"packets of 1, the first row", 1, {1}, false, 1},
                  {"packets of 2, both rows of the first", 2, {1, 1}, false, 2},
                  {"packets of 2, the second row", 2, {2}, false, 2},
                  {"packets of 1, the first row, restarted", 1, {1}, true, 1},
                  {"packets of 2, the second row, restarted", 2, {2}, true, 2},
-                 {"packets of 2, both rows of the first, restarted", 2, {1, 1}, true, 2}};
+                 {"packets of 2, both rows of the first, restarted", 2, {1, 1}, true, 2},
+                 {"packets of 2, an insert before the second row, that row, restarted", 2, {3}, true, 2, 2}};
     int numero = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1484,6 +1487,15 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
                                                   ds.FieldByName(QStringLiteral("C"))->AsString());
         };
         QStringList esperado = linhas;
+        if (c.insere > 0) {
+            ds.MoveBy(c.insere - ds.RecNo());
+            ds.Insert();
+            ds.FieldByName(QStringLiteral("A"))->SetAsString(QStringLiteral("i"));
+            ds.FieldByName(QStringLiteral("B"))->SetAsInteger(50);
+            ds.FieldByName(QStringLiteral("C"))->SetAsString(QStringLiteral("novo"));
+            ds.Post();
+            esperado.insert(c.insere - 1, QStringLiteral("i|50|novo"));
+        }
         for (size_t i = 0; i < c.apaga.size(); ++i) {
             ds.MoveBy(c.apaga[i] - ds.RecNo());
             ASSERT_EQ(ds.RecNo(), c.apaga[i]);
@@ -1499,9 +1511,12 @@ TEST_F(PontaAPonta, ADeleteOfTheLastRowFetchedGoesOnToTheNextRow) {
         QStringList lidas;
         for (ds.First(); !ds.Eof() && lidas.size() < 10; ds.Next()) lidas << linha();
         EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
-        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.apaga.size()));
+        EXPECT_EQ(ds.ChangeCount(), static_cast<int>(c.apaga.size()) + (c.insere > 0 ? 1 : 0));
         EXPECT_EQ(ds.ApplyUpdates(0), 0);
-        EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+        QStringList salvas = noBanco(banco, colunas);
+        salvas.sort();
+        esperado.sort();
+        EXPECT_EQ(salvas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
     }
     TamanhoPacote = tamanho;
 }
@@ -1980,6 +1995,56 @@ TEST_F(PontaAPonta, ALoopOverACloneMeetsEveryRowLeftOnceWhenTheOtherCursorDelete
         EXPECT_EQ(ds.ApplyUpdates(0), 0);
         EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
     }
+    TamanhoPacote = tamanho;
+}
+
+// A clone standing on the last row its source fetched, in packets of 2; the
+// server killed and started again; the source deletes that row, and its fetch
+// of the next packet, meeting the new server, reads the rows anew. The clone
+// follows the rows read anew: walked from the first and from the last, it
+// meets each row left once and not the deleted one, and a step on from where
+// it stands reads the row that followed the deleted one. The source's save
+// deletes the row once.
+TEST_F(PontaAPonta, ACloneFollowsItsSourceWhenTheSourceReadsItsRowsAnew) {
+    const uint16_t tamanho = TamanhoPacote;
+    const QStringList dez{"a|1|x", "b|2|y", "c|3|z", "d|4|w", "e|5|v", "f|6|u", "g|7|t", "h|8|s", "i|9|r", "j|10|q"};
+    TOxClientDataSet ds;
+    const QString colunas = abreABC(ds, QStringLiteral("T47_CR"), dez, true, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    TOxClientDataSet clone;
+    clone.CloneCursor(&ds, false);
+    auto linha = [](TOxClientDataSet& d) {
+        return QStringLiteral("%1|%2|%3").arg(d.FieldByName(QStringLiteral("A"))->AsString(),
+                                              d.FieldByName(QStringLiteral("B"))->AsString(),
+                                              d.FieldByName(QStringLiteral("C"))->AsString());
+    };
+    clone.SetRecNo(2);
+    ASSERT_EQ(linha(clone).toStdString(), dez[1].toStdString());
+    ASSERT_NO_FATAL_FAILURE(reinicia(true));
+    ds.SetRecNo(2);
+    ASSERT_EQ(linha(ds).toStdString(), dez[1].toStdString());
+    ds.Delete();
+    QStringList esperado = dez;
+    esperado.removeAt(1);
+    EXPECT_EQ(linha(ds).toStdString(), dez[2].toStdString());
+    // The clone's row went and none after it is read yet: it stands on the one
+    // before, and a step on reads the row that followed the deleted one.
+    EXPECT_EQ(linha(clone).toStdString(), dez[0].toStdString());
+    clone.Next();
+    EXPECT_EQ(linha(clone).toStdString(), dez[2].toStdString());
+    QStringList lidas;
+    for (clone.First(); !clone.Eof() && lidas.size() < 20; clone.Next()) lidas << linha(clone);
+    EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    QStringList paraTras;
+    for (clone.Last(); !clone.Bof() && paraTras.size() < 20; clone.Prior()) paraTras.prepend(linha(clone));
+    EXPECT_EQ(paraTras.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(clone.ChangeCount(), 1);
+    EXPECT_EQ(ds.ApplyUpdates(0), 0);
+    EXPECT_EQ(noBanco(banco, colunas).join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
+    lidas.clear();
+    for (clone.First(); !clone.Eof() && lidas.size() < 20; clone.Next()) lidas << linha(clone);
+    EXPECT_EQ(lidas.join(QLatin1Char(',')).toStdString(), esperado.join(QLatin1Char(',')).toStdString());
     TamanhoPacote = tamanho;
 }
 
