@@ -1204,7 +1204,10 @@ private:
 
     QTextCharFormat formato(const EstadoCaractere& e, const QByteArray& campo) {
         QTextCharFormat cf;
-        const int numero = e.fonte >= 0 ? e.fonte : fontePadrao_;
+        // A number the table lacks shows in its first font, where the table
+        // has no font 0 either.
+        const bool semAPrimeira = e.fonte == -2 && !nomes_.contains(fontePadrao_) && !nomes_.isEmpty();
+        const int numero = e.fonte >= 0 ? e.fonte : semAPrimeira ? nomes_.firstKey() : fontePadrao_;
         const QString nome = nomes_.value(numero);
         if (!nome.isEmpty()) cf.setFontFamilies({nome});
         // Other readers show text that names no font in a default of their
@@ -2408,7 +2411,9 @@ public:
         const QVariant doPreambulo = doc_.property(kPreambuloFormata);
         emVigor_ = doPreambulo.isValid() ? formatoCaractere(doPreambulo.value<QTextFormat>().toCharFormat())
                                          : "\\plain" + PalavrasGuardadasDoPreambulo();
-        fonteDoPreambulo_ = FonteDasPalavras(emVigor_);
+        // A font the preamble put in force before the font table is not
+        // kept there: the body's first runs say their font themselves.
+        if (FonteDasPalavras(doc_.property(kPreambulo).toByteArray()) < 0) emVigor_ = SemFonte(emVigor_);
         // The body first: it names the fonts, colours and lists the header lists.
         QByteArray corpo;
         escreveQuadro(corpo, doc_.rootFrame(), false);
@@ -2524,13 +2529,8 @@ private:
 
     QByteArray palavraDeff() {
         if (doc_.property(kDeff).isValid()) return "\\deff" + QByteArray::number(deff_);
-        // The body leaves out the font the preamble put in force: unless the
-        // kept preamble says it, without \deff other readers would show that
-        // text in a default of their own.
-        if (lido_)
-            return fonteDoPreambulo_ >= 0 && FonteDasPalavras(doc_.property(kPreambulo).toByteArray()) < 0
-                       ? "\\deff" + QByteArray::number(fonteDoPreambulo_)
-                       : QByteArray();
+        // Without \deff, text after \plain shows in the reader's own default.
+        if (lido_) return {};
         return "\\deff" + QByteArray::number(fonte(padrao_.family()));
     }
 
@@ -3050,6 +3050,21 @@ private:
         }
     }
 
+    // The character words without their \f.
+    static QByteArray SemFonte(QByteArray s) {
+        for (qsizetype i = s.indexOf("\\f"); i >= 0; i = s.indexOf("\\f", i)) {
+            qsizetype j = i + 2;
+            if (j >= s.size() || !std::isdigit(static_cast<unsigned char>(s[j]))) {
+                i = j;
+                continue;
+            }
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            if (j < s.size() && s[j] == ' ') ++j;
+            s.remove(i, j - i);
+        }
+        return s;
+    }
+
     // The number of the \f among character words, -1 if none.
     static int FonteDasPalavras(const QByteArray& s) {
         for (qsizetype i = s.indexOf("\\f"); i >= 0; i = s.indexOf("\\f", i + 1)) {
@@ -3128,7 +3143,6 @@ private:
     QHash<int, QString> nomeLido_;  // the document's own font numbers
     Numeros fontes_, listas_, lss_;
     int deff_ = -1;
-    int fonteDoPreambulo_ = -1;  // the \f the preamble's words hold, -1: none
     bool lido_ = false;  // read from RTF
     QVector<QColor> cores_;
     QHash<QTextList*, int> lsDaLista_;

@@ -170,6 +170,21 @@ const char* const kSemFontePadrao =
 const char* const kF0SemFontePadrao = "{\\rtf1\\f1{\\fonttbl{\\f0 Courier New;}}u\\par\\f0 d\\par}";
 const char* const kF0SemFontePadraoComF1 = "{\\rtf1\\ansi\\f1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Courier New;}}"
                                           "\\pard\\fs24 um\\par\\pard\\f0 dois\\par}";
+// Text after \plain in such a memo names no font either, and shows in the
+// reader's own default, whatever font the words before the table named;
+// the text before \plain is seen in the first font of the table.
+const char* const kPlainSemFontePadrao =
+    "{\\rtf1\\f1{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}u\\par\\f0 d\\par\\f1 t\\par\\plain q\\par}";
+const char* const kPlainSemFontePadraoVisto =
+    "{\\rtf1{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\f0 u\\par\\f0 d\\par\\f1 t\\par\\plain q.\\par}";
+const char* const kPlainSemFontePadraoComFs =
+    "{\\rtf1\\ansi\\f1\\fs28{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}u\\par\\pard\\plain d\\par}";
+const char* const kPlainSemFontePadraoComFsVisto =
+    "{\\rtf1\\ansi\\fs28{\\fonttbl{\\f0 Courier New;}{\\f1 Arial;}}\\f0 u\\par\\pard\\plain d.\\par}";
+const char* const kPlainSemFontePadraoSemF0 =
+    "{\\rtf1\\f1{\\fonttbl{\\f1 Arial;}{\\f3 Times New Roman;}}u\\par\\f3 d\\par\\plain e\\par}";
+const char* const kPlainSemFontePadraoSemF0Visto =
+    "{\\rtf1{\\fonttbl{\\f1 Arial;}{\\f3 Times New Roman;}}\\f1 u\\par\\f3 d\\par\\plain e.\\par}";
 const char* const kF0SemFontePadraoVista =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Courier New;}}\\pard\\f0 u\\par\\pard\\f0 d.\\par}";
 const char* const kF0SemFontePadraoComF1Vista = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Courier New;}}"
@@ -638,6 +653,12 @@ TEST_F(RichLidoPeloLibreOffice, OneKeyAndOkChangeNothingElseOfTheMemo) {
                                    kF0SemFontePadraoVista},
                                   {"f0-sem-fonte-padrao-com-f1", kF0SemFontePadraoComF1, nullptr, nullptr, false, {},
                                    kF0SemFontePadraoComF1Vista},
+                                  {"plain-sem-fonte-padrao", kPlainSemFontePadrao, nullptr, nullptr, false, {},
+                                   kPlainSemFontePadraoVisto},
+                                  {"plain-sem-fonte-padrao-com-fs", kPlainSemFontePadraoComFs, nullptr, nullptr, false, {},
+                                   kPlainSemFontePadraoComFsVisto},
+                                  {"plain-sem-fonte-padrao-sem-f0", kPlainSemFontePadraoSemF0, nullptr, nullptr, false, {},
+                                   kPlainSemFontePadraoSemF0Visto},
                                   {"niveis-fora-da-lista", kNiveisForaDaLista, "Last", nullptr},
                                   {"cores-na-lista-de-listas", kCoresNaListaDeListas, "Last", nullptr},
                                   {"u-antes-do-estilo", kUAntesDoEstilo, "Last", nullptr},
