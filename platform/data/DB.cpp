@@ -558,6 +558,14 @@ void TDataSet::SetFieldValue(TField* field, const Variant& v) {
 
 void TDataSet::SetActive(bool v) {
     if (v == Active()) return;
+    // An open that fails leaves nothing open behind it.
+    auto desfazAbertura = [this] {
+        try {
+            InternalClose();
+        } catch (...) {
+        }
+        fields_.FixSlots(false);
+    };
     if (v) {
         DoBeforeOpen();
         // A before-open that opened the dataset itself (from a file) leaves nothing to do.
@@ -593,11 +601,7 @@ void TDataSet::SetActive(bool v) {
             buildSortKeys();
             if (filtered_) compileFilter();
         } catch (...) {
-            try {
-                InternalClose();
-            } catch (...) {
-            }
-            fields_.FixSlots(false);
+            desfazAbertura();
             throw;
         }
         modified_ = false;
@@ -613,11 +617,7 @@ void TDataSet::SetActive(bool v) {
                 state_ = dsInactive;
                 view_.clear();
                 calcCache_.clear();
-                try {
-                    InternalClose();
-                } catch (...) {
-                }
-                fields_.FixSlots(false);
+                desfazAbertura();
                 throw;
             }
         }
